@@ -1,0 +1,217 @@
+// The one growable array of the system: rank 1 to 3, a lower and an upper
+// bound per dimension, elements stored by columns (first index fastest).
+//
+// A resize gives exactly the requested bounds; it keeps the values of the
+// overlap of old and new bounds index by index when asked, and sets every
+// other element to the fill value (0, 0.0, false, or a blank text of the
+// array's text length).  Access is a plain index computation in release
+// builds and bounds-checked when VELK_CHECKED_ARRAYS is defined.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace velk {
+
+template <typename T, int Rank>
+class FArray {
+  static_assert(Rank >= 1 && Rank <= 3, "FArray has rank 1 to 3");
+
+ public:
+  using value_type = T;
+  using Bounds = std::array<int, Rank>;
+
+  FArray() = default;
+
+  // A text array: every new element is a blank text of this length.
+  explicit FArray(int text_length) { set_text_length(text_length); }
+
+  FArray(const FArray& o)
+      : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
+    if (size_ > 0) {
+      data_.reset(new T[size_]);
+      std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
+    }
+  }
+  FArray& operator=(const FArray& o) {
+    if (this != &o) {
+      FArray tmp(o);
+      swap(tmp);
+    }
+    return *this;
+  }
+  FArray(FArray&&) noexcept = default;
+  FArray& operator=(FArray&&) noexcept = default;
+
+  void swap(FArray& o) noexcept {
+    std::swap(lo_, o.lo_);
+    std::swap(hi_, o.hi_);
+    std::swap(size_, o.size_);
+    std::swap(allocated_, o.allocated_);
+    std::swap(fill_, o.fill_);
+    data_.swap(o.data_);
+  }
+
+  // Sets the length that new text elements are given (texts only).
+  void set_text_length(int n) {
+    if constexpr (std::is_same_v<T, std::string>) fill_ = std::string(static_cast<std::size_t>(std::max(n, 0)), ' ');
+  }
+  int text_length() const {
+    if constexpr (std::is_same_v<T, std::string>) return static_cast<int>(fill_.size());
+    return 0;
+  }
+  const T& fill_value() const { return fill_; }
+  void set_fill_value(const T& v) { fill_ = v; }
+
+  // Resizes to exactly [lo, hi] per dimension.  An upper bound below its
+  // lower bound gives an empty (but allocated) dimension.  Returns false,
+  // leaving the array without storage, when memory cannot be had.
+  bool resize(const Bounds& lo, const Bounds& hi, bool keep) noexcept {
+    std::size_t n = 1;
+    for (int d = 0; d < Rank; ++d) {
+      long long ext = static_cast<long long>(hi[d]) - lo[d] + 1;
+      if (ext < 0) ext = 0;
+      n *= static_cast<std::size_t>(ext);
+    }
+    std::unique_ptr<T[]> nd;
+    try {
+      if (n > 0) nd.reset(new T[n]);
+      for (std::size_t i = 0; i < n; ++i) nd[i] = fill_;
+    } catch (...) {
+      release();
+      return false;
+    }
+    if (keep && allocated_ && size_ > 0 && n > 0) copy_overlap(nd.get(), lo, hi);
+    data_ = std::move(nd);
+    lo_ = lo;
+    hi_ = hi;
+    size_ = n;
+    allocated_ = true;
+    return true;
+  }
+
+  // Rank-specific conveniences.
+  bool resize1(int lo1, int hi1, bool keep) noexcept
+    requires(Rank == 1) { return resize({lo1}, {hi1}, keep); }
+  bool resize2(int lo1, int hi1, int lo2, int hi2, bool keep) noexcept
+    requires(Rank == 2) { return resize({lo1, lo2}, {hi1, hi2}, keep); }
+  bool resize3(int lo1, int hi1, int lo2, int hi2, int lo3, int hi3, bool keep) noexcept
+    requires(Rank == 3) { return resize({lo1, lo2, lo3}, {hi1, hi2, hi3}, keep); }
+
+  // Drops the storage; the array is then not allocated.
+  void release() noexcept {
+    data_.reset();
+    size_ = 0;
+    allocated_ = false;
+    lo_.fill(1);
+    hi_.fill(0);
+  }
+
+  bool allocated() const { return allocated_; }
+  std::size_t size() const { return size_; }
+  int lbound(int dim = 1) const { return lo_[dim - 1]; }
+  int ubound(int dim = 1) const { return hi_[dim - 1]; }
+  int extent(int dim = 1) const { return std::max(0, hi_[dim - 1] - lo_[dim - 1] + 1); }
+
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + size_; }
+  const T* begin() const { return data_.get(); }
+  const T* end() const { return data_.get() + size_; }
+
+  // Sets every element to v.
+  void fill(const T& v) { std::fill(begin(), end(), v); }
+
+  T& operator()(int i) requires(Rank == 1) { return data_[offset({i})]; }
+  const T& operator()(int i) const requires(Rank == 1) { return data_[offset({i})]; }
+  T& operator()(int i, int j) requires(Rank == 2) { return data_[offset({i, j})]; }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return data_[offset({i, j})]; }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return data_[offset({i, j, k})]; }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return data_[offset({i, j, k})]; }
+
+  // Pointer to column j of a rank-2 array (elements (lo1..hi1, j) in order).
+  T* column(int j) requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
+  const T* column(int j) const requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
+
+  bool in_bounds(const Bounds& idx) const {
+    if (!allocated_) return false;
+    for (int d = 0; d < Rank; ++d)
+      if (idx[d] < lo_[d] || idx[d] > hi_[d]) return false;
+    return true;
+  }
+
+ private:
+  std::size_t offset(const Bounds& idx) const {
+#ifdef VELK_CHECKED_ARRAYS
+    if (!in_bounds(idx)) {
+      std::fprintf(stderr, "FArray: index out of bounds (rank %d, first index %d)\n", Rank, idx[0]);
+      std::abort();
+    }
+#endif
+    std::size_t off = 0, stride = 1;
+    for (int d = 0; d < Rank; ++d) {
+      off += static_cast<std::size_t>(idx[d] - lo_[d]) * stride;
+      stride *= static_cast<std::size_t>(hi_[d] - lo_[d] + 1);
+    }
+    return off;
+  }
+
+  void copy_overlap(T* nd, const Bounds& nlo, const Bounds& nhi) {
+    Bounds olo, ohi;
+    for (int d = 0; d < Rank; ++d) {
+      olo[d] = std::max(lo_[d], nlo[d]);
+      ohi[d] = std::min(hi_[d], nhi[d]);
+      if (ohi[d] < olo[d]) return;
+    }
+    auto new_off = [&](const Bounds& idx) {
+      std::size_t off = 0, stride = 1;
+      for (int d = 0; d < Rank; ++d) {
+        off += static_cast<std::size_t>(idx[d] - nlo[d]) * stride;
+        stride *= static_cast<std::size_t>(nhi[d] - nlo[d] + 1);
+      }
+      return off;
+    };
+    Bounds idx = olo;
+    for (;;) {
+      nd[new_off(idx)] = std::move(data_[offset_unchecked(idx)]);
+      int d = 0;
+      while (d < Rank) {
+        if (++idx[d] <= ohi[d]) break;
+        idx[d] = olo[d];
+        ++d;
+      }
+      if (d == Rank) break;
+    }
+  }
+
+  std::size_t offset_unchecked(const Bounds& idx) const {
+    std::size_t off = 0, stride = 1;
+    for (int d = 0; d < Rank; ++d) {
+      off += static_cast<std::size_t>(idx[d] - lo_[d]) * stride;
+      stride *= static_cast<std::size_t>(hi_[d] - lo_[d] + 1);
+    }
+    return off;
+  }
+
+  std::unique_ptr<T[]> data_;
+  Bounds lo_{};
+  Bounds hi_{};
+  std::size_t size_ = 0;
+  bool allocated_ = false;
+  T fill_{};
+};
+
+template <typename T> using Array1 = FArray<T, 1>;
+template <typename T> using Array2 = FArray<T, 2>;
+template <typename T> using Array3 = FArray<T, 3>;
+
+}  // namespace velk

@@ -1,0 +1,35 @@
+// Fixed-length text field helpers.
+#include "support/fixed_text.h"
+
+#include <algorithm>
+
+namespace velk {
+
+int len_trim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return static_cast<int>(n);
+}
+
+std::string_view trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(len_trim(s))); }
+
+std::string fit(std::string_view s, int n) {
+  if (n <= 0) return std::string();
+  std::string r(s.substr(0, std::min(s.size(), static_cast<std::size_t>(n))));
+  r.resize(static_cast<std::size_t>(n), ' ');
+  return r;
+}
+
+void assign_field(std::string& f, std::string_view v) { f = fit(v, static_cast<int>(f.size())); }
+
+bool eq_trim(std::string_view a, std::string_view b) { return trimmed(a) == trimmed(b); }
+
+std::string cols(std::string_view s, int i, int j) {
+  std::string r;
+  if (j < i) return r;
+  r.reserve(static_cast<std::size_t>(j - i + 1));
+  for (int k = i; k <= j; ++k) r.push_back(ch(s, k));
+  return r;
+}
+
+}  // namespace velk

@@ -1,0 +1,230 @@
+// Fixed-field formatter and list-directed number reader.
+#include "support/fortran_format.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace velk {
+
+namespace {
+
+std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
+
+std::string right(const std::string& s, int w) {
+  if (w <= 0) return std::string();
+  if (static_cast<int>(s.size()) > w) return stars(w);
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+}  // namespace
+
+std::string fmt_I(long long v, int w, int m) {
+  if (w <= 0) return std::string();
+  unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  std::string digits = std::to_string(mag);
+  if (m >= 0) {
+    if (m == 0 && v == 0) digits.clear();
+    else if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
+  }
+  if (v < 0) digits.insert(0, 1, '-');
+  return right(digits, w);
+}
+
+std::string fmt_F(double v, int w, int d) {
+  if (w <= 0) return std::string();
+  if (d < 0) d = 0;
+  if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
+  std::vector<char> buf(static_cast<std::size_t>(d) + 400);
+  std::snprintf(buf.data(), buf.size(), "%.*f", d, v);
+  std::string s(buf.data());
+  // Drop the optional zero before the point when the field has no room.
+  if (static_cast<int>(s.size()) > w) {
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  }
+  return right(s, w);
+}
+
+std::string fmt_E(double v, int w, int d) {
+  if (w <= 0) return std::string();
+  if (d < 0) d = 0;
+  if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
+  // Scientific form d.ddd with d digits in total, then shift to 0.ddd.
+  int e = 0;
+  std::string mant;
+  if (v == 0.0) {
+    mant = std::string(static_cast<std::size_t>(d), '0');
+  } else {
+    std::vector<char> buf(static_cast<std::size_t>(d) + 64);
+    std::snprintf(buf.data(), buf.size(), "%.*e", d > 0 ? d - 1 : 0, std::fabs(v));
+    std::string s(buf.data());
+    std::size_t epos = s.find('e');
+    e = std::atoi(s.c_str() + epos + 1) + 1;
+    for (std::size_t i = 0; i < epos; ++i)
+      if (s[i] != '.') mant.push_back(s[i]);
+    if (d == 0) mant.clear();
+  }
+  std::string exp;
+  int ae = std::abs(e);
+  if (ae <= 99) exp = std::string("E") + (e < 0 ? "-" : "+") + (ae < 10 ? "0" : "") + std::to_string(ae);
+  else if (ae <= 999) exp = std::string(e < 0 ? "-" : "+") + std::to_string(ae);
+  else return stars(w);
+  std::string body = "0." + mant + exp;
+  if (std::signbit(v) && v != 0.0) body.insert(0, 1, '-');
+  if (static_cast<int>(body.size()) > w) {
+    if (body.rfind("0.", 0) == 0) body.erase(0, 1);
+    else if (body.rfind("-0.", 0) == 0) body.erase(1, 1);
+  }
+  return right(body, w);
+}
+
+std::string fmt_G(double v, int w, int d) {
+  if (w <= 0) return std::string();
+  double a = std::fabs(v);
+  if (std::isfinite(v) && d > 0) {
+    if (a == 0.0) {
+      int fw = w - 4;
+      if (fw <= 0) return stars(w);
+      return fmt_F(v, fw, d - 1) + "    ";
+    }
+    // Decide the decade after rounding to d significant digits.
+    if (a >= 0.1 - 0.5 * std::pow(10.0, -d - 1) && a < std::pow(10.0, d) - 0.5) {
+      int k = 0;
+      double lim = 1.0;
+      while (k < d && a >= lim - 0.5 * std::pow(10.0, k - d)) {
+        lim *= 10.0;
+        ++k;
+      }
+      int fw = w - 4;
+      if (fw <= 0) return stars(w);
+      return fmt_F(v, fw, d - k) + "    ";
+    }
+  }
+  return fmt_E(v, w, d);
+}
+
+std::string fmt_A(std::string_view s, int w) {
+  if (w <= 0) return std::string();
+  if (static_cast<int>(s.size()) >= w) return std::string(s.substr(0, static_cast<std::size_t>(w)));
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + std::string(s);
+}
+
+std::string fmt_L(bool v, int w) { return right(v ? "T" : "F", w); }
+
+std::vector<ListValue> list_values(std::string_view rec) {
+  std::vector<ListValue> out;
+  std::size_t i = 0, n = rec.size();
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  bool expect_value = true;  // a comma right after a separator gives a null value
+  bool first = true;
+  while (i < n) {
+    while (i < n && is_blank(rec[i])) ++i;
+    if (i >= n) break;
+    char c = rec[i];
+    if (c == '/') break;
+    if (c == ',') {
+      if (expect_value && !first) out.push_back({std::string(), true});
+      else if (first) out.push_back({std::string(), true});
+      expect_value = true;
+      first = false;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    if (c == '\'' || c == '"') {
+      // Quoted character value: taken whole, doubled quotes kept as one.
+      char q = c;
+      std::string t;
+      ++j;
+      while (j < n) {
+        if (rec[j] == q) {
+          if (j + 1 < n && rec[j + 1] == q) { t.push_back(q); j += 2; continue; }
+          ++j;
+          break;
+        }
+        t.push_back(rec[j++]);
+      }
+      out.push_back({t, false});
+      i = j;
+    } else {
+      while (j < n && !is_blank(rec[j]) && rec[j] != ',' && rec[j] != '/') ++j;
+      std::string tok(rec.substr(i, j - i));
+      i = j;
+      std::size_t star = tok.find('*');
+      long long rep = 1;
+      if (star != std::string::npos && star > 0 && parse_int(tok.substr(0, star), rep) && rep > 0) {
+        std::string val = tok.substr(star + 1);
+        for (long long k = 0; k < rep && k < 65536; ++k) out.push_back({val, val.empty()});
+      } else {
+        out.push_back({tok, false});
+      }
+    }
+    first = false;
+    // Skip blanks and at most one comma after a value.
+    while (i < n && is_blank(rec[i])) ++i;
+    if (i < n && rec[i] == ',') ++i;
+    expect_value = true;
+  }
+  return out;
+}
+
+bool parse_real(std::string_view t, double& x) {
+  std::size_t i = 0, n = t.size();
+  if (n == 0) return false;
+  std::string norm;
+  if (t[i] == '+' || t[i] == '-') norm.push_back(t[i++]);
+  std::size_t digits = 0;
+  while (i < n && t[i] >= '0' && t[i] <= '9') { norm.push_back(t[i++]); ++digits; }
+  if (i < n && t[i] == '.') {
+    norm.push_back(t[i++]);
+    while (i < n && t[i] >= '0' && t[i] <= '9') { norm.push_back(t[i++]); ++digits; }
+  }
+  if (digits == 0) return false;
+  if (i < n) {
+    char c = t[i];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') ++i;
+    else if (c != '+' && c != '-') return false;
+    norm.push_back('e');
+    if (i < n && (t[i] == '+' || t[i] == '-')) norm.push_back(t[i++]);
+    std::size_t ed = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') { norm.push_back(t[i++]); ++ed; }
+    if (ed == 0 || i != n) return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(norm.c_str(), &end);
+  if (end == nullptr || *end != '\0') return false;
+  x = v;
+  return true;
+}
+
+bool parse_int(std::string_view t, long long& v) {
+  std::size_t i = 0, n = t.size();
+  if (n == 0) return false;
+  bool neg = false;
+  if (t[0] == '+' || t[0] == '-') { neg = t[0] == '-'; ++i; }
+  if (i >= n) return false;
+  long long r = 0;
+  for (; i < n; ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    if (r > (9223372036854775807LL - 9) / 10) return false;
+    r = r * 10 + (t[i] - '0');
+  }
+  v = neg ? -r : r;
+  return true;
+}
+
+int list_read_real(std::string_view rec, double& x) {
+  std::vector<ListValue> vals = list_values(rec);
+  if (vals.empty()) return -1;
+  if (vals[0].null) return 0;
+  double v = 0.0;
+  if (!parse_real(vals[0].text, v)) return 1;
+  x = v;
+  return 0;
+}
+
+}  // namespace velk

@@ -1,0 +1,50 @@
+// The one formatter of fixed fields (Iw, Iw.m, Fw.d, Ew.d, Gw.d, Aw) and the
+// one list-directed number reader.  A number that does not fit its field is
+// written as a field of asterisks, as the system's readers of these fields
+// expect.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+// Iw (m < 0) or Iw.m: right-justified in w columns, at least m digits.
+std::string fmt_I(long long v, int w, int m = -1);
+// Fw.d: fixed point, d decimals, right-justified; "0." before the point
+// when the field has room for it.
+std::string fmt_F(double v, int w, int d);
+// Ew.d: 0.ddddE+xx form, right-justified.
+std::string fmt_E(double v, int w, int d);
+// Gw.d: F form with 4 trailing blanks for 0.1 <= |v| < 10**d, else Ew.d.
+std::string fmt_G(double v, int w, int d);
+// Aw: the text in w columns (cut to its first w characters, or
+// right-justified after leading blanks when shorter).
+std::string fmt_A(std::string_view s, int w);
+// Lw: "T" or "F" right-justified in w columns.
+std::string fmt_L(bool v, int w);
+
+// List-directed input.  A record is split into values separated by blanks,
+// commas or both; a slash ends the record.  A value may carry a repeat
+// count ("3*2.0" is three values 2.0, "3*" three null values).
+struct ListValue {
+  std::string text;  // the value without its repeat count; empty when null
+  bool null = false;
+};
+std::vector<ListValue> list_values(std::string_view record);
+
+// Reads one real value in list-directed form: optional sign, digits with an
+// optional point, optional exponent introduced by E, D, Q or by a sign
+// directly after the digits.  Returns true when the whole text is such a
+// value.
+bool parse_real(std::string_view text, double& x);
+// Same as parse_real, but an integer (no point, no exponent).
+bool parse_int(std::string_view text, long long& i);
+
+// List-directed read of the first value of a record into x.  Returns 0 on
+// success (x left as it was for a null value), 1 on a read error, -1 at the
+// end of the record with no value.
+int list_read_real(std::string_view record, double& x);
+
+}  // namespace velk

@@ -1,0 +1,39 @@
+// Run ends: fixed-text stops and the closing of a run.
+#include "support/stop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/units.h"
+
+namespace velk {
+
+namespace {
+ClosingHook g_closing = nullptr;
+bool g_ending = false;
+}  // namespace
+
+[[noreturn]] void fixed_stop(std::string_view text) {
+  std::string t(text);
+  // The log is unit 6; when unit 6 is still standard output the text goes
+  // there once and once more to standard error.
+  units::write_line(6, t);
+  std::fprintf(stderr, "%s\n", t.c_str());
+  units::close_all();
+  std::_Exit(1);
+}
+
+void set_closing_hook(ClosingHook hook) { g_closing = hook; }
+
+[[noreturn]] void end_run(int status) {
+  // A message written by the closing lines may itself ask to end the run.
+  if (!g_ending) {
+    g_ending = true;
+    if (g_closing) g_closing(status);
+  }
+  units::close_all();
+  std::_Exit(status);
+}
+
+}  // namespace velk

@@ -1,0 +1,20 @@
+// Ends of a run.  A fixed-text stop (misuse of the string, geometry and
+// random-number routines) writes its text to the log and to standard error
+// and exits with status 1.  A run end writes the program's closing lines
+// through the hook that the program frame registers, flushes and closes
+// every unit, and exits with the given status.
+#pragma once
+
+#include <string_view>
+
+namespace velk {
+
+[[noreturn]] void fixed_stop(std::string_view text);
+
+// The program frame registers the writer of its closing lines here.
+using ClosingHook = void (*)(int status);
+void set_closing_hook(ClosingHook hook);
+
+[[noreturn]] void end_run(int status);
+
+}  // namespace velk

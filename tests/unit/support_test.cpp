@@ -1,0 +1,153 @@
+// Tests of the support kit: the growable array, fixed texts, the formatter,
+// the list-directed reader and the fixed-text stop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/farray.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/stop.h"
+
+using namespace velk;
+
+TEST(FArray, ResizeKeepsOverlapIndexByIndex) {
+  Array1<int> a;
+  ASSERT_TRUE(a.resize1(1, 10, false));
+  for (int i = 1; i <= 10; ++i) a(i) = i * 10;
+  ASSERT_TRUE(a.resize1(5, 20, true));
+  EXPECT_EQ(a.lbound(), 5);
+  EXPECT_EQ(a.ubound(), 20);
+  for (int i = 5; i <= 10; ++i) EXPECT_EQ(a(i), i * 10);
+  for (int i = 11; i <= 20; ++i) EXPECT_EQ(a(i), 0);
+}
+
+TEST(FArray, ResizeWithoutKeepFills) {
+  Array2<float> a;
+  ASSERT_TRUE(a.resize2(1, 3, 1, 2, false));
+  a(2, 2) = 5.0f;
+  ASSERT_TRUE(a.resize2(1, 3, 1, 2, false));
+  EXPECT_EQ(a(2, 2), 0.0f);
+}
+
+TEST(FArray, Rank3ColumnMajorAndOverlap) {
+  Array3<int> a;
+  ASSERT_TRUE(a.resize3(1, 2, 1, 3, 0, 1, false));
+  int v = 0;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 2; ++i) a(i, j, k) = ++v;
+  // First index runs fastest in storage.
+  EXPECT_EQ(a.data()[0], 1);
+  EXPECT_EQ(a.data()[1], 2);
+  ASSERT_TRUE(a.resize3(1, 3, 2, 3, 1, 2, true));
+  EXPECT_EQ(a(2, 3, 1), 12);
+  EXPECT_EQ(a(3, 3, 1), 0);
+  EXPECT_EQ(a(1, 2, 2), 0);
+}
+
+TEST(FArray, TextsFillWithBlanksAndLogicals) {
+  Array1<std::string> t(4);
+  ASSERT_TRUE(t.resize1(1, 2, false));
+  EXPECT_EQ(t(2), "    ");
+  Array1<bool> b;
+  ASSERT_TRUE(b.resize1(-1, 1, false));
+  b(-1) = true;
+  ASSERT_TRUE(b.resize1(-1, 3, true));
+  EXPECT_TRUE(b(-1));
+  EXPECT_FALSE(b(3));
+}
+
+TEST(FArray, EmptyBoundsAreAllocatedButEmpty) {
+  Array1<double> a;
+  EXPECT_FALSE(a.allocated());
+  ASSERT_TRUE(a.resize1(1, 0, false));
+  EXPECT_TRUE(a.allocated());
+  EXPECT_EQ(a.size(), 0u);
+}
+
+#ifdef VELK_CHECKED_ARRAYS
+TEST(FArrayDeath, OutOfRangeIndexIsCaught) {
+  Array1<int> a;
+  ASSERT_TRUE(a.resize1(1, 3, false));
+  EXPECT_DEATH(a(4) = 1, "out of bounds");
+}
+#endif
+
+TEST(FixedText, TrimPadCompare) {
+  EXPECT_EQ(len_trim("ab  "), 2);
+  EXPECT_EQ(len_trim("   "), 0);
+  EXPECT_EQ(len_trim(" a\t "), 3);
+  EXPECT_EQ(fit("abc", 5), "abc  ");
+  EXPECT_EQ(fit("abcdef", 3), "abc");
+  EXPECT_TRUE(eq_trim("abc", "abc   "));
+  EXPECT_FALSE(eq_trim(" abc", "abc"));
+  EXPECT_EQ(cols("abcdef", 2, 4), "bcd");
+  EXPECT_EQ(cols("ab", 2, 4), "b  ");
+}
+
+struct FmtCase {
+  std::string got, want;
+};
+
+TEST(Formatter, FixedFields) {
+  const FmtCase cases[] = {
+      {fmt_I(42, 5), "   42"},
+      {fmt_I(-42, 3), "-42"},
+      {fmt_I(12345, 4), "****"},
+      {fmt_I(1, 4, 4), "0001"},
+      {fmt_I(0, 3, 0), "   "},
+      {fmt_F(3.14159, 6, 2), "  3.14"},
+      {fmt_F(0.5, 3, 1), "0.5"},
+      {fmt_F(0.5, 2, 1), ".5"},
+      {fmt_F(-0.5, 5, 2), "-0.50"},
+      {fmt_F(12345.0, 4, 1), "****"},
+      {fmt_F(-999.0, 8, 3), "-999.000"},
+      {fmt_E(123.456, 12, 4), "  0.1235E+03"},
+      {fmt_E(-0.00123, 11, 3), " -0.123E-02"},
+      {fmt_E(0.0, 10, 3), " 0.000E+00"},
+      {fmt_E(1.0e120, 11, 3), "  0.100+121"},
+      {fmt_G(1.5, 10, 3), "  1.50    "},
+      {fmt_G(1234.0, 10, 3), " 0.123E+04"},
+      {fmt_A("abc", 5), "  abc"},
+      {fmt_A("abcdef", 3), "abc"},
+      {fmt_L(true, 2), " T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(ListDirected, ValuesRepeatsAndSlash) {
+  auto v = list_values("1 2,3  3*2.0 , 2* / 9");
+  ASSERT_EQ(v.size(), 8u);
+  EXPECT_EQ(v[2].text, "3");
+  EXPECT_EQ(v[3].text, "2.0");
+  EXPECT_EQ(v[5].text, "2.0");
+  EXPECT_TRUE(v[6].null);
+  EXPECT_TRUE(v[7].null);
+}
+
+TEST(ListDirected, RealForms) {
+  struct C { const char* text; bool ok; double x; };
+  const C cases[] = {
+      {"1.5e2", true, 150.0}, {"1.5D2", true, 150.0}, {"-.5", true, -0.5}, {"1+3", true, 1000.0},
+      {"7", true, 7.0},        {"e5", false, 0},       {"abc", false, 0},  {"1.5x", false, 0},
+      {".", false, 0},         {"1e", false, 0},
+  };
+  for (const auto& c : cases) {
+    double x = 0;
+    EXPECT_EQ(parse_real(c.text, x), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(x, c.x) << c.text;
+    }
+  }
+  double x = -1;
+  EXPECT_EQ(list_read_real("  3*2.0 9", x), 0);
+  EXPECT_DOUBLE_EQ(x, 2.0);
+  EXPECT_EQ(list_read_real("1.5 abc", x), 0);
+  EXPECT_DOUBLE_EQ(x, 1.5);
+  EXPECT_EQ(list_read_real("   ", x), -1);
+}
+
+TEST(StopDeath, FixedStopExitsWithOne) {
+  EXPECT_EXIT(fixed_stop("r_str___E> npre < 1"), ::testing::ExitedWithCode(1), "npre < 1");
+}
