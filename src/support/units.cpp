@@ -189,7 +189,8 @@ int read_line(int u, std::string& line) {
   p->last_read = true;
   int c;
   bool any = false;
-  std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos;
+  // One character beyond the record length is kept to see a cut "\r".
+  const std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
   while ((c = std::fgetc(p->f)) != EOF) {
     any = true;
     if (c == '\n') break;
