@@ -463,8 +463,9 @@ int STR_LN2(std::string_view s, std::span<bool> l, int maxl, int& nl, std::strin
 void R_STR(float x, std::string& s, int npre, int ndec) {
   // Step 1: the field must have a column before the point and at most 99.
   if (npre < 1) velk::fixed_stop("r_str___E> npre < 1");
-  const int w = ndec < 0 ? npre : npre + ndec;
-  if (w > 99) velk::fixed_stop("r_str___E> field width out of range: " + velk::fmt_I(w, 4));
+  const long long wide = ndec < 0 ? npre : static_cast<long long>(npre) + ndec;
+  if (wide > 99) velk::fixed_stop("r_str___E> field width out of range: " + velk::fmt_I(wide, 4));
+  const int w = static_cast<int>(wide);
   // A field wider than s is a failed write, marked in column 1.
   if (w > size_of(s)) {
     if (!s.empty()) s[0] = '*';
@@ -660,7 +661,8 @@ void SUBS(std::string& s, int ipos, int lold, std::string_view new_) {
   const int L = lt(s);
   if (L == 0) velk::fixed_stop("subs____E> string is empty.");
   if (L < ipos || ipos < 0 || lold < 0) velk::fixed_stop("subs____E> Substitution out of range.");
-  const std::string tail(part(s, ipos + lold + 1, L));
+  const long long from = static_cast<long long>(ipos) + lold + 1;
+  const std::string tail(from <= L ? part(s, static_cast<int>(from), L) : std::string_view());
   // The text before, the new text and the tail must fit the field.
   if (static_cast<long long>(ipos) + static_cast<long long>(new_.size()) + static_cast<long long>(tail.size()) >
       static_cast<long long>(s.size()))

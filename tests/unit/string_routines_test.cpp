@@ -336,6 +336,7 @@ TEST(StringNumbersDeath, FieldWidthsOutOfRangeStop) {
   std::string wide(300, ' ');
   EXPECT_EXIT(R_STR(1.0f, wide, 60, 50), ::testing::ExitedWithCode(1), "r_str___E> field width out of range:  110");
   EXPECT_EXIT(R_STR(1.0f, wide, 100, -1), ::testing::ExitedWithCode(1), "r_str___E> field width out of range");
+  EXPECT_EXIT(R_STR(1.0f, wide, 2147483647, 5), ::testing::ExitedWithCode(1), "r_str___E> field width out of range");
   EXPECT_EXIT(I_STR(1, s, 0), ::testing::ExitedWithCode(1), "i_str___E> npre out of range:    0");
   EXPECT_EXIT(I_STR(1, wide, 100), ::testing::ExitedWithCode(1), "i_str___E> npre out of range:  100");
   EXPECT_EXIT(I_STR(1, s, 11), ::testing::ExitedWithCode(1), "i_str___E> string too short:   10  11");
@@ -429,6 +430,8 @@ TEST(StringSearch, Substitution) {
   std::string s = fit("abcdef", 10);
   SUBS(s, 2, 2, "XYZ");
   EXPECT_EQ(s, fit("abXYZef", 10));
+  SUBS(s, 1, 2147483647, "Q");  // everything after column 1
+  EXPECT_EQ(s, fit("aQ", 10));
 
   s = fit("aabb", 6);
   RMSTRS(s, "ab");
