@@ -1,5 +1,6 @@
 # Fails unless StrCmp is the one function in the library's dynamic symbol
 # table.  Run with -DNM=<nm> -DLIBRARY=<libtarnex.so>.
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
