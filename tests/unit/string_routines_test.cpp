@@ -122,6 +122,16 @@ TEST(StringWords, SplittersNeverOverrunTheList) {
     EXPECT_EQ(nw, 1);
   }
   {
+    // A keyword value longer than the 4096-character work field loses nothing.
+    auto w = wlist(2, 5000);
+    int nw = 0;
+    const std::string value = std::string(4500, 'x') + " 'a b' " + std::string(100, 'y');
+    EXPECT_EQ(STR_SN6(value, w, 2, nw), 1);
+    EXPECT_EQ(nw, 2);
+    EXPECT_EQ(velk::len_trim(w[0]), 4500);
+    EXPECT_EQ(velk::trimmed(w[1]), "a b");
+  }
+  {
     // Each word takes its element's length.
     auto w = wlist(2, 3);
     int nw = 0;
