@@ -1,6 +1,5 @@
-// State of the interpreter (TOP_COMMON).  The variable store, the command
-// table and the compiled script join this module with their own routines;
-// the blocks below are those kept so far.
+// TOP_COMMON: the interpreter's process-wide state.  Each block below is
+// kept by the module named in its heading.
 #pragma once
 
 #include <string>
@@ -9,35 +8,72 @@
 
 namespace TOP_COMMON {
 
+// ===========================================================================
+// Message library (kept by the message reader and writer).
+// ===========================================================================
+
+// Filled once at start-up by TOP_VELK_ROUTINES::RDMSG and read by
+// IO_ROUTINES::WRTMSG.  Messages are numbered 1 to MAXMSG.  The text of
+// message n is MSGS positions MSG_I1(n) .. MSG_I1(n)+MSG_LEN(n)-1 (1-based);
+// its lines are joined by one carriage return (code 13).  The control values
+// that the writer reads (integer variables 6, 7 and 8) are reached through
+// IO_ROUTINES::control_value and set_control_value.
+
 namespace detail {
-inline velk::Array1<int> ints(int n) {
+inline velk::Array1<int> message_table(int n) {
   velk::Array1<int> a;
   a.resize1(1, n, false);
   return a;
 }
 }  // namespace detail
 
-// ---------------------------------------------------------------------------
-// Installation: names from the libraries file and its environment variable
-// (256-character fields, blank-padded).  TOPDIR, BINDIR and LIBDIR get their
-// directory separator at start-up.
-inline std::string LIBSLIB(256, ' ');  // the libraries file (LIBS_LIB7v7)
-inline std::string MSGLIB(256, ' ');   // the message library (MESSAGES_LIB)
-inline std::string TOPDIR(256, ' ');   // installation directory, where top.ini lies
-inline std::string BINDIR(256, ' ');   // program directory (BIN_VELKORAN)
-inline std::string LIBDIR(256, ' ');   // library directory (LIB_VELKORAN)
-
-// ---------------------------------------------------------------------------
-// Message library, filled once at start-up by TOP_VELK_ROUTINES::RDMSG and
-// read by IO_ROUTINES::WRTMSG.  Messages are numbered 1 to MAXMSG.  The text
-// of message n is MSGS positions MSG_I1(n) .. MSG_I1(n)+MSG_LEN(n)-1
-// (1-based); its lines are joined by one carriage return (code 13).
 inline constexpr int MAXMSG = 1000;       // message numbers 1..MAXMSG
 inline constexpr int MAXMSGCHR = 128000;  // characters of all texts
 inline std::string MSGS(MAXMSGCHR, ' ');  // the texts, one after the other
-inline velk::Array1<int> MSG_I1 = detail::ints(MAXMSG);     // first character; 0 when undefined
-inline velk::Array1<int> MSG_LEN = detail::ints(MAXMSG);    // number of characters
-inline velk::Array1<int> MSG_LEVEL = detail::ints(MAXMSG);  // 1,2 info, 3 warning, 4 error; 0 undefined
-inline velk::Array1<int> MSG_STOP = detail::ints(MAXMSG);   // stop flag of the library (0 or 1), kept only
+inline velk::Array1<int> MSG_I1 = detail::message_table(MAXMSG);     // first character; 0 when undefined
+inline velk::Array1<int> MSG_LEN = detail::message_table(MAXMSG);    // number of characters
+inline velk::Array1<int> MSG_LEVEL = detail::message_table(MAXMSG);  // 1,2 info, 3 warning, 4 error; 0 undefined
+inline velk::Array1<int> MSG_STOP = detail::message_table(MAXMSG);   // stop flag of the library (0 or 1), kept only
+inline std::string MSGLIB(256, ' ');      // path of the message library (key MESSAGES_LIB)
+
+
+// (end of message library block)
+
+
+// ===========================================================================
+// Variable store, command table and keyword variables (kept by the
+// command-table reader and the keyword assignment).
+// ===========================================================================
+
+
+
+// (end of variable store block)
+
+
+// ===========================================================================
+// Script, actions, labels, loops, routines, call stack and executed-command
+// flags (kept by the script reader, the compiler and the executor).
+// ===========================================================================
+
+
+
+// (end of script block)
+
+
+// ===========================================================================
+// Job, script, library and installation names (kept by start-up and the
+// libraries-file reader).
+// ===========================================================================
+
+// 256-character fields, blank-padded.  The libraries-file reader
+// (TOP_VELK_ROUTINES::INIENV) sets LIBSLIB, TOPDIR, BINDIR and LIBDIR;
+// start-up appends the directory separator to the three directories.
+inline std::string LIBSLIB(256, ' ');  // the libraries file (environment variable LIBS_LIB7v7)
+inline std::string TOPDIR(256, ' ');   // installation directory, where top.ini lies (LIB_VELKORAN)
+inline std::string BINDIR(256, ' ');   // program directory (BIN_VELKORAN)
+inline std::string LIBDIR(256, ' ');   // library directory (LIB_VELKORAN)
+
+
+// (end of names block)
 
 }  // namespace TOP_COMMON
