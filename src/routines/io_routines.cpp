@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "definitions/top_common.h"
+#include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/process.h"
@@ -32,7 +33,7 @@ constexpr int MSG_BUFFER = 16384;   // length of the writer's line buffer
 constexpr char SEPARATOR = '\r';    // joins the lines of a message text
 constexpr int SCRATCH_UNIT = 90;
 constexpr int MAX_LIST_FIELDS = 20;  // directories or extensions in a list
-constexpr int MAX_EXPANSIONS = 64;   // replacements of one expansion pass
+constexpr int MAX_EXPANSIONS = 256;  // replacements of one expansion pass
 
 // Interim home of the three control variables until the variable store
 // exists: integer variable 6 (5 values), 7 and 8 (1 value each).
@@ -40,41 +41,16 @@ int g_levels[5] = {1, 1, 1, 1, 1};
 int g_stop_on_error = 1;
 int g_error_status = 0;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool holds_word(std::string_view text, std::string_view word) { return STRING_ROUTINES::STRGIN(text, word); }
 
-// True when `word` occurs in `text` as a whole word bounded by blanks or the
-// ends of the text, upper and lower case alike.
-bool holds_word(std::string_view text, std::string_view word) {
-  word = velk::trimmed(word);
-  while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
-  if (word.empty()) return false;
-  std::string t(text), w(word);
-  std::transform(t.begin(), t.end(), t.begin(), upper);
-  std::transform(w.begin(), w.end(), w.begin(), upper);
-  for (std::size_t p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) {
-    bool left = p == 0 || t[p - 1] == ' ';
-    bool right = p + w.size() == t.size() || t[p + w.size()] == ' ';
-    if (left && right) return true;
-  }
-  return false;
-}
-
-// The fields of s between occurrences of sep (k separators give k + 1
-// fields; the text is taken up to its last non-blank character).  More than
-// maxn fields is a fixed stop.
-std::vector<std::string> split_fields(std::string_view s, char sep, int maxn) {
-  s = velk::trimmed(s);
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t p = s.find(sep, start);
-    std::string_view f = s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start);
-    if (static_cast<int>(fields.size()) >= maxn)
-      velk::fixed_stop("str_sn5___E> increase MAXN: " + velk::fmt_I(maxn, 4));
-    fields.emplace_back(f);
-    if (p == std::string_view::npos) break;
-    start = p + 1;
-  }
+// The fields of a ":"-separated list, each cut to `len` characters; a blank
+// list is one blank field.  More than MAX_LIST_FIELDS fields is a fixed stop
+// of the splitter.
+std::vector<std::string> list_fields(std::string_view list, int len) {
+  std::vector<std::string> fields(MAX_LIST_FIELDS, std::string(static_cast<std::size_t>(len), ' '));
+  int n = 0;
+  STRING_ROUTINES::STR_SN5(list, fields, MAX_LIST_FIELDS, n, ":");
+  fields.resize(static_cast<std::size_t>(std::max(n, 1)));
   return fields;
 }
 
@@ -490,17 +466,17 @@ std::string FULLFN(std::string_view dirs, std::string_view name, std::string_vie
     return finish();
 
   // Each directory in list order, each extension in list order.
-  std::vector<std::string> dlist = (!n.empty() && n[0] == '/') ? std::vector<std::string>{""}
-                                                                : split_fields(dirs, ':', MAX_LIST_FIELDS);
-  std::vector<std::string> elist = split_fields(exts, ':', MAX_LIST_FIELDS);
+  std::vector<std::string> dlist =
+      (!n.empty() && n[0] == '/') ? std::vector<std::string>{""} : list_fields(dirs, LENF);
+  std::vector<std::string> elist = list_fields(exts, 20);
   for (const std::string& dfield : dlist) {
-    std::string d = trim_str(velk::fit(dfield, LENF));
+    std::string d = trim_str(dfield);
     if (velk::len_trim(d) > 0 && d.back() != '/') d += '/';
     if (velk::len_trim(d) == 0) d.clear();
     const std::string p = d + n;
     const std::string q = d + "pdb" + n;
     for (const std::string& efield : elist) {
-      const std::string e = trim_str(velk::fit(efield, 20));
+      const std::string e = trim_str(efield);
       if (found(p + e, false) || found(p + e + ".Z", true) || found(q + e, false) ||
           found(q + e + ".Z", true))
         return finish();

@@ -24,6 +24,7 @@
 #include "definitions/sstruc_common.h"
 #include "definitions/top_common.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
@@ -37,25 +38,6 @@ constexpr int LIBS_UNIT = 11;
 constexpr std::size_t LIBS_LINE = 16384;  // characters of a libraries-file line
 constexpr std::size_t LIBS_WORD = 128;    // characters of a key or a value
 constexpr std::size_t MSG_LINE = 128;     // characters of a message-library line
-
-// Words are runs of characters of codes 33 to 254.
-bool is_word_char(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 33 && u != 255;
-}
-
-// The first two words of a line (empty when absent).
-std::pair<std::string, std::string> first_two_words(std::string_view line) {
-  std::string w[2];
-  std::size_t i = 0;
-  for (int k = 0; k < 2; ++k) {
-    while (i < line.size() && !is_word_char(line[i])) ++i;
-    std::size_t b = i;
-    while (i < line.size() && is_word_char(line[i])) ++i;
-    w[k] = std::string(line.substr(b, i - b));
-  }
-  return {w[0], w[1]};
-}
 
 [[noreturn]] void libs_failure(const std::string& path, const char* what) {
   if (path.empty())
@@ -107,11 +89,13 @@ void INIENV() {
   while ((rc = velk::units::read_line(LIBS_UNIT, line)) == 0) {
     if (line.size() > LIBS_LINE) line.resize(LIBS_LINE);
     if (!line.empty() && line[0] == '#') continue;
-    auto [key, value] = first_two_words(line);
-    if (key.size() > LIBS_WORD) key.resize(LIBS_WORD);
-    if (value.size() > LIBS_WORD) value.resize(LIBS_WORD);
+    // The first two words, each cut to 128 characters; the rest is ignored.
+    std::string words[2] = {std::string(LIBS_WORD, ' '), std::string(LIBS_WORD, ' ')};
+    int nw = 0;
+    STRING_ROUTINES::STR_SN3(line, words, 2, nw);
+    const std::string_view key = velk::trimmed(words[0]);
     for (const auto& [k, target] : keys)
-      if (key == k) *target = velk::fit(value, 256);
+      if (nw >= 1 && key == k) *target = velk::fit(velk::trimmed(words[1]), 256);
   }
   const int err = errno;
   velk::units::close(LIBS_UNIT);
