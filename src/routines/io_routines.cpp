@@ -79,10 +79,12 @@ void put(std::string& buf, std::string_view text) {
 }
 
 void put_int(std::string& buf, const std::optional<int>& v) {
-  put(buf, v ? " " + velk::fmt_I(*v, 7) : std::string(8, ' '));
+  put(buf, " ");
+  put(buf, v ? velk::fmt_I(*v, 7) : std::string(7, ' '));
 }
 void put_real(std::string& buf, const std::optional<float>& v) {
-  put(buf, v ? " " + velk::fmt_F(*v, 12, 4) : std::string(13, ' '));
+  put(buf, " ");
+  put(buf, v ? velk::fmt_F(*v, 12, 4) : std::string(12, ' '));
 }
 void put_log(std::string& buf, const std::optional<bool>& v) {
   put(buf, v ? (*v ? " T" : " F") : "  ");
