@@ -1,0 +1,379 @@
+// Secondary structure from the CA geometry against ideal segments, the .ssm
+// file, main-chain curvature from least-squares lines, residue neighbours
+// and the .ngh file.
+#include "routines/getdata_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "routines/io_routines.h"
+#include "routines/structdata_pending.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace GETDATA_ROUTINES {
+
+namespace pend = structdata_pending;
+
+namespace {
+
+float dist(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int a, int b) {
+  const float dx = X[a - 1] - X[b - 1], dy = Y[a - 1] - Y[b - 1], dz = Z[a - 1] - Z[b - 1];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool open_output(int unit, std::string_view name) {
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(unit, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios, compressed);
+  return ios == IO_ROUTINES::OPEN_OK;
+}
+
+}  // namespace
+
+bool SSTYP(std::span<const int> ISS, int i, int NRES, int c) {
+  const int code = ISS[i - 1];
+  if (code == c) return true;
+  if (code == SS_TERMINUS && i > 1 && ISS[i - 2] == c) return true;
+  if (code == SS_KINK && i > 1 && ISS[i - 2] == c) return true;
+  if (code == SS_KINK && i < NRES && ISS[i] == c) return true;
+  return false;
+}
+
+bool ENDSEG(std::span<const int> ISS, int i, int NRES, int c) {
+  if (ISS[i - 1] < 0 || i == NRES) return true;
+  if (ISS[i] == SS_KINK || ISS[i - 1] != c) return false;
+  return ISS[i] != c;
+}
+
+void DEFSS(std::span<int> ISS, int NRES, std::span<const float> DSTSS, std::span<const float> SSCUT,
+           std::span<const int> ITYPSS, int NSSTYP, std::span<const int> NRESSS, std::span<const float> X,
+           std::span<const float> Y, std::span<const float> Z, std::span<const int> IRESATM,
+           std::span<const std::string> ATMNAM, int NAMLEN, int NATM, std::span<float> P, int LDP, int MDIM,
+           int ISTRAND, std::span<int> ICARES) {
+  // 1. No codes yet.
+  std::fill(ISS.begin(), ISS.begin() + NRES, SS_NONE);
+
+  // 2. The CA atoms in atom order.
+  std::vector<int> ca;
+  for (int a = 1; a <= NATM; ++a)
+    if (pend::isalphacarbon(ATMNAM[a - 1])) ca.push_back(a);
+  const int nca = static_cast<int>(ca.size());
+
+  // 3. Too few CAs for the longest segment: nothing more.  A library type
+  // whose length the ideal matrices cannot hold (below 3 or above MDIM) is
+  // left out with a warning.
+  int lmax = 0;
+  std::vector<bool> usable(static_cast<std::size_t>(std::max(NSSTYP, 0)), true);
+  for (int u = 1; u <= NSSTYP; ++u) {
+    const int l = NRESSS[u - 1];
+    if (l < 3 || l > MDIM) {
+      usable[u - 1] = false;
+      IO_ROUTINES::WRTMSG(762, "defss", {.I1 = u, .I2 = l, .I3 = MDIM});
+      continue;
+    }
+    lmax = std::max(lmax, l);
+  }
+  if (lmax == 0 || nca < lmax) {
+    std::fill(ICARES.begin(), ICARES.begin() + NRES, 0);
+    for (int k = 1; k <= nca; ++k) {
+      const int r = IRESATM[ca[k - 1] - 1];
+      if (r >= 1 && r <= NRES) ICARES[r - 1] = k;
+    }
+    return;
+  }
+
+  // 4. CA-CA distances d(s, k) between CA k and CA k + s.
+  std::vector<float> dd(static_cast<std::size_t>(lmax) * static_cast<std::size_t>(nca + 1), 0.0f);
+  auto d = [&](int s, int k) -> float& { return dd[static_cast<std::size_t>(s) * (nca + 1) + k]; };
+  for (int k = 1; k <= nca; ++k)
+    for (int s = 1; s <= lmax - 1 && k + s <= nca; ++s) d(s, k) = dist(X, Y, Z, ca[k - 1], ca[k + s - 1]);
+
+  // 5. The CA position of each residue (a later CA of a residue wins).
+  std::fill(ICARES.begin(), ICARES.begin() + NRES, 0);
+  for (int k = 1; k <= nca; ++k) {
+    const int r = IRESATM[ca[k - 1] - 1];
+    if (r >= 1 && r <= NRES) ICARES[r - 1] = k;
+  }
+
+  auto pm = [&](int m, int k, int u) -> float& {
+    return P[static_cast<std::size_t>((m - 1) + 3 * ((k - 1) + LDP * (u - 1)))];
+  };
+  auto cut = [&](int k, int u) { return SSCUT[static_cast<std::size_t>((k - 1) + 6 * (u - 1))]; };
+  auto code = [&](int i) -> int& { return ISS[i - 1]; };
+
+  // 6. Each segment type in library order.
+  for (int u = 1; u <= NSSTYP; ++u) {
+    if (!usable[u - 1]) continue;
+    const int L = NRESSS[u - 1], c = ITYPSS[u - 1];
+
+    // 6.1 Fit measures of every window: DRMS over all pairs divided by the
+    // number of pairs at least two apart, and the largest difference.
+    const float divisor = static_cast<float>((L - 1) * (L - 2)) / 2.0f;
+    for (int k = 1; k <= std::min(nca, LDP); ++k) {
+      float p1 = 0.0f, p2 = 0.0f;
+      if (k <= nca - L + 1) {
+        float sum = 0.0f;
+        for (int i = 1; i < L; ++i)
+          for (int j = i + 1; j <= L; ++j) {
+            const float diff =
+                d(j - i, k + i - 1) - DSTSS[static_cast<std::size_t>((i - 1) + MDIM * ((j - 1) + MDIM * (u - 1)))];
+            sum += diff * diff;
+            p2 = std::max(p2, std::fabs(diff));
+          }
+        p1 = std::sqrt(sum / divisor);
+      }
+      pm(1, k, u) = p1;
+      pm(2, k, u) = p2;
+    }
+
+    // 6.2 Residues of every fitting window get the code, unless coded.
+    for (int k = 1; k <= nca - L + 1 && k <= LDP; ++k) {
+      if (!(pm(1, k, u) < cut(1, u) && pm(2, k, u) < cut(2, u))) continue;
+      for (int m = k; m <= k + L - 1; ++m) {
+        const int r = IRESATM[ca[m - 1] - 1];
+        if (r >= 1 && r <= NRES && code(r) == SS_NONE) code(r) = c;
+      }
+    }
+
+    // 6.3 Kinks: the middle of a bent stretch inside an element.
+    bool bent_run = false;
+    int start = 0, end = 0;
+    for (int t = 2; t <= NRES; ++t) {
+      if (code(t - 1) == c && code(t) == c) {
+        const int k = ICARES[t - 1];
+        const bool bent = k >= 1 && k <= LDP && (pm(1, k, u) > cut(3, u) || pm(2, k, u) > cut(4, u));
+        if (bent) {
+          if (!bent_run) {
+            bent_run = true;
+            start = t;
+          }
+          end = t + L;
+        } else if (bent_run) {
+          const int m = (start + end) / 2;
+          if (m + 1 <= NRES && code(m + 1) == c) code(m) = SS_KINK;
+          bent_run = false;
+        }
+      } else if (code(t) > 0) {
+        bent_run = false;
+      }
+    }
+
+    // 6.4 Strands need a partner strand within the cut-off.
+    if (c == ISTRAND) {
+      for (int k = 1; k <= std::min(nca, LDP); ++k) pm(3, k, u) = 0.0f;
+      for (int i = 1; i <= NRES; ++i) {
+        const int ki = ICARES[i - 1];
+        if (ki < 1 || ki > LDP || !SSTYP(ISS, i, NRES, c)) continue;
+        float best = 9.9e31f;
+        for (int j = 1; j <= NRES; ++j) {
+          const int kj = ICARES[j - 1];
+          if (kj < 1 || std::abs(i - j) < 3 || !SSTYP(ISS, j, NRES, c)) continue;
+          best = std::min(best, dist(X, Y, Z, ca[ki - 1], ca[kj - 1]));
+        }
+        pm(3, ki, u) = best;
+      }
+      for (int i = 1; i <= NRES; ++i) {
+        const int ki = ICARES[i - 1];
+        if (ki < 1 || ki > LDP) continue;
+        if (SSTYP(ISS, i, NRES, c) && pm(3, ki, u) > cut(5, u)) code(i) = SS_NONE;
+      }
+    }
+
+    // 6.5 Elements shorter than the smallest length are erased.
+    int n = 0;
+    for (int i = 1; i <= NRES; ++i) {
+      if (!SSTYP(ISS, i, NRES, c)) {
+        n = 0;
+        continue;
+      }
+      ++n;
+      if (!ENDSEG(ISS, i, NRES, c)) continue;
+      if (i - n + 1 >= 1 && code(i) == SS_KINK && code(i - n + 1) == SS_KINK) --n;
+      if (n > 0 && static_cast<float>(n) < cut(6, u))
+        for (int m = std::max(i - n + 1, 1); m <= i; ++m)
+          if (code(m) != SS_KINK) code(m) = SS_NONE;
+      n = code(i) == SS_KINK ? 1 : 0;
+    }
+
+    // 6.6 Isolated kinks.
+    for (int t = 2; t <= NRES - 1; ++t) {
+      const int p = code(t - 1), r = code(t + 1);
+      int q = code(t);
+      if (r == SS_NONE && q == SS_KINK && p == SS_NONE) q = SS_NONE;
+      if (q == SS_KINK && p == SS_NONE) q = r;
+      if (q == SS_KINK && r == SS_NONE) q = SS_NONE;
+      code(t) = q;
+    }
+  }
+}
+
+void WRSS(int IOUNIT, std::string_view FNAME, std::span<const int> ISS, int NRES, std::span<const std::string> RESNUM,
+          std::span<const std::string> RESNAM, std::span<const float> P, int NSSTYP, std::span<const int> ICARES,
+          int ISTRAND, int IHELIX, int LDP) {
+  if (!open_output(IOUNIT, FNAME)) return;
+  using velk::units::write_line;
+  for (const char* legend : {"#       ... integer index", "RES#    ... residue number A5", "RES     ... residue name A4",
+                             "P1b     ... beta strand DRMS", "P2b     ... maximal beta strand distance difference",
+                             "P3b     ... minimal non-neighbouring beta residue distance",
+                             "P1a     ... alpha helix DRMS", "P2a     ... maximal alpha helix distance difference",
+                             "SS      ... secondary structure code:",
+                             "            1 = strand; 2 = helix; -1 = terminus; -2 = kink"})
+    write_line(IOUNIT, legend);
+  write_line(IOUNIT, "");
+  // Header (A4, 1X, A5, 1X, A4, 2X, 3A6, 2X, 2A6, A5), then a rule of 54.
+  write_line(IOUNIT, velk::fmt_A("#", 4) + " " + velk::fmt_A("RES#", 5) + " " + velk::fmt_A("RES", 4) + "  " +
+                         velk::fmt_A("P1b", 6) + velk::fmt_A("P2b", 6) + velk::fmt_A("P3b", 6) + "  " +
+                         velk::fmt_A("P1a", 6) + velk::fmt_A("P2a", 6) + velk::fmt_A("SS", 5));
+  write_line(IOUNIT, std::string(54, '-'));
+  auto pv = [&](int m, int k, int u) -> float {
+    if (k < 1 || k > LDP || u < 1 || u > NSSTYP) return 0.0f;
+    return P[static_cast<std::size_t>((m - 1) + 3 * ((k - 1) + LDP * (u - 1)))];
+  };
+  for (int i = 1; i <= NRES; ++i) {
+    const int k = ICARES[i - 1];
+    const bool has_ca = k >= 1;
+    std::string line = velk::fmt_I(i, 4) + " " + velk::fmt_A(RESNUM[i - 1], 5) + " " + velk::fmt_A(RESNAM[i - 1], 4) +
+                       "  ";
+    for (int m = 1; m <= 3; ++m) line += velk::fmt_F(has_ca ? pv(m, k, ISTRAND) : 0.0f, 6, 2);
+    line += "  ";
+    for (int m = 1; m <= 2; ++m) line += velk::fmt_F(has_ca ? pv(m, k, IHELIX) : 0.0f, 6, 2);
+    line += velk::fmt_I(has_ca ? ISS[i - 1] : 0, 5);
+    write_line(IOUNIT, line);
+  }
+  velk::units::close(IOUNIT);
+}
+
+void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span<const float> Y,
+            std::span<const float> Z, std::span<const int> IATMR1, std::span<const std::string> ATMNAM, int NAMLEN,
+            int NATM) {
+  // 1. The CA atom of each residue (0 without).
+  std::vector<int> ca(static_cast<std::size_t>(std::max(NRES, 0)));
+  for (int i = 1; i <= NRES; ++i) ca[i - 1] = pend::indxatm("CA", i, ATMNAM, IATMR1, NRES, NATM);
+
+  // 2. The default everywhere.
+  std::fill(CURV.begin(), CURV.begin() + std::max(NRES, 0), CURV_DEFAULT);
+
+  // 3. The angle between the lines through residues i..i+3 and i+3..i+6.
+  auto direction = [&](int first, float dir[3]) {
+    float x[4], y[4], z[4];
+    int n = 0;
+    for (int r = first; r <= first + 3; ++r) {
+      const int a = ca[r - 1];
+      if (a < 1) continue;
+      x[n] = X[a - 1];
+      y[n] = Y[a - 1];
+      z[n] = Z[a - 1];
+      ++n;
+    }
+    if (n >= 2) pend::lsqlin(x, y, z, n, dir);
+    return n;
+  };
+  for (int i = 1; i <= NRES - 6; ++i) {
+    float d1[3], d2[3];
+    if (direction(i, d1) < 2 || direction(i + 3, d2) < 2) continue;
+    CURV[i + 2] = pend::degrees2(pend::angle2(d1, d2));
+  }
+}
+
+void NEIGHS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NRES, int NATM,
+            std::span<const int> IATMR1, float CUT, std::span<int> NEIGH, std::span<int> INEIGH, int MAXN,
+            bool SDCH) {
+  // 1. Announce the side-chain-only setting.
+  if (SDCH) IO_ROUTINES::WRTMSG(294, "neighs");
+  if (NRES <= 0) return;
+
+  // The atoms taken for each residue (the first four skipped with SDCH),
+  // and a bounding sphere of them, so that residue pairs that cannot be in
+  // contact are passed over without testing their atoms.
+  const std::size_t nr = static_cast<std::size_t>(NRES);
+  std::vector<int> a1(nr), a2(nr);
+  std::vector<float> cx(nr), cy(nr), cz(nr), rad(nr);
+  for (int i = 1; i <= NRES; ++i) {
+    int first = IATMR1[i - 1] + (SDCH ? 4 : 0);
+    int last = pend::iatmr2(IATMR1, NRES, NATM, i);
+    first = std::max(first, 1);
+    last = std::min(last, NATM);
+    a1[i - 1] = first;
+    a2[i - 1] = last;
+    double sx = 0, sy = 0, sz = 0;
+    const int n = last - first + 1;
+    for (int a = first; a <= last; ++a) {
+      sx += X[a - 1];
+      sy += Y[a - 1];
+      sz += Z[a - 1];
+    }
+    if (n > 0) {
+      cx[i - 1] = static_cast<float>(sx / n);
+      cy[i - 1] = static_cast<float>(sy / n);
+      cz[i - 1] = static_cast<float>(sz / n);
+    }
+    float r = 0.0f;
+    for (int a = first; a <= last; ++a) {
+      const float dx = X[a - 1] - cx[i - 1], dy = Y[a - 1] - cy[i - 1], dz = Z[a - 1] - cz[i - 1];
+      r = std::max(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    rad[i - 1] = r;
+  }
+
+  for (int i = 1; i <= NRES; ++i) {
+    // 2. Count from zero.
+    int count = 0;
+    int* list = &INEIGH[static_cast<std::size_t>(MAXN) * (i - 1)];
+    NEIGH[i - 1] = 0;
+    if (a1[i - 1] > a2[i - 1]) continue;
+    // 3. Every other residue with one atom pair within the distance.
+    for (int j = 1; j <= NRES; ++j) {
+      if (j == i || a1[j - 1] > a2[j - 1]) continue;
+      const float dx = cx[i - 1] - cx[j - 1], dy = cy[i - 1] - cy[j - 1], dz = cz[i - 1] - cz[j - 1];
+      const float reach = rad[i - 1] + rad[j - 1] + CUT + 0.01f;
+      if (dx * dx + dy * dy + dz * dz > reach * reach) continue;
+      bool contact = false;
+      for (int a = a1[i - 1]; a <= a2[i - 1] && !contact; ++a)
+        for (int b = a1[j - 1]; b <= a2[j - 1]; ++b)
+          if (dist(X, Y, Z, a, b) <= CUT) {
+            contact = true;
+            break;
+          }
+      if (!contact) continue;
+      // 4. A full list keeps its count; the newest replaces the last.
+      if (count + 1 > MAXN) {
+        IO_ROUTINES::WRTMSG(292, "neighs", {.I1 = count + 1, .I2 = MAXN});
+        if (MAXN >= 1) list[MAXN - 1] = j;
+      } else {
+        list[count++] = j;
+      }
+    }
+    NEIGH[i - 1] = count;
+  }
+}
+
+void WRNGH(int IOUNIT, std::string_view FNAME, std::span<const int> NEIGH, std::span<const int> INEIGH,
+           std::span<const std::string> RESNUM, std::span<const std::string> RESNAM, int NRES, int MAXN, bool SDCH,
+           float CUT) {
+  if (!open_output(IOUNIT, FNAME)) return;
+  using velk::units::write_line;
+  write_line(IOUNIT, "NEAREST NEIGHBOURS");
+  write_line(IOUNIT, "FORMAT   : RES INDEX (I4,1X), RES NUMBER (A5,1X), ");
+  write_line(IOUNIT, "           RES TYPE (A1,1X), NUMBER OF NEIGHBOURS (I3)");
+  write_line(IOUNIT, "           (FOLLOWED BY THAT MANY NEIGHBOURS INDICES)");
+  write_line(IOUNIT, std::string("ONLY SDCH: ") + (SDCH ? "YES" : "NO "));
+  write_line(IOUNIT, "CONT DIST: " + velk::fmt_F(CUT, 6, 2));
+  write_line(IOUNIT, "TOTAL RES: " + velk::fmt_I(NRES, 6));
+  write_line(IOUNIT, "START --------------------------------------------");
+  for (int i = 1; i <= NRES; ++i) {
+    const int n = NEIGH[i - 1];
+    write_line(IOUNIT, velk::fmt_I(i, 4) + " " + velk::fmt_A(RESNUM[i - 1], 5) + " " +
+                           velk::fmt_A(std::string_view(RESNAM[i - 1]).substr(0, 3), 3) + " " + velk::fmt_I(n, 3));
+    if (n > 0) {
+      std::string line;
+      for (int k = 1; k <= std::min(n, MAXN); ++k)
+        line += velk::fmt_I(INEIGH[static_cast<std::size_t>((k - 1) + MAXN * (i - 1))], 5);
+      write_line(IOUNIT, line);
+    }
+  }
+  velk::units::close(IOUNIT);
+}
+
+}  // namespace GETDATA_ROUTINES
