@@ -7,6 +7,10 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
+# Independent tools of the structure-data cross-checks.
+/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
+command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
+command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true
