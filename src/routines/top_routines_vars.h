@@ -50,6 +50,11 @@ void NEW_LOGVAR(TYPES::LOGLIST& table, int& index, int size);
 void DEFV(int nactions, const velk::FArray<int, 1>& IACTION, const velk::FArray<std::string, 1>& ACTION,
           TYPES::VARSTORE& VARS, std::string_view LIBDIR, std::string_view JOB);
 
+// Creates the variable store of start-up: four empty tables with size
+// field 120 and room for 64 records each, and integer variables 6 (five
+// output-level switches, all 1), 7 (STOP_ON_ERROR, 1) and 8 (ERROR_STATUS, 0).
+void init_store(TYPES::VARSTORE& VARS);
+
 // Finds a variable by name (blank-padded to 30 characters, case counts):
 // real, then integer, string and logical table.  type and index are 0 when
 // no variable has the name.
@@ -91,6 +96,11 @@ void MACROS(std::string& value, std::string_view dir, std::string_view libdir, s
             std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident);
 
 }  // namespace TOP_ROUTINES
+
+namespace TOP_VELK_ROUTINES {
+// Hook at the end of a stored keyword assignment (kept by the executor).
+void SPEC_PRM();
+}  // namespace TOP_VELK_ROUTINES
 
 namespace STRING_ROUTINES {
 // Replaces every occurrence of macro in s by repl without its trailing
