@@ -130,7 +130,7 @@ template <typename T>
 void new_var(TYPES::VarTable<TYPES::VarRecord<T>>& t, int& index, int size, std::string_view label,
              std::string_view valname) {
   if (index < 0) {
-    IO_ROUTINES::WRTMSG(543, label, {.I1 = index});
+    IO_ROUTINES::WRTMSG(543, label, {.I1 = index, .S1 = "variable index"});
     return;
   }
   // Step 1-2: the index and the record count; the table grows as needed.
@@ -367,12 +367,9 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
       bad_ini("no command number in columns 1-4 of \"" + std::string(velk::trimmed(line)) + "\" in", INIFIL);
     }
     // A number beyond the table is refused: nothing is stored outside it.
-    if (n > ncmd) {
-      IO_ROUTINES::WRTMSG(223, "rditop", {.I1 = n, .I2 = ncmd, .S1 = "mtypcom"});
-      continue;
-    }
-    if (n < 1) {
-      IO_ROUTINES::WRTMSG(543, "rditop", {.I1 = n, .S1 = velk::trimmed(line)});
+    if (n > ncmd) IO_ROUTINES::WRTMSG(223, "rditop", {.I1 = n, .I2 = ncmd, .S1 = "mtypcom"});
+    if (n < 1 || n > ncmd) {
+      IO_ROUTINES::WRTMSG(543, "rditop", {.I1 = n, .S1 = "command number", .S2 = velk::trimmed(line)});
       continue;
     }
     NTYPCOM = std::max(NTYPCOM, n);
@@ -407,7 +404,7 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
       bad_ini("no variable index in columns 1-4 of \"" + whole + "\" in", INIFIL);
     }
     if (index < 0) {
-      IO_ROUTINES::WRTMSG(543, "rditop", {.I1 = index, .S1 = whole});
+      IO_ROUTINES::WRTMSG(543, "rditop", {.I1 = index, .S1 = "variable index", .S2 = whole});
       continue;
     }
 
@@ -423,15 +420,14 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
     const std::string defaults = after_name.substr(static_cast<std::size_t>(send));
 
     // c-f. Create the variable, convert and store its defaults.
-    auto check_count = [&](int k, int mvprm, bool fixsize) {
-      if (fixsize && k != size)
-        IO_ROUTINES::WRTMSG(540, "rditop", {.I1 = size, .I2 = k, .S1 = whole});
-      (void)mvprm;
+    auto check_count = [&](int k, bool fixsize) {
+      if (fixsize && k != size) IO_ROUTINES::WRTMSG(540, "rditop", {.I1 = size, .I2 = k, .S1 = whole});
     };
-    // More defaults than the table's size field are refused beyond it.
+    // Defaults beyond the table's size field are refused.
     auto cap_defaults = [&](int& k, int mvprm) {
       if (k > mvprm) {
-        IO_ROUTINES::WRTMSG(223, "rditop", {.I1 = k, .I2 = mvprm, .S1 = "MVPRM"});
+        const std::string what = "number of defaults above the size field " + std::to_string(mvprm) + ":";
+        IO_ROUTINES::WRTMSG(543, "rditop", {.I1 = k, .S1 = what, .S2 = whole});
         k = mvprm;
       }
     };
@@ -444,7 +440,7 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         const int nw = std::max(STRING_ROUTINES::NSTR(defaults), 1);
         rwork.assign(static_cast<std::size_t>(nw), 0.0f);
         STRING_ROUTINES::STR_RN2(defaults, rwork, nw, k, ierr);
-        check_count(k, VARS.REALS.MVPRM, r.FIXSIZE);
+        check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.REALS.MVPRM);
         ALLOC_ROUTINES::SET11REALVARS(r, 1, k, rwork, "rditop");
         break;
@@ -456,7 +452,7 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         const int nw = std::max(STRING_ROUTINES::NSTR(defaults), 1);
         iwork.assign(static_cast<std::size_t>(nw), 0);
         STRING_ROUTINES::STR_IN2(defaults, iwork, nw, k, ierr);
-        check_count(k, VARS.INTS.MVPRM, r.FIXSIZE);
+        check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.INTS.MVPRM);
         ALLOC_ROUTINES::SET11INTVARS(r, 1, k, iwork, "rditop");
         break;
@@ -470,7 +466,7 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
                        static_cast<int>(std::count(defaults.begin(), defaults.end(), '\'')) + 1;
         swork.assign(static_cast<std::size_t>(nw), std::string(LSTR, ' '));
         STRING_ROUTINES::STR_SN2(defaults, swork, nw, k);
-        check_count(k, VARS.STRS.MVPRM, r.FIXSIZE);
+        check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.STRS.MVPRM);
         ALLOC_ROUTINES::SET11STRVARS(r, 1, k, swork, "rditop");
         // g. Macros in the defaults of string variables above 17 only.
@@ -491,7 +487,7 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         lwork.reset(new bool[static_cast<std::size_t>(nw)]());
         STRING_ROUTINES::STR_LN2(defaults, std::span<bool>(lwork.get(), static_cast<std::size_t>(nw)), nw, k, "O",
                                  ierr);
-        check_count(k, VARS.LOGS.MVPRM, r.FIXSIZE);
+        check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.LOGS.MVPRM);
         ALLOC_ROUTINES::SET11LOGVARS(r, 1, k, std::span<const bool>(lwork.get(), static_cast<std::size_t>(k)),
                                      "rditop");
