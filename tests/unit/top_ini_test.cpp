@@ -157,3 +157,32 @@ TEST_F(TopIni, ProjectTopIniReadsCleanly) {
   EXPECT_GE(ALLOC_ROUTINES::GET1INTVARS(V.INTS.DAT(4), 1), 1);
   EXPECT_EQ(strs("RESTYP_FILE"), std::vector<std::string>{"/opt/velk/lib/restyp.lib"});
 }
+
+// The message writer's controls are integer variables 6, 7 and 8 of the
+// process's store once it exists; before that they hold their start values.
+TEST_F(TopIni, MessageControlsLiveInTheStore) {
+  TYPES::VARSTORE saved = TOP_COMMON::VARS;
+  TOP_COMMON::VARS = TYPES::VARSTORE{};
+  IO_ROUTINES::set_control_value(6, 2, 0);
+  EXPECT_EQ(IO_ROUTINES::control_value(6, 2), 0);
+
+  TOP_ROUTINES::init_store(TOP_COMMON::VARS);
+  EXPECT_EQ(IO_ROUTINES::control_value(6, 2), 1);
+  EXPECT_EQ(IO_ROUTINES::control_value(7, 1), 1);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+  // A script's assignment is what the writer sees.
+  TOP_ROUTINES::RDITOP(11, CMDLST, std::string(VELK_LIB_DIR) + "/top.ini", NTYPCOM, TOP_COMMON::VARS, CALLED,
+                       LIBDIR, JOB, 0);
+  int ierr = 0;
+  TOP_ROUTINES::ASSGN(1, "SET STOP_ON_ERROR = 3", 1, ierr, true, TOP_COMMON::VARS, LIBDIR, JOB);
+  EXPECT_EQ(IO_ROUTINES::control_value(7, 1), 3);
+  IO_ROUTINES::WRTMSG(544, "test", {.S1 = "X", .S2 = "SET X"});
+  EXPECT_EQ(ALLOC_ROUTINES::GET1INTVARS(TOP_COMMON::VARS.INTS.DAT(8), 1), 1);
+  IO_ROUTINES::set_control_value(6, 4, 0);
+  EXPECT_EQ(ALLOC_ROUTINES::GET1INTVARS(TOP_COMMON::VARS.INTS.DAT(6), 4), 0);
+  EXPECT_FALSE(IO_ROUTINES::WRT_LEVEL(4));
+
+  TOP_COMMON::VARS = TYPES::VARSTORE{};
+  IO_ROUTINES::set_control_value(6, 2, 1);
+  TOP_COMMON::VARS = saved;
+}

@@ -44,8 +44,11 @@ TEST(VariableLists, GrowthRuleOnSingleStores) {
     EXPECT_EQ(cap(v), c.want_cap) << "capacity " << c.c << " store at " << c.i;
     EXPECT_EQ(GETDIM1INTVARS(v), c.want_count) << "capacity " << c.c << " store at " << c.i;
     EXPECT_EQ(GET1INTVARS(v, c.i), 99);
-    for (int k = 1; k <= c.n; ++k)
-      if (k != c.i) EXPECT_EQ(GET1INTVARS(v, k), k);
+    for (int k = 1; k <= c.n; ++k) {
+      if (k != c.i) {
+        EXPECT_EQ(GET1INTVARS(v, k), k);
+      }
+    }
     for (int k = c.n + 1; k < c.i; ++k) EXPECT_EQ(GET1INTVARS(v, k), 0);
   }
 }
