@@ -341,7 +341,10 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
   int ios = 0;
   bool compressed = false;
   IO_ROUTINES::OPENF4(unit, INIFIL, "OLD", "SEQUENTIAL", "FORMATTED", msgmode, 1, ios, compressed);
-  if (ios != IO_ROUTINES::OPEN_OK) return;
+  // Without its command table no script can run: a top.ini that cannot be
+  // opened ends the run also when the opening wrote no message (start-up)
+  // or its message did not end the run.
+  if (ios != IO_ROUTINES::OPEN_OK) bad_ini("cannot open top.ini", INIFIL);
 
   auto next_line = [&](std::string& line, std::string_view until) {
     std::string raw;
@@ -570,10 +573,15 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
 
     // Step 8: the words of the value part.
     const std::string vpart = W.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(ve - q + 1));
+    // Room for every word (primes also separate words), at most the string
+    // table's size field; words beyond it are reported and not assigned.
     const int maxw = std::max(VARS.STRS.MVPRM, 1);
-    std::vector<std::string> words(static_cast<std::size_t>(maxw), std::string(LSTR, ' '));
+    const int room = std::min<long long>(
+        maxw, STRING_ROUTINES::NSTR(vpart) + static_cast<long long>(std::count(vpart.begin(), vpart.end(), '\'')) + 1);
+    std::vector<std::string> words(static_cast<std::size_t>(room), std::string(LSTR, ' '));
     int nw = 0;
-    STRING_ROUTINES::STR_SN6(vpart, words, maxw, nw);
+    const int dropped = STRING_ROUTINES::STR_SN6(vpart, words, maxw, nw);
+    if (dropped > 0) IO_ROUTINES::WRTMSG(223, "assgn", {.I1 = nw + dropped, .I2 = maxw, .S1 = "MVPRM"});
 
     // Step 9.
     const VarInfo kv = var_info(VARS, ktype, kidx);

@@ -207,3 +207,16 @@ TEST_F(KeywordAssignment, ScriptDefinedVariables) {
   EXPECT_EQ(run("SET I = 4, J = I"), 0);
   EXPECT_EQ(ints("J"), std::vector<int>{4});
 }
+
+TEST_F(KeywordAssignment, WordsBeyondTheSizeFieldAreReported) {
+  V.STRS.MVPRM = V.INTS.MVPRM = V.REALS.MVPRM = V.LOGS.MVPRM = 3;
+  EXPECT_EQ(run("SET NAMES = a b c d e"), 0);
+  EXPECT_EQ(strs("NAMES"), (std::vector<std::string>{"a", "b", "c"}));
+  // The dropped words, then the count that reached the size field.
+  EXPECT_EQ(new_messages(), (std::vector<int>{223, 223}));
+  // A string table smaller than another table's size field: message 542.
+  V.STRS.MVPRM = 2;
+  base_ = static_cast<int>(messages().size());
+  EXPECT_EQ(run("SET COUNTS = 1"), 0);
+  EXPECT_EQ(new_messages(), std::vector<int>{542});
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,13 @@ TEST_F(TopIni, CommandsKeywordsAndCounts) {
   EXPECT_EQ(V.STRS.N, 2);
   EXPECT_EQ(V.LOGS.N, 4);
   ASSERT_EQ(count_of(541), 1);
+  // Message 541 lists the command count and the four record counts in the
+  // order real, integer, string, logical.
   const std::string l541 = line_of(541);
-  EXPECT_NE(l541.find("122"), std::string::npos) << l541;
+  std::vector<int> listed;
+  std::istringstream tail(l541.substr(l541.rfind(':') + 1));
+  for (int x; tail >> x;) listed.push_back(x);
+  EXPECT_EQ(listed, (std::vector<int>{122, 2, 4, 2, 4})) << l541;
   EXPECT_EQ(ALLOC_ROUTINES::GET1INTVARS(V.INTS.DAT(6), 5), 1);
   EXPECT_EQ(ALLOC_ROUTINES::GET1INTVARS(V.INTS.DAT(7), 1), 1);
   EXPECT_EQ(velk::len_trim(V.INTS.DAT(7).NAME), 0);
@@ -107,8 +113,9 @@ TEST_F(TopIni, OutOfRangeLinesAreRefused) {
   EXPECT_EQ(ints("AFTER"), std::vector<int>{9});
 }
 
-TEST_F(TopIni, FileWithoutEndStopsTheRun) {
+TEST_F(TopIni, UnreadableFileStopsTheRun) {
   EXPECT_EXIT(read_ini(topini_data("no_end.ini")), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(read_ini(topini_data("missing.ini")), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(TopIni, ReadingAgainStartsTheCountsOver) {
