@@ -5,6 +5,7 @@
 #include "routines/top_routines_vars.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -242,7 +243,10 @@ void ETYPE(std::string_view word, std::string& refname, int& ielmtp, int& ivar, 
     const int isign = neg ? -1 : 1;
     switch (type) {
       case ITYP_REAL: copy(VARS.REALS.DAT(idx), rvals, [&](float x) { return isign * x; }); break;
-      case ITYP_INT: copy(VARS.INTS.DAT(idx), ivals, [&](int x) { return isign * x; }); break;
+      case ITYP_INT:
+        // The one integer without a negative keeps its value.
+        copy(VARS.INTS.DAT(idx), ivals, [&](int x) { return isign < 0 && x != INT_MIN ? -x : x; });
+        break;
       case ITYP_STR: copy(VARS.STRS.DAT(idx), svals, [](const std::string& x) { return x; }); break;
       case ITYP_LOG: copy(VARS.LOGS.DAT(idx), lvals, [](bool x) { return x; }); break;
       default: IO_ROUTINES::WRTMSG(235, "etype", {.I1 = type}); break;
@@ -314,12 +318,16 @@ void DEFV(int nactions, const velk::FArray<int, 1>& IACTION, const velk::FArray<
     // Step 2: one free-size variable per name, at the next free index.
     const auto names = ALLOC_ROUTINES::GET11STRVARS(VARS.STRS.DAT(2), 1, VARS.STRS.DAT(2).NVAL);
     for (const std::string& nm : names) {
-      int idx = 0;
+      auto define = [&](auto& table, auto make) {
+        int idx = 0;
+        make(table, idx, 0);
+        if (idx > 0) table.DAT(idx).NAME = velk::fit(nm, LNAM);
+      };
       switch (cmd) {
-        case 6: NEW_INTVAR(VARS.INTS, idx, 0); if (idx > 0) VARS.INTS.DAT(idx).NAME = velk::fit(nm, LNAM); break;
-        case 7: NEW_REALVAR(VARS.REALS, idx, 0); if (idx > 0) VARS.REALS.DAT(idx).NAME = velk::fit(nm, LNAM); break;
-        case 15: NEW_STRVAR(VARS.STRS, idx, 0); if (idx > 0) VARS.STRS.DAT(idx).NAME = velk::fit(nm, LNAM); break;
-        default: NEW_LOGVAR(VARS.LOGS, idx, 0); if (idx > 0) VARS.LOGS.DAT(idx).NAME = velk::fit(nm, LNAM); break;
+        case 6: define(VARS.INTS, NEW_INTVAR); break;
+        case 7: define(VARS.REALS, NEW_REALVAR); break;
+        case 15: define(VARS.STRS, NEW_STRVAR); break;
+        default: define(VARS.LOGS, NEW_LOGVAR); break;
       }
     }
   }

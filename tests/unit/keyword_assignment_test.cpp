@@ -220,3 +220,18 @@ TEST_F(KeywordAssignment, WordsBeyondTheSizeFieldAreReported) {
   EXPECT_EQ(run("SET COUNTS = 1"), 0);
   EXPECT_EQ(new_messages(), std::vector<int>{542});
 }
+
+TEST_F(KeywordAssignment, FixedNameTableAppend) {
+  std::vector<std::string> names(2, std::string(8, ' '));
+  std::vector<int> a(2, 7), b(2, 7);
+  int n = 0;
+  TOP_ROUTINES::DEFVAR(names, "ONE", a, b, n, 2);
+  TOP_ROUTINES::DEFVAR(names, "TWO", a, b, n, 2);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(names[1], "TWO     ");
+  EXPECT_EQ(a, (std::vector<int>{0, 0}));
+  // A third name does not fit: message 223, nothing stored.
+  TOP_ROUTINES::DEFVAR(names, "THREE", a, b, n, 2);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(new_messages(), std::vector<int>{223});
+}
