@@ -85,7 +85,7 @@ int size_field(std::string_view text) {
 // A top.ini that ends early or holds no number where a number column is
 // cannot be read on: the run ends with the closing lines.
 [[noreturn]] void bad_ini(std::string_view what, std::string_view path) {
-  velk::units::write_line(6, std::string("rditop____E> ") + std::string(what) + ": " +
+  velk::units::write_line(6, std::string("rditop_____E> ") + std::string(what) + ": " +
                                  std::string(velk::trimmed(path)));
   velk::end_run(1);
 }
