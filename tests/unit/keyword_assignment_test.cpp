@@ -235,3 +235,39 @@ TEST_F(KeywordAssignment, FixedNameTableAppend) {
   EXPECT_EQ(n, 2);
   EXPECT_EQ(new_messages(), std::vector<int>{223});
 }
+
+TEST_F(KeywordAssignment, ValueWordClassification) {
+  using namespace TOP_ROUTINES;
+  const struct {
+    const char* word;
+    int type, ivar, nvals;
+  } cases[] = {
+      {"7", ITYP_INT, 0, 1},     {"1E3", ITYP_INT, 0, 1},  {"-7", ITYP_INT, 0, 1},
+      {"7.0", ITYP_REAL, 0, 1},  {"2.5", ITYP_REAL, 0, 1}, {"on", ITYP_LOG, 0, 1},
+      {"OFF", ITYP_LOG, 0, 1},   {"abc", ITYP_STR, 0, 1},  {"-", ITYP_STR, 0, 1},
+      {"", ITYP_STR, 0, 1},      {"PAIR", ITYP_INT, 12, 2}, {"-PI", ITYP_REAL, 3, 1},
+      {"S3", ITYP_STR, 22, 3},   {"-FLAGS", ITYP_LOG, 2, 2},
+  };
+  velk::FArray<int, 1> iv;
+  velk::FArray<float, 1> rv;
+  velk::FArray<std::string, 1> sv;
+  velk::FArray<bool, 1> lv;
+  std::string ref;
+  for (const auto& c : cases) {
+    int type = 0, ivar = -1, n = 0;
+    ETYPE(c.word, ref, type, ivar, iv, rv, sv, lv, n, V);
+    EXPECT_EQ(type, c.type) << c.word;
+    EXPECT_EQ(ivar, c.ivar) << c.word;
+    EXPECT_EQ(n, c.nvals) << c.word;
+  }
+  // Values: numbers as read, references copied with numeric values negated.
+  int type = 0, ivar = 0, n = 0;
+  ETYPE("1E3", ref, type, ivar, iv, rv, sv, lv, n, V);
+  EXPECT_EQ(iv(1), 1000);
+  ETYPE("-PI", ref, type, ivar, iv, rv, sv, lv, n, V);
+  EXPECT_FLOAT_EQ(rv(1), -3.14159f);
+  EXPECT_EQ(velk::trimmed(ref), "PI");
+  ETYPE("-FLAGS", ref, type, ivar, iv, rv, sv, lv, n, V);
+  EXPECT_FALSE(lv(1));
+  EXPECT_TRUE(lv(2));
+}
