@@ -2,6 +2,7 @@
 // routines; see structdata_pending.h.
 #include "routines/structdata_pending.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -128,6 +129,40 @@ void fndatms(std::span<const std::string> ATMNAM, std::span<const int> IATMR1, i
     atoms[k] = atom;
     if (atom == 0) allfound = false;
   }
+}
+
+}  // namespace structdata_pending
+
+namespace structdata_pending {
+
+void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
+               int NRES, std::string& number, std::string& chain) {
+  std::string_view w = left_adjusted(word);
+  // "!index": the residue of that index.
+  if (!w.empty() && w[0] == '!') {
+    int i = 0;
+    for (char c : w.substr(1)) {
+      if (c < '0' || c > '9') break;
+      i = std::min(i * 10 + (c - '0'), 1000000);
+    }
+    if (i >= 1 && i <= NRES) {
+      velk::assign_field(number, RESNUM[i - 1]);
+      velk::assign_field(chain, CHAIN[i - 1]);
+      return;
+    }
+  }
+  const std::size_t colon = w.find(':');
+  const std::string_view num = left_adjusted(w.substr(0, colon));
+  const std::string_view ch = colon == std::string_view::npos ? std::string_view() : left_adjusted(w.substr(colon + 1));
+  for (int i = 1; i <= NRES; ++i) {
+    if (left_adjusted(RESNUM[i - 1]) == num && (ch.empty() || left_adjusted(CHAIN[i - 1]) == ch)) {
+      velk::assign_field(number, RESNUM[i - 1]);
+      velk::assign_field(chain, CHAIN[i - 1]);
+      return;
+    }
+  }
+  velk::assign_field(number, num);
+  velk::assign_field(chain, ch.empty() ? std::string_view(" ") : ch.substr(0, 1));
 }
 
 }  // namespace structdata_pending

@@ -59,3 +59,13 @@ void fndatms(std::span<const std::string> ATMNAM, std::span<const int> IATMR1, i
              bool& allfound);
 
 }  // namespace structdata_pending
+
+namespace structdata_pending {
+
+// ATOM_RESIDUE_ROUTINES::RESPARSE2: one bound of a residue range ("number",
+// "number:chain", or "!index"); when a residue of the model matches it, the
+// model's own number and chain are returned.
+void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
+               int NRES, std::string& number, std::string& chain);
+
+}  // namespace structdata_pending
