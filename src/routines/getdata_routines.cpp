@@ -1,14 +1,20 @@
 // Secondary structure from the CA geometry against ideal segments, the .ssm
 // file, main-chain curvature from least-squares lines, residue neighbours
-// and the .ngh file.
+// and the .ngh file; the template structures of alignment entries read and
+// their derived data made on demand, with the memory of the keys they were
+// made from.
 #include "routines/getdata_routines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
+#include "routines/psa_routines.h"
+#include "routines/string_routines.h"
 #include "routines/structdata_pending.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
@@ -374,6 +380,248 @@ void WRNGH(int IOUNIT, std::string_view FNAME, std::span<const int> NEIGH, std::
     }
   }
   velk::units::close(IOUNIT);
+}
+
+// ---------------------------------------------------------------------------
+// Template structures of alignment entries.
+
+namespace {
+
+constexpr const char* kStructureKinds = "structure structureX structureN structureM";
+
+template <typename T>
+std::span<T> column(std::span<T> a, int ld, int e) {
+  return a.subspan(static_cast<std::size_t>(ld) * static_cast<std::size_t>(e - 1), static_cast<std::size_t>(ld));
+}
+
+// The frame of the derived-data makers: every accepted entry whose kind of
+// data was made from other keys gets its keys stored and the data made.
+template <typename Make>
+void for_entries_needing(int kind, int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+                         std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, Make make) {
+  for (int e = 1; e <= NSEQ; ++e) {
+    if (!ACCEPT[e - 1] || !NOTMEM(kind, e, ATMFULL, RANGE, ALNCHN)) continue;
+    SETMEM(kind, e, 1, ATMFULL, RANGE, ALNCHN);
+    make(e);
+  }
+}
+
+}  // namespace
+
+bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
+            std::span<const std::string> ALNCHN) {
+  auto& r = pend::memrange(entry);
+  auto& c = pend::memalnchn(entry);
+  auto& f = pend::mematmfull(entry);
+  const std::size_t e2 = 2 * static_cast<std::size_t>(entry - 1);
+  return !(STRING_ROUTINES::STRING_COMPARE(r(1, kind, entry), RANGE[e2]) &&
+           STRING_ROUTINES::STRING_COMPARE(r(2, kind, entry), RANGE[e2 + 1]) &&
+           STRING_ROUTINES::STRING_COMPARE(c(1, kind, entry), ALNCHN[e2]) &&
+           STRING_ROUTINES::STRING_COMPARE(c(2, kind, entry), ALNCHN[e2 + 1]) &&
+           STRING_ROUTINES::STRING_COMPARE(f(kind, entry), ATMFULL[entry - 1]));
+}
+
+void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
+            std::span<const std::string> ALNCHN) {
+  auto& r = pend::memrange(entry);
+  auto& c = pend::memalnchn(entry);
+  auto& f = pend::mematmfull(entry);
+  const std::size_t e2 = 2 * static_cast<std::size_t>(entry - 1);
+  if (set != 0) {
+    velk::assign_field(r(1, kind, entry), RANGE[e2]);
+    velk::assign_field(r(2, kind, entry), RANGE[e2 + 1]);
+    velk::assign_field(c(1, kind, entry), ALNCHN[e2]);
+    velk::assign_field(c(2, kind, entry), ALNCHN[e2 + 1]);
+    velk::assign_field(f(kind, entry), ATMFULL[entry - 1]);
+  } else {
+    // Marker keys that no entry can have.
+    velk::assign_field(r(1, kind, entry), "12@");
+    velk::assign_field(r(2, kind, entry), "23@");
+    velk::assign_field(c(1, kind, entry), "#");
+    velk::assign_field(c(2, kind, entry), "=");
+    velk::assign_field(f(kind, entry), "56@");
+  }
+}
+
+void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL) {
+  for (int e = 1; e <= n; ++e) velk::assign_field(ATMFULL[e - 1], pend::atmdef(ATMCODES[e - 1], DIRS));
+}
+
+void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
+            std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
+            std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
+            const ENTRY_ARRAYS& A) {
+  // 1. With the sequences taken from the structures the alignment restarts.
+  if (LSEQ) NALN = 0;
+
+  for (int e = 1; e <= NSEQ; ++e) {
+    // 2. Only structure entries are read.
+    ACCEPT[e - 1] = false;
+    if (!STRING_ROUTINES::STRGIN(kStructureKinds, velk::trimmed(PROTTYP[e - 1]))) continue;
+
+    // 3. The entry's atom file.
+    ATMDEF(1, ATMCODES.subspan(static_cast<std::size_t>(e - 1), 1), DIRS,
+           ATMFULL.subspan(static_cast<std::size_t>(e - 1), 1));
+
+    // 4. Already in memory from the same file, range and chains.
+    if (!NOTMEM(KIND_COORDINATES, e, ATMFULL, RANGE, ALNCHN)) {
+      ACCEPT[e - 1] = true;
+      continue;
+    }
+
+    // 5. Whatever was in memory for this entry is forgotten until a read
+    // succeeds: a failed read below leaves the entry's arrays unusable, and
+    // a later call must read again rather than take them as good.
+    SETMEM(KIND_COORDINATES, e, 0, ATMFULL, RANGE, ALNCHN);
+
+    // 6. The file must exist.
+    if (!IO_ROUTINES::FILEXS(velk::trimmed(ATMFULL[e - 1]))) {
+      IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
+      continue;
+    }
+
+    // 7. Read the atoms of the entry's range and chains.
+    const int ma = A.MAXATM, mr = A.MAXRES;
+    int natm = 0, nres = 0, ierr = 0;
+    const std::size_t e2 = 2 * static_cast<std::size_t>(e - 1);
+    auto resnam = column(A.RESNAMN, mr, e);
+    pend::rdpdb(IOUNIT, ATMFULL[e - 1], column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
+                column(A.BISON, ma, e), column(A.ATMNAMN, ma, e), column(A.IRESATMN, ma, e),
+                column(A.RESNUMN, mr, e), resnam, column(A.CHAINN, mr, e), column(A.IATMR1N, mr, e), ma, mr,
+                RANGE.subspan(e2, 2), ALNCHN.subspan(e2, 2), natm, nres, ierr);
+
+    // 8. Topology naming after a good read; a failed read is reported and
+    // its partial contents are not used (the alignment keeps its residues).
+    if (ierr > 0) {
+      IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
+      continue;
+    }
+    pend::pdb2crm(resnam, nres);
+    A.NATMN[e - 1] = natm;
+
+    // 9. The entry's sequence taken from its structure.
+    auto irestyp = column(A.IRESTYPN, mr, e);
+    if (LSEQ) {
+      A.NRESN[e - 1] = nres;
+      NALN = std::max(NALN, nres);
+      auto ialn = column(A.IALN, mr, e), invaln = column(A.INVALN, mr, e);
+      auto caln = column(A.CALN, mr, e);
+      for (int i = 1; i <= nres; ++i) {
+        ialn[i - 1] = i;
+        invaln[i - 1] = i;
+        velk::assign_field(caln[i - 1], pend::crm2chr(resnam[i - 1]));
+        irestyp[i - 1] = pend::ichr2int(caln[i - 1]);
+      }
+    }
+
+    // 10. The structure must match the entry's sequence in the alignment.
+    if (pend::chk_sequence(nres, resnam, A.NRESN[e - 1], irestyp) > 0) {
+      IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
+      continue;
+    }
+
+    // The structure is in memory: its keys are kept from now on.
+    SETMEM(KIND_COORDINATES, e, 1, ATMFULL, RANGE, ALNCHN);
+    ACCEPT[e - 1] = true;
+  }
+}
+
+void MKADIH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S) {
+  for_entries_needing(KIND_DIHEDRALS, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    const int ma = A.MAXATM, mr = A.MAXRES;
+    DIHEDRAL_ROUTINES::DIHEDS(column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
+                              column(A.IRESATMN, ma, e), column(A.IATMR1N, mr, e), column(A.ATMNAMN, ma, e),
+                              column(A.RESNAMN, mr, e), A.NRESN[e - 1], A.NATMN[e - 1], 0, true, true, S.NDIHT, mr,
+                              column(A.DIH, mr * 9, e), S.NDIHLIB, S.DIHLIB, S.MDIH, S.MRES);
+  });
+}
+
+void MKAPSA(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S) {
+  if (S.NRESRT == 0) IO_ROUTINES::WRTMSG(293, "mkapsa");
+  for_entries_needing(KIND_ACCESSIBILITY, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    const int ma = A.MAXATM, mr = A.MAXRES, natm = A.NATMN[e - 1], nres = A.NRESN[e - 1];
+    auto names = column(A.ATMNAMN, ma, e);
+    // Radius types of the atoms.
+    std::vector<int> radtyp(static_cast<std::size_t>(natm));
+    for (int a = 0; a < natm; ++a) radtyp[a] = pend::iup2crm(names[a], S.VDWATM, S.NVDWTYP);
+    std::vector<float> radii(static_cast<std::size_t>(natm)), area(static_cast<std::size_t>(natm)),
+        rec(10 * static_cast<std::size_t>(std::max(nres, 0)));
+    // The accessibility routine may replace a probe or step of 0 by its
+    // default; the caller's settings stay as they are.
+    float probe = S.PROBE, step = S.STEP;
+    PSA_ROUTINES::PSA(S.IACCTYP, probe, step, column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e), natm,
+                      nres, column(A.IATMR1N, mr, e), radtyp, column(A.IRESTYPN, mr, e), names, 4, S.RADII,
+                      S.NVDWTYP, radii, area, rec);
+    auto acc = column(A.ACC, mr, e);
+    const int k = std::clamp(S.KACC, 1, 10);
+    for (int i = 1; i <= nres; ++i) acc[i - 1] = rec[static_cast<std::size_t>(10 * (i - 1) + k - 1)];
+  });
+}
+
+void MKANGH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S) {
+  for_entries_needing(KIND_NEIGHBOURS, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    const int ma = A.MAXATM, mr = A.MAXRES;
+    NEIGHS(column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e), A.NRESN[e - 1], A.NATMN[e - 1],
+           column(A.IATMR1N, mr, e), S.DISTNGH, column(A.NEIGH, mr, e), column(A.INEIGH, MNEIGH * mr, e), MNEIGH,
+           S.SDCHNGH);
+  });
+}
+
+void MKASS(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+           std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+           const DERIVE_SETTINGS& S) {
+  for_entries_needing(KIND_SECONDARY, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    const int ma = A.MAXATM, mr = A.MAXRES, natm = A.NATMN[e - 1], nres = A.NRESN[e - 1];
+    const int ldp = std::max(natm, 1);
+    std::vector<float> p(3 * static_cast<std::size_t>(ldp) * static_cast<std::size_t>(std::max(S.NSSTYP, 1)));
+    std::vector<int> icares(static_cast<std::size_t>(std::max(nres, 0)));
+    DEFSS(column(A.ISSTRUC, mr, e), nres, S.DSTSS, S.SSCUT, S.ITYPSS, S.NSSTYP, S.NRESSS, column(A.XN, ma, e),
+          column(A.YN, ma, e), column(A.ZN, ma, e), column(A.IRESATMN, ma, e), column(A.ATMNAMN, ma, e), 4, natm, p,
+          ldp, S.MSSRES, SS_STRAND, icares);
+  });
+}
+
+void MKAMCC(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S) {
+  for_entries_needing(KIND_CURVATURE, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    const int ma = A.MAXATM, mr = A.MAXRES;
+    DEFMCC(column(A.CURVN, mr, e), A.NRESN[e - 1], column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
+           column(A.IATMR1N, mr, e), column(A.ATMNAMN, ma, e), 4, A.NATMN[e - 1]);
+  });
+}
+
+void GETDATA(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
+             std::span<const bool> NEEDED, int& COUNT, std::span<const std::string> CODES, int& TOTAL,
+             std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
+             std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
+             const ENTRY_ARRAYS& A, const DERIVE_SETTINGS& S) {
+  // 1. The data the tables ask for, in this order.
+  auto needed = [&](int k) { return static_cast<std::size_t>(k) <= NEEDED.size() && NEEDED[k - 1]; };
+  if (needed(1)) RDABRK(IOUNIT, LSEQ, DIRS, NSEQ, NALN, ACCEPT, PROTTYP, ATMCODES, ATMFULL, RANGE, ALNCHN, A);
+  if (needed(3)) MKAPSA(NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, A, S);
+  if (needed(4)) MKANGH(NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, A, S);
+  if (needed(13)) MKADIH(NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, A, S);
+
+  // 2. Each entry reported.
+  COUNT = 0;
+  for (int e = 1; e <= NSEQ; ++e) {
+    if (ACCEPT[e - 1]) {
+      ++COUNT;
+      IO_ROUTINES::WRTMSG(643, "getdata", {.S1 = velk::trimmed(CODES[e - 1])});
+    } else {
+      IO_ROUTINES::WRTMSG(288, "getdata", {.S1 = velk::trimmed(CODES[e - 1])});
+    }
+  }
+  // 3-4. The total.
+  IO_ROUTINES::WRTMSG(289, "getdata", {.I1 = NSEQ, .I2 = COUNT});
+  TOTAL += COUNT;
 }
 
 }  // namespace GETDATA_ROUTINES

@@ -1,6 +1,8 @@
-// Structure-derived data of one structure: secondary structure from the CA
-// geometry (.ssm file), main-chain curvature, and residue neighbours (.ngh
-// file).
+// Structure-derived data: secondary structure from the CA geometry (.ssm
+// file), main-chain curvature, residue neighbours (.ngh file), and the
+// template structures of alignment entries with their derived data, each
+// kind made once per entry as long as the entry's atom file, residue range
+// and chains stay the same.
 //
 // Arrays are spans over the caller's elements, element k of the system being
 // a[k-1]; arrays of more dimensions are stored by columns:
@@ -59,5 +61,103 @@ void NEIGHS(std::span<const float> X, std::span<const float> Y, std::span<const 
 void WRNGH(int IOUNIT, std::string_view FNAME, std::span<const int> NEIGH, std::span<const int> INEIGH,
            std::span<const std::string> RESNUM, std::span<const std::string> RESNAM, int NRES, int MAXN, bool SDCH,
            float CUT);
+
+// ---------------------------------------------------------------------------
+// Template structures of alignment entries.
+
+// Data kinds of the memory of keys.
+inline constexpr int KIND_COORDINATES = 1;
+inline constexpr int KIND_ACCESSIBILITY = 2;
+inline constexpr int KIND_NEIGHBOURS = 3;
+inline constexpr int KIND_DIHEDRALS = 4;
+inline constexpr int KIND_SECONDARY = 5;
+inline constexpr int KIND_CURVATURE = 6;
+inline constexpr int MNEIGH = 50;  // neighbours kept per residue of an entry
+
+// The per-entry arrays of the template structures and of the alignment, as
+// spans over column-stored arrays: per atom (MAXATM, entries), per residue
+// (MAXRES, entries), DIH (MAXRES, 9, entries), INEIGH (MNEIGH, MAXRES,
+// entries), NATMN and NRESN one value per entry.
+struct ENTRY_ARRAYS {
+  int MAXATM = 0, MAXRES = 0;
+  std::span<float> XN, YN, ZN, BISON;
+  std::span<std::string> ATMNAMN;
+  std::span<int> IRESATMN;
+  std::span<std::string> RESNUMN, RESNAMN, CHAINN;
+  std::span<int> IATMR1N, NATMN, NRESN;
+  std::span<int> IALN, INVALN, IRESTYPN;
+  std::span<std::string> CALN;
+  std::span<float> DIH, ACC, CURVN;
+  std::span<int> NEIGH, INEIGH, ISSTRUC;
+};
+
+// Libraries and settings of the derived data.
+struct DERIVE_SETTINGS {
+  // residue dihedral library
+  int NDIHT = 9, MDIH = 9, MRES = 150;
+  std::span<const int> NDIHLIB;
+  std::span<const std::string> DIHLIB;
+  // accessibility: residue types of the topology library, radius type
+  // names, radii of the chosen set, probe, step, type, and which of the ten
+  // residue values is kept
+  int NRESRT = 0;
+  std::span<const std::string> VDWATM;
+  int NVDWTYP = 0;
+  std::span<const float> RADII;
+  float PROBE = 1.4f, STEP = 0.05f;
+  int IACCTYP = 2, KACC = 8;
+  // neighbours
+  float DISTNGH = 6.0f;
+  bool SDCHNGH = false;
+  // secondary-structure library
+  std::span<const float> DSTSS, SSCUT;
+  std::span<const int> ITYPSS, NRESSS;
+  int NSSTYP = 0, MSSRES = 11;
+};
+
+// True unless the stored keys of this kind and entry equal the entry's
+// current keys (ATMFULL per entry, RANGE and ALNCHN two per entry).
+bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
+            std::span<const std::string> ALNCHN);
+// Stores the entry's current keys for the kind (set not 0) or forgets them.
+void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
+            std::span<const std::string> ALNCHN);
+// The full names of the atom files of the first n entry codes.
+void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL);
+
+// Reads every structure entry that is not in memory.  ACCEPT(e) is true
+// exactly when the entry's structure is in memory afterwards; a structure
+// counts as in memory only after a successful read that matches the
+// alignment, so a missing file or a failed read is tried again next time.
+void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
+            std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
+            std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
+            const ENTRY_ARRAYS& A);
+
+// One kind of derived data for every accepted entry that needs it.
+void MKADIH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S);
+void MKAPSA(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S);
+void MKANGH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S);
+void MKASS(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+           std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+           const DERIVE_SETTINGS& S);
+void MKAMCC(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,
+            std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
+            const DERIVE_SETTINGS& S);
+
+// The statistical tables' driver: reads the structures (needed element 1)
+// and makes accessibility (3), neighbours (4) and dihedral angles (13);
+// COUNT is the number of entries with a structure, TOTAL grows by it.
+void GETDATA(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
+             std::span<const bool> NEEDED, int& COUNT, std::span<const std::string> CODES, int& TOTAL,
+             std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
+             std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
+             const ENTRY_ARRAYS& A, const DERIVE_SETTINGS& S);
 
 }  // namespace GETDATA_ROUTINES

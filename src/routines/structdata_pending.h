@@ -69,3 +69,47 @@ void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::
                int NRES, std::string& number, std::string& chain);
 
 }  // namespace structdata_pending
+
+#include "support/farray.h"
+
+namespace structdata_pending {
+
+// MEM_COMMON::MEMRANGE (2, 6, entries), MEMALNCHN (2, 6, entries) and
+// MEMATMFULL (6, entries): the keys of each entry's data kinds.  These grow
+// here to cover `entry` with the marker keys for new entries, as the
+// allocation routines will do with MAXSEQ.
+velk::FArray<std::string, 3>& memrange(int entry);
+velk::FArray<std::string, 3>& memalnchn(int entry);
+velk::FArray<std::string, 2>& mematmfull(int entry);
+
+// GETDATA_ROUTINES::ATMDEF for one entry (IO_ROUTINES::PDBNAM): the full
+// name of the atom file of a code, found along the directory list with the
+// extensions "", ".pdb", ".ent"; the code itself when none exists.
+std::string atmdef(std::string_view code, std::string_view dirs);
+
+// READ_MODEL_MODULE::RDPDB for a template entry: the ATOM records of the
+// first model (first alternate location, no hydrogens) between the range's
+// two residues (a bound "FIRST", "LAST" or blank is open; chain "@" or blank
+// is any), into arrays of capacity MAXATM and MAXRES.  IERR 0 read, 1 cannot
+// open, 2 too many atoms, 3 too many residues, 4 no atom read.
+void rdpdb(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
+           std::span<float> B, std::span<std::string> ATMNAM, std::span<int> IRESATM, std::span<std::string> RESNUM,
+           std::span<std::string> RESNAM, std::span<std::string> CHAIN, std::span<int> IATMR1, int MAXATM, int MAXRES,
+           std::span<const std::string> RNG, std::span<const std::string> CHNRNG, int& NATM, int& NRES, int& IERR);
+
+// ATOM_RESIDUE_ROUTINES::PDB2CRM on residue names (HIS becomes HSD).
+void pdb2crm(std::span<std::string> RESNAM, int NRES);
+// ATOM_RESIDUE_ROUTINES::CRM2CHR and ICHR2INT.
+std::string crm2chr(std::string_view name);
+int ichr2int(std::string_view code);
+
+// CHECK_ROUTINES::CHK_SEQUENCE: status 1 when the residues read differ from
+// the entry's residues in the alignment (count or types), else 0.
+int chk_sequence(int nres_read, std::span<const std::string> RESNAM, int nres_aln, std::span<const int> IRESTYP);
+
+// ATOM_RESIDUE_ROUTINES::IUP2CRM: the radius type of an atom, the first type
+// name of the radius library that starts with the atom name's element
+// letter; 0 when none.
+int iup2crm(std::string_view atmnam, std::span<const std::string> VDWATM, int NVDWTYP);
+
+}  // namespace structdata_pending

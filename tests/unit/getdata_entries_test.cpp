@@ -1,0 +1,162 @@
+// Tests of the template structures of alignment entries: read once while an
+// entry's keys stay the same, read again after a failure or a change of
+// keys, and derived data made once per kind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io_test_support.h"
+#include "routines/getdata_routines.h"
+#include "structdata_test_support.h"
+
+namespace {
+
+using namespace GETDATA_ROUTINES;
+using structdata_test::Mol;
+
+constexpr int MAXATM = 200, MAXRES = 20, NSEQ = 3;
+
+// The per-entry arrays, owned here.
+struct Store {
+  std::vector<float> xn, yn, zn, bison, dih, acc, curv;
+  std::vector<std::string> atmnam, resnum, resnam, chain, caln;
+  std::vector<int> iresatm, iatmr1, natmn, nresn, ialn, invaln, irestyp, neigh, ineigh, isstruc;
+  ENTRY_ARRAYS A;
+  Store()
+      : xn(MAXATM * NSEQ), yn(MAXATM * NSEQ), zn(MAXATM * NSEQ), bison(MAXATM * NSEQ), dih(MAXRES * 9 * NSEQ),
+        acc(MAXRES * NSEQ), curv(MAXRES * NSEQ), atmnam(MAXATM * NSEQ, "    "), resnum(MAXRES * NSEQ, "     "),
+        resnam(MAXRES * NSEQ, "    "), chain(MAXRES * NSEQ, " "), caln(MAXRES * NSEQ, "-"), iresatm(MAXATM * NSEQ),
+        iatmr1(MAXRES * NSEQ), natmn(NSEQ), nresn(NSEQ), ialn(MAXRES * NSEQ), invaln(MAXRES * NSEQ),
+        irestyp(MAXRES * NSEQ), neigh(MAXRES * NSEQ), ineigh(MNEIGH * MAXRES * NSEQ), isstruc(MAXRES * NSEQ) {
+    A = {MAXATM, MAXRES, xn, yn, zn, bison, atmnam, iresatm, resnum, resnam, chain, iatmr1, natmn, nresn,
+         ialn, invaln, irestyp, caln, dih, acc, curv, neigh, ineigh, isstruc};
+  }
+};
+
+void write_pdb(const std::string& path, const Mol& m) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int a = 1; a <= m.natm(); ++a) {
+    const int r = m.iresatm[a - 1];
+    std::fprintf(f, "ATOM  %5d  %-3s %-3s A%4d    %8.3f%8.3f%8.3f  1.00 10.00\n", a, std::string(velk::trimmed(m.atm[a - 1])).c_str(),
+                 std::string(velk::trimmed(m.resnam[r - 1])).c_str(), r, m.x[a - 1], m.y[a - 1], m.z[a - 1]);
+  }
+  std::fclose(f);
+}
+
+class TemplateEntries : public velk_test::IoTest {
+ protected:
+  Store s;
+  bool accept[NSEQ] = {};
+  std::vector<std::string> codes = {velk::fit("tpl1", 150), velk::fit("tpl2", 150), velk::fit("seq3", 150)};
+  std::vector<std::string> kinds = {velk::fit("structure", 80), velk::fit("structureX", 80), velk::fit("sequence", 80)};
+  std::vector<std::string> full = std::vector<std::string>(NSEQ, std::string(256, ' '));
+  std::vector<std::string> range = {"FIRST", "LAST ", "FIRST", "LAST ", "FIRST", "LAST "};
+  std::vector<std::string> chains = {"@", "@", "@", "@", "@", "@"};
+  bool needed[13] = {true, false, false, false, false, false, false, false, false, false, false, false, true};
+  structdata_test::DihLib lib = structdata_test::standard_dihlib();
+  DERIVE_SETTINGS S;
+  Mol m1 = structdata_test::build_chain({{"ALA"}, {"SER", -60, -45, 180, {{"OG", 60.0}}}, {"GLY"}, {"ALA"}});
+  Mol m2 = structdata_test::build_chain({{"GLY"}, {"ALA"}, {"ALA"}});
+  int count = 0, total = 0, naln = 4;
+
+  void SetUp() override {
+    IoTest::SetUp();
+    S.NDIHLIB = lib.ndihlib;
+    S.DIHLIB = lib.dihlib;
+    // The alignment's residues of the two structure entries.
+    s.nresn = {4, 3, 3};
+    const int t1[4] = {1, 16, 6, 1}, t2[3] = {6, 1, 1};
+    for (int i = 0; i < 4; ++i) s.irestyp[i] = t1[i];
+    for (int i = 0; i < 3; ++i) s.irestyp[MAXRES + i] = t2[i];
+    write_pdb("tpl1.pdb", m1);
+    write_pdb("tpl2.pdb", m2);
+    // Nothing in memory from earlier tests.
+    for (int k = 1; k <= 6; ++k)
+      for (int e = 1; e <= NSEQ; ++e) SETMEM(k, e, 0, full, range, chains);
+  }
+
+  void getdata() {
+    GETDATA(21, false, "", NSEQ, naln, std::span<bool>(accept, NSEQ), std::span<const bool>(needed, 13), count,
+            codes, total, kinds, codes, full, range, chains, s.A, S);
+  }
+  int messages(const std::string& tag) {
+    int n = 0;
+    for (const auto& l : unit6()) n += l.find(tag) != std::string::npos;
+    return n;
+  }
+  float phi(int entry, int res) { return s.dih[(res - 1) + MAXRES * (1 + 9 * (entry - 1))]; }
+};
+
+TEST_F(TemplateEntries, StructuresAreReadOnceAndDerivedDataMadeOnce) {
+  getdata();
+  EXPECT_TRUE(accept[0]);
+  EXPECT_TRUE(accept[1]);   // structureX reads like structure
+  EXPECT_FALSE(accept[2]);  // a sequence is never read
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(s.natmn[0], m1.natm());
+  EXPECT_NEAR(phi(1, 2), -60.0f, 0.1f);
+  EXPECT_EQ(messages("643_>"), 2);
+  EXPECT_EQ(messages("289_>"), 1);
+
+  // With the files spoilt, a second call still has both structures:
+  // nothing is read again and the angles are not made again.
+  velk_test::write_file("tpl1.pdb", "not a structure\n");
+  velk_test::write_file("tpl2.pdb", "not a structure\n");
+  s.dih[(2 - 1) + MAXRES * 1] = 12345.0f;
+  getdata();
+  EXPECT_TRUE(accept[0]);
+  EXPECT_TRUE(accept[1]);
+  EXPECT_EQ(phi(1, 2), 12345.0f);
+  EXPECT_EQ(total, 4);
+
+  // A changed range reads that entry again (its file is spoilt: not
+  // accepted); the other entry stays in memory.
+  range[2] = "    1";
+  range[3] = "    2";
+  getdata();
+  EXPECT_TRUE(accept[0]);
+  EXPECT_FALSE(accept[1]);
+  EXPECT_GE(messages("288W>"), 2);
+}
+
+TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
+  // Missing file: not accepted, reported.
+  std::remove("tpl1.pdb");
+  getdata();
+  EXPECT_FALSE(accept[0]);
+  EXPECT_TRUE(accept[1]);
+  // The file appears: the next call reads it.
+  write_pdb("tpl1.pdb", m1);
+  getdata();
+  EXPECT_TRUE(accept[0]);
+  EXPECT_NEAR(phi(1, 2), -60.0f, 0.1f);
+
+  // A structure that differs from the alignment is not accepted, and is
+  // read again once the alignment agrees.
+  SETMEM(KIND_COORDINATES, 1, 0, full, range, chains);
+  s.nresn[0] = 5;
+  getdata();
+  EXPECT_FALSE(accept[0]);
+  s.nresn[0] = 4;
+  getdata();
+  EXPECT_TRUE(accept[0]);
+}
+
+TEST_F(TemplateEntries, ForgottenKindsAreMadeAgain) {
+  getdata();
+  s.dih[(2 - 1) + MAXRES * 1] = 12345.0f;
+  SETMEM(KIND_DIHEDRALS, 1, 0, full, range, chains);
+  getdata();
+  EXPECT_NEAR(phi(1, 2), -60.0f, 0.1f);
+  EXPECT_TRUE(NOTMEM(KIND_CURVATURE, 1, full, range, chains));
+  bool ok[NSEQ] = {true, true, false};
+  MKAMCC(NSEQ, std::span<const bool>(ok, NSEQ), full, range, chains, s.A, S);
+  EXPECT_FALSE(NOTMEM(KIND_CURVATURE, 1, full, range, chains));
+  EXPECT_EQ(s.curv[0], 40.0f);
+}
+
+}  // namespace
