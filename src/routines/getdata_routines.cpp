@@ -443,8 +443,9 @@ void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, 
   }
 }
 
-void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL) {
-  for (int e = 1; e <= n; ++e) velk::assign_field(ATMFULL[e - 1], pend::atmdef(ATMCODES[e - 1], DIRS));
+void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
+            int STOP) {
+  for (int e = 1; e <= n; ++e) velk::assign_field(ATMFULL[e - 1], pend::atmdef(ATMCODES[e - 1], DIRS, STOP));
 }
 
 void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,

@@ -122,8 +122,10 @@ bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span
 // Stores the entry's current keys for the kind (set not 0) or forgets them.
 void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
             std::span<const std::string> ALNCHN);
-// The full names of the atom files of the first n entry codes.
-void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL);
+// The full names of the atom files of the first n entry codes; with STOP 1
+// a code whose file is found nowhere ends the run.
+void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
+            int STOP = 0);
 
 // Reads every structure entry that is not in memory.  ACCEPT(e) is true
 // exactly when the entry's structure is in memory afterwards; a structure

@@ -148,14 +148,15 @@ void CNCTAREA(float& STEP, float& PROBE, std::span<const float> X, std::span<con
   // Cubes of edge twice the largest enlarged radius, at least 3 per axis.
   const float edge = 2.0f * rmax > 0.0f ? 2.0f * rmax : 1.0f;
   auto per_axis = [&](float lo, float hi) {
-    const double v = static_cast<double>(hi - lo) / edge + 1.0;
-    return v > 1e9 ? 1000000000 : std::max(3, static_cast<int>(v));
+    const double v = (static_cast<double>(hi) - static_cast<double>(lo)) / edge + 1.0;
+    return !(v <= 1e9) ? 1000000000 : std::max(3, static_cast<int>(v));
   };
   const long long nx = per_axis(xmin, xmax), ny = per_axis(ymin, ymax), nz = per_axis(zmin, zmax);
-  const long long ncubes_ll = nx * ny * nz;
-  if (ncubes_ll > MAXCUBES) limit_exceeded("MAXCUBES", static_cast<int>(std::min<long long>(ncubes_ll, 2147483647)),
-                                           MAXCUBES);
-  const int ncubes = static_cast<int>(ncubes_ll);
+  // The product in floating point: far-apart atoms must not overflow it.
+  const double ncubes_d = static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz);
+  if (!(ncubes_d <= MAXCUBES))
+    limit_exceeded("MAXCUBES", static_cast<int>(std::min(ncubes_d, 2147483647.0)), MAXCUBES);
+  const int ncubes = static_cast<int>(ncubes_d);
 
   // Each atom's cube (1-based: ix from 1, jy and kz from 0), atoms entered
   // in index order; the lists are kept one cube after the other.

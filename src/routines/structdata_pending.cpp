@@ -220,10 +220,11 @@ velk::FArray<std::string, 2>& mematmfull(int entry) {
   return file_keys();
 }
 
-std::string atmdef(std::string_view code, std::string_view dirs) {
+std::string atmdef(std::string_view code, std::string_view dirs, int fatal) {
   int notfound = 0;
   bool compressed = false;
-  const std::string full = IO_ROUTINES::FULLFN(dirs, velk::trimmed(code), ":.pdb:.ent", notfound, compressed, 0, 0);
+  const std::string full =
+      IO_ROUTINES::FULLFN(dirs, velk::trimmed(code), ":.pdb:.ent", notfound, compressed, fatal, 0);
   return velk::fit(notfound == 0 ? std::string_view(full) : velk::trimmed(code), 256);
 }
 
@@ -290,6 +291,27 @@ void rdpdb(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<flo
     IRESATM[NATM - 1] = NRES;
   }
   if (NATM == 0) IERR = 4;
+}
+
+void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR) {
+  NRES = 0;
+  IERR = 0;
+  std::string expanded;
+  IO_ROUTINES::EXPAND(velk::trimmed(FNAME), expanded);
+  std::ifstream in(std::string(velk::trimmed(expanded)));
+  if (!in) {
+    IERR = 1;
+    return;
+  }
+  std::string line, key;
+  while (std::getline(in, line)) {
+    if (line.rfind("ENDMDL", 0) == 0) break;
+    if (line.rfind("ATOM  ", 0) != 0 || line.size() < 27) continue;
+    if (line.substr(21, 6) != key) {
+      key = line.substr(21, 6);
+      ++NRES;
+    }
+  }
 }
 
 void pdb2crm(std::span<std::string> RESNAM, int NRES) {

@@ -84,8 +84,13 @@ velk::FArray<std::string, 2>& mematmfull(int entry);
 
 // GETDATA_ROUTINES::ATMDEF for one entry (IO_ROUTINES::PDBNAM): the full
 // name of the atom file of a code, found along the directory list with the
-// extensions "", ".pdb", ".ent"; the code itself when none exists.
-std::string atmdef(std::string_view code, std::string_view dirs);
+// extensions "", ".pdb", ".ent"; the code itself when none exists, or the
+// end of the run (message 230) when fatal is 1.
+std::string atmdef(std::string_view code, std::string_view dirs, int fatal = 0);
+
+// READ_ALIGNMENT_MODULE::RDSEQPDB over a whole file: the number of residues
+// of the ATOM records of its first model; IERR 1 when it cannot be read.
+void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR);
 
 // READ_MODEL_MODULE::RDPDB for a template entry: the ATOM records of the
 // first model (first alternate location, no hydrogens) between the range's

@@ -2,8 +2,11 @@
 // and residue ranges from residue identifiers or alignment entry codes.
 #include "routines/top_velk_keywords.h"
 
+#include <algorithm>
+
 #include "definitions/top_common.h"
 #include "routines/alloc_routines.h"
+#include "routines/getdata_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "routines/structdata_pending.h"
@@ -35,6 +38,20 @@ void UPDCOD(int n, int selector) {
     TYPES::INTVARS& v = ints(iv);
     if (v.NVAL < 1) ALLOC_ROUTINES::SETDIM1INTVARS(v, 1, "updcod");
     if (v.VAL.allocated() && v.VAL.ubound() >= 1) v.VAL(1) = n;
+  }
+}
+
+void GET_NALN(int unit, std::string_view dirs, std::span<const std::string> codes, int n, bool sw1, bool sw2, bool sw3,
+              std::span<std::string> full, int& maxres) {
+  // 1. The atom files of the codes.
+  GETDATA_ROUTINES::ATMDEF(n, codes, dirs, full, 1);
+  // 2-3. The largest residue count over the whole files.
+  maxres = 0;
+  for (int e = 1; e <= n; ++e) {
+    int nres = 0, ierr = 0;
+    structdata_pending::rdseqpdb(full[e - 1], nres, ierr);
+    if (ierr > 0) IO_ROUTINES::WRTMSG(378, "get_naln", {.I1 = ierr});
+    maxres = std::max(maxres, nres);
   }
 }
 

@@ -15,6 +15,13 @@ namespace TOP_VELK_ROUTINES {
 // variables 78 and 60 and integer variable 77.
 void UPDCOD(int n, int selector);
 
+// The largest residue count of the structures of the n entry codes, whose
+// atom files are found along the directory list (a code found nowhere ends
+// the run); full receives the file names.  The three switches are those of
+// the sequence reader.
+void GET_NALN(int unit, std::string_view dirs, std::span<const std::string> codes, int n, bool sw1, bool sw2, bool sw3,
+              std::span<std::string> full, int& maxres);
+
 // Turns the two words of a residue-range keyword into residue numbers and
 // chains.  A word without ":" that does not begin with "!" and is not blank
 // is an alignment entry code: as the first word it takes that entry's range,

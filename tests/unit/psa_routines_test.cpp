@@ -159,6 +159,10 @@ TEST_F(PsaLimits, TooManyCubesAtomsPerCubeAndIntersections) {
   spread.add(0, 0, 0, 1.0f);
   spread.add(1000.0f, 1000.0f, 1000.0f, 1.0f);
   EXPECT_EXIT(run(spread), ::testing::ExitedWithCode(1), "MAXCUBES");
+  Atoms far;
+  far.add(-3e30f, -3e30f, -3e30f, 1.0f);
+  far.add(3e30f, 3e30f, 3e30f, 1.0f);
+  EXPECT_EXIT(run(far), ::testing::ExitedWithCode(1), "MAXCUBES");
 
   Atoms crowd;
   for (int k = 0; k < 101; ++k) crowd.add(0.001f * k, 0, 0, 1.0f);

@@ -70,6 +70,21 @@ TEST_F(KeywordRoutines, UpdcodSizesThePerEntryLists) {
   EXPECT_EQ(V.STRS.DAT(37).NVAL, 0);
 }
 
+TEST_F(KeywordRoutines, GetNalnTakesTheLongestStructure) {
+  velk_test::write_file("aaa.pdb",
+                        "ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00  0.00\n"
+                        "ATOM      2  CA  GLY A   2       3.800   0.000   0.000  1.00  0.00\n");
+  velk_test::write_file("bbb.pdb", "ATOM      1  CA  ALA A   7       0.000   0.000   0.000  1.00  0.00\n");
+  std::vector<std::string> codes = {velk::fit("bbb", 150), velk::fit("aaa", 150)};
+  std::vector<std::string> full(2, std::string(256, ' '));
+  int maxres = -1;
+  TOP_VELK_ROUTINES::GET_NALN(21, "", codes, 2, false, false, false, full, maxres);
+  EXPECT_EQ(maxres, 2);
+  EXPECT_EQ(velk::trimmed(full[1]), "aaa.pdb");
+  TOP_VELK_ROUTINES::GET_NALN(21, "", codes, 0, false, false, false, full, maxres);
+  EXPECT_EQ(maxres, 0);
+}
+
 TEST_F(KeywordRoutines, EntryCodeTakesThatEntrysRange) {
   // A code found as a whole word of a longer code text; any last word.
   Result r = run("1abcA", "whatever:Z");
