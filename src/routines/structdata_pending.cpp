@@ -23,22 +23,22 @@ std::string_view left_adjusted(std::string_view s) {
 }  // namespace
 
 float angrad(float x) {
-  if (undefined(x)) return x;
+  if (undefined(x)) return -999.0f;
   double v = std::fmod(static_cast<double>(x), 2.0 * kPi);
   if (v > kPi) v -= 2.0 * kPi;
   if (v < -kPi) v += 2.0 * kPi;
   return static_cast<float>(v);
 }
 float angdeg(float x) {
-  if (undefined(x)) return x;
+  if (undefined(x)) return -999.0f;
   double v = std::fmod(static_cast<double>(x), 360.0);
   if (v > 180.0) v -= 360.0;
   if (v < -180.0) v += 360.0;
   return static_cast<float>(v);
 }
-float degrees2(float x) { return undefined(x) ? x : static_cast<float>(x * (180.0 / kPi)); }
-float degrees(float x) { return undefined(x) ? x : angdeg(degrees2(x)); }
-float radians(float x) { return undefined(x) ? x : angrad(static_cast<float>(x * (kPi / 180.0))); }
+float degrees2(float x) { return undefined(x) ? -999.0f : static_cast<float>(x * (180.0 / kPi)); }
+float degrees(float x) { return undefined(x) ? -999.0f : angdeg(degrees2(x)); }
+float radians(float x) { return undefined(x) ? -999.0f : angrad(static_cast<float>(x * (kPi / 180.0))); }
 
 float angle2(const float a[3], const float b[3]) {
   const double la = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);

@@ -20,7 +20,7 @@ inline int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i) {
 // ALGEBRA_ROUTINES angle units: DEGREES (radians to degrees in [-180, 180]),
 // DEGREES2 (not wrapped), RADIANS (degrees to radians in [-pi, pi]),
 // ANGDEG (degrees wrapped into [-180, 180]), ANGRAD (radians into [-pi, pi]).
-// Undefined values pass unchanged.
+// An undefined value gives -999.
 float degrees(float x);
 float degrees2(float x);
 float radians(float x);
