@@ -21,7 +21,9 @@ void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
   t.resize(7, '_');
   std::string num = velk::fmt_I(number, 4);
   std::replace(num.begin(), num.end(), ' ', '_');
-  velk::units::write_line(6, t + num + "_> message " + std::to_string(number));
+  velk::units::write_line(6, t + num + "E> message " + std::to_string(number));
+  // Without the library every message counts as an error.
+  RECOVER(args.stop ? std::min(*args.stop, 1) : 1);
 }
 
 bool RECOVER(int stop) {
