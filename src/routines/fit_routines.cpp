@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "routines/io_routines.h"
-#include "support/fixed_text.h"
+#include "routines/string_routines.h"
 
 namespace FIT_ROUTINES {
 
@@ -65,45 +65,19 @@ void identity(Mat3 R) {
   R[0] = R[4] = R[8] = 1.0f;
 }
 
-// 1-based position of the first blank-delimited occurrence of word in s
-// (leading blanks of the word ignored, trailing blanks not part of it);
-// 0 when there is none.  The whole-word rule of the string library.
-int index_word(std::string_view s, std::string_view word) {
-  int b = 1;
-  while (b <= static_cast<int>(word.size()) && static_cast<unsigned char>(word[static_cast<std::size_t>(b - 1)]) < 33)
-    ++b;
-  const int l2 = velk::len_trim(word);
-  if (l2 == 0 || l2 < b) return 0;
-  const std::string_view w = word.substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(l2 - b + 1));
-  const int l1 = velk::len_trim(s);
-  if (l1 == 0) return 0;
-  const int last = l1 - (l2 - b);
-  if (last < 1) return 0;
-  const std::string_view t = s.substr(0, static_cast<std::size_t>(l1));
-  int p0 = 1;
-  while (p0 <= last) {
-    const std::size_t f = t.find(w, static_cast<std::size_t>(p0 - 1));
-    if (f == std::string_view::npos) return 0;
-    const int p = static_cast<int>(f) + 1;
-    const int e = p + static_cast<int>(w.size()) - 1;
-    if ((p == 1 || t[static_cast<std::size_t>(p - 2)] == ' ') && (e == l1 || t[static_cast<std::size_t>(e)] == ' '))
-      return p;
-    p0 = p + 1;
-  }
-  return 0;
-}
-
 // Last atom of residue r: the first atom of residue r+1 less one, or the
 // atom count for the last residue.
 int last_atom(CIVec IATMR1, int nres, int natm, int r) { return r < nres ? IATMR1[r] - 1 : natm; }
 
 // First atom of residue r whose name holds name as a whole word; 0 if none.
+// The atom lookup of the residue library, on the residue's slice of names.
 int atom_in_residue(std::string_view name, int r, Names ATMNAM, CIVec IATMR1, int nres, int natm) {
   if (r < 1 || r > nres) return 0;
-  const int last = last_atom(IATMR1, nres, natm, r);
-  for (int i = IATMR1[r - 1]; i <= last; ++i)
-    if (index_word(ATMNAM[static_cast<std::size_t>(i - 1)], name) > 0) return i;
-  return 0;
+  const int first = IATMR1[r - 1];
+  const int count = last_atom(IATMR1, nres, natm, r) - first + 1;
+  if (count < 1) return 0;
+  const int k = STRING_ROUTINES::IFIND2WORD(name, ATMNAM.subspan(static_cast<std::size_t>(first - 1)), count);
+  return k > 0 ? first + k - 1 : 0;
 }
 
 }  // namespace
@@ -276,7 +250,7 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
     for (int i = IATMR1_1[r1 - 1]; i <= i_last; ++i) {
       if (!PICK1[static_cast<std::size_t>(i - 1)]) continue;
       for (int j = j_first; j <= j_last; ++j) {
-        if (index_word(ATMNAM1[static_cast<std::size_t>(i - 1)], ATMNAM2[static_cast<std::size_t>(j - 1)]) < 1)
+        if (STRING_ROUTINES::INDEXW(ATMNAM1[static_cast<std::size_t>(i - 1)], ATMNAM2[static_cast<std::size_t>(j - 1)]) < 1)
           continue;
         if (!GOOD_POSITION(pairmode, X1, Y1, Z1, natm1, X2, Y2, Z2, natm2, rmscut, i, j, ATMNAM1, ATMNAM2, IATMR1_1,
                            r1, IATMR1_2, r2, repname, nres1, nres2, repcut))

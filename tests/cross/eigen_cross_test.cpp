@@ -68,7 +68,9 @@ TEST_P(EigenCross, SymmetricEigenDecompositionAgrees) {
       double gap = 1e300;
       for (int l = 0; l < n; ++l)
         if (l != n - 1 - k) gap = std::min(gap, std::fabs(ev(l) - ev(n - 1 - k)));
-      if (gap > 1e-2 * scale) EXPECT_GT(std::fabs(v.dot(es.eigenvectors().col(n - 1 - k))), 1.0 - 1e-3);
+      if (gap > 1e-2 * scale) {
+        EXPECT_GT(std::fabs(v.dot(es.eigenvectors().col(n - 1 - k))), 1.0 - 1e-3);
+      }
     }
   }
 }
