@@ -834,9 +834,9 @@ void JACOBI(RVec A, int n, int np, RVec D, RVec V, int& nrot) {
   const std::size_t un = static_cast<std::size_t>(std::max(n, 0));
   velk::Scratch<float, kInline> b(un), z(un);
 
-  // Step 1: V = identity, B = D = diagonal of A, Z = 0.
+  // Step 1: V = identity (np x n), B = D = diagonal of A, Z = 0.
   for (int q = 1; q <= n; ++q)
-    for (int p = 1; p <= n; ++p) v(p, q) = (p == q) ? 1.0f : 0.0f;
+    for (int p = 1; p <= np; ++p) v(p, q) = (p == q) ? 1.0f : 0.0f;
   for (int p = 1; p <= n; ++p) {
     b[static_cast<std::size_t>(p - 1)] = a(p, p);
     D[p - 1] = a(p, p);

@@ -537,3 +537,13 @@ TEST(Eigen, NormaliseBySquaredLength) {
   EXPECT_FLOAT_EQ(V[0], 0.5f);
   EXPECT_FLOAT_EQ(V[4], 3.0f / 25.0f);
 }
+
+TEST(Eigen, NoConvergenceIsReportedAndTheLastResultsStand) {
+  // A number that is not a number never lets the off-diagonal sum vanish.
+  LogCapture log;
+  std::vector<float> A{1, NAN, NAN, 1}, D(2), V(4);
+  int nrot = 0;
+  JACOBI(A, 2, 2, D, V, nrot);
+  EXPECT_EQ(log.lines_with("jacobi__212"), 1);
+  EXPECT_GE(nrot, 1);
+}

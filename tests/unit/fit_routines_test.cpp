@@ -137,6 +137,15 @@ TEST(Getrot, IdentityNinetyDegreesAndTooFewPoints) {
   expect_matrix_near(R, kIdentity, 0.0f);
 }
 
+TEST(Getrot, NonNumericInputGivesTheIdentityAfterMessage295) {
+  std::vector<float> x{1, -1, 0, NAN}, y{0, 0, 2, -2}, z{0.5f, 0.5f, -1, 1};
+  float R[9];
+  LogCapture log;
+  GETROT(x, y, z, x, y, z, 4, R);
+  EXPECT_EQ(log.lines_with("getrot__295"), 1);
+  expect_matrix_near(R, kIdentity, 0.0f);
+}
+
 TEST(Lsqfit, RandomRigidMotionsOfARealChainAreRecovered) {
   const Atoms ca = read_ca();
   ASSERT_EQ(ca.n(), 50);
