@@ -545,5 +545,7 @@ TEST(Eigen, NoConvergenceIsReportedAndTheLastResultsStand) {
   int nrot = 0;
   JACOBI(A, 2, 2, D, V, nrot);
   EXPECT_EQ(log.lines_with("jacobi__212"), 1);
-  EXPECT_GE(nrot, 1);
+  // No rotation can be made; the diagonal stands as the eigenvalues.
+  EXPECT_EQ(nrot, 0);
+  EXPECT_EQ(D, (std::vector<float>{1, 1}));
 }
