@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
+#include "numerics_test_support.h"
 #include "routines/algebra_routines.h"
 
 using namespace ALGEBRA_ROUTINES;
-using velk_test::LogCapture;
+using Divide = velk_test::LogTest;
+using DistanceRms = velk_test::LogTest;
+using Matrix = velk_test::LogTest;
+using Lu = velk_test::LogTest;
+using Eigen = velk_test::LogTest;
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -99,12 +103,11 @@ TEST(Angles, PeriodicDifference) {
   EXPECT_NEAR(DIFFRAD2(-999.0f, 0.0f), 0.0265f, 1e-3f);
 }
 
-TEST(Divide, GuardsWithFlagAndMessage) {
-  LogCapture log;
+TEST_F(Divide, GuardsWithFlagAndMessage) {
   int ierr = -1;
   EXPECT_EQ(DIVIDE(0.0f, ierr), 1e-15f);
   EXPECT_EQ(ierr, 1);
-  EXPECT_EQ(log.lines_with("divide__213"), 1);
+  EXPECT_EQ(lines_with("divide__213"), 1);
   EXPECT_EQ(DIVIDE(-0.0f, ierr), 1e-15f);
   EXPECT_EQ(DIVIDE(-1e-20f, ierr), -1e-15f);
   EXPECT_EQ(ierr, 1);
@@ -112,13 +115,13 @@ TEST(Divide, GuardsWithFlagAndMessage) {
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(DIVIDE(1e-15f, ierr), 1e-15f);
   EXPECT_EQ(ierr, 0);
-  EXPECT_EQ(log.lines_with("divide__213"), 3);
+  EXPECT_EQ(lines_with("divide__213"), 3);
   EXPECT_EQ(DIVIDE3(0.0f), 1e-15f);
   EXPECT_EQ(DIVIDE3(-3.0f), -3.0f);
-  EXPECT_EQ(log.lines_with("213"), 3);
+  EXPECT_EQ(lines_with("213"), 3);
 }
 
-TEST(Divide, QuotientOrZero) {
+TEST_F(Divide, QuotientOrZero) {
   EXPECT_EQ(DIVIDE2(1.0f, 0.0f), 0.0f);
   EXPECT_EQ(DIVIDE2(1.0f, 1e-16f), 0.0f);
   EXPECT_EQ(DIVIDE2(1.0f, 1e-15f), 1.0f / 1e-15f);
@@ -183,7 +186,7 @@ TEST(Rms, ValueListsSkipGapsAndUndefined) {
   EXPECT_FALSE(SELECT(3, -1));
 }
 
-TEST(DistanceRms, RigidMotionKeepsDistancesAndSmallSetsWarn) {
+TEST_F(DistanceRms, RigidMotionKeepsDistancesAndSmallSetsWarn) {
   std::vector<float> x1{0, 1, 3, 2}, y1{0, 0, 1, 4}, z1{0, 2, 0, 1};
   std::vector<float> x2 = x1, y2 = y1, z2 = z1;
   float R[9];
@@ -204,12 +207,11 @@ TEST(DistanceRms, RigidMotionKeepsDistancesAndSmallSetsWarn) {
   std::vector<float> p{0, 0, 0, 2, 0, 0}, q{0, 0, 0, 3, 0, 0};
   EXPECT_FLOAT_EQ(DRMSQ2(p, q, 2), 1.0f);
 
-  LogCapture log;
   EXPECT_EQ(DRMSQ1(x1, y1, z1, x2, y2, z2, 1), -1.0f);
   nused = 77;
   EXPECT_EQ(DRMSQ3(x1, y1, z1, x2, y2, z2, 1, 1.0f, nused), -1.0f);
   EXPECT_EQ(nused, 77);
-  const std::string t = log.text();
+  const std::string t = log_text();
   EXPECT_NE(t.find("drmsq1__W> n<2\n"), std::string::npos) << t;
   EXPECT_NE(t.find("drmsq3__W> n<2\n"), std::string::npos) << t;
 }
@@ -373,7 +375,7 @@ TEST(GeometryDeath, FixedTextStops) {
 // ---------------------------------------------------------------------------
 // Matrices.
 
-TEST(Matrix, ElementWiseProductsAndCopies) {
+TEST_F(Matrix, ElementWiseProductsAndCopies) {
   // 2 x 3 in an array of leading dimension 3 (row 3 unused).
   std::vector<float> A{1, 4, 0, 2, 5, 0, 3, 6, 0};
   SSUB2(1.0f, A, 2, 3, 3, 3);
@@ -389,13 +391,12 @@ TEST(Matrix, ElementWiseProductsAndCopies) {
   // [1 2 3; 4 5 6] x [1 0; 0 1; 1 1] = [4 5; 10 11].
   const std::vector<float> B{1, 0, 1, 0, 1, 1};
   std::vector<float> P(4);
-  LogCapture log;
   MMULT(A, B, P, 2, 3, 3, 2, 3, 3, 3, 2, 2, 2);
   EXPECT_EQ(P, (std::vector<float>{4, 10, 5, 11}));
-  EXPECT_EQ(log.lines_with("254"), 0);
+  EXPECT_EQ(lines_with("254"), 0);
   // Wrong row count of B: reported once, the product still uses 3.
   MMULT(A, B, P, 2, 3, 2, 2, 3, 3, 3, 2, 2, 2);
-  EXPECT_EQ(log.lines_with("mmult___254"), 1);
+  EXPECT_EQ(lines_with("mmult___254"), 1);
   EXPECT_EQ(P, (std::vector<float>{4, 10, 5, 11}));
   std::vector<float> A2 = A;
   MMULT2(A2, B, 2, 3, 3, 2, 3, 3, 3, 2);
@@ -418,7 +419,7 @@ TEST(Matrix, ElementWiseProductsAndCopies) {
   EXPECT_EQ(TRACEM(I3, 3, 3), 0.0f);
 }
 
-TEST(Matrix, SwapsAndPointCopies) {
+TEST_F(Matrix, SwapsAndPointCopies) {
   std::string a = "ABCDEF", b = "XY";
   SWAP_C(a, b);
   EXPECT_EQ(a, "XY    ");
@@ -432,7 +433,7 @@ TEST(Matrix, SwapsAndPointCopies) {
   EXPECT_EQ(xo, (std::vector<float>{0, 0, 3}));
 }
 
-TEST(Lu, SolveInverseAndDeterminant) {
+TEST_F(Lu, SolveInverseAndDeterminant) {
   // A = [2 1 1; 4 -6 0; -2 7 2], det = -16 (by columns below).
   const std::vector<float> A{2, 4, -2, 1, -6, 7, 1, 0, 2};
   EXPECT_NEAR(DETM(A, 3, 3), -16.0f, 1e-4f);
@@ -469,18 +470,17 @@ TEST(Lu, SolveInverseAndDeterminant) {
   EXPECT_NEAR(rhs[2], 3.0f, 1e-5f);
 }
 
-TEST(Lu, SingularMatrixReportsEveryZeroRow) {
-  LogCapture log;
+TEST_F(Lu, SingularMatrixReportsEveryZeroRow) {
   const std::vector<float> Z(9, 0.0f);
   EXPECT_EQ(DETM(Z, 3, 3), 0.0f);
-  EXPECT_EQ(log.lines_with("ludcmp__253"), 3);
+  EXPECT_EQ(lines_with("ludcmp__253"), 3);
   const std::vector<float> S{1, 0, 2, 2, 0, 4, 3, 0, 6};  // second row zero
   const float det = DETM(S, 3, 3);
   EXPECT_TRUE(std::isfinite(det));
-  EXPECT_EQ(log.lines_with("ludcmp__253"), 4);
+  EXPECT_EQ(lines_with("ludcmp__253"), 4);
 }
 
-TEST(Eigen, JacobiOfDiagonalReturnsAtOnce) {
+TEST_F(Eigen, JacobiOfDiagonalReturnsAtOnce) {
   std::vector<float> A{3, 0, 0, 0, -1, 0, 0, 0, 2}, D(3), V(9);
   int nrot = -1;
   JACOBI(A, 3, 3, D, V, nrot);
@@ -489,7 +489,7 @@ TEST(Eigen, JacobiOfDiagonalReturnsAtOnce) {
   EXPECT_EQ(V, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
-TEST(Eigen, SortedTwoByTwoAndMatrixGivenBack) {
+TEST_F(Eigen, SortedTwoByTwoAndMatrixGivenBack) {
   std::vector<float> A{2, 1, 1, 2}, D(2), V(4);
   MEIGNS(A, D, V, 2, 2);
   EXPECT_NEAR(D[0], 3.0f, 1e-6f);
@@ -500,7 +500,7 @@ TEST(Eigen, SortedTwoByTwoAndMatrixGivenBack) {
   EXPECT_EQ(A, (std::vector<float>{2, 1, 1, 2}));
 }
 
-TEST(Eigen, LargerSymmetricMatrixInALargerArray) {
+TEST_F(Eigen, LargerSymmetricMatrixInALargerArray) {
   // 3 x 3 in a 5 x 5 array; A v = lambda v for every column, descending.
   const int np = 5;
   std::vector<float> A(25, 0.0f);
@@ -522,7 +522,7 @@ TEST(Eigen, LargerSymmetricMatrixInALargerArray) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(A[j * np + i], a[i][j]);
 }
 
-TEST(Eigen, SortTakesTheLastOfEqualMaxima) {
+TEST_F(Eigen, SortTakesTheLastOfEqualMaxima) {
   std::vector<float> D{1, 3, 3};
   std::vector<float> V{1, 0, 0, 0, 1, 0, 0, 0, 1};
   EIGSRT(D, V, 3, 3);
@@ -531,20 +531,19 @@ TEST(Eigen, SortTakesTheLastOfEqualMaxima) {
   EXPECT_EQ(V, (std::vector<float>{0, 0, 1, 0, 1, 0, 1, 0, 0}));
 }
 
-TEST(Eigen, NormaliseBySquaredLength) {
+TEST_F(Eigen, NormaliseBySquaredLength) {
   std::vector<float> V{2, 0, 0, 0, 3, 4, 1, 1, 1};
   EIGNORM(V, 3, 3);
   EXPECT_FLOAT_EQ(V[0], 0.5f);
   EXPECT_FLOAT_EQ(V[4], 3.0f / 25.0f);
 }
 
-TEST(Eigen, NoConvergenceIsReportedAndTheLastResultsStand) {
+TEST_F(Eigen, NoConvergenceIsReportedAndTheLastResultsStand) {
   // A number that is not a number never lets the off-diagonal sum vanish.
-  LogCapture log;
   std::vector<float> A{1, NAN, NAN, 1}, D(2), V(4);
   int nrot = 0;
   JACOBI(A, 2, 2, D, V, nrot);
-  EXPECT_EQ(log.lines_with("jacobi__212"), 1);
+  EXPECT_EQ(lines_with("jacobi__212"), 1);
   // No rotation can be made; the diagonal stands as the eigenvalues.
   EXPECT_EQ(nrot, 0);
   EXPECT_EQ(D, (std::vector<float>{1, 1}));

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
+#include "numerics_test_support.h"
 #include "routines/algebra_routines.h"
 #include "routines/fit_routines.h"
 #include "support/units.h"
 
 using namespace ALGEBRA_ROUTINES;
 using namespace FIT_ROUTINES;
-using velk_test::LogCapture;
+using Getrot = velk_test::LogTest;
 
 namespace {
 
@@ -111,7 +111,7 @@ const std::array<float, 9> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // ---------------------------------------------------------------------------
 
-TEST(Getrot, IdentityNinetyDegreesAndTooFewPoints) {
+TEST_F(Getrot, IdentityNinetyDegreesAndTooFewPoints) {
   // A centred, non-planar set.
   std::vector<float> x{1, -1, 0, 0, 0.5f, -0.5f}, y{0, 0, 2, -2, 0.3f, -0.3f}, z{0.5f, 0.5f, -1, 1, -0.7f, -0.3f};
   float R[9];
@@ -137,12 +137,11 @@ TEST(Getrot, IdentityNinetyDegreesAndTooFewPoints) {
   expect_matrix_near(R, kIdentity, 0.0f);
 }
 
-TEST(Getrot, NonNumericInputGivesTheIdentityAfterMessage295) {
+TEST_F(Getrot, NonNumericInputGivesTheIdentityAfterMessage295) {
   std::vector<float> x{1, -1, 0, NAN}, y{0, 0, 2, -2}, z{0.5f, 0.5f, -1, 1};
   float R[9];
-  LogCapture log;
   GETROT(x, y, z, x, y, z, 4, R);
-  EXPECT_EQ(log.lines_with("getrot__295"), 1);
+  EXPECT_EQ(lines_with("getrot__295"), 1);
   expect_matrix_near(R, kIdentity, 0.0f);
 }
 
@@ -206,9 +205,10 @@ TEST(Fitr, WithoutFitKeepsSetTwo) {
 }
 
 // Two copies of a real chain related by the five-fold axis of the pentamer.
-class ChainPair : public ::testing::Test {
+class ChainPair : public velk_test::LogTest {
  protected:
   void SetUp() override {
+    LogTest::SetUp();
     d = read_backbone('D');
     e = read_backbone('E');
     ASSERT_EQ(d.n(), 80);
@@ -342,14 +342,13 @@ TEST_F(ChainPair, FitxyzWithRepresentativeAtomsAndNoPairs) {
   std::vector<float> ex = e.x, ey = e.y, ez = e.z;
   // Before the fit the two chains' alpha carbons are far apart: with a
   // representative cut of 1 no residue passes, so no pair is formed.
-  LogCapture log;
   FITXYZ(true, d.x, d.y, d.z, ex, ey, ez, d.name, d.n(), e.name, e.n(), 20, 20, rb, ra, R, T, C1, C2, drms, aln1,
          aln2, 20, d.first, e.first, dave, drmspos, npairs, 3.0f, 1.0f, 10.0f, rmsw, drmsw, nrms, ndrms,
          std::span<const bool>(pick1, 80), false, "CA", 1.0f);
   EXPECT_EQ(npairs, 0);
   EXPECT_EQ(drms, -1.0f);
   EXPECT_EQ(drmsw, -1.0f);
-  EXPECT_EQ(log.lines_with("drmsq1__W> n<2"), 1);
+  EXPECT_EQ(lines_with("drmsq1__W> n<2"), 1);
   expect_matrix_near(R, kIdentity, 0.0f);
   EXPECT_EQ(T[0], 0.0f);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(dave[k], -999.0f);

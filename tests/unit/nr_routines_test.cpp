@@ -6,11 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "log_capture.h"
+#include "numerics_test_support.h"
 #include "routines/nr_routines.h"
 
 using namespace NR_ROUTINES;
-using velk_test::LogCapture;
+using Gammq = velk_test::LogTest;
+using Betai = velk_test::LogTest;
 
 TEST(Gammln, KnownValues) {
   EXPECT_NEAR(GAMMLN(1.0f), 0.0f, 1e-6f);
@@ -20,7 +21,7 @@ TEST(Gammln, KnownValues) {
   EXPECT_NEAR(GAMMLN(30.0f), static_cast<float>(std::lgamma(30.0)), 1e-4f);
 }
 
-TEST(Gammq, OneIsExpMinusXOnBothSidesOfTheSwitch) {
+TEST_F(Gammq, OneIsExpMinusXOnBothSidesOfTheSwitch) {
   // a = 1: the series for x < 2, the continued fraction from x = 2 on.
   for (float x : {0.0f, 0.1f, 0.5f, 1.0f, 1.5f, 1.99f, 2.0f, 2.01f, 3.0f, 5.0f, 10.0f, 20.0f})
     EXPECT_NEAR(GAMMQ(1.0f, x), std::exp(-x), 2e-6f) << x;
@@ -31,7 +32,7 @@ TEST(Gammq, OneIsExpMinusXOnBothSidesOfTheSwitch) {
   for (float x : {0.5f, 2.9f, 3.1f, 8.0f}) EXPECT_NEAR(GAMMQ(2.0f, x), (1 + x) * std::exp(-x), 2e-6f) << x;
 }
 
-TEST(Gammq, ParametersAndSeriesDirectly) {
+TEST_F(Gammq, ParametersAndSeriesDirectly) {
   float gamser, gln, gammcf;
   GSER(gamser, 1.0f, 1.0f, gln);
   EXPECT_NEAR(gamser, 1.0f - std::exp(-1.0f), 1e-6f);
@@ -40,19 +41,18 @@ TEST(Gammq, ParametersAndSeriesDirectly) {
   EXPECT_NEAR(gammcf, std::exp(-4.0f), 1e-6f);
 }
 
-TEST(Gammq, OutOfDomainReportsAndGoesOn) {
-  LogCapture log;
+TEST_F(Gammq, OutOfDomainReportsAndGoesOn) {
   // x < 0: message 210, then the series writes 208 and gives P = 0.
   EXPECT_EQ(GAMMQ(1.0f, -1.0f), 1.0f);
-  EXPECT_EQ(log.lines_with("gammq___210"), 1);
-  EXPECT_EQ(log.lines_with("gser____208"), 1);
+  EXPECT_EQ(lines_with("gammq___210"), 1);
+  EXPECT_EQ(lines_with("gser____208"), 1);
   // A large a needs more than 100 terms: message 209, the last sum is used.
   const float q = GAMMQ(2000.0f, 1900.0f);
-  EXPECT_EQ(log.lines_with("gser____209"), 1);
+  EXPECT_EQ(lines_with("gser____209"), 1);
   EXPECT_TRUE(std::isfinite(q));
 }
 
-TEST(Betai, EdgesAndClosedForms) {
+TEST_F(Betai, EdgesAndClosedForms) {
   EXPECT_EQ(BETAI(2.0f, 3.0f, 0.0f), 0.0f);
   EXPECT_EQ(BETAI(2.0f, 3.0f, 1.0f), 1.0f);
   for (float x : {0.1f, 0.3f, 0.5f, 0.7f, 0.95f}) {
@@ -60,9 +60,8 @@ TEST(Betai, EdgesAndClosedForms) {
     // I_x(2, 3) = 12 x^2 (1/2 - 2x/3 + x^2/4).
     EXPECT_NEAR(BETAI(2.0f, 3.0f, x), 12 * x * x * (0.5f - 2 * x / 3 + x * x / 4), 1e-5f) << x;
   }
-  LogCapture log;
   BETAI(1.0f, 1.0f, 1.5f);
-  EXPECT_EQ(log.lines_with("betai___211"), 1);
+  EXPECT_EQ(lines_with("betai___211"), 1);
 }
 
 TEST(Linfit, ExactLineUnweightedAndWeighted) {
