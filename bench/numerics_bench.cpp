@@ -4,30 +4,15 @@
 // per iteration of the timed loop (expected 0 once the work arrays exist).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "routines/algebra_routines.h"
 #include "routines/fit_routines.h"
-#include "support/units.h"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -70,13 +55,13 @@ void BM_LSQFIT(benchmark::State& state) {
   std::vector<float> xo(n), yo(n), zo(n);
   float R[9], T[3];
   FIT_ROUTINES::LSQFIT(n, a.x, a.y, a.z, b.x, b.y, b.z, xo, yo, zo, R, T);  // work arrays
-  const long long before = g_allocs.load();
+  const long long before = velk_bench::heap_allocations();
   for (auto _ : state) {
     FIT_ROUTINES::LSQFIT(n, a.x, a.y, a.z, b.x, b.y, b.z, xo, yo, zo, R, T);
     benchmark::DoNotOptimize(xo.data());
     benchmark::ClobberMemory();
   }
-  state.counters["allocs"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(velk_bench::heap_allocations() - before) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_LSQFIT)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -104,12 +89,12 @@ void BM_FITXYZ(benchmark::State& state) {
                          nrms, ndrms, std::span<const bool>(pick.get(), n), false, "", 0.0f);
   };
   run();
-  const long long before = g_allocs.load();
+  const long long before = velk_bench::heap_allocations();
   for (auto _ : state) {
     run();
     benchmark::DoNotOptimize(drmspos.data());
   }
-  state.counters["allocs"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(velk_bench::heap_allocations() - before) / static_cast<double>(state.iterations());
   state.counters["rms_after"] = ra;
 }
 BENCHMARK(BM_FITXYZ)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -121,13 +106,13 @@ void BM_MEIGNS(benchmark::State& state) {
   std::vector<float> A(static_cast<std::size_t>(n) * n), D(n), V(static_cast<std::size_t>(n) * n);
   for (int j = 0; j < n; ++j)
     for (int i = 0; i <= j; ++i) A[j * n + i] = A[i * n + j] = u(rng);
-  const long long before = g_allocs.load();
+  const long long before = velk_bench::heap_allocations();
   for (auto _ : state) {
     // MEIGNS gives the symmetric matrix back, so every iteration sees the same A.
     ALGEBRA_ROUTINES::MEIGNS(A, D, V, n, n);
     benchmark::DoNotOptimize(D.data());
   }
-  state.counters["allocs"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(velk_bench::heap_allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MEIGNS)->Arg(200)->Unit(benchmark::kMillisecond);
 
