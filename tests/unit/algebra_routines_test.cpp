@@ -450,6 +450,13 @@ TEST_F(Lu, SolveInverseAndDeterminant) {
   MMULT(A, Ainv, prod, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3);
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(prod[3 * j + i], i == j ? 1.0f : 0.0f, 1e-5f);
+  // An inverse written into a larger array: columns are not contiguous.
+  std::vector<float> Ainv5(15, 7.0f);
+  MINV(A, Ainv5, 3, 3, 5);
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(Ainv5[5 * j + i], Ainv[3 * j + i], 1e-6f);
+    EXPECT_EQ(Ainv5[5 * j + 3], 7.0f);
+  }
   // MINV2 in place, with a leading dimension larger than n.
   std::vector<float> W(16, 9.0f);
   MCOPY(A, W, 3, 3, 3, 3, 4, 4);
