@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
 #include "routines/structdata_pending.h"
 #include "support/fixed_text.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 2.0f * kPi;
 
-bool undefined(float x) { return x == -999.0f || x == 9999.0f || x == 9999.9f; }
+bool undefined(float x) { return ALGEBRA_ROUTINES::UNDEFINED_R(x); }
 
 std::string first3(std::string_view name) {
   std::string s(name.substr(0, std::min<std::size_t>(3, name.size())));
@@ -249,7 +250,7 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
     if (status == DIH_OK) {
       if (LCHK) value = DIHCHK(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, RESNAM[ires - 1], ires, idih, value, status);
       if (IUNIQ == 1) value = DIHUNQ(value, RESNAM[ires - 1], idih);
-      if (LDEG) value = pend::degrees(value);
+      if (LDEG) value = ALGEBRA_ROUTINES::DEGREES(value);
     }
   }
   // 6. Report.
@@ -333,7 +334,7 @@ void DIHDISN(std::span<const float> X, std::span<const float> Y, std::span<const
     float ang[3];
     DIHDIS(X, Y, Z, IATMR1, ATMNAM, NRES, NATM, r1, r2, st, ang);
     for (int k = 0; k < 3; ++k)
-      if (LDEG && st[k] == DIH_OK) ang[k] = pend::degrees(ang[k]);
+      if (LDEG && st[k] == DIH_OK) ang[k] = ALGEBRA_ROUTINES::DEGREES(ang[k]);
     cell(r1, 6) = ang[0];
     cell(r1, 7) = ang[1];
     cell(r1, 8) = ang[2];
@@ -425,10 +426,10 @@ int IDIHCLS(float angle, int irestyp, int idih, bool indeg, bool bounddeg, std::
   // 1. The angle in the unit of the bounds, with the period of that unit.
   float v, c;
   if (bounddeg) {
-    v = indeg ? pend::angdeg(angle) : pend::degrees(angle);
+    v = indeg ? ALGEBRA_ROUTINES::ANGDEG(angle) : ALGEBRA_ROUTINES::DEGREES(angle);
     c = 360.0f;
   } else {
-    v = indeg ? pend::radians(angle) : pend::angrad(angle);
+    v = indeg ? ALGEBRA_ROUTINES::RADIANS(angle) : ALGEBRA_ROUTINES::ANGRAD(angle);
     c = kTwoPi;
   }
   // 2. No residue type, no class.
@@ -485,7 +486,7 @@ void MCCNFWBIN(int n, std::span<const float> phi, std::span<const float> psi, st
     }
     // 3-4. The map's region of the bins.
     int p, q;
-    phipsi_bins(pend::angdeg(phi[i]), pend::angdeg(psi[i]), p, q);
+    phipsi_bins(ALGEBRA_ROUTINES::ANGDEG(phi[i]), ALGEBRA_ROUTINES::ANGDEG(psi[i]), p, q);
     regions[i] = IWILMOT[static_cast<std::size_t>((g - 1) + MGRP * ((p - 1) + 36 * (q - 1)))];
   }
 }
@@ -493,7 +494,7 @@ void MCCNFWBIN(int n, std::span<const float> phi, std::span<const float> psi, st
 int IWCLSMCBIN(float phi, float psi, std::span<const int> map, int nregions) {
   if (undefined(phi) || undefined(psi)) return nregions + 1;
   int p, q;
-  phipsi_bins(pend::angdeg(phi), pend::angdeg(psi), p, q);
+  phipsi_bins(ALGEBRA_ROUTINES::ANGDEG(phi), ALGEBRA_ROUTINES::ANGDEG(psi), p, q);
   return map[static_cast<std::size_t>((p - 1) + 36 * (q - 1))];
 }
 

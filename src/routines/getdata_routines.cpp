@@ -9,7 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "routines/algebra_routines.h"
 #include "routines/dihedral_routines.h"
+#include "routines/fit_routines.h"
 #include "routines/io_routines.h"
 #include "routines/psa_routines.h"
 #include "routines/string_routines.h"
@@ -25,8 +27,7 @@ namespace pend = structdata_pending;
 namespace {
 
 float dist(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int a, int b) {
-  const float dx = X[a - 1] - X[b - 1], dy = Y[a - 1] - Y[b - 1], dz = Z[a - 1] - Z[b - 1];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+  return ALGEBRA_ROUTINES::DIST1(X[a - 1], Y[a - 1], Z[a - 1], X[b - 1], Y[b - 1], Z[b - 1]);
 }
 
 bool open_output(int unit, std::string_view name) {
@@ -262,6 +263,8 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
   std::fill(CURV.begin(), CURV.begin() + std::max(NRES, 0), CURV_DEFAULT);
 
   // 3. The angle between the lines through residues i..i+3 and i+3..i+6.
+  // The direction of the least-squares line through the CAs of residues
+  // first..first+3 that exist, oriented from the first towards the last.
   auto direction = [&](int first, float dir[3]) {
     float x[4], y[4], z[4];
     int n = 0;
@@ -273,13 +276,18 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
       z[n] = Z[a - 1];
       ++n;
     }
-    if (n >= 2) pend::lsqlin(x, y, z, n, dir);
+    if (n >= 2) {
+      float ends[6], c[3];
+      FIT_ROUTINES::LSQLIN(std::span<float>(x, n), std::span<float>(y, n), std::span<float>(z, n), n,
+                           std::span<float, 3>(dir, 3), std::span<float, 6>(ends), std::span<float, 3>(c));
+    }
     return n;
   };
   for (int i = 1; i <= NRES - 6; ++i) {
     float d1[3], d2[3];
     if (direction(i, d1) < 2 || direction(i + 3, d2) < 2) continue;
-    CURV[i + 2] = pend::degrees2(pend::angle2(d1, d2));
+    CURV[i + 2] = ALGEBRA_ROUTINES::DEGREES2(
+        ALGEBRA_ROUTINES::ANGLE2(std::span<const float, 3>(d1, 3), std::span<const float, 3>(d2, 3)));
   }
 }
 

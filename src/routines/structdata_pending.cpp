@@ -11,8 +11,6 @@
 namespace structdata_pending {
 
 namespace {
-bool undefined(float x) { return x == -999.0f || x == 9999.0f || x == 9999.9f; }
-constexpr double kPi = 3.14159265358979323846;
 
 std::string_view left_adjusted(std::string_view s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -21,64 +19,6 @@ std::string_view left_adjusted(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 }  // namespace
-
-float angrad(float x) {
-  if (undefined(x)) return -999.0f;
-  double v = std::fmod(static_cast<double>(x), 2.0 * kPi);
-  if (v > kPi) v -= 2.0 * kPi;
-  if (v < -kPi) v += 2.0 * kPi;
-  return static_cast<float>(v);
-}
-float angdeg(float x) {
-  if (undefined(x)) return -999.0f;
-  double v = std::fmod(static_cast<double>(x), 360.0);
-  if (v > 180.0) v -= 360.0;
-  if (v < -180.0) v += 360.0;
-  return static_cast<float>(v);
-}
-float degrees2(float x) { return undefined(x) ? -999.0f : static_cast<float>(x * (180.0 / kPi)); }
-float degrees(float x) { return undefined(x) ? -999.0f : angdeg(degrees2(x)); }
-float radians(float x) { return undefined(x) ? -999.0f : angrad(static_cast<float>(x * (kPi / 180.0))); }
-
-float angle2(const float a[3], const float b[3]) {
-  const double la = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
-  const double lb = std::sqrt(double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2]);
-  if (la < 1e-15 || lb < 1e-15) return 0.0f;
-  double c = (double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2]) / (la * lb);
-  c = std::max(-1.0, std::min(1.0, c));
-  return static_cast<float>(std::acos(c));
-}
-
-void lsqlin(const float* x, const float* y, const float* z, int n, float dir[3]) {
-  // The principal axis of the centred points (power iteration on the 3 x 3
-  // scatter matrix), oriented from the first point towards the last.
-  double c[3] = {0, 0, 0};
-  for (int i = 0; i < n; ++i) {
-    c[0] += x[i];
-    c[1] += y[i];
-    c[2] += z[i];
-  }
-  for (double& v : c) v /= n;
-  double s[3][3] = {};
-  for (int i = 0; i < n; ++i) {
-    const double p[3] = {x[i] - c[0], y[i] - c[1], z[i] - c[2]};
-    for (int a = 0; a < 3; ++a)
-      for (int b = 0; b < 3; ++b) s[a][b] += p[a] * p[b];
-  }
-  double v[3] = {x[n - 1] - x[0], y[n - 1] - y[0], z[n - 1] - z[0]};
-  for (int it = 0; it < 200; ++it) {
-    double w[3];
-    for (int a = 0; a < 3; ++a) w[a] = s[a][0] * v[0] + s[a][1] * v[1] + s[a][2] * v[2];
-    const double l = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    if (l < 1e-30) break;
-    for (int a = 0; a < 3; ++a) v[a] = w[a] / l;
-  }
-  const double e[3] = {x[n - 1] - x[0], y[n - 1] - y[0], z[n - 1] - z[0]};
-  if (v[0] * e[0] + v[1] * e[1] + v[2] * e[2] < 0)
-    for (double& a : v) a = -a;
-  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (int a = 0; a < 3; ++a) dir[a] = static_cast<float>(l > 0 ? v[a] / l : 0.0);
-}
 
 int icrm2int(std::string_view name) {
   static const std::array<const char*, 20> kNames = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HSD",

@@ -17,24 +17,6 @@ inline int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i) {
   return i < NRES ? IATMR1[i] - 1 : NATM;
 }
 
-// ALGEBRA_ROUTINES angle units: DEGREES (radians to degrees in [-180, 180]),
-// DEGREES2 (not wrapped), RADIANS (degrees to radians in [-pi, pi]),
-// ANGDEG (degrees wrapped into [-180, 180]), ANGRAD (radians into [-pi, pi]).
-// An undefined value gives -999.
-float degrees(float x);
-float degrees2(float x);
-float radians(float x);
-float angdeg(float x);
-float angrad(float x);
-
-// ALGEBRA_ROUTINES::ANGLE2: the angle between two vectors in radians (0 for
-// a zero vector).
-float angle2(const float a[3], const float b[3]);
-
-// FIT_ROUTINES::LSQLIN: the direction of the least-squares line through n
-// points, oriented from the first point towards the last.
-void lsqlin(const float* x, const float* y, const float* z, int n, float dir[3]);
-
 // ATOM_RESIDUE_ROUTINES::ICRM2INT: the residue type of a 4-character
 // topology residue name in the residue library, 0 if none.
 int icrm2int(std::string_view name);
