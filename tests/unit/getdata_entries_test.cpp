@@ -159,4 +159,28 @@ TEST_F(TemplateEntries, ForgottenKindsAreMadeAgain) {
   EXPECT_EQ(s.curv[0], 40.0f);
 }
 
+TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
+  const std::vector<std::string> types = {"C   ", "N   ", "O   ", "S   "};
+  const std::vector<float> radii = {1.8f, 1.65f, 1.5f, 1.85f};
+  S.VDWATM = types;
+  S.NVDWTYP = 4;
+  S.RADII = radii;
+  S.PROBE = 0.0f;  // the default is taken, the setting stays
+  S.STEP = 0.0f;
+  S.KACC = 1;
+  needed[2] = needed[3] = true;
+  getdata();
+  EXPECT_EQ(S.PROBE, 0.0f);
+  EXPECT_EQ(messages("293W>"), 1);  // no topology library
+  for (int i = 0; i < 4; ++i) EXPECT_GT(s.acc[i], 10.0f) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_GT(s.acc[MAXRES + i], 10.0f) << i;
+  EXPECT_EQ(s.acc[2 * MAXRES], 0.0f);  // the sequence entry
+  // Neighbours of residue 2 of entry 1 within 6 A: residues 1 and 3.
+  EXPECT_GE(s.neigh[1], 2);
+  EXPECT_EQ(s.ineigh[MNEIGH * 1], 1);
+  EXPECT_EQ(s.ineigh[MNEIGH * 1 + 1], 3);
+  EXPECT_FALSE(NOTMEM(KIND_ACCESSIBILITY, 2, full, range, chains));
+  EXPECT_TRUE(NOTMEM(KIND_SECONDARY, 2, full, range, chains));
+}
+
 }  // namespace
