@@ -696,9 +696,11 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
 
   // 1-2. Residues: the longest model or alignment times the factor, plus 60.
   const int n = std::max({NRES, NRES2, NALN2, NALN});
+  // The product in single precision, rounded half away from zero; a
+  // product beyond any array size is held at a size that fails cleanly.
   const float scaled = static_cast<float>(n) * factor;
-  long long r = std::isfinite(scaled) ? std::llround(static_cast<double>(scaled)) : LLONG_MAX / 2;
-  r = std::clamp<long long>(r, LLONG_MIN / 2, LLONG_MAX / 2) + 60;
+  const double bounded = std::isnan(scaled) ? 0.0 : std::clamp(static_cast<double>(scaled), -4.0e9, 4.0e9);
+  long long r = std::llround(bounded) + 60;
   r = std::max<long long>(r, residues_needed);
   const int rr = clamp_size(r);
 
