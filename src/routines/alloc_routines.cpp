@@ -307,9 +307,12 @@ void AMAXRES(int report, int maxres, int maxseq, int ndih, int nprof, int nneigh
   ALLOC1CHR(MODEL_COMMON::RESNAM, 1, maxres, KEEP, L, "resnam");
   ALLOC1CHR(MODEL2_COMMON::RES2NAM, 1, maxres, KEEP, L, "res2nam");
 
-  // Fill rule: new positions of the alignment are gaps in every entry.
-  for (int j = 1; j <= maxseq; ++j)
-    for (int i = old_hi + 1; i <= maxres; ++i) CALN(i, j) = "-";
+  // Fill rule: new positions of the alignment are gaps in every entry.  The
+  // loops stay within the storage the array has (a refused resize leaves
+  // the old bounds when the run goes on).
+  if (CALN.allocated())
+    for (int j = 1; j <= std::min(maxseq, CALN.ubound(2)); ++j)
+      for (int i = old_hi + 1; i <= std::min(maxres, CALN.ubound(1)); ++i) CALN(i, j) = "-";
 
   if (report > 0) MEM_ALLOCATED(report, L);
 }
@@ -408,7 +411,10 @@ void AMAXSEQ(int report, int maxseq, int maxres, int maxatm) {
   // chain, so no structure data count as already computed for them.
   const std::string range_marker = velk::fit("12@", 5);
   const std::string file_marker = velk::fit("56@", 256);
-  for (int j = old_hi + 1; j <= maxseq; ++j)
+  const int last = std::min({maxseq, MEM::MEMRANGE.allocated() ? MEM::MEMRANGE.ubound(3) : 0,
+                             MEM::MEMALNCHN.allocated() ? MEM::MEMALNCHN.ubound(3) : 0,
+                             MEM::MEMATMFULL.allocated() ? MEM::MEMATMFULL.ubound(2) : 0});
+  for (int j = old_hi + 1; j <= last; ++j)
     for (int k = 1; k <= nkind; ++k) {
       for (int e = 1; e <= 2; ++e) {
         MEM::MEMRANGE(e, k, j) = range_marker;
