@@ -13,6 +13,8 @@
 // and call the resizers.  Resizes are exact, with fixed margins.  A report
 // switch above 0 makes a resizer or growth rule end with the memory report
 // (MEM_ALLOCATED): 1 the total line only, 2 or more the table as well.
+// Start-up and the command front-ends pass the fifth output-level switch,
+// IO_ROUTINES::control_value(6, 5), as the report switch.
 #pragma once
 
 #include <cstdint>
