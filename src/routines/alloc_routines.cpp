@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "definitions/align2_common.h"
 #include "definitions/align_common.h"
@@ -28,12 +29,16 @@
 #include "definitions/restraint_constants.h"
 #include "definitions/seqsearch_common.h"
 #include "definitions/symmetry_common.h"
+#include "definitions/top_common.h"
 #include "definitions/alignment_constants.h"
+#include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+
+#include <type_traits>
 
 namespace ALLOC_ROUTINES {
 
@@ -75,9 +80,172 @@ VELK_ALLOC1(ALLOC1LOG, bool)
 VELK_ALLOC2(ALLOC2LOG, bool)
 VELK_ALLOC3(ALLOC3LOG, bool)
 
+VELK_ALLOC1(ALLOC1STRVARS, TYPES::STRVARS)
+VELK_ALLOC1(ALLOC1INTVARS, TYPES::INTVARS)
+VELK_ALLOC1(ALLOC1REALVARS, TYPES::REALVARS)
+VELK_ALLOC1(ALLOC1LOGVARS, TYPES::LOGVARS)
+
 #undef VELK_ALLOC1
 #undef VELK_ALLOC2
 #undef VELK_ALLOC3
+
+// ---------------------------------------------------------------------------
+// Value lists of the script variables.
+
+namespace {
+
+constexpr int LSTR = TYPES_CONSTANTS::LENSTRVAL;
+
+// Capacity of a 1-based list: its upper bound, 0 without storage.
+template <typename T>
+int capacity(const velk::FArray<T, 1>& a) {
+  return a.allocated() ? a.ubound() : 0;
+}
+
+// The members that resize a value list, per element type.
+void alloc_values(velk::FArray<std::string, 1>& a, int n, std::string_view label) {
+  a.set_text_length(LSTR);
+  ALLOC1CHR(a, 1, n, true, label, "vars%val");
+}
+void alloc_values(velk::FArray<int, 1>& a, int n, std::string_view label) {
+  ALLOC1INT(a, 1, n, true, label, "vars%val");
+}
+void alloc_values(velk::FArray<float, 1>& a, int n, std::string_view label) {
+  ALLOC1REAL(a, 1, n, true, label, "vars%val");
+}
+void alloc_values(velk::FArray<bool, 1>& a, int n, std::string_view label) {
+  ALLOC1LOG(a, 1, n, true, label, "vars%val");
+}
+void alloc_values(velk::FArray<TYPES::STRVARS, 1>& a, int n, std::string_view label) {
+  ALLOC1STRVARS(a, 1, n, true, label, "vars%dat");
+}
+void alloc_values(velk::FArray<TYPES::INTVARS, 1>& a, int n, std::string_view label) {
+  ALLOC1INTVARS(a, 1, n, true, label, "vars%dat");
+}
+void alloc_values(velk::FArray<TYPES::REALVARS, 1>& a, int n, std::string_view label) {
+  ALLOC1REALVARS(a, 1, n, true, label, "vars%dat");
+}
+void alloc_values(velk::FArray<TYPES::LOGVARS, 1>& a, int n, std::string_view label) {
+  ALLOC1LOGVARS(a, 1, n, true, label, "vars%dat");
+}
+
+// Growth rule: nothing when m fits; else to max(m, 6c/5), keeping contents.
+template <typename T>
+void grow(velk::FArray<T, 1>& a, int m, std::string_view label) {
+  int c = capacity(a);
+  if (m <= c) return;
+  long long q = 6LL * c / 5;
+  alloc_values(a, static_cast<int>(std::max<long long>(m, q)), label);
+}
+
+// The stored form of a value: strings are fields of 150 characters.
+template <typename T>
+T stored(const T& v) {
+  return v;
+}
+std::string stored(const std::string& v) { return velk::fit(v, LSTR); }
+
+template <typename T>
+T initial() {
+  if constexpr (std::is_same_v<T, std::string>) return std::string(LSTR, ' ');
+  else return T{};
+}
+
+template <typename T>
+void set_dim_list(TYPES::VarTable<TYPES::VarRecord<T>>& t, int n, std::string_view label) {
+  t.N = n;
+  grow(t.DAT, n, label);
+}
+
+template <typename T>
+void set_dim_vars(TYPES::VarRecord<T>& v, int n, std::string_view label) {
+  v.NVAL = n;
+  grow(v.VAL, n, label);
+}
+
+template <typename T, typename V>
+void set1(TYPES::VarRecord<T>& v, int i, const V& value, std::string_view label) {
+  v.NVAL = std::max(v.NVAL, i);
+  grow(v.VAL, v.NVAL, label);
+  if (i >= 1 && i <= capacity(v.VAL)) v.VAL(i) = stored(T(value));
+}
+
+template <typename T>
+void set11(TYPES::VarRecord<T>& v, int i, int j, std::span<const T> src, std::string_view label) {
+  v.NVAL = std::max(v.NVAL, j);
+  grow(v.VAL, v.NVAL, label);
+  int cap = capacity(v.VAL);
+  for (int k = i; k <= j; ++k) {
+    std::size_t s = static_cast<std::size_t>(k - i);
+    if (s >= src.size()) break;
+    if (k >= 1 && k <= cap) v.VAL(k) = stored(src[s]);
+  }
+}
+
+template <typename T>
+T get1(const TYPES::VarRecord<T>& v, int i) {
+  if (i >= 1 && i <= capacity(v.VAL)) return v.VAL(i);
+  return initial<T>();
+}
+
+template <typename T>
+velk::FArray<T, 1> get11(const TYPES::VarRecord<T>& v, int i, int j) {
+  velk::FArray<T, 1> out;
+  if constexpr (std::is_same_v<T, std::string>) out.set_text_length(LSTR);
+  out.resize1(1, std::max(j - i + 1, 0), false);
+  for (int k = i; k <= j; ++k) out(k - i + 1) = get1(v, k);
+  return out;
+}
+
+}  // namespace
+
+void SETDIM1STRLIST(TYPES::STRLIST& t, int n, std::string_view label) { set_dim_list(t, n, label); }
+void SETDIM1INTLIST(TYPES::INTLIST& t, int n, std::string_view label) { set_dim_list(t, n, label); }
+void SETDIM1REALLIST(TYPES::REALLIST& t, int n, std::string_view label) { set_dim_list(t, n, label); }
+void SETDIM1LOGLIST(TYPES::LOGLIST& t, int n, std::string_view label) { set_dim_list(t, n, label); }
+int GETDIM1STRLIST(const TYPES::STRLIST& t) { return t.N; }
+int GETDIM1INTLIST(const TYPES::INTLIST& t) { return t.N; }
+int GETDIM1REALLIST(const TYPES::REALLIST& t) { return t.N; }
+int GETDIM1LOGLIST(const TYPES::LOGLIST& t) { return t.N; }
+
+void SETDIM1STRVARS(TYPES::STRVARS& v, int n, std::string_view label) { set_dim_vars(v, n, label); }
+void SETDIM1INTVARS(TYPES::INTVARS& v, int n, std::string_view label) { set_dim_vars(v, n, label); }
+void SETDIM1REALVARS(TYPES::REALVARS& v, int n, std::string_view label) { set_dim_vars(v, n, label); }
+void SETDIM1LOGVARS(TYPES::LOGVARS& v, int n, std::string_view label) { set_dim_vars(v, n, label); }
+int GETDIM1STRVARS(const TYPES::STRVARS& v) { return v.NVAL; }
+int GETDIM1INTVARS(const TYPES::INTVARS& v) { return v.NVAL; }
+int GETDIM1REALVARS(const TYPES::REALVARS& v) { return v.NVAL; }
+int GETDIM1LOGVARS(const TYPES::LOGVARS& v) { return v.NVAL; }
+
+void SET1STRVARS(TYPES::STRVARS& v, int i, std::string_view value, std::string_view label) {
+  set1(v, i, std::string(value), label);
+}
+void SET1INTVARS(TYPES::INTVARS& v, int i, int value, std::string_view label) { set1(v, i, value, label); }
+void SET1REALVARS(TYPES::REALVARS& v, int i, float value, std::string_view label) { set1(v, i, value, label); }
+void SET1LOGVARS(TYPES::LOGVARS& v, int i, bool value, std::string_view label) { set1(v, i, value, label); }
+
+void SET11STRVARS(TYPES::STRVARS& v, int i, int j, std::span<const std::string> src, std::string_view label) {
+  set11(v, i, j, src, label);
+}
+void SET11INTVARS(TYPES::INTVARS& v, int i, int j, std::span<const int> src, std::string_view label) {
+  set11(v, i, j, src, label);
+}
+void SET11REALVARS(TYPES::REALVARS& v, int i, int j, std::span<const float> src, std::string_view label) {
+  set11(v, i, j, src, label);
+}
+void SET11LOGVARS(TYPES::LOGVARS& v, int i, int j, std::span<const bool> src, std::string_view label) {
+  set11(v, i, j, src, label);
+}
+
+std::string GET1STRVARS(const TYPES::STRVARS& v, int i) { return get1(v, i); }
+int GET1INTVARS(const TYPES::INTVARS& v, int i) { return get1(v, i); }
+float GET1REALVARS(const TYPES::REALVARS& v, int i) { return get1(v, i); }
+bool GET1LOGVARS(const TYPES::LOGVARS& v, int i) { return get1(v, i); }
+
+velk::FArray<std::string, 1> GET11STRVARS(const TYPES::STRVARS& v, int i, int j) { return get11(v, i, j); }
+velk::FArray<int, 1> GET11INTVARS(const TYPES::INTVARS& v, int i, int j) { return get11(v, i, j); }
+velk::FArray<float, 1> GET11REALVARS(const TYPES::REALVARS& v, int i, int j) { return get11(v, i, j); }
+velk::FArray<bool, 1> GET11LOGVARS(const TYPES::LOGVARS& v, int i, int j) { return get11(v, i, j); }
 
 }  // namespace ALLOC_ROUTINES
 
@@ -674,13 +842,8 @@ void INIALLOC(int report) {
 // Growth rules.
 // ---------------------------------------------------------------------------
 
-namespace {
-// A real keyword value counts as undefined at -999.0, 9999.0 and 9999.9.
-bool defined_real(float v) { return v != -999.0f && v != 9999.0f && v != 9999.9f; }
-}  // namespace
-
 float PAIR_SHELL(const PairShellKeywords& kw, float statpotmax) {
-  if (defined_real(kw.contact_shell)) return kw.contact_shell;
+  if (ALGEBRA_ROUTINES::DEFINED_R(kw.contact_shell)) return kw.contact_shell;
   // The soft-sphere radius of the dynamic sphere term.
   constexpr float SPHERE_RADIUS = 2.0f;
   float s = 0.0f;
@@ -815,6 +978,62 @@ void UPDATE_NPDBFIL(int report, int count, velk::FArray<std::string, 1>& PDBFIL,
   if (report > 0) MEM_ALLOCATED(report, L);
 }
 
+// ---------------------------------------------------------------------------
+// Growth rules reading their keyword values from the variable store.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Record i of a variable table, or nullptr when the table has no such record.
+template <typename Rec>
+const Rec* store_record(const velk::FArray<Rec, 1>& dat, int i) {
+  return (dat.allocated() && i >= dat.lbound() && i <= dat.ubound()) ? &dat(i) : nullptr;
+}
+int int_value(int ivar, int k) {
+  const auto* r = store_record(TOP_COMMON::VARS.INTS.DAT, ivar);
+  return r ? GET1INTVARS(*r, k) : 0;
+}
+float real_value(int ivar, int k) {
+  const auto* r = store_record(TOP_COMMON::VARS.REALS.DAT, ivar);
+  return r ? GET1REALVARS(*r, k) : 0.0f;
+}
+bool log_value(int ivar, int k) {
+  const auto* r = store_record(TOP_COMMON::VARS.LOGS.DAT, ivar);
+  return r ? GET1LOGVARS(*r, k) : false;
+}
+int string_count(int ivar) {
+  const auto* r = store_record(TOP_COMMON::VARS.STRS.DAT, ivar);
+  return r ? GETDIM1STRVARS(*r) : 0;
+}
+
+}  // namespace
+
+int MAXRES2MAXATM(int n) { return MAXRES2MAXATM(n, int_value(40, 1)); }
+
+PairShellKeywords pair_shell_keywords() {
+  PairShellKeywords kw;
+  kw.contact_shell = real_value(62, 1);
+  kw.lennard_jones_switch2 = real_value(48, 2);
+  kw.coulomb_jones_switch2 = real_value(49, 2);
+  kw.dynamic_sphere = log_value(35, 1);
+  kw.dynamic_lennard = log_value(36, 1);
+  kw.dynamic_coulomb = log_value(37, 1);
+  kw.dynamic_statistical = log_value(65, 1);
+  return kw;
+}
+
+void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, float factor) {
+  UPDATE_MAXRES_MAXATM(report, residues_needed, atoms_needed, factor, int_value(40, 1), pair_shell_keywords());
+}
+
+void UPDATE_MAXSEQ(int report, int entries_needed) {
+  const int counted = std::max({string_count(78), string_count(60), string_count(37), string_count(36),
+                                int_value(77, 1), int_value(49, 1)});
+  UPDATE_MAXSEQ(report, entries_needed, counted, TOP_COMMON::VARS.STRS.MVPRM);
+}
+
+void UPDATE_MPAIRS(int report, int pairs_needed) { UPDATE_MPAIRS(report, pairs_needed, pair_shell_keywords()); }
+
 }  // namespace ALLOC_ROUTINES
 
 // ===========================================================================
@@ -941,10 +1160,46 @@ long long mem_table_line(std::span<const ValueListExtent> records, int value_byt
 }
 
 namespace {
-MemVariableSource g_variables = nullptr;
+
+template <typename T>
+ValueListExtent extent_of(const velk::FArray<T, 1>& list) {
+  return {list.allocated(), list.lbound(), list.ubound()};
+}
+
+template <typename Table>
+long long table_line(const Table& table, int value_bytes, std::string_view name, int level) {
+  std::vector<ValueListExtent> records;
+  if (table.DAT.allocated())
+    for (int i = table.DAT.lbound(); i <= table.DAT.ubound(); ++i) records.push_back(extent_of(table.DAT(i).VAL));
+  return mem_table_line(records, value_bytes, name, level);
+}
+
 }  // namespace
 
-void set_mem_variable_source(MemVariableSource source) { g_variables = source; }
+long long MEM1STRVARS(const TYPES::STRVARS& var, std::string_view name, int level) {
+  return mem_record_line(extent_of(var.VAL), STRING_VALUE_BYTES, name, level);
+}
+long long MEM1INTVARS(const TYPES::INTVARS& var, std::string_view name, int level) {
+  return mem_record_line(extent_of(var.VAL), OTHER_VALUE_BYTES, name, level);
+}
+long long MEM1REALVARS(const TYPES::REALVARS& var, std::string_view name, int level) {
+  return mem_record_line(extent_of(var.VAL), OTHER_VALUE_BYTES, name, level);
+}
+long long MEM1LOGVARS(const TYPES::LOGVARS& var, std::string_view name, int level) {
+  return mem_record_line(extent_of(var.VAL), OTHER_VALUE_BYTES, name, level);
+}
+long long MEM1STRLIST(const TYPES::STRLIST& table, std::string_view name, int level) {
+  return table_line(table, STRING_VALUE_BYTES, name, level);
+}
+long long MEM1INTLIST(const TYPES::INTLIST& table, std::string_view name, int level) {
+  return table_line(table, OTHER_VALUE_BYTES, name, level);
+}
+long long MEM1REALLIST(const TYPES::REALLIST& table, std::string_view name, int level) {
+  return table_line(table, OTHER_VALUE_BYTES, name, level);
+}
+long long MEM1LOGLIST(const TYPES::LOGLIST& table, std::string_view name, int level) {
+  return table_line(table, OTHER_VALUE_BYTES, name, level);
+}
 
 long long MEM_ALLOCATED(int level, std::string_view label) {
   // 1. Nothing below level 1.
@@ -961,7 +1216,6 @@ long long MEM_ALLOCATED(int level, std::string_view label) {
 
   // 3. Every entry in report order.
   long long total = 0;
-  const MemVariables vars = g_variables ? g_variables() : MemVariables{};
   {
     using namespace SEQSEARCH_COMMON;
     total += MEM1INT(ISEQDB, "iseqdb", level);
@@ -969,7 +1223,7 @@ long long MEM_ALLOCATED(int level, std::string_view label) {
     total += MEM11INT(SEQDB, "seqdb", level);
     total += MEM1REAL(RESOLDB, "resoldb", level);
     total += MEM1CHR(PROTTYPDB, "prottypdb", level);
-    if (vars.codep) total += mem_record_line(*vars.codep, STRING_VALUE_BYTES, "codep", level);
+    total += MEM1STRVARS(CODEP, "codep", level);
   }
   {
     using namespace ALIGN2_COMMON;
@@ -1156,12 +1410,10 @@ long long MEM_ALLOCATED(int level, std::string_view label) {
   total += MEM1INT(SYMMETRY_COMMON::IATSYM1, "iatsym1", level);
   total += MEM1INT(SYMMETRY_COMMON::IATSYM2, "iatsym2", level);
   total += MEM1REAL(SYMMETRY_COMMON::WGHSYM, "wghsym", level);
-  if (g_variables) {
-    total += mem_table_line(vars.strs, STRING_VALUE_BYTES, "strs", level);
-    total += mem_table_line(vars.ints, OTHER_VALUE_BYTES, "ints", level);
-    total += mem_table_line(vars.reals, OTHER_VALUE_BYTES, "reals", level);
-    total += mem_table_line(vars.logs, OTHER_VALUE_BYTES, "logs", level);
-  }
+  total += MEM1STRLIST(TOP_COMMON::VARS.STRS, "strs", level);
+  total += MEM1INTLIST(TOP_COMMON::VARS.INTS, "ints", level);
+  total += MEM1REALLIST(TOP_COMMON::VARS.REALS, "reals", level);
+  total += MEM1LOGLIST(TOP_COMMON::VARS.LOGS, "logs", level);
 
   // 4. The total in bytes, kilobytes and megabytes (single precision).
   const float fb = static_cast<float>(total);

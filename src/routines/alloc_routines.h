@@ -18,12 +18,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "definitions/types.h"
+#include "routines/algebra_routines.h"
 #include "support/farray.h"
 
 namespace ALLOC_ROUTINES {
@@ -192,7 +193,7 @@ int MATTMOD2MAXACNS(int n);
 
 // Keyword values that decide the radius of the non-bonded pair list.
 struct PairShellKeywords {
-  float contact_shell = -999.0f;         // CONTACT_SHELL (real 62, value 1)
+  float contact_shell = ALGEBRA_ROUTINES::UNDEF_R;  // CONTACT_SHELL (real 62, value 1)
   float lennard_jones_switch2 = 0.0f;    // LENNARD_JONES_SWITCH, value 2 (real 48)
   float coulomb_jones_switch2 = 0.0f;    // COULOMB_JONES_SWITCH, value 2 (real 49)
   bool dynamic_sphere = false;           // logical 35
@@ -225,6 +226,18 @@ void UPDATE_MAXCHN(int report, int& limit, int needed, velk::FArray<int, 1>& ISE
                    velk::FArray<float, 1>& RESOLDB, velk::FArray<std::string, 1>& PROTTYPDB);
 void UPDATE_NPDBFIL(int report, int count, velk::FArray<std::string, 1>& PDBFIL,
                     velk::FArray<std::string, 1>& PDBLST);
+
+// The same rules reading their keyword values from the variable store
+// (TOP_COMMON::VARS) by index, as the front-ends call them: integer 40 (the
+// atoms-per-residue model); string 78, 60, 37, 36 and integer 77, 49 (the
+// entry counts) with the string table's size field; real 62, 48, 49 and
+// logical 35, 36, 37, 65 (the pair-list radius).  A variable the store does
+// not hold reads as 0, 0.0 or false.
+int MAXRES2MAXATM(int n);
+PairShellKeywords pair_shell_keywords();
+void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, float factor);
+void UPDATE_MAXSEQ(int report, int entries_needed);
+void UPDATE_MPAIRS(int report, int pairs_needed);
 
 // ---------------------------------------------------------------------------
 // Memory allocation report.
@@ -272,17 +285,79 @@ long long mem_record_line(const ValueListExtent& list, int value_bytes, std::str
 long long mem_table_line(std::span<const ValueListExtent> records, int value_bytes, std::string_view name,
                          int level);
 
-// The script variables that the report measures: the string value list
-// SEQSEARCH_COMMON::CODEP and the four variable tables (records 1 to the
-// table's capacity, used or not).
-struct MemVariables {
-  std::optional<ValueListExtent> codep;
-  std::vector<ValueListExtent> strs, ints, reals, logs;
-};
-using MemVariableSource = MemVariables (*)();
-// The variable store registers the function that describes its tables;
-// until one is registered the report has no "codep", "strs", "ints",
-// "reals" or "logs" lines.
-void set_mem_variable_source(MemVariableSource source);
+// Line writers of the script variables: one record (MEM1STRVARS for
+// SEQSEARCH_COMMON::CODEP) or one table of records (the four tables of
+// TOP_COMMON::VARS).
+long long MEM1STRVARS(const TYPES::STRVARS& var, std::string_view name, int level);
+long long MEM1INTVARS(const TYPES::INTVARS& var, std::string_view name, int level);
+long long MEM1REALVARS(const TYPES::REALVARS& var, std::string_view name, int level);
+long long MEM1LOGVARS(const TYPES::LOGVARS& var, std::string_view name, int level);
+long long MEM1STRLIST(const TYPES::STRLIST& table, std::string_view name, int level);
+long long MEM1INTLIST(const TYPES::INTLIST& table, std::string_view name, int level);
+long long MEM1REALLIST(const TYPES::REALLIST& table, std::string_view name, int level);
+long long MEM1LOGLIST(const TYPES::LOGLIST& table, std::string_view name, int level);
+// Tables of script variable records.  A resize moves whole records: a kept
+// record keeps its value list, flag, count and name; a new slot holds the
+// empty record.
+void ALLOC1STRVARS(velk::FArray<TYPES::STRVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+void ALLOC1INTVARS(velk::FArray<TYPES::INTVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+void ALLOC1REALVARS(velk::FArray<TYPES::REALVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                    std::string_view name);
+void ALLOC1LOGVARS(velk::FArray<TYPES::LOGVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Value lists of the script variables and the record counts of their tables.
+//
+// Every setter grows storage to max(m, 6c/5) when the count m it must hold
+// exceeds the capacity c, and never shrinks it; a count set lower leaves the
+// values above it in storage.  Resizes are reported under the caller's label
+// as "vars%dat" (records) or "vars%val" (values).  String values are stored
+// cut or blank-padded to 150 characters.  Getters read storage as it is; an
+// index outside the capacity reads the initial value (blank, 0, 0.0, false)
+// and a setter stores nothing outside it.
+void SETDIM1STRLIST(TYPES::STRLIST& table, int n, std::string_view label);
+void SETDIM1INTLIST(TYPES::INTLIST& table, int n, std::string_view label);
+void SETDIM1REALLIST(TYPES::REALLIST& table, int n, std::string_view label);
+void SETDIM1LOGLIST(TYPES::LOGLIST& table, int n, std::string_view label);
+int GETDIM1STRLIST(const TYPES::STRLIST& table);
+int GETDIM1INTLIST(const TYPES::INTLIST& table);
+int GETDIM1REALLIST(const TYPES::REALLIST& table);
+int GETDIM1LOGLIST(const TYPES::LOGLIST& table);
+
+void SETDIM1STRVARS(TYPES::STRVARS& var, int n, std::string_view label);
+void SETDIM1INTVARS(TYPES::INTVARS& var, int n, std::string_view label);
+void SETDIM1REALVARS(TYPES::REALVARS& var, int n, std::string_view label);
+void SETDIM1LOGVARS(TYPES::LOGVARS& var, int n, std::string_view label);
+int GETDIM1STRVARS(const TYPES::STRVARS& var);
+int GETDIM1INTVARS(const TYPES::INTVARS& var);
+int GETDIM1REALVARS(const TYPES::REALVARS& var);
+int GETDIM1LOGVARS(const TYPES::LOGVARS& var);
+
+// Value i := value; the count becomes max(count, i).
+void SET1STRVARS(TYPES::STRVARS& var, int i, std::string_view value, std::string_view label);
+void SET1INTVARS(TYPES::INTVARS& var, int i, int value, std::string_view label);
+void SET1REALVARS(TYPES::REALVARS& var, int i, float value, std::string_view label);
+void SET1LOGVARS(TYPES::LOGVARS& var, int i, bool value, std::string_view label);
+
+// Values i..j := src[0..j-i]; the count becomes max(count, j).  Nothing is
+// copied when j < i; source elements beyond src's end are not read.
+void SET11STRVARS(TYPES::STRVARS& var, int i, int j, std::span<const std::string> src, std::string_view label);
+void SET11INTVARS(TYPES::INTVARS& var, int i, int j, std::span<const int> src, std::string_view label);
+void SET11REALVARS(TYPES::REALVARS& var, int i, int j, std::span<const float> src, std::string_view label);
+void SET11LOGVARS(TYPES::LOGVARS& var, int i, int j, std::span<const bool> src, std::string_view label);
+
+std::string GET1STRVARS(const TYPES::STRVARS& var, int i);
+int GET1INTVARS(const TYPES::INTVARS& var, int i);
+float GET1REALVARS(const TYPES::REALVARS& var, int i);
+bool GET1LOGVARS(const TYPES::LOGVARS& var, int i);
+
+// Values i..j as an array indexed 1..j-i+1 (empty when j < i).
+velk::FArray<std::string, 1> GET11STRVARS(const TYPES::STRVARS& var, int i, int j);
+velk::FArray<int, 1> GET11INTVARS(const TYPES::INTVARS& var, int i, int j);
+velk::FArray<float, 1> GET11REALVARS(const TYPES::REALVARS& var, int i, int j);
+velk::FArray<bool, 1> GET11LOGVARS(const TYPES::LOGVARS& var, int i, int j);
 
 }  // namespace ALLOC_ROUTINES

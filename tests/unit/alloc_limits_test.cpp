@@ -26,7 +26,9 @@
 #include "definitions/restr_common.h"
 #include "definitions/seqsearch_common.h"
 #include "definitions/symmetry_common.h"
+#include "definitions/top_common.h"
 #include "routines/alloc_routines.h"
+#include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
 #include "support/units.h"
 
@@ -466,4 +468,63 @@ TYPED_TEST(ResizeKinds, KeepsOverlapIndexByIndexAtEveryRank) {
     for (int j = 1; j <= 2; ++j)
       for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(a3(i, j, k), i <= 2 ? value(i + 3 * j + 7 * k) : fill) << i << "," << j << "," << k;
+}
+
+// The script forms read their keyword values from the variable store.
+class GrowthRulesFromStore : public GrowthRules {
+ protected:
+  void SetUp() override {
+    GrowthRules::SetUp();
+    TOP_COMMON::VARS = TYPES::VARSTORE{};
+    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
+  }
+  void TearDown() override { TOP_COMMON::VARS = TYPES::VARSTORE{}; }
+  static void set_int(int ivar, int k, int v) {
+    int index = ivar;
+    TOP_ROUTINES::NEW_INTVAR(TOP_COMMON::VARS.INTS, index, 0);
+    SET1INTVARS(TOP_COMMON::VARS.INTS.DAT(ivar), k, v, "test");
+  }
+  static void set_real(int ivar, int k, float v) {
+    int index = ivar;
+    TOP_ROUTINES::NEW_REALVAR(TOP_COMMON::VARS.REALS, index, 0);
+    SET1REALVARS(TOP_COMMON::VARS.REALS.DAT(ivar), k, v, "test");
+  }
+  static void set_strings(int ivar, int n) {
+    int index = ivar;
+    TOP_ROUTINES::NEW_STRVAR(TOP_COMMON::VARS.STRS, index, 0);
+    SETDIM1STRVARS(TOP_COMMON::VARS.STRS.DAT(ivar), n, "test");
+  }
+};
+
+TEST_F(GrowthRulesFromStore, AtomModelEntryCountsAndShellComeFromTheStore) {
+  set_int(40, 1, 7);
+  EXPECT_EQ(MAXRES2MAXATM(100), 150);
+  UPDATE_MAXRES_MAXATM(0, 0, 0, 1.0f);
+  EXPECT_EQ(DA::MAXRES, 60);
+  EXPECT_EQ(DA::MAXATM, 200);  // NATM + 200 beats 60 + 50
+
+  set_strings(36, 10);
+  set_int(77, 1, 4);
+  TOP_COMMON::VARS.STRS.MVPRM = 0;
+  UPDATE_MAXSEQ(0, 0);
+  EXPECT_EQ(DA::MAXSEQ, 12);
+  EXPECT_EQ(TOP_COMMON::VARS.STRS.MVPRM, 120);
+  set_int(49, 1, 300);
+  UPDATE_MAXSEQ(0, 0);
+  EXPECT_EQ(DA::MAXSEQ, 302);
+  EXPECT_EQ(TOP_COMMON::VARS.STRS.MVPRM, 302);
+
+  set_real(62, 1, 6.0f);
+  MODEL_COMMON::NATM = 1000;
+  UPDATE_MPAIRS(0, 0);
+  EXPECT_EQ(DA::MPAIRS, 64000);
+}
+
+TEST_F(GrowthRulesFromStore, VariablesTheStoreLacksReadAsZero) {
+  TOP_COMMON::VARS = TYPES::VARSTORE{};
+  const auto kw = pair_shell_keywords();
+  EXPECT_EQ(kw.contact_shell, 0.0f);
+  EXPECT_FALSE(kw.dynamic_sphere);
+  UPDATE_MAXSEQ(0, 0);
+  EXPECT_EQ(DA::MAXSEQ, 2);
 }

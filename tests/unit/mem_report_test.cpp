@@ -11,6 +11,8 @@
 #include "definitions/align_common.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/model_common.h"
+#include "definitions/seqsearch_common.h"
+#include "definitions/top_common.h"
 #include "routines/alloc_routines.h"
 #include "support/units.h"
 
@@ -42,15 +44,28 @@ class CaptureUnit6 {
   std::filesystem::path path_;
 };
 
-// Every shared array without storage, no variable tables.
+// Every shared array without storage, an empty variable store and an empty
+// code list.
 class MemReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_mem_variable_source(nullptr);
     NULALLOC();
+    TOP_COMMON::VARS = TYPES::VARSTORE{};
+    SEQSEARCH_COMMON::CODEP = TYPES::STRVARS{};
   }
-  void TearDown() override { set_mem_variable_source(nullptr); }
+  void TearDown() override { TOP_COMMON::VARS = TYPES::VARSTORE{}; }
 };
+
+// The lines of an empty code list and four empty variable tables, and
+// their bytes.
+const std::vector<std::string> EMPTY_VARIABLES = {
+    "          codep s    1       0                                  0        38",
+    "           strs s    1       0    1       1                     0         8",
+    "           ints s    1       0    1       1                     0         8",
+    "          reals s    1       0    1       1                     0         8",
+    "           logs s    1       0    1       1                     0         8",
+};
+constexpr long long EMPTY_VARIABLE_BYTES = 38 + 4 * 8;
 
 const std::string HEADER = "       Variable T   L1      U1   L2      U2   L3      U3     Size     Bytes";
 
@@ -66,8 +81,8 @@ TEST_F(MemReport, LevelZeroWritesNothing) {
 
 TEST_F(MemReport, LevelOneWritesOnlyTheTotalLine) {
   CaptureUnit6 log;
-  // 262144 reals: exactly one megabyte.
-  ALLOC1REAL(MODEL_COMMON::X, 1, 262144, false, "t", "x");
+  // Bytes filling one megabyte with the empty variables.
+  ALLOC11INT(SEQSEARCH_COMMON::SEQDB, 1, 1048576 - EMPTY_VARIABLE_BYTES, false, "t", "seqdb");
   EXPECT_EQ(MEM_ALLOCATED(1, "finish"), 1048576);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -82,26 +97,29 @@ TEST_F(MemReport, LevelTwoWritesHeadingTableAndTotal) {
   ALLOC3INT(MODEL_COMMON::IDIHRES, 1, 4, 1, 9, 1, 3, false, "t", "idihres");
   ALLOC2LOG(MODEL_COMMON::PICATM, 1, 5, 1, 3, false, "t", "picatm");
   const long long total = MEM_ALLOCATED(2, "  amaxatm ");
-  EXPECT_EQ(total, 40 + 576 + 432 + 60);
+  EXPECT_EQ(total, 40 + 576 + 432 + 60 + EMPTY_VARIABLE_BYTES);
 
   const auto lines = log.lines();
-  const std::vector<std::string> want = {
+  std::vector<std::string> want = {
       "",
       "Status of dynamic memory allocation in routine: amaxatm",
       HEADER,
       std::string(75, '-'),
-      // Report order: ALIGN_COMMON, then MODEL_COMMON's integers, reals,
-      // texts and logicals.
+      // Report order: the sequence database's code list, ALIGN_COMMON, then
+      // MODEL_COMMON's integers, reals, texts and logicals, and the four
+      // variable tables last.
+      EMPTY_VARIABLES[0],
       "         gapdst R    1      12    1      12                   144       576",
       "        idihres I    1       4    1       9    1       3      108       432",
       "         atmnam S    1      10                                 10        40",
       "         picatm L    1       5    1       3                    15        60",
-      "",
-      "Dynamically allocated memory at         amaxatm [B,kB,MB]:         1108       1.082     0.001",
   };
+  want.insert(want.end(), EMPTY_VARIABLES.begin() + 1, EMPTY_VARIABLES.end());
+  want.push_back("");
+  want.push_back("Dynamically allocated memory at         amaxatm [B,kB,MB]:         1178       1.150     0.001");
   EXPECT_EQ(lines, want);
   EXPECT_EQ(HEADER.size(), 75u);
-  for (std::size_t i = 4; i < 8; ++i) EXPECT_EQ(lines[i].size(), 75u) << lines[i];
+  for (std::size_t i = 4; i < 13; ++i) EXPECT_EQ(lines[i].size(), 75u) << lines[i];
 }
 
 TEST_F(MemReport, LongNamesAndLabelsShowTheirFirstFifteenCharacters) {
@@ -149,21 +167,28 @@ TEST_F(MemReport, VariableTablesAndTheCodeList) {
   EXPECT_EQ(lines[3], "          codep s    1       3                                450       488");
   EXPECT_EQ(lines[4], "          codep s    1       0                                  0        38");
 
-  // Registered with the report: the code list after the database arrays,
-  // the four tables last.
-  set_mem_variable_source([] {
-    MemVariables v;
-    v.codep = ValueListExtent{true, 1, 3};
-    v.strs = strs;
-    v.ints.assign(2, ValueListExtent{true, 1, 1});
-    return v;
-  });
-  EXPECT_EQ(MEM_ALLOCATED(2, "finish"), 488 + 3040 + (8 + 2 * 42) + 8 + 8);
+  // In the report: the code list after the database arrays, the four
+  // tables of the variable store last, each record counted to the table's
+  // capacity.
+  using namespace TOP_COMMON;
+  ALLOC1CHR(SEQSEARCH_COMMON::CODEP.VAL, 1, 3, false, "t", "codep");
+  ALLOC1STRVARS(VARS.STRS.DAT, 1, 64, false, "t", "strs");
+  ALLOC1CHR(VARS.STRS.DAT(1).VAL, 1, 1, false, "t", "val");
+  ALLOC1CHR(VARS.STRS.DAT(2).VAL, 1, 5, false, "t", "val");
+  ALLOC1CHR(VARS.STRS.DAT(3).VAL, 1, 2, false, "t", "val");
+  ALLOC1INTVARS(VARS.INTS.DAT, 1, 2, false, "t", "ints");
+  ALLOC1INT(VARS.INTS.DAT(1).VAL, 1, 5, false, "t", "val");
+  EXPECT_EQ(MEM_ALLOCATED(2, "finish"), 488 + 3640 + (8 + 38 + 20 + 38) + 8 + 8);
   lines = log.lines();
   ASSERT_EQ(lines.size(), 5u + 4 + 5 + 2);
-  EXPECT_EQ(lines[9].substr(0, 17), "          codep s");
-  EXPECT_EQ(lines[10].substr(0, 17), "           strs s");
-  EXPECT_EQ(lines[11], "           ints s    1       2    1       1                    42        92");
-  EXPECT_EQ(lines[12].substr(0, 17), "          reals s");
-  EXPECT_EQ(lines[13].substr(0, 17), "           logs s");
+  EXPECT_EQ(lines[9], "          codep s    1       3                                450       488");
+  EXPECT_EQ(lines[10], "           strs s    1      64    1       5                   788      3640");
+  EXPECT_EQ(lines[11], "           ints s    1       2    1       5                    58       104");
+  EXPECT_EQ(lines[12], EMPTY_VARIABLES[3]);
+  EXPECT_EQ(lines[13], EMPTY_VARIABLES[4]);
+
+  // Record 2 re-declared with one value: the extremes are taken afresh.
+  ALLOC1CHR(VARS.STRS.DAT(2).VAL, 1, 1, false, "t", "val");
+  EXPECT_EQ(MEM1STRLIST(VARS.STRS, "strs", 2), 3040);
+  EXPECT_EQ(log.lines().back(), "           strs s    1      64    1       2                   338      3040");
 }
