@@ -528,3 +528,15 @@ TEST_F(GrowthRulesFromStore, VariablesTheStoreLacksReadAsZero) {
   UPDATE_MAXSEQ(0, 0);
   EXPECT_EQ(DA::MAXSEQ, 2);
 }
+
+TEST_F(GrowthRules, FirstAllocationReportsAfterTheSequenceDatabaseGroups) {
+  CaptureUnit6 log;
+  NULALLOC();
+  INIALLOC(1);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1].substr(0, 47), "Dynamically allocated memory at         amresdb");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3].substr(0, 47), "Dynamically allocated memory at         amaxchn");
+}
