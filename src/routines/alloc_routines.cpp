@@ -958,7 +958,9 @@ void UPDATE_MATTMOD_MGRPATM(int report, int members_needed, int groups_needed) {
 }
 
 void UPDATE_MRESDB(int report, int floor, int& limit, int needed, velk::FArray<std::int8_t, 1>& store) {
-  limit = std::max(needed, floor);
+  // An empty database still gets the one-element store that a resize can
+  // give; bounds 1..0 would be refused and end the run.
+  limit = std::max({needed, floor, 1});
   AMRESDB(report, limit, store);
 }
 
@@ -973,8 +975,9 @@ void UPDATE_NPDBFIL(int report, int count, velk::FArray<std::string, 1>& PDBFIL,
   const std::string_view L = "anpdbfil";
   PDBFIL.set_text_length(128);
   PDBLST.set_text_length(5);
-  ALLOC1CHR(PDBFIL, 1, count, KEEP, L, "pdbfil");
-  ALLOC1CHR(PDBLST, 1, count, KEEP, L, "pdblst");
+  // An empty entry list keeps one blank entry rather than refused bounds.
+  ALLOC1CHR(PDBFIL, 1, std::max(count, 1), KEEP, L, "pdbfil");
+  ALLOC1CHR(PDBLST, 1, std::max(count, 1), KEEP, L, "pdblst");
   if (report > 0) MEM_ALLOCATED(report, L);
 }
 

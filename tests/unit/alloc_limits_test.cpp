@@ -389,6 +389,16 @@ TEST_F(GrowthRules, SequenceDatabaseAndAtomFileLists) {
   EXPECT_EQ(PDBNAM_COMMON::PDBLST(12), "     ");
 }
 
+TEST_F(GrowthRules, EmptyDatabaseAndEntryListKeepOneElement) {
+  // Nothing needed and no floor: the smallest array a resize can give,
+  // instead of refused bounds that would end the run.
+  UPDATE_MRESDB(0, 0, DA::MRESDB, 0, SEQSEARCH_COMMON::SEQDB);
+  EXPECT_EQ(DA::MRESDB, 1);
+  EXPECT_EQ(SEQSEARCH_COMMON::SEQDB.ubound(), 1);
+  UPDATE_NPDBFIL(0, 0, PDBNAM_COMMON::PDBFIL, PDBNAM_COMMON::PDBLST);
+  EXPECT_EQ(PDBNAM_COMMON::PDBFIL.ubound(), 1);
+}
+
 TEST_F(GrowthRules, ProfileArraysFollowTheirCaller) {
   using namespace PROFILE_COMMON;
   CODE_PROFILE.set_text_length(40);
