@@ -25,9 +25,11 @@
 #include <string>
 #include <string_view>
 
+#include "definitions/residues_constants.h"
+
 namespace DIHEDRAL_ROUTINES {
 
-inline constexpr int NDIHTYP = 9;       // alpha, phi, psi, omega, chi1..chi5
+inline constexpr int NDIHTYP = RESIDUES_CONSTANTS::MDIHTYP;  // alpha, phi, psi, omega, chi1..chi5
 inline constexpr float UNDEF = -999.0f;
 inline constexpr int MAXCYS = 100;      // cysteines with SG examined for bridges
 inline constexpr float SSBOND = 2.4f;   // SG-SG distance below which a bridge is taken

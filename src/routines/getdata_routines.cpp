@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "definitions/mem_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/dihedral_routines.h"
 #include "routines/fit_routines.h"
@@ -416,11 +417,23 @@ void for_entries_needing(int kind, int NSEQ, std::span<const bool> ACCEPT, std::
 
 }  // namespace
 
+namespace {
+// True when MEM_COMMON holds keys for this kind and entry (the allocation
+// routines size them with MAXSEQ).
+bool has_keys(int kind, int entry) {
+  const auto& r = MEM_COMMON::MEMRANGE;
+  return r.allocated() && kind >= 1 && kind <= r.ubound(2) && entry >= 1 && entry <= r.ubound(3) &&
+         MEM_COMMON::MEMALNCHN.allocated() && entry <= MEM_COMMON::MEMALNCHN.ubound(3) &&
+         MEM_COMMON::MEMATMFULL.allocated() && entry <= MEM_COMMON::MEMATMFULL.ubound(2);
+}
+}  // namespace
+
 bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
             std::span<const std::string> ALNCHN) {
-  auto& r = pend::memrange(entry);
-  auto& c = pend::memalnchn(entry);
-  auto& f = pend::mematmfull(entry);
+  if (!has_keys(kind, entry)) return true;
+  const auto& r = MEM_COMMON::MEMRANGE;
+  const auto& c = MEM_COMMON::MEMALNCHN;
+  const auto& f = MEM_COMMON::MEMATMFULL;
   const std::size_t e2 = 2 * static_cast<std::size_t>(entry - 1);
   return !(STRING_ROUTINES::STRING_COMPARE(r(1, kind, entry), RANGE[e2]) &&
            STRING_ROUTINES::STRING_COMPARE(r(2, kind, entry), RANGE[e2 + 1]) &&
@@ -431,9 +444,10 @@ bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span
 
 void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
             std::span<const std::string> ALNCHN) {
-  auto& r = pend::memrange(entry);
-  auto& c = pend::memalnchn(entry);
-  auto& f = pend::mematmfull(entry);
+  if (!has_keys(kind, entry)) return;
+  auto& r = MEM_COMMON::MEMRANGE;
+  auto& c = MEM_COMMON::MEMALNCHN;
+  auto& f = MEM_COMMON::MEMATMFULL;
   const std::size_t e2 = 2 * static_cast<std::size_t>(entry - 1);
   if (set != 0) {
     velk::assign_field(r(1, kind, entry), RANGE[e2]);

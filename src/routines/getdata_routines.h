@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "definitions/residues_constants.h"
+
 namespace GETDATA_ROUTINES {
 
 // Secondary-structure codes.
@@ -72,7 +74,7 @@ inline constexpr int KIND_NEIGHBOURS = 3;
 inline constexpr int KIND_DIHEDRALS = 4;
 inline constexpr int KIND_SECONDARY = 5;
 inline constexpr int KIND_CURVATURE = 6;
-inline constexpr int MNEIGH = 50;  // neighbours kept per residue of an entry
+inline constexpr int MNEIGH = RESIDUES_CONSTANTS::MNEIGH;  // neighbours kept per residue of an entry
 
 // The per-entry arrays of the template structures and of the alignment, as
 // spans over column-stored arrays: per atom (MAXATM, entries), per residue
@@ -94,7 +96,7 @@ struct ENTRY_ARRAYS {
 // Libraries and settings of the derived data.
 struct DERIVE_SETTINGS {
   // residue dihedral library
-  int NDIHT = 9, MDIH = 9, MRES = 150;
+  int NDIHT = RESIDUES_CONSTANTS::MDIHTYP, MDIH = RESIDUES_CONSTANTS::MDIHTYP, MRES = RESIDUES_CONSTANTS::MRESTYP;
   std::span<const int> NDIHLIB;
   std::span<const std::string> DIHLIB;
   // accessibility: residue types of the topology library, radius type
@@ -112,7 +114,7 @@ struct DERIVE_SETTINGS {
   // secondary-structure library
   std::span<const float> DSTSS, SSCUT;
   std::span<const int> ITYPSS, NRESSS;
-  int NSSTYP = 0, MSSRES = 11;
+  int NSSTYP = 0, MSSRES = RESIDUES_CONSTANTS::MSSRES;
 };
 
 // True unless the stored keys of this kind and entry equal the entry's

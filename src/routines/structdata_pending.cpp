@@ -113,53 +113,6 @@ void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::
 
 namespace structdata_pending {
 
-namespace {
-constexpr int kKinds = 6;
-
-velk::FArray<std::string, 3>& range_keys() {
-  static velk::FArray<std::string, 3> a(5);
-  return a;
-}
-velk::FArray<std::string, 3>& chain_keys() {
-  static velk::FArray<std::string, 3> a(1);
-  return a;
-}
-velk::FArray<std::string, 2>& file_keys() {
-  static velk::FArray<std::string, 2> a(256);
-  return a;
-}
-
-void cover(int entry) {
-  auto& r = range_keys();
-  const int old = r.allocated() ? r.ubound(3) : 0;
-  if (entry <= old) return;
-  r.resize3(1, 2, 1, kKinds, 1, entry, true);
-  chain_keys().resize3(1, 2, 1, kKinds, 1, entry, true);
-  file_keys().resize2(1, kKinds, 1, entry, true);
-  for (int e = old + 1; e <= entry; ++e)
-    for (int k = 1; k <= kKinds; ++k) {
-      for (int b = 1; b <= 2; ++b) {
-        r(b, k, e) = velk::fit("12@", 5);
-        chain_keys()(b, k, e) = "#";
-      }
-      file_keys()(k, e) = velk::fit("56@", 256);
-    }
-}
-}  // namespace
-
-velk::FArray<std::string, 3>& memrange(int entry) {
-  cover(entry);
-  return range_keys();
-}
-velk::FArray<std::string, 3>& memalnchn(int entry) {
-  cover(entry);
-  return chain_keys();
-}
-velk::FArray<std::string, 2>& mematmfull(int entry) {
-  cover(entry);
-  return file_keys();
-}
-
 std::string atmdef(std::string_view code, std::string_view dirs, int fatal) {
   int notfound = 0;
   bool compressed = false;

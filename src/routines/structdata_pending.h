@@ -52,17 +52,8 @@ void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::
 
 }  // namespace structdata_pending
 
-#include "support/farray.h"
 
 namespace structdata_pending {
-
-// MEM_COMMON::MEMRANGE (2, 6, entries), MEMALNCHN (2, 6, entries) and
-// MEMATMFULL (6, entries): the keys of each entry's data kinds.  These grow
-// here to cover `entry` with the marker keys for new entries, as the
-// allocation routines will do with MAXSEQ.
-velk::FArray<std::string, 3>& memrange(int entry);
-velk::FArray<std::string, 3>& memalnchn(int entry);
-velk::FArray<std::string, 2>& mematmfull(int entry);
 
 // GETDATA_ROUTINES::ATMDEF for one entry (IO_ROUTINES::PDBNAM): the full
 // name of the atom file of a code, found along the directory list with the

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "definitions/mem_common.h"
+#include "routines/alloc_routines.h"
 #include "routines/getdata_routines.h"
 #include "structdata_test_support.h"
 
@@ -61,6 +63,8 @@ class TemplateEntries : public velk_test::IoTest {
   Mol m1 = structdata_test::build_chain({{"ALA"}, {"SER", -60, -45, 180, {{"OG", 60.0}}}, {"GLY"}, {"ALA"}});
   Mol m2 = structdata_test::build_chain({{"GLY"}, {"ALA"}, {"ALA"}});
   int count = 0, total = 0, naln = 4;
+  velk::FArray<std::string, 3> saved_range_, saved_chn_;
+  velk::FArray<std::string, 2> saved_full_;
 
   void SetUp() override {
     IoTest::SetUp();
@@ -73,9 +77,19 @@ class TemplateEntries : public velk_test::IoTest {
     for (int i = 0; i < 3; ++i) s.irestyp[MAXRES + i] = t2[i];
     write_pdb("tpl1.pdb", m1);
     write_pdb("tpl2.pdb", m2);
-    // Nothing in memory from earlier tests.
+    // Keys for the entries, with nothing in memory from earlier tests.
+    saved_range_ = MEM_COMMON::MEMRANGE;
+    saved_chn_ = MEM_COMMON::MEMALNCHN;
+    saved_full_ = MEM_COMMON::MEMATMFULL;
+    ALLOC_ROUTINES::AMAXSEQ(0, NSEQ, MAXRES, MAXATM);
     for (int k = 1; k <= 6; ++k)
       for (int e = 1; e <= NSEQ; ++e) SETMEM(k, e, 0, full, range, chains);
+  }
+  void TearDown() override {
+    MEM_COMMON::MEMRANGE = saved_range_;
+    MEM_COMMON::MEMALNCHN = saved_chn_;
+    MEM_COMMON::MEMATMFULL = saved_full_;
+    IoTest::TearDown();
   }
 
   void getdata() {
@@ -144,6 +158,20 @@ TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
   s.nresn[0] = 4;
   getdata();
   EXPECT_TRUE(accept[0]);
+}
+
+TEST_F(TemplateEntries, NewEntriesHaveMarkerKeys) {
+  // A new entry's keys are markers: nothing counts as in memory for it.
+  ALLOC_ROUTINES::AMAXSEQ(0, NSEQ + 1, MAXRES, MAXATM);
+  std::vector<std::string> f4 = full, r4 = range, c4 = chains;
+  f4.push_back(std::string(256, ' '));
+  r4.insert(r4.end(), {"FIRST", "LAST "});
+  c4.insert(c4.end(), {"@", "@"});
+  for (int k = 1; k <= 6; ++k) EXPECT_TRUE(NOTMEM(k, NSEQ + 1, f4, r4, c4));
+  SETMEM(KIND_NEIGHBOURS, NSEQ + 1, 1, f4, r4, c4);
+  EXPECT_FALSE(NOTMEM(KIND_NEIGHBOURS, NSEQ + 1, f4, r4, c4));
+  // Entries beyond the keys are never in memory.
+  EXPECT_TRUE(NOTMEM(KIND_NEIGHBOURS, NSEQ + 5, f4, r4, c4));
 }
 
 TEST_F(TemplateEntries, ForgottenKindsAreMadeAgain) {
