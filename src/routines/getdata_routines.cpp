@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "definitions/align_common.h"
+#include "definitions/mdt_dat_common.h"
 #include "definitions/mem_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/dihedral_routines.h"
@@ -427,6 +429,38 @@ bool has_keys(int kind, int entry) {
          MEM_COMMON::MEMATMFULL.allocated() && entry <= MEM_COMMON::MEMATMFULL.ubound(2);
 }
 }  // namespace
+
+ENTRY_ARRAYS entry_arrays_of_state() {
+  namespace M = MDT_DAT_COMMON;
+  namespace AL = ALIGN_COMMON;
+  auto sp = [](auto& a) { return std::span(a.data(), a.size()); };
+  ENTRY_ARRAYS A;
+  A.MAXATM = M::XN.allocated() ? M::XN.ubound(1) : 0;
+  A.MAXRES = M::RESNUMN.allocated() ? M::RESNUMN.ubound(1) : 0;
+  A.XN = sp(M::XN);
+  A.YN = sp(M::YN);
+  A.ZN = sp(M::ZN);
+  A.BISON = sp(M::BISON);
+  A.ATMNAMN = sp(M::ATMNAMN);
+  A.IRESATMN = sp(M::IRESATMN);
+  A.RESNUMN = sp(M::RESNUMN);
+  A.RESNAMN = sp(M::RESNAMN);
+  A.CHAINN = sp(M::CHAINN);
+  A.IATMR1N = sp(M::IATMR1N);
+  A.NATMN = sp(M::NATMN);
+  A.NRESN = sp(AL::NRESN);
+  A.IALN = sp(AL::IALN);
+  A.INVALN = sp(AL::INVALN);
+  A.IRESTYPN = sp(AL::IRESTYPN);
+  A.CALN = sp(AL::CALN);
+  A.DIH = sp(M::DIH);
+  A.ACC = sp(M::ACC);
+  A.CURVN = sp(M::CURVN);
+  A.NEIGH = sp(M::NEIGH);
+  A.INEIGH = sp(M::INEIGH);
+  A.ISSTRUC = sp(M::ISSTRUC);
+  return A;
+}
 
 bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
             std::span<const std::string> ALNCHN) {

@@ -93,6 +93,11 @@ struct ENTRY_ARRAYS {
   std::span<int> NEIGH, INEIGH, ISSTRUC;
 };
 
+// The spans of ENTRY_ARRAYS over the template-structure arrays of
+// MDT_DAT_COMMON and the entry arrays of ALIGN_COMMON, as the allocation
+// routines have sized them; for the command front-ends.
+ENTRY_ARRAYS entry_arrays_of_state();
+
 // Libraries and settings of the derived data.
 struct DERIVE_SETTINGS {
   // residue dihedral library

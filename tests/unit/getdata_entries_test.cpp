@@ -160,6 +160,18 @@ TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
   EXPECT_TRUE(accept[0]);
 }
 
+TEST_F(TemplateEntries, TheStateArraysServeAsEntryArrays) {
+  ALLOC_ROUTINES::AMAXSEQ(0, NSEQ, MAXRES, MAXATM);
+  const ENTRY_ARRAYS A = entry_arrays_of_state();
+  EXPECT_EQ(A.MAXATM, MAXATM);
+  EXPECT_EQ(A.MAXRES, MAXRES);
+  EXPECT_EQ(A.XN.size(), static_cast<std::size_t>(MAXATM * NSEQ));
+  EXPECT_EQ(A.DIH.size(), static_cast<std::size_t>(MAXRES * 9 * NSEQ));
+  EXPECT_EQ(A.INEIGH.size(), static_cast<std::size_t>(MNEIGH * MAXRES * NSEQ));
+  EXPECT_EQ(A.NRESN.size(), static_cast<std::size_t>(NSEQ));
+  EXPECT_EQ(A.CALN.size(), static_cast<std::size_t>(MAXRES * NSEQ));
+}
+
 TEST_F(TemplateEntries, NewEntriesHaveMarkerKeys) {
   // A new entry's keys are markers: nothing counts as in memory for it.
   ALLOC_ROUTINES::AMAXSEQ(0, NSEQ + 1, MAXRES, MAXATM);
