@@ -1,0 +1,398 @@
+// INTERIM: minimal stand-ins for routines being built on other branches.
+// Removed when those modules are merged.
+#include "main/interim_links.h"
+
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "definitions/top_common.h"
+#include "main/top_frame.h"
+#include "routines/io_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/stop.h"
+#include "support/units.h"
+
+namespace {
+std::vector<std::string> split_words(std::string_view s) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 33) ++i;
+    if (i >= s.size()) break;
+    if (s[i] == '\'') {
+      std::size_t j = s.find('\'', i + 1);
+      if (j == std::string_view::npos) j = s.size();
+      w.emplace_back(s.substr(i + 1, j - i - 1));
+      i = j + 1;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 33) ++j;
+    w.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+template <typename T>
+void ensure(T& table, int k) {
+  if (!table.DAT.allocated() || table.DAT.ubound() < k) table.DAT.resize1(1, std::max(k, 64), true);
+  table.N = std::max(table.N, k);
+}
+template <typename R>
+void make(R& rec, int size, int textlen) {
+  rec.VAL = {};
+  if (textlen) rec.VAL.set_text_length(textlen);
+  rec.FIXSIZE = size > 0;
+  rec.NVAL = size > 0 ? size : 1;
+  rec.VAL.resize1(1, rec.NVAL, false);
+}
+}  // namespace
+
+namespace ALLOC_ROUTINES {
+std::string GET1STRVARS(const TYPES::STRVARS& v, int i) {
+  if (!v.VAL.allocated() || i < 1 || i > v.VAL.ubound()) return std::string(150, ' ');
+  return v.VAL(i);
+}
+int GET1INTVARS(const TYPES::INTVARS& v, int i) {
+  if (!v.VAL.allocated() || i < 1 || i > v.VAL.ubound()) return 0;
+  return v.VAL(i);
+}
+float GET1REALVARS(const TYPES::REALVARS& v, int i) {
+  if (!v.VAL.allocated() || i < 1 || i > v.VAL.ubound()) return 0;
+  return v.VAL(i);
+}
+void SET1INTVARS(TYPES::INTVARS& v, int i, int value, std::string_view) {
+  if (!v.VAL.allocated() || v.VAL.ubound() < i) v.VAL.resize1(1, i, true);
+  v.VAL(i) = value;
+  v.NVAL = std::max(v.NVAL, i);
+}
+void SET1REALVARS(TYPES::REALVARS& v, int i, float value, std::string_view) {
+  if (!v.VAL.allocated() || v.VAL.ubound() < i) v.VAL.resize1(1, i, true);
+  v.VAL(i) = value;
+  v.NVAL = std::max(v.NVAL, i);
+}
+void NULALLOC() {}
+void INIALLOC(int) {}
+void UPDATE_MAXSEQ(int, int) {}
+int MEM_ALLOCATED(int, std::string_view) { return 0; }
+}  // namespace ALLOC_ROUTINES
+
+namespace TOP_ROUTINES {
+using namespace TOP_COMMON;
+
+void NEW_INTVAR(TYPES::INTLIST& t, int& index, int size) {
+  if (index == 0) index = t.N + 1;
+  ensure(t, index);
+  make(t.DAT(index), size, 0);
+}
+void NEW_REALVAR(TYPES::REALLIST& t, int& index, int size) {
+  if (index == 0) index = t.N + 1;
+  ensure(t, index);
+  make(t.DAT(index), size, 0);
+}
+static void new_str(int& index, int size) {
+  if (index == 0) index = VARS.STRS.N + 1;
+  ensure(VARS.STRS, index);
+  make(VARS.STRS.DAT(index), size, 150);
+}
+static void new_log(int& index, int size) {
+  if (index == 0) index = VARS.LOGS.N + 1;
+  ensure(VARS.LOGS, index);
+  make(VARS.LOGS.DAT(index), size, 0);
+}
+
+void init_store() {
+  for (int k : {6, 7, 8}) {
+    int idx = k;
+    NEW_INTVAR(VARS.INTS, idx, k == 6 ? 5 : 1);
+    for (int v = 1; v <= VARS.INTS.DAT(k).NVAL; ++v) VARS.INTS.DAT(k).VAL(v) = k == 8 ? 0 : 1;
+  }
+}
+
+void VARTYP(int& type, std::string_view name, int& index) {
+  type = 0;
+  index = 0;
+  std::string n = velk::fit(name, 30);
+  for (int i = 1; i <= VARS.REALS.N; ++i)
+    if (VARS.REALS.DAT(i).NAME == n) { type = 1; index = i; return; }
+  for (int i = 1; i <= VARS.INTS.N; ++i)
+    if (VARS.INTS.DAT(i).NAME == n) { type = 2; index = i; return; }
+  for (int i = 1; i <= VARS.STRS.N; ++i)
+    if (VARS.STRS.DAT(i).NAME == n) { type = 3; index = i; return; }
+  for (int i = 1; i <= VARS.LOGS.N; ++i)
+    if (VARS.LOGS.DAT(i).NAME == n) { type = 4; index = i; return; }
+}
+
+template <typename R, typename F>
+static void store_values(R& rec, const std::vector<std::string>& w, F conv) {
+  rec.VAL.resize1(1, std::max<int>(1, static_cast<int>(w.size())), false);
+  for (std::size_t i = 0; i < w.size(); ++i) rec.VAL(static_cast<int>(i) + 1) = conv(w[i]);
+  rec.NVAL = static_cast<int>(w.size());
+}
+
+void RDITOP(int unit, std::string_view inifil, int mode) {
+  for (int i = 1; i <= MTYPCOM; ++i) CMDLST(i) = velk::fit("undefinedC", LENCMD);
+  if (!velk::units::open(unit, std::string(velk::trimmed(inifil)), velk::units::Access::Read)) {
+    IO_ROUTINES::WRTMSG(225, "rditop", {.S1 = inifil});
+    FINISH_ERROR();
+  }
+  std::string line;
+  velk::units::read_line(unit, line);
+  NTYPCOM = 0;
+  while (velk::units::read_line(unit, line) == 0 && line.rfind("KEYWORDS:", 0) != 0) {
+    long long n = 0;
+    if (!velk::parse_int(velk::trimmed(velk::cols(line, 1, 4)).substr(velk::cols(line, 1, 4).find_first_not_of(' ') == std::string::npos ? 0 : velk::cols(line, 1, 4).find_first_not_of(' ')), n)) continue;
+    if (n < 1 || n > MTYPCOM) continue;
+    NTYPCOM = std::max<int>(NTYPCOM, static_cast<int>(n));
+    CMDLST(static_cast<int>(n)) = velk::cols(line, 5, 29);
+  }
+  while (velk::units::read_line(unit, line) == 0 && line.rfind("END OF FILE", 0) != 0) {
+    std::size_t h = line.find('#');
+    if (h != std::string::npos) line.resize(h);
+    std::string type = velk::cols(line, 5, 12);
+    std::string idxs = velk::cols(line, 1, 4);
+    long long idx = 0;
+    std::size_t f = idxs.find_first_not_of(' ');
+    if (f != std::string::npos) velk::parse_int(velk::trimmed(idxs.substr(f)), idx);
+    auto w = split_words(line.size() > 12 ? std::string_view(line).substr(12) : std::string_view());
+    if (w.empty()) continue;
+    std::string name = w[0];
+    long long size = 0;
+    std::size_t first = 1;
+    if (w.size() > 1 && velk::parse_int(w[1], size)) first = 2;
+    std::vector<std::string> d(w.begin() + static_cast<long>(std::min(first, w.size())), w.end());
+    int index = static_cast<int>(idx);
+    if (type == "REAL    ") {
+      NEW_REALVAR(VARS.REALS, index, static_cast<int>(size));
+      auto& r = VARS.REALS.DAT(index);
+      if (!d.empty()) store_values(r, d, [](const std::string& s) { double x = 0; velk::parse_real(s, x); return static_cast<float>(x); });
+      r.NAME = velk::fit(name, 30);
+    } else if (type == "INTEGER ") {
+      NEW_INTVAR(VARS.INTS, index, static_cast<int>(size));
+      auto& r = VARS.INTS.DAT(index);
+      if (!d.empty()) store_values(r, d, [](const std::string& s) { double x = 0; velk::parse_real(s, x); return static_cast<int>(std::lround(x)); });
+      r.NAME = velk::fit(name, 30);
+    } else if (type == "STRING  ") {
+      new_str(index, static_cast<int>(size));
+      auto& r = VARS.STRS.DAT(index);
+      if (!d.empty()) store_values(r, d, [](const std::string& s) { return velk::fit(s, 150); });
+      r.NAME = velk::fit(name, 30);
+    } else if (type == "LOGICAL ") {
+      new_log(index, static_cast<int>(size));
+      auto& r = VARS.LOGS.DAT(index);
+      if (!d.empty()) store_values(r, d, [](const std::string& s) { return s == "ON" || s == "on"; });
+      r.NAME = velk::fit(name, 30);
+    }
+  }
+  velk::units::close(unit);
+  CALLED.fill(false);
+  (void)mode;
+}
+
+void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store) {
+  ierr = 0;
+  if ((cmd >= 3 && cmd <= 9) || cmd == 15 || cmd == 16 || cmd == 18) return;
+  std::size_t b = action.find(' ');
+  if (b == std::string_view::npos) return;
+  std::string w(velk::trimmed(action.substr(b)));
+  // Split at commas outside quotes.
+  std::vector<std::string> parts;
+  std::string cur;
+  bool q = false;
+  for (char c : w) {
+    if (c == '\'') q = !q;
+    if (c == ',' && !q) { parts.push_back(cur); cur.clear(); continue; }
+    cur.push_back(c);
+  }
+  parts.push_back(cur);
+  for (auto& p : parts) {
+    auto words = split_words(p);
+    if (words.empty()) continue;
+    std::string key = words[0];
+    std::vector<std::string> vals;
+    for (std::size_t i = 1; i < words.size(); ++i)
+      if (words[i] != "=") vals.push_back(words[i][0] == '=' ? words[i].substr(1) : words[i]);
+    int type = 0, index = 0;
+    VARTYP(type, key, index);
+    if (type == 0) {
+      IO_ROUTINES::WRTMSG(544, "assgn", {.stop = 0, .S1 = key, .S2 = action});
+      ierr = 1;
+      IO_ROUTINES::WRTMSG(525, "assgn", {.stop = stop});
+      return;
+    }
+    if (!store) continue;
+    if (type == 1) store_values(VARS.REALS.DAT(index), vals, [](const std::string& s) { double x = 0; velk::parse_real(s, x); return static_cast<float>(x); });
+    if (type == 2) store_values(VARS.INTS.DAT(index), vals, [](const std::string& s) { double x = 0; velk::parse_real(s, x); return static_cast<int>(std::lround(x)); });
+    if (type == 3) store_values(VARS.STRS.DAT(index), vals, [](const std::string& s) { return velk::fit(s, 150); });
+    if (type == 4) store_values(VARS.LOGS.DAT(index), vals, [](const std::string& s) { return s == "ON"; });
+  }
+  if (store) TOP_VELK_ROUTINES::SPEC_PRM();
+}
+
+void DEFV() {
+  for (int i = 1; i <= NACTIONS; ++i) {
+    int c = IACTION(i);
+    if (c != 6 && c != 7 && c != 15 && c != 16) continue;
+    int ierr = 0;
+    ASSGN(9999, ACTION(i), 1, ierr, true);
+    auto& names = VARS.STRS.DAT(2);
+    for (int v = 1; v <= names.NVAL; ++v) {
+      int index = 0;
+      if (c == 6) { NEW_INTVAR(VARS.INTS, index, 0); VARS.INTS.DAT(index).NAME = velk::fit(names.VAL(v), 30); }
+      if (c == 7) { NEW_REALVAR(VARS.REALS, index, 0); VARS.REALS.DAT(index).NAME = velk::fit(names.VAL(v), 30); }
+      if (c == 15) { new_str(index, 0); VARS.STRS.DAT(index).NAME = velk::fit(names.VAL(v), 30); }
+      if (c == 16) { new_log(index, 0); VARS.LOGS.DAT(index).NAME = velk::fit(names.VAL(v), 30); }
+    }
+  }
+}
+}  // namespace TOP_ROUTINES
+
+namespace TOP_VELK_ROUTINES {
+void INIENV() {
+  using namespace TOP_COMMON;
+  const char* e = std::getenv("LIBS_LIB7v7");
+  velk::assign_field(LIBSLIB, e ? e : "");
+  if (!e || !velk::units::open(11, e, velk::units::Access::Read)) {
+    velk::units::write_line(6, "inienv______E> cannot open the libraries file named by LIBS_LIB7v7");
+    velk::end_run(1);
+  }
+  std::string line;
+  while (velk::units::read_line(11, line) == 0) {
+    if (!line.empty() && line[0] == '#') continue;
+    auto w = split_words(line);
+    if (w.size() < 2) continue;
+    if (w[0] == "MESSAGES_LIB") velk::assign_field(MSGLIB, w[1]);
+    if (w[0] == "BIN_VELKORAN") velk::assign_field(BINDIR, w[1]);
+    if (w[0] == "LIB_VELKORAN") { velk::assign_field(LIBDIR, w[1]); velk::assign_field(TOPDIR, w[1]); }
+  }
+  velk::units::close(11);
+}
+void RDMSG_startup() {}
+}  // namespace TOP_VELK_ROUTINES
+
+namespace IO_ROUTINES {
+void DATTIM(std::string& dt) {
+  struct timeval tv {};
+  gettimeofday(&tv, nullptr);
+  std::tm t {};
+  time_t s = tv.tv_sec;
+  localtime_r(&s, &t);
+  char b[40];
+  std::snprintf(b, sizeof b, "%04d/%02d/%02d  %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  if (dt.size() < 24) dt.resize(24, ' ');
+  dt.replace(0, 24, b, 24);
+}
+bool FILEXS(std::string_view name) { return std::filesystem::exists(std::string(velk::trimmed(name))); }
+void DELETE_FILE(std::string_view name) {
+  std::error_code ec;
+  std::filesystem::remove(std::string(velk::trimmed(name)), ec);
+}
+void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view, std::string_view, int mode,
+            int stop, int& ios) {
+  std::string n(velk::trimmed(name));
+  velk::units::Access a = velk::units::Access::Write;
+  if (status == "OLD") {
+    a = velk::units::Access::Read;
+    if (!FILEXS(n)) {
+      ios = 1;
+      if (mode >= 1 && mode <= 3) WRTMSG(225, "openf5", {.stop = stop, .S1 = n});
+      return;
+    }
+  }
+  if (status == "UNKNOWN") a = velk::units::Access::Append;
+  ios = velk::units::open(unit, n, a) ? 0 : 4;
+}
+void OPENF4(int unit, std::string_view name, std::string_view status, std::string_view access, std::string_view form,
+            int mode, int stop, int& ios, bool& compressed) {
+  compressed = false;
+  OPENF5(unit, name, status, access, form, mode, stop, ios);
+}
+std::string FULLFN(std::string_view, std::string_view name, std::string_view exts, int& notfound, bool& compressed,
+                   int fatal, int) {
+  compressed = false;
+  std::string n(velk::trimmed(name));
+  for (std::string e : {std::string(""), std::string(".top")}) {
+    if (e == ".top" && exts.find(".top") == std::string_view::npos) continue;
+    if (FILEXS(n + e)) { notfound = 0; return velk::fit(n + e, 256); }
+  }
+  notfound = 1;
+  if (fatal) { WRTMSG(230, "fullfn", {.S1 = n}); FINISH_ERROR(); }
+  return velk::fit(n, 256);
+}
+void GENNAM2(std::string_view, std::string_view, std::string_view, int, int, std::string&, std::string_view) {}
+void PREFIX(std::string_view dir, std::string& fname) {
+  velk::assign_field(fname, std::string(velk::trimmed(dir)) + std::string(velk::trimmed(fname)));
+}
+}  // namespace IO_ROUTINES
+
+namespace STRING_ROUTINES {
+bool ISPRIME(std::string_view s, int i) {
+  return velk::ch(s, i) == '\'' && velk::ch(s, std::max(i - 1, 1)) != '\\';
+}
+void STR_S2(std::string_view s, std::string& word, int& iend) {
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33) ++i;
+  std::size_t j = i;
+  while (j < s.size() && static_cast<unsigned char>(s[j]) >= 33) ++j;
+  velk::assign_field(word, s.substr(i, j - i));
+  iend = j > i ? static_cast<int>(j) : 0;
+}
+void STR_S(std::string_view s, std::string& word) {
+  int e;
+  if (word.empty()) word = std::string(s.size(), ' ');
+  STR_S2(s, word, e);
+}
+void STR_R(std::string_view s, float& x, int& ierr) {
+  double d;
+  std::string t(velk::trimmed(s));
+  t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+  if (!t.empty() && velk::parse_real(t, d)) { x = static_cast<float>(d); ierr = 0; } else ierr = 1;
+}
+int INDEXW(std::string_view s, std::string_view word) {
+  std::string w;
+  STR_S(word, w);
+  std::string_view wt = velk::trimmed(w);
+  if (wt.empty()) return 0;
+  std::string_view st = velk::trimmed(s);
+  for (std::size_t p = st.find(wt); p != std::string_view::npos; p = st.find(wt, p + 1)) {
+    bool l = p == 0 || st[p - 1] == ' ';
+    bool r = p + wt.size() == st.size() || st[p + wt.size()] == ' ';
+    if (l && r) return static_cast<int>(p) + 1;
+  }
+  return 0;
+}
+int INDEXWR(std::string_view s, std::string_view word) {
+  int i = INDEXW(s, word);
+  if (i == 0) return 0;
+  std::string w;
+  STR_S(word, w);
+  return i + velk::len_trim(w) - 1;
+}
+int IFINDWORD(std::string_view word, std::span<const std::string> list, int n) {
+  for (int i = 1; i <= n; ++i) if (velk::eq_trim(list[static_cast<std::size_t>(i - 1)], word)) return i;
+  return 0;
+}
+int IFIND2WORD(std::string_view word, std::span<const std::string> list, int n) {
+  for (int i = 1; i <= n; ++i) if (INDEXW(list[static_cast<std::size_t>(i - 1)], word) > 0) return i;
+  return 0;
+}
+void UPPERP(std::string& s) {
+  bool q = false;
+  for (int i = 1; i <= static_cast<int>(s.size()); ++i) {
+    if (ISPRIME(s, i)) q = !q;
+    char& c = s[static_cast<std::size_t>(i - 1)];
+    if (!q && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+}
+void SUBSTAB(std::string& s) {
+  for (char& c : s) if (c == '\t') c = ' ';
+}
+}  // namespace STRING_ROUTINES

@@ -1,0 +1,113 @@
+// INTERIM: stand-ins for routines of modules being built on other branches
+// (variable store, command table, file routines, string library).  Removed
+// when those modules are merged.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "support/farray.h"
+
+namespace TYPES_CONSTANTS {
+constexpr int LENVARNAM = 30;
+constexpr int LENSTRVAL = 150;
+constexpr int MVPRM0 = 120;
+}  // namespace TYPES_CONSTANTS
+
+namespace TYPES {
+template <typename T>
+struct VarRecord {
+  velk::FArray<T, 1> VAL;
+  bool FIXSIZE = false;
+  int NVAL = 0;
+  std::string NAME = std::string(TYPES_CONSTANTS::LENVARNAM, ' ');
+};
+using STRVARS = VarRecord<std::string>;
+using INTVARS = VarRecord<int>;
+using REALVARS = VarRecord<float>;
+using LOGVARS = VarRecord<bool>;
+template <typename R>
+struct VarTable {
+  velk::FArray<R, 1> DAT;
+  int N = 0;
+  int MVPRM = TYPES_CONSTANTS::MVPRM0;
+};
+using STRLIST = VarTable<STRVARS>;
+using INTLIST = VarTable<INTVARS>;
+using REALLIST = VarTable<REALVARS>;
+using LOGLIST = VarTable<LOGVARS>;
+struct VARSTORE {
+  STRLIST STRS;
+  INTLIST INTS;
+  REALLIST REALS;
+  LOGLIST LOGS;
+};
+}  // namespace TYPES
+
+namespace TOP_COMMON {
+constexpr int MTYPCOM = 150;
+constexpr int LENCMD = 25;
+inline TYPES::VARSTORE VARS;
+inline velk::FArray<std::string, 1> CMDLST = [] {
+  velk::FArray<std::string, 1> a(LENCMD);
+  a.resize1(1, MTYPCOM, false);
+  a.fill(std::string("undefinedC").append(LENCMD - 10, ' '));
+  return a;
+}();
+inline int NTYPCOM = 0;
+}  // namespace TOP_COMMON
+
+namespace ALLOC_ROUTINES {
+std::string GET1STRVARS(const TYPES::STRVARS& var, int i);
+int GET1INTVARS(const TYPES::INTVARS& var, int i);
+float GET1REALVARS(const TYPES::REALVARS& var, int i);
+void SET1INTVARS(TYPES::INTVARS& var, int i, int value, std::string_view label);
+void SET1REALVARS(TYPES::REALVARS& var, int i, float value, std::string_view label);
+void NULALLOC();
+void INIALLOC(int report);
+void UPDATE_MAXSEQ(int report, int needed);
+int MEM_ALLOCATED(int level, std::string_view label);
+}  // namespace ALLOC_ROUTINES
+
+namespace TOP_ROUTINES {
+void RDITOP(int unit, std::string_view inifil, int mode);
+void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store);
+void DEFV();
+void VARTYP(int& type, std::string_view name, int& index);
+void NEW_INTVAR(TYPES::INTLIST& t, int& index, int size);
+void NEW_REALVAR(TYPES::REALLIST& t, int& index, int size);
+void init_store();
+}  // namespace TOP_ROUTINES
+
+namespace TOP_VELK_ROUTINES {
+void INIENV();
+void RDMSG_startup();
+}  // namespace TOP_VELK_ROUTINES
+
+namespace IO_ROUTINES {
+void DATTIM(std::string& datetime);
+bool FILEXS(std::string_view name);
+void DELETE_FILE(std::string_view name);
+void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios);
+void OPENF4(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios, bool& compressed);
+std::string FULLFN(std::string_view dirs, std::string_view name, std::string_view exts, int& notfound,
+                   bool& compressed, int fatal, int trace);
+void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+             std::string& fname, std::string_view ext);
+void PREFIX(std::string_view dir, std::string& fname);
+}  // namespace IO_ROUTINES
+
+namespace STRING_ROUTINES {
+bool ISPRIME(std::string_view s, int i);
+void STR_S2(std::string_view s, std::string& word, int& iend);
+void STR_S(std::string_view s, std::string& word);
+void STR_R(std::string_view s, float& x, int& ierr);
+int INDEXWR(std::string_view s, std::string_view word);
+int IFINDWORD(std::string_view word, std::span<const std::string> list, int n);
+int IFIND2WORD(std::string_view word, std::span<const std::string> list, int n);
+void UPPERP(std::string& s);
+void SUBSTAB(std::string& s);
+}  // namespace STRING_ROUTINES
