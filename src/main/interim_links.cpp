@@ -108,7 +108,7 @@ static void new_log(int& index, int size) {
   make(VARS.LOGS.DAT(index), size, 0);
 }
 
-void init_store() {
+void init_store(TYPES::VARSTORE&) {
   for (int k : {6, 7, 8}) {
     int idx = k;
     NEW_INTVAR(VARS.INTS, idx, k == 6 ? 5 : 1);
@@ -116,7 +116,7 @@ void init_store() {
   }
 }
 
-void VARTYP(int& type, std::string_view name, int& index) {
+void VARTYP(int& type, std::string_view name, int& index, const TYPES::VARSTORE&) {
   type = 0;
   index = 0;
   std::string n = velk::fit(name, 30);
@@ -137,7 +137,7 @@ static void store_values(R& rec, const std::vector<std::string>& w, F conv) {
   rec.NVAL = static_cast<int>(w.size());
 }
 
-void RDITOP(int unit, std::string_view inifil, int mode) {
+void RDITOP(int unit, velk::FArray<std::string, 1>&, std::string_view inifil, int&, TYPES::VARSTORE&, velk::FArray<bool, 1>&, std::string_view, std::string_view, int mode) {
   for (int i = 1; i <= MTYPCOM; ++i) CMDLST(i) = velk::fit("undefinedC", LENCMD);
   if (!velk::units::open(unit, std::string(velk::trimmed(inifil)), velk::units::Access::Read)) {
     IO_ROUTINES::WRTMSG(225, "rditop", {.S1 = inifil});
@@ -196,7 +196,7 @@ void RDITOP(int unit, std::string_view inifil, int mode) {
   (void)mode;
 }
 
-void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store) {
+void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TYPES::VARSTORE&, std::string_view, std::string_view) {
   ierr = 0;
   if ((cmd >= 3 && cmd <= 9) || cmd == 15 || cmd == 16 || cmd == 18) return;
   std::size_t b = action.find(' ');
@@ -220,7 +220,7 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store) {
     for (std::size_t i = 1; i < words.size(); ++i)
       if (words[i] != "=") vals.push_back(words[i][0] == '=' ? words[i].substr(1) : words[i]);
     int type = 0, index = 0;
-    VARTYP(type, key, index);
+    VARTYP(type, key, index, VARS);
     if (type == 0) {
       IO_ROUTINES::WRTMSG(544, "assgn", {.stop = 0, .S1 = key, .S2 = action});
       ierr = 1;
@@ -236,12 +236,12 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store) {
   if (store) TOP_VELK_ROUTINES::SPEC_PRM();
 }
 
-void DEFV() {
+void DEFV(int, const velk::FArray<int, 1>&, const velk::FArray<std::string, 1>&, TYPES::VARSTORE&, std::string_view, std::string_view) {
   for (int i = 1; i <= NACTIONS; ++i) {
     int c = IACTION(i);
     if (c != 6 && c != 7 && c != 15 && c != 16) continue;
     int ierr = 0;
-    ASSGN(9999, ACTION(i), 1, ierr, true);
+    ASSGN(9999, ACTION(i), 1, ierr, true, VARS, LIBDIR, JOB);
     auto& names = VARS.STRS.DAT(2);
     for (int v = 1; v <= names.NVAL; ++v) {
       int index = 0;
@@ -274,7 +274,8 @@ void INIENV() {
   }
   velk::units::close(11);
 }
-void RDMSG_startup() {}
+void RDMSG(int, int, const std::string&, velk::Array1<int>&, velk::Array1<int>&, velk::Array1<int>&, std::string&, int,
+           velk::Array1<int>&, int, int) {}
 }  // namespace TOP_VELK_ROUTINES
 
 namespace IO_ROUTINES {
@@ -333,66 +334,3 @@ void PREFIX(std::string_view dir, std::string& fname) {
 }
 }  // namespace IO_ROUTINES
 
-namespace STRING_ROUTINES {
-bool ISPRIME(std::string_view s, int i) {
-  return velk::ch(s, i) == '\'' && velk::ch(s, std::max(i - 1, 1)) != '\\';
-}
-void STR_S2(std::string_view s, std::string& word, int& iend) {
-  std::size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33) ++i;
-  std::size_t j = i;
-  while (j < s.size() && static_cast<unsigned char>(s[j]) >= 33) ++j;
-  velk::assign_field(word, s.substr(i, j - i));
-  iend = j > i ? static_cast<int>(j) : 0;
-}
-void STR_S(std::string_view s, std::string& word) {
-  int e;
-  if (word.empty()) word = std::string(s.size(), ' ');
-  STR_S2(s, word, e);
-}
-void STR_R(std::string_view s, float& x, int& ierr) {
-  double d;
-  std::string t(velk::trimmed(s));
-  t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
-  if (!t.empty() && velk::parse_real(t, d)) { x = static_cast<float>(d); ierr = 0; } else ierr = 1;
-}
-int INDEXW(std::string_view s, std::string_view word) {
-  std::string w;
-  STR_S(word, w);
-  std::string_view wt = velk::trimmed(w);
-  if (wt.empty()) return 0;
-  std::string_view st = velk::trimmed(s);
-  for (std::size_t p = st.find(wt); p != std::string_view::npos; p = st.find(wt, p + 1)) {
-    bool l = p == 0 || st[p - 1] == ' ';
-    bool r = p + wt.size() == st.size() || st[p + wt.size()] == ' ';
-    if (l && r) return static_cast<int>(p) + 1;
-  }
-  return 0;
-}
-int INDEXWR(std::string_view s, std::string_view word) {
-  int i = INDEXW(s, word);
-  if (i == 0) return 0;
-  std::string w;
-  STR_S(word, w);
-  return i + velk::len_trim(w) - 1;
-}
-int IFINDWORD(std::string_view word, std::span<const std::string> list, int n) {
-  for (int i = 1; i <= n; ++i) if (velk::eq_trim(list[static_cast<std::size_t>(i - 1)], word)) return i;
-  return 0;
-}
-int IFIND2WORD(std::string_view word, std::span<const std::string> list, int n) {
-  for (int i = 1; i <= n; ++i) if (INDEXW(list[static_cast<std::size_t>(i - 1)], word) > 0) return i;
-  return 0;
-}
-void UPPERP(std::string& s) {
-  bool q = false;
-  for (int i = 1; i <= static_cast<int>(s.size()); ++i) {
-    if (ISPRIME(s, i)) q = !q;
-    char& c = s[static_cast<std::size_t>(i - 1)];
-    if (!q && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
-void SUBSTAB(std::string& s) {
-  for (char& c : s) if (c == '\t') c = ' ';
-}
-}  // namespace STRING_ROUTINES

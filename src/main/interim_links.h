@@ -56,6 +56,10 @@ inline velk::FArray<std::string, 1> CMDLST = [] {
   return a;
 }();
 inline int NTYPCOM = 0;
+inline constexpr int MAXMSG = 1000;
+inline constexpr int MAXMSGCHR = 128000;
+inline std::string MSGS(MAXMSGCHR, ' ');
+inline velk::Array1<int> MSG_I1, MSG_LEN, MSG_LEVEL, MSG_STOP;
 }  // namespace TOP_COMMON
 
 namespace ALLOC_ROUTINES {
@@ -71,18 +75,24 @@ int MEM_ALLOCATED(int level, std::string_view label);
 }  // namespace ALLOC_ROUTINES
 
 namespace TOP_ROUTINES {
-void RDITOP(int unit, std::string_view inifil, int mode);
-void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store);
-void DEFV();
-void VARTYP(int& type, std::string_view name, int& index);
+void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INIFIL, int& NTYPCOM,
+            TYPES::VARSTORE& VARS, velk::FArray<bool, 1>& CALLED, std::string_view LIBDIR, std::string_view JOB,
+            int msgmode);
+void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TYPES::VARSTORE& VARS,
+           std::string_view LIBDIR, std::string_view JOB);
+void DEFV(int nactions, const velk::FArray<int, 1>& IACTION, const velk::FArray<std::string, 1>& ACTION,
+          TYPES::VARSTORE& VARS, std::string_view LIBDIR, std::string_view JOB);
+void VARTYP(int& type, std::string_view name, int& index, const TYPES::VARSTORE& VARS);
 void NEW_INTVAR(TYPES::INTLIST& t, int& index, int size);
 void NEW_REALVAR(TYPES::REALLIST& t, int& index, int size);
-void init_store();
+void init_store(TYPES::VARSTORE& VARS);
 }  // namespace TOP_ROUTINES
 
 namespace TOP_VELK_ROUTINES {
 void INIENV();
-void RDMSG_startup();
+void RDMSG(int iout, int iin, const std::string& fname, velk::Array1<int>& level, velk::Array1<int>& stop,
+           velk::Array1<int>& start, std::string& msgs, int elemlen, velk::Array1<int>& length, int maxmsg,
+           int maxchr);
 }  // namespace TOP_VELK_ROUTINES
 
 namespace IO_ROUTINES {
@@ -100,14 +110,4 @@ void GENNAM2(std::string_view root, std::string_view id, std::string_view defid,
 void PREFIX(std::string_view dir, std::string& fname);
 }  // namespace IO_ROUTINES
 
-namespace STRING_ROUTINES {
-bool ISPRIME(std::string_view s, int i);
-void STR_S2(std::string_view s, std::string& word, int& iend);
-void STR_S(std::string_view s, std::string& word);
-void STR_R(std::string_view s, float& x, int& ierr);
-int INDEXWR(std::string_view s, std::string_view word);
-int IFINDWORD(std::string_view word, std::span<const std::string> list, int n);
-int IFIND2WORD(std::string_view word, std::span<const std::string> list, int n);
-void UPPERP(std::string& s);
-void SUBSTAB(std::string& s);
-}  // namespace STRING_ROUTINES
+#include "routines/string_routines.h"

@@ -58,7 +58,7 @@ void loop_control(int j, int k, std::string_view word, std::string_view action) 
     return;
   }
   int type = 0, index = 0;
-  VARTYP(type, word, index);
+  VARTYP(type, word, index, VARS);
   if (type != TYPE_INT && type != TYPE_REAL) {
     WRTMSG(537, "doenddo", {.S1 = word, .S2 = action});
     FINISH_ERROR();
@@ -132,7 +132,7 @@ void DOENDDO() {
         if (c != ',') cleaned.push_back(c);
       std::string name = word30(cleaned);
       int type = 0, index = 0;
-      VARTYP(type, name, index);
+      VARTYP(type, name, index, VARS);
       if (type == TYPE_INT) {
         TCNTRL(1, j) = 'I';
         NEW_INTVAR(VARS.INTS, index, 0);
@@ -212,7 +212,7 @@ void COMPILE() {
   for (int i = 1; i <= NACTIONS; ++i) IACTION(i) = INDACT(ACTION(i));
 
   // Step 2: the script's own variables, known to every action.
-  DEFV();
+  DEFV(NACTIONS, IACTION, ACTION, VARS, LIBDIR, JOB);
 
   // Steps 3 and 4: labels and loops.
   LBLGOTO();
@@ -223,7 +223,7 @@ void COMPILE() {
   bool any = false;
   for (int i = 1; i <= NACTIONS; ++i) {
     int ierr = 0;
-    ASSGN(IACTION(i), ACTION(i), 0, ierr, false);
+    ASSGN(IACTION(i), ACTION(i), 0, ierr, false, VARS, LIBDIR, JOB);
     if (ierr != 0) any = true;
   }
   if (any) WRTMSG(563, "compile");

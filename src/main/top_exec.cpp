@@ -49,7 +49,7 @@ void CMDEXEC(int n, const std::string& action) {
   // Step 1: the action's keyword assignments; errors count towards the end
   // of the run, the command runs unless the message writer has ended it.
   int ierr = 0;
-  ASSGN(n, action, 1, ierr, true);
+  ASSGN(n, action, 1, ierr, true, VARS, LIBDIR, JOB);
 
   // Step 2: bookkeeping before every command.
   TOP_VELK_ROUTINES::TOPAPPL1();
@@ -64,7 +64,7 @@ void CMDEXEC(int n, const std::string& action) {
     case 8: ACT8(); break;
     case 9: ACT9(); break;
     case 10: ACT10(); break;
-    case 11: RDITOP(11, INIFIL, 3); break;
+    case 11: RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 3); break;
     case 17: ACT17(action); break;
     case 18: case 20: ACT18(); break;
     case 12: case 13: case 14: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:

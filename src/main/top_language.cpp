@@ -115,7 +115,7 @@ void ACT17(const std::string& action) {
   }
   // The main program runs into a routine block: skip it.
   int ierr = 0;
-  ASSGN(17, action, 1, ierr, true);
+  ASSGN(17, action, 1, ierr, true, VARS, LIBDIR, JOB);
   const std::string name = velk::frame::svar(3);
   const int r = find_routine(name);
   if (r == 0) {

@@ -80,10 +80,11 @@ void VELKORAN_INIT() {
 
   // Steps 3 and 4: libraries file and message library.
   TOP_VELK_ROUTINES::INIENV();
-  TOP_VELK_ROUTINES::RDMSG_startup();
+  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(velk::trimmed(MSGLIB)), MSG_LEVEL, MSG_STOP, MSG_I1, MSGS, 1, MSG_LEN,
+                           MAXMSG, MAXMSGCHR);
 
   // Steps 5 and 6: the variable store and its three control variables.
-  init_store();
+  init_store(VARS);
 
   // Step 7: every array limit at its start value.
   ALLOC_ROUTINES::NULALLOC();
@@ -114,7 +115,7 @@ void READ_LIBRARIES() {
     WRTMSG(225, "read_libraries", {.S1 = INIFIL});
     FINISH_ERROR();
   }
-  RDITOP(11, INIFIL, 0);
+  RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 0);
 
   // Steps 16 and 17: the banner.
   WRTMSG(577, "read_libraries");

@@ -185,7 +185,7 @@ void RDACTIONS() {
     // not kept; the next action takes its place.
     if (starts_with_command(act, 19)) {
       int ierr = 0;
-      ASSGN(19, act, 1, ierr, true);
+      ASSGN(19, act, 1, ierr, true, VARS, LIBDIR, JOB);
       std::string file = velk::fit(svar(11), 256);
       if (velk::len_trim(file) == 0) {
         WRTMSG(532, "rdactions", {.S1 = act});
@@ -231,7 +231,7 @@ void GETPROGRAM() {
 
     // Step 4: its name, from string variable 3.
     int ierr = 0;
-    ASSGN(17, ACTION(k), 1, ierr, true);
+    ASSGN(17, ACTION(k), 1, ierr, true, VARS, LIBDIR, JOB);
     std::string name = velk::fit(svar(3), 150);
     if (velk::len_trim(name) == 0) {
       WRTMSG(526, "getprog", {.S1 = ACTION(k)});
