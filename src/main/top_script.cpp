@@ -24,7 +24,7 @@ using velk::frame::svar;
 
 // The word of command n without its blanks.
 std::string command_word(int n) {
-  std::string w;
+  std::string w(LENCMD, ' ');
   STRING_ROUTINES::STR_S(CMDLST(n), w);
   return std::string(velk::trimmed(w));
 }
