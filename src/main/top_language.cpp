@@ -2,6 +2,7 @@
 // DO and END_DO, routine call, routine block skip and routine return.  Each
 // sets the action pointer to the action before the one that runs next,
 // since the main loop adds 1 after every action.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -55,8 +56,9 @@ void ACT5(std::string_view action) {
     WRTMSG(549, "act5");
     return;
   }
+  // The label name: the rest of the action, without its surrounding blanks.
   std::string rest(velk::trimmed(action.substr(static_cast<std::size_t>(p))));
-  rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
+  rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
   const int l = rest.empty() ? 0
                              : STRING_ROUTINES::IFIND2WORD(rest, std::span<const std::string>(LBL.data(), MAXLBL), NLBL);
   if (l == 0) {
