@@ -141,17 +141,12 @@ inline std::string TOPDIR(256, ' ');   // installation directory, where top.ini 
 inline std::string BINDIR(256, ' ');   // program directory (BIN_VELKORAN)
 inline std::string LIBDIR(256, ' ');   // library directory (LIB_VELKORAN)
 
-// Installation and library directories, message library, libraries file,
-// script name from the command line, job name, path of top.ini and program
-// directory: 256-character fields, blank-padded.
-inline std::string TOPDIR(256, ' ');
-inline std::string MSGLIB(256, ' ');
-inline std::string LIBSLIB(256, ' ');
+// Set by start-up from the command line: the script name (or "(stdin)"),
+// the job name from which the log and default file names are built, and
+// the path of top.ini.
 inline std::string COMMFILE(256, ' ');
-inline std::string LIBDIR(256, ' ');
 inline std::string JOB(256, ' ');
 inline std::string INIFIL(256, ' ');
-inline std::string BINDIR(256, ' ');
 
 // (end of names block)
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "support/farray.h"
+#include "routines/io_routines.h"
+#include "routines/top_velk_routines.h"
 
 namespace TYPES_CONSTANTS {
 constexpr int LENVARNAM = 30;
@@ -56,10 +58,6 @@ inline velk::FArray<std::string, 1> CMDLST = [] {
   return a;
 }();
 inline int NTYPCOM = 0;
-inline constexpr int MAXMSG = 1000;
-inline constexpr int MAXMSGCHR = 128000;
-inline std::string MSGS(MAXMSGCHR, ' ');
-inline velk::Array1<int> MSG_I1, MSG_LEN, MSG_LEVEL, MSG_STOP;
 }  // namespace TOP_COMMON
 
 namespace ALLOC_ROUTINES {
@@ -88,26 +86,6 @@ void NEW_REALVAR(TYPES::REALLIST& t, int& index, int size);
 void init_store(TYPES::VARSTORE& VARS);
 }  // namespace TOP_ROUTINES
 
-namespace TOP_VELK_ROUTINES {
-void INIENV();
-void RDMSG(int iout, int iin, const std::string& fname, velk::Array1<int>& level, velk::Array1<int>& stop,
-           velk::Array1<int>& start, std::string& msgs, int elemlen, velk::Array1<int>& length, int maxmsg,
-           int maxchr);
-}  // namespace TOP_VELK_ROUTINES
 
-namespace IO_ROUTINES {
-void DATTIM(std::string& datetime);
-bool FILEXS(std::string_view name);
-void DELETE_FILE(std::string_view name);
-void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view access,
-            std::string_view form, int mode, int stop, int& ios);
-void OPENF4(int unit, std::string_view name, std::string_view status, std::string_view access,
-            std::string_view form, int mode, int stop, int& ios, bool& compressed);
-std::string FULLFN(std::string_view dirs, std::string_view name, std::string_view exts, int& notfound,
-                   bool& compressed, int fatal, int trace);
-void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
-             std::string& fname, std::string_view ext);
-void PREFIX(std::string_view dir, std::string& fname);
-}  // namespace IO_ROUTINES
 
 #include "routines/string_routines.h"
