@@ -9,6 +9,7 @@
 #   args: WORDS        command-line arguments (default: the script's name)
 #   copy-as: NAME      copy the script into the directory under this name
 #   include: FILE      copy FILE (next to the script) into the directory too
+#   libs: FILE         use FILE (next to the script) as the libraries file
 #   stdin              feed the script on standard input
 #   exit: N            expected exit status
 #   logfile: NAME      file whose lines are checked (default: <job>.log;
@@ -25,11 +26,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 base=$(basename "$script")
-name=$base stdin=0 args=() have_args=0 logfile=
+name=$base stdin=0 args=() have_args=0 logfile= own_libs=
 while IFS= read -r line; do
   case $line in
     copy-as:*) name=$(echo "${line#copy-as:}" | xargs) ;;
     include:*) f=$(echo "${line#include:}" | xargs); cp "$(dirname "$script")/$f" "$work/$f" ;;
+    libs:*) own_libs=$(dirname "$script")/$(echo "${line#libs:}" | xargs) ;;
     args:*) have_args=1; read -r -a args <<< "${line#args:}" ;;
     stdin) stdin=1 ;;
     logfile:*) logfile=$(echo "${line#logfile:}" | xargs) ;;
@@ -39,7 +41,8 @@ cp "$script" "$work/$name"
 [ $have_args = 1 ] || args=("$name")
 
 cd "$work"
-export LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs")
+# The libraries file names its files relative to ${VELK_LIB}.
+export LIBS_LIB7v7=${own_libs:-$libs} VELK_LIB=$(dirname "$libs")
 if [ $stdin = 1 ]; then
   "$prog" "${args[@]}" < "$name" > stdout.txt 2> stderr.txt
 else
