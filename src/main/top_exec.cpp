@@ -2,13 +2,13 @@
 // command, the jump on the command number (the language's own commands 1
 // to 30 and the front-ends 31 to 122), the executed-command flags, and the
 // echo of an action in the log.
-#include <ctime>
 #include <string>
 
 #include "definitions/top_common.h"
 #include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
+#include "routines/time_mark_module.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
@@ -17,8 +17,6 @@ namespace TOP_ROUTINES {
 
 using namespace TOP_COMMON;
 using IO_ROUTINES::WRTMSG;
-
-float cpu_time() { return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC); }
 
 void WRACT(int u, int k, int index, std::string_view action) {
   // The text in pieces of 57 characters; ";" marks a piece that continues.
@@ -67,7 +65,8 @@ void CMDEXEC(int n, const std::string& action) {
     case 11: RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 3); break;
     case 17: ACT17(action); break;
     case 18: case 20: ACT18(); break;
-    case 12: case 13: case 14: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
+    case 29: TIME_MARK_MODULE::TIME_MARK(); break;
+    case 12: case 13: case 14: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
       command_not_built(n);
     case 31: TOP_ACT1_ROUTINES::ACT31(); break;
     case 32: TOP_ACT1_ROUTINES::ACT32(); break;
@@ -213,7 +212,7 @@ namespace TOP_VELK_ROUTINES {
 void TOPAPPL1() {
   using namespace TOP_COMMON;
   // Step 1: CPU time at the start of the command.
-  TIME_START_COMMAND = TOP_ROUTINES::cpu_time();
+  TIME_START_COMMAND = TIME_MARK_MODULE::cpu_clock();
 
   // Step 2: room for the sequences that the command needs.
   ALLOC_ROUTINES::UPDATE_MAXSEQ(velk::frame::ivar(6, 5), velk::frame::ivar(87, 1));

@@ -95,9 +95,6 @@ void ACT18();
 // held in the variable of index ivar.
 float SELCT(int k, int ivar, int j);
 
-// CPU seconds used by the process so far.
-float cpu_time();
-
 // Ends the run with an error for a command whose routine is not part of
 // this version (message naming the command word and number).
 [[noreturn]] void command_not_built(int n);

@@ -9,6 +9,7 @@
 #include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
+#include "routines/time_mark_module.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
@@ -40,7 +41,7 @@ void write_closing_lines(int status) {
   velk::units::write_line(6, closing_line("Starting time", DATETIME));
   IO_ROUTINES::DATTIM(DATETIME);
   velk::units::write_line(6, closing_line("Closing time", DATETIME));
-  const float cpu = TOP_ROUTINES::cpu_time() - CPUTIME_START;
+  const float cpu = TIME_MARK_MODULE::cpu_clock() - CPUTIME_START;
   velk::units::write_line(6, closing_line("Total CPU time [seconds]", velk::fmt_F(cpu, 10, 2)));
   (void)status;
 }
@@ -73,7 +74,7 @@ std::string job_name(std::string_view argument) {
 void VELKORAN_INIT() {
   using namespace TIME_MARK_COMMON;
   // Steps 1 and 2: CPU clock and date.
-  CPUTIME_START = cpu_time();
+  CPUTIME_START = TIME_MARK_MODULE::cpu_clock();
   CPUTIME_LAST = CPUTIME_START;
   IO_ROUTINES::DATTIM(DATETIME);
   DATETIME_LAST = DATETIME;
