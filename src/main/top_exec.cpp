@@ -7,6 +7,7 @@
 #include "definitions/top_common.h"
 #include "main/interim_links.h"
 #include "main/top_frame.h"
+#include "main/top_language_io.h"
 #include "routines/io_routines.h"
 #include "routines/time_mark_module.h"
 #include "support/fixed_text.h"
@@ -66,8 +67,9 @@ void CMDEXEC(int n, const std::string& action) {
     case 17: ACT17(action); break;
     case 18: case 20: ACT18(); break;
     case 29: TIME_MARK_MODULE::TIME_MARK(); break;
-    case 12: case 13: case 14: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
-      command_not_built(n);
+    case 12: ACT12(); break; case 13: ACT13(); break; case 14: ACT14(); break; case 21: ACT21(); break;
+    case 22: ACT22(); break; case 23: ACT23(); break; case 24: ACT24(); break; case 25: ACT25(); break;
+    case 26: ACT26(); break; case 27: ACT27(); break; case 28: ACT28(); break;
     case 31: TOP_ACT1_ROUTINES::ACT31(); break;
     case 32: TOP_ACT1_ROUTINES::ACT32(); break;
     case 33: TOP_ACT1_ROUTINES::ACT33(); break;
