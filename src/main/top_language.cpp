@@ -70,6 +70,8 @@ void ACT5(std::string_view action) {
 
 void ACT9() {
   const int j = INDDO(INDXCA);
+  // A DO run by an IF before any DO action of the script has no loop.
+  if (j == 0) return;
   // Step 1: the loop variable starts at the start value.
   const float start = SELCT(2, ICTRLOOP(2, j), j);
   store_loop_variable(j, start, "act9");
