@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "definitions/top_common.h"
-#include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
