@@ -5,12 +5,9 @@
 // silently skips work.
 #include <string>
 
-#include "definitions/top_common.h"
-#include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
 #include "support/fixed_text.h"
-#include "support/units.h"
 
 namespace TOP_ACT2_ROUTINES {
 

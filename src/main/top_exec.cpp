@@ -2,14 +2,20 @@
 // command, the jump on the command number (the language's own commands 1
 // to 30 and the front-ends 31 to 122), the executed-command flags, and the
 // echo of an action in the log.
+#include <algorithm>
 #include <string>
 
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
 #include "definitions/top_common.h"
-#include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "main/top_language_io.h"
+#include "routines/algebra_routines.h"
+#include "routines/alloc_routines.h"
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 #include "routines/time_mark_module.h"
+#include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
@@ -213,11 +219,29 @@ namespace TOP_VELK_ROUTINES {
 
 void TOPAPPL1() {
   using namespace TOP_COMMON;
+  using velk::frame::ivar;
   // Step 1: CPU time at the start of the command.
   TIME_START_COMMAND = TIME_MARK_MODULE::cpu_clock();
 
   // Step 2: room for the sequences that the command needs.
-  ALLOC_ROUTINES::UPDATE_MAXSEQ(velk::frame::ivar(6, 5), velk::frame::ivar(87, 1));
+  ALLOC_ROUTINES::UPDATE_MAXSEQ(ivar(6, 5), ivar(87));
+
+  // Step 3: the residue range of the restraints in force: the keyword's
+  // values where defined, else the range of the current schedule step
+  // (a step outside the schedule is corrected in the keyword itself).
+  for (int k = 1; k <= 2; ++k) {
+    int& nrang = k == 1 ? RESTR_COMMON::NRANG1 : RESTR_COMMON::NRANG2;
+    const int v = ivar(45, k);
+    if (ALGEBRA_ROUTINES::DEFINED_I(v)) {
+      nrang = v;
+      continue;
+    }
+    int step = ivar(31);
+    CHECK_ROUTINES::CHK_SCHEDULE(step, ivar(42), "top_velk");
+    velk::frame::set_ivar(31, step, "top_velk");
+    // An empty schedule has no step whose range could be taken.
+    if (step >= 1 && step <= SCHED_COMMON::NRANGN.ubound(2)) nrang = SCHED_COMMON::NRANGN(k, step);
+  }
 }
 
 void TOPAPPL2() {}

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "definitions/top_common.h"
-#include "main/interim_links.h"
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
 
 namespace TOP_ROUTINES {

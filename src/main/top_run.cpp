@@ -6,10 +6,12 @@
 
 #include "definitions/time_mark_common.h"
 #include "definitions/top_common.h"
-#include "main/interim_links.h"
 #include "main/top_frame.h"
+#include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/time_mark_module.h"
+#include "routines/top_routines_vars.h"
+#include "routines/top_velk_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"

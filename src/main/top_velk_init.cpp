@@ -1,8 +1,8 @@
 // Start-up of the shared state: the first allocation of the growable
 // arrays, the data libraries and the defaults that the first command of a
 // script takes for granted.
-#include "main/interim_links.h"
 #include "main/top_frame.h"
+#include "routines/alloc_routines.h"
 
 namespace TOP_VELK_ROUTINES {
 
