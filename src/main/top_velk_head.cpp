@@ -17,7 +17,7 @@ namespace {
 constexpr std::array<std::string_view, 15> CREDITS = {
     "",
     "velk7v7: comparative protein structure modelling",
-    "by satisfaction of spatial restraints",
+    "from restraints derived from related structures",
     "",
     "Written by the velk7v7 developers",
     "Copyright (c) the velk7v7 developers",
@@ -45,7 +45,7 @@ void HEAD(int u, std::string_view datetime, std::string_view version) {
   write_line(u, "");
   write_line(u, std::string(25, ' ') + std::string(version));
   write_line(u, "");
-  write_line(u, std::string(5, ' ') + "PROTEIN STRUCTURE MODELLING BY SATISFACTION OF SPATIAL RESTRAINTS");
+  write_line(u, std::string(5, ' ') + "COMPARATIVE MODELLING OF PROTEIN STRUCTURES FROM TEMPLATE RESTRAINTS");
   write_line(u, "");
   for (std::string_view line : CREDITS) write_line(u, std::string(10, ' ') + centred(line, 57));
   write_line(u, "");
