@@ -14,62 +14,21 @@
 #include "definitions/special_common.h"
 #include "definitions/topol_common.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
 #include "support/fixed_text.h"
-#include "support/fortran_format.h"
 
 namespace ATOM_RESIDUE_ROUTINES {
 
 namespace {
 
-// Word searches of the string library, as this module uses them.  Words
-// are separated by characters below code 33 and by code 255.
-bool is_sep(char c) { return static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) == 255; }
+using STRING_ROUTINES::INDEXW;
 
-// Position (1-based) of the first whole-word occurrence of word in s, the
-// word's leading blanks skipped and trailing ones ignored; 0 if none.
-int INDEXW(std::string_view s, std::string_view word) {
-  std::size_t b = 0;
-  while (b < word.size() && is_sep(word[b])) ++b;
-  std::size_t e = word.size();
-  while (e > b && is_sep(word[e - 1])) --e;
-  word = word.substr(b, e - b);
-  if (word.empty()) return 0;
-  for (std::size_t p = s.find(word); p != std::string_view::npos; p = s.find(word, p + 1)) {
-    bool left = p == 0 || is_sep(s[p - 1]);
-    bool right = p + word.size() == s.size() || is_sep(s[p + word.size()]);
-    if (left && right) return static_cast<int>(p + 1);
-  }
-  return 0;
-}
-
-// Index of the first entry equal to word, trailing blanks ignored; 0 if none.
+// List searches of the string library over a whole span.
 int IFINDWORD(std::span<const std::string> list, std::string_view word) {
-  for (std::size_t k = 0; k < list.size(); ++k)
-    if (velk::eq_trim(list[k], word)) return static_cast<int>(k + 1);
-  return 0;
+  return STRING_ROUTINES::IFINDWORD(word, list, static_cast<int>(list.size()));
 }
-
-// Index of the first entry holding word as a whole word; 0 if none.
 int IFIND2WORD(std::span<const std::string> list, std::string_view word) {
-  for (std::size_t k = 0; k < list.size(); ++k)
-    if (INDEXW(list[k], word) > 0) return static_cast<int>(k + 1);
-  return 0;
-}
-
-// Positions of the entries that match pattern in length and character by
-// character, "#" standing for any digit (trailing blanks ignored).
-std::vector<int> IFIND4WORD(std::span<const std::string> list, std::string_view pattern) {
-  std::vector<int> found;
-  std::string_view pat = velk::trimmed(pattern);
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    std::string_view name = velk::trimmed(list[k]);
-    if (name.size() != pat.size() || pat.empty()) continue;
-    bool ok = true;
-    for (std::size_t i = 0; i < pat.size() && ok; ++i)
-      ok = pat[i] == '#' ? (name[i] >= '0' && name[i] <= '9') : pat[i] == name[i];
-    if (ok) found.push_back(static_cast<int>(k + 1));
-  }
-  return found;
+  return STRING_ROUTINES::IFIND2WORD(word, list, static_cast<int>(list.size()));
 }
 
 // Main-chain atom names warned about when missing, and terminal oxygens.
@@ -126,18 +85,11 @@ bool chain_matches_any(std::string_view c1, std::string_view c2) {
 
 bool word_match(std::string_view r1, std::string_view r2) { return INDEXW(r1, r2) > 0; }
 
-// Reads an integer as the string library reads it: the nearest integer of
-// a real, 0 when the text is not a number.
+// The nearest integer of a number read from the text, 0 when it is none.
 int read_int(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && is_sep(s[b])) ++b;
-  std::size_t e = b;
-  while (e < s.size() && !is_sep(s[e])) ++e;
-  std::string_view w = s.substr(b, e - b);
-  if (w.empty() || std::string_view("nNdDeEiI,/").find(w[0]) != std::string_view::npos) return 0;
-  double x = 0.0;
-  if (velk::list_read_real(w, x) != 0 || !std::isfinite(x)) return 0;
-  return static_cast<int>(std::lround(std::clamp(x, -2.0e9, 2.0e9)));
+  int i = 0, ierr = 0;
+  STRING_ROUTINES::STR_I(s, i, ierr);
+  return ierr == 0 ? i : 0;
 }
 
 // First atom of residue i, 0 when i is outside the array.
@@ -602,13 +554,10 @@ void INDXATM3(std::string_view id, int capacity, std::span<const std::string> RE
   if (last < first) return;
   std::span<const std::string> residue_atoms = ATMNAM.subspan(static_cast<std::size_t>(first - 1),
                                                               static_cast<std::size_t>(last - first + 1));
-  std::vector<int> found = IFIND4WORD(residue_atoms, std::string_view(a).substr(0, colon));
   // Never more than the caller's room.
-  int room = std::min(capacity, static_cast<int>(atoms.size()));
-  for (int pos : found) {
-    if (count >= room) break;
-    atoms[static_cast<std::size_t>(count++)] = first + pos - 1;
-  }
+  STRING_ROUTINES::IFIND4WORD(std::string_view(a).substr(0, colon), residue_atoms,
+                              static_cast<int>(residue_atoms.size()), atoms, capacity, count);
+  for (int k = 0; k < count; ++k) atoms[static_cast<std::size_t>(k)] += first - 1;
 }
 
 void COMPATM(std::span<const std::string> list1, std::span<const std::string> list2, int n1, int n2) {
