@@ -421,12 +421,12 @@ TEST_F(ModelLookup, ResidueRangesAndPerResidueLookup) {
   EXPECT_EQ(INDXATM("CB", 2, ATMNAM, IATMR1, NRES, NATM), 0);
   EXPECT_EQ(INDXATM("CA", 6, ATMNAM, IATMR1, NRES, NATM), 0);
 
-  Ints ca(4, -1), cb(4, -1);
-  FNDATMI(4, NATM, ATMNAM, IATMR1, "CA", ca);
-  EXPECT_EQ(ca, (Ints{2, 7, 11, 0}));
+  Ints ca(5, -1), cb(5, -1);
+  FNDATMI(5, NATM, ATMNAM, IATMR1, "CA", ca);
+  EXPECT_EQ(ca, (Ints{2, 7, 11, 0, 22}));
   EXPECT_EQ(count_lines(unit6(), "fndatmi", "CA"), 1) << "message 285 for a missing main-chain atom";
-  FNDATMI(4, NATM, ATMNAM, IATMR1, "CB", cb);
-  EXPECT_EQ(cb, (Ints{5, 0, 14, 0}));
+  FNDATMI(5, NATM, ATMNAM, IATMR1, "CB", cb);
+  EXPECT_EQ(cb, (Ints{5, 0, 14, 0, 0}));
   EXPECT_EQ(count_lines(unit6(), "fndatmi", ""), 1) << "no message for a side-chain atom";
   Ints bad(2, -1);
   FNDATMI(2, NATM, ATMNAM, Ints{0, 21}, "CA", bad);
