@@ -5,9 +5,7 @@
 #include "routines/atom_residue_routines.h"
 
 #include <algorithm>
-#include <cmath>
 #include <type_traits>
-#include <vector>
 
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
@@ -39,7 +37,7 @@ constexpr int kMaxAtomsPerType = 100;
 
 // Element k (1-based) of a span, or a default when k is outside it.
 template <typename T>
-const T& at_or(std::span<const T> s, int k, const T& dflt) {
+T at_or(std::span<const T> s, int k, T dflt) {
   return (k >= 1 && static_cast<std::size_t>(k) <= s.size()) ? s[static_cast<std::size_t>(k - 1)] : dflt;
 }
 
