@@ -620,6 +620,19 @@ TEST_F(AtomTypes, FromTheTopologyEntry) {
   EXPECT_EQ(IACRMTYP("HX"), 0);
 }
 
+TEST_F(AtomTypes, AtomTypeNamesOfModelAtoms) {
+  const Ints iattyp = {1, 4, 0, 9};
+  EXPECT_EQ(ATMCHM(1, 4, iattyp), "CT1 ");
+  EXPECT_EQ(ATMCHM(2, 4, iattyp), "N   ");
+  EXPECT_EQ(ATMCHM(0, 4, iattyp), "UNDF");
+  EXPECT_EQ(ATMCHM(3, 4, iattyp), "UNDF") << "type 0";
+  EXPECT_EQ(ATMCHM(4, 4, iattyp), "UNDF") << "type beyond the atom types";
+  EXPECT_EQ(ATMCHM(5, 4, iattyp), "UNDF");
+  EXPECT_TRUE(ATDEFINED(1, iattyp, 4));
+  EXPECT_FALSE(ATDEFINED(5, iattyp, 4));
+  EXPECT_FLOAT_EQ(AMASS(std::vector<float>{12.0f, 14.0f}, 2), 14.0f);
+}
+
 TEST_F(AtomTypes, ElementDefaultsWithoutATopologyEntry) {
   bool warned = false;
   EXPECT_EQ(iup("CA", RESIDUES_COMMON::IBLKTYP, warned), 2) << "the block residue has no entry";
