@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "definitions/residues_common.h"
+#include "routines/atom_residue_routines.h"
 #include "support/fixed_text.h"
 
 namespace structdata_pending {
@@ -20,55 +22,26 @@ std::string_view left_adjusted(std::string_view s) {
 }
 }  // namespace
 
-int icrm2int(std::string_view name) {
-  static const std::array<const char*, 20> kNames = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HSD",
-                                                     "ILE", "LYS", "LEU", "MET", "ASN", "PRO", "GLN",
-                                                     "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
-  const std::string_view n = left_adjusted(name);
-  for (std::size_t k = 0; k < kNames.size(); ++k)
-    if (n == kNames[k]) return static_cast<int>(k) + 1;
-  return 0;
+int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i) {
+  return ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, i);
 }
 
-int icystyp() { return 2; }
+int icrm2int(std::string_view name) { return ATOM_RESIDUE_ROUTINES::ICRM2INT(name); }
 
-bool isalphacarbon(std::string_view name) { return left_adjusted(name) == "CA"; }
+int icystyp() { return RESIDUES_COMMON::ICYSTYP; }
+
+bool isalphacarbon(std::string_view name) { return ATOM_RESIDUE_ROUTINES::ISALPHACARBON(name); }
 
 int indxatm(std::string_view name, int i, std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES,
             int NATM) {
-  if (i < 1 || i > NRES) return 0;
-  const int first = IATMR1[i - 1], last = iatmr2(IATMR1, NRES, NATM, i);
-  for (int a = std::max(first, 1); a <= std::min(last, NATM); ++a)
-    if (velk::eq_trim(ATMNAM[a - 1], name)) return a;
-  return 0;
+  return ATOM_RESIDUE_ROUTINES::INDXATM(name, i, ATMNAM, IATMR1, NRES, NATM);
 }
 
 void fndatms(std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NATM, int NRES,
              std::span<const std::string> refs, int n, std::span<const int> list, int m, std::span<int> atoms,
              bool& allfound) {
-  allfound = true;
-  for (int k = 0; k < n; ++k) {
-    std::string_view ref = left_adjusted(refs[k]);
-    int pos = 1, shift = 0;
-    if (!ref.empty() && ref[0] >= '1' && ref[0] <= '9' && ref.size() > 1) {
-      pos = ref[0] - '0';
-      ref.remove_prefix(ref[1] == ':' ? 2 : 1);
-    }
-    if (!ref.empty() && ref[0] == '-') {
-      shift = -1;
-      ref.remove_prefix(1);
-    } else if (!ref.empty() && ref[0] == '+') {
-      shift = 1;
-      ref.remove_prefix(1);
-    } else if (!ref.empty() && ref[0] == '#') {
-      shift = 2;
-      ref.remove_prefix(1);
-    }
-    int atom = 0;
-    if (pos >= 1 && pos <= m) atom = indxatm(ref, list[pos - 1] + shift, ATMNAM, IATMR1, NRES, NATM);
-    atoms[k] = atom;
-    if (atom == 0) allfound = false;
-  }
+  // Residue-relative references: the atoms are looked up through IATMR1.
+  ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, refs, n, list, m, false, atoms, allfound);
 }
 
 }  // namespace structdata_pending
@@ -77,32 +50,7 @@ namespace structdata_pending {
 
 void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
                int NRES, std::string& number, std::string& chain) {
-  std::string_view w = left_adjusted(word);
-  // "!index": the residue of that index.
-  if (!w.empty() && w[0] == '!') {
-    int i = 0;
-    for (char c : w.substr(1)) {
-      if (c < '0' || c > '9') break;
-      i = std::min(i * 10 + (c - '0'), 1000000);
-    }
-    if (i >= 1 && i <= NRES) {
-      velk::assign_field(number, RESNUM[i - 1]);
-      velk::assign_field(chain, CHAIN[i - 1]);
-      return;
-    }
-  }
-  const std::size_t colon = w.find(':');
-  const std::string_view num = left_adjusted(w.substr(0, colon));
-  const std::string_view ch = colon == std::string_view::npos ? std::string_view() : left_adjusted(w.substr(colon + 1));
-  for (int i = 1; i <= NRES; ++i) {
-    if (left_adjusted(RESNUM[i - 1]) == num && (ch.empty() || left_adjusted(CHAIN[i - 1]) == ch)) {
-      velk::assign_field(number, RESNUM[i - 1]);
-      velk::assign_field(chain, CHAIN[i - 1]);
-      return;
-    }
-  }
-  velk::assign_field(number, num);
-  velk::assign_field(chain, ch.empty() ? std::string_view(" ") : ch.substr(0, 1));
+  ATOM_RESIDUE_ROUTINES::RESPARSE2(word, RESNUM, CHAIN, NRES, number, chain);
 }
 
 }  // namespace structdata_pending
@@ -212,19 +160,9 @@ void pdb2crm(std::span<std::string> RESNAM, int NRES) {
     if (left_adjusted(RESNAM[i]) == "HIS") velk::assign_field(RESNAM[i], "HSD");
 }
 
-std::string crm2chr(std::string_view name) {
-  static const char kCodes[] = "ACDEFGHIKLMNPQRSTVWY";
-  const int t = icrm2int(name);
-  return t >= 1 ? std::string(1, kCodes[t - 1]) : std::string("X");
-}
+std::string crm2chr(std::string_view name) { return ATOM_RESIDUE_ROUTINES::CRM2CHR(name); }
 
-int ichr2int(std::string_view code) {
-  static const std::string_view kCodes = "ACDEFGHIKLMNPQRSTVWY";
-  const std::string_view c = left_adjusted(code);
-  if (c.size() != 1) return 0;
-  const std::size_t p = kCodes.find(c[0]);
-  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
-}
+int ichr2int(std::string_view code) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(code); }
 
 int chk_sequence(int nres_read, std::span<const std::string> RESNAM, int nres_aln, std::span<const int> IRESTYP) {
   if (nres_read != nres_aln) return 1;

@@ -13,9 +13,7 @@ namespace structdata_pending {
 
 // ATOM_RESIDUE_ROUTINES::IATMR2: the last atom of residue i (the next
 // residue's first atom less one, NATM for the last residue).
-inline int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i) {
-  return i < NRES ? IATMR1[i] - 1 : NATM;
-}
+int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i);
 
 // ATOM_RESIDUE_ROUTINES::ICRM2INT: the residue type of a 4-character
 // topology residue name in the residue library, 0 if none.

@@ -18,6 +18,7 @@
 #include "routines/getdata_routines.h"
 #include "definitions/top_common.h"
 #include "routines/psa_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
 #include "support/units.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_LIB_DIR) + "/messages.lib", TOP_COMMON::MSG_LEVEL,
                            TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
                            TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
   Structure s;
   if (!read_pdb(argv[2], s)) {
     std::fprintf(stderr, "cannot read %s\n", argv[2]);

@@ -10,6 +10,7 @@
 
 #include "io_test_support.h"
 #include "routines/dihedral_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "structdata_test_support.h"
 
 namespace {
@@ -21,6 +22,10 @@ using structdata_test::ResidueSpec;
 
 class DihedralTest : public velk_test::IoTest {
  protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  }
   structdata_test::DihLib lib = structdata_test::standard_dihlib();
 
   // Angles (degrees, naming check as given) of a molecule, 9 columns.

@@ -12,6 +12,7 @@
 #include "definitions/mem_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/getdata_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "structdata_test_support.h"
 
 namespace {
@@ -68,6 +69,7 @@ class TemplateEntries : public velk_test::IoTest {
 
   void SetUp() override {
     IoTest::SetUp();
+    READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
     S.NDIHLIB = lib.ndihlib;
     S.DIHLIB = lib.dihlib;
     // The alignment's residues of the two structure entries.
