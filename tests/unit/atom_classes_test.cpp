@@ -212,7 +212,9 @@ TEST_F(Classes, AtomFileByDirectorySearchOrByEntryList) {
   IO_ROUTINES::PDBNAM("d1:d2", "9xyz", full, notfound, compressed, 0, 0);
   EXPECT_EQ(notfound, 1);
   EXPECT_EQ(full, "file-not-found");
-  EXPECT_NE(unit6().back().find("217"), std::string::npos);
+  int missing = 0;
+  for (const auto& l : unit6()) missing += l.find("217E> ") != std::string::npos;
+  EXPECT_EQ(missing, 1);
 }
 
 }  // namespace
