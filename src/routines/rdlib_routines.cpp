@@ -774,7 +774,15 @@ void RDRWGH3(int unit, FArray<float, 3>& WMNCH4, int maxmnch, int mwrestyp, int&
 // ---------------------------------------------------------------------------
 // Residue score matrices
 
-void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n, float& kind) {
+namespace {
+
+// The matrix readers.  az: the reader of the ZALIGN module, which also takes
+// the generalized headers and gives some messages tags of its own.
+void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, int n, float& kind, bool az) {
+  const std::string_view tag223 = az ? "rdrrwght_az" : "rdrrwght";
+  const std::string_view tag268 = az ? "rdrrwght_az" : "rdrrwgh";
+  const std::string_view tag269 = az ? "rdrrwgh_az" : "rdrrwgh";
+  const std::string_view tag270 = az ? "rdrrwght_az" : "rdrrwgh";
   // 1.
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) table(i, j) = 0.0f;
@@ -784,10 +792,17 @@ void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n
   if (!next_line(unit, line)) input_error("rdrrwgh", unit, "empty matrix file");
   std::string head = line;
   STRING_ROUTINES::UPPER(head);
+  bool generalized = false;
   if (velk::eq_trim(head, "#SIMILARITY")) {
     kind = -1.0f;
   } else if (velk::eq_trim(head, "#DISTANCE")) {
     kind = 1.0f;
+  } else if (az && velk::eq_trim(head, "#GENERALIZED RESIDUE SIMILARITY")) {
+    kind = -1.0f;
+    generalized = true;
+  } else if (az && velk::eq_trim(head, "#GENERALIZED RESIDUE DISTANCE")) {
+    kind = 1.0f;
+    generalized = true;
   } else {
     WRTMSG(267, "rdrrwgh", {.S1 = trim_str(line)});
   }
@@ -796,31 +811,46 @@ void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n
     if (!next_line(unit, line)) input_error("rdrrwgh", unit, "end of file before the code line");
   } while (!line.empty() && line[0] == '#');
   const std::string codes(velk::trimmed(line));
-  const int ncol = static_cast<int>(codes.size());
-  if (ncol > n) report_full("rdrrwght", ncol, n, "MRESTYP");
-  WRTMSG(268, "rdrrwgh", {.I1 = ncol});
-  // 5. Residue type of each column; a code without a place is dropped.
-  std::vector<int> code(static_cast<std::size_t>(ncol), 0);
-  for (int i = 0; i < ncol; ++i) {
-    const std::string c(1, codes[static_cast<std::size_t>(i)]);
-    int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(c);
-    if (t > n) {
-      report_full("rdrrwght", t, n, "MRESTYP");
-      t = 0;
-    } else if (t == 0) {
-      WRTMSG(269, "rdrrwgh", {.S1 = c});
-    }
-    code[static_cast<std::size_t>(i)] = t;
-  }
-  // 6. The rows.
+  const char gap = RESIDUES_COMMON::GAP1.empty() ? '-' : RESIDUES_COMMON::GAP1[0];
+  const bool has_gap = codes.find(gap) != std::string::npos;
   float hi = -1.0e32f, lo = 1.0e32f;
   std::vector<velk::ListValue> v;
-  for (int r = 0; r < ncol; ++r) {
+  std::vector<int> rowtype, coltype;
+  int nrow = 0, ncol = 0;
+  if (!generalized) {
+    ncol = static_cast<int>(codes.size());
+    if (ncol > n) report_full(tag223, ncol, n, "MRESTYP");
+    WRTMSG(268, tag268, {.I1 = ncol});
+    // 5. Residue type of each column; a code without a place is dropped.
+    for (int i = 0; i < ncol; ++i) {
+      const std::string c(1, codes[static_cast<std::size_t>(i)]);
+      int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(c);
+      if (t > n) {
+        report_full(tag223, t, n, "MRESTYP");
+        t = 0;
+      } else if (t == 0) {
+        WRTMSG(269, tag269, {.S1 = c});
+      }
+      coltype.push_back(t);
+    }
+    rowtype = coltype;
+    nrow = ncol;
+  } else {
+    // Row codes of 5 and column codes of 2 characters, looked up among the
+    // extended residue codes; a code that is not there has no place.
+    nrow = ncol = n;
+    std::vector<velk::ListValue> rc, cc;
+    if (!read_values(unit, n, rc) || !read_values(unit, n, cc)) input_error(tag270, unit, "end of file in the codes");
+    for (const auto& c : rc) rowtype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 5)));
+    for (const auto& c : cc) coltype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 2)));
+  }
+  // 6. The rows.
+  for (int r = 0; r < nrow; ++r) {
     bool ok = read_values(unit, ncol, v);
     std::vector<float> row(static_cast<std::size_t>(ncol), 0.0f);
     for (int c = 0; ok && c < ncol; ++c) ok = value_real(v[static_cast<std::size_t>(c)], row[static_cast<std::size_t>(c)]);
     if (!ok) {
-      WRTMSG(270, "rdrrwgh", {.S1 = trim_str(fname)});
+      WRTMSG(270, tag270, {.S1 = trim_str(fname)});
       velk::units::close(unit);
       return;
     }
@@ -828,14 +858,14 @@ void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n
       const float x = row[static_cast<std::size_t>(c)];
       hi = std::max(hi, x);
       lo = std::min(lo, x);
-      const int a = code[static_cast<std::size_t>(r)], b = code[static_cast<std::size_t>(c)];
-      if (a >= 1 && b >= 1) table(a, b) = x;
+      const int a = rowtype[static_cast<std::size_t>(r)], b = coltype[static_cast<std::size_t>(c)];
+      if (a >= 1 && a <= n && b >= 1 && b <= n) table(a, b) = x;
     }
   }
   // 7.
   velk::units::close(unit);
   // 8. Gap row and column when the file has none.
-  if (codes.find(RESIDUES_COMMON::GAP1.empty() ? '-' : RESIDUES_COMMON::GAP1[0]) != std::string::npos) return;
+  if (has_gap) return;
   const float worst = kind > 0.0f ? hi : lo;
   const float best = kind > 0.0f ? lo : hi;
   const int g = RESIDUES_COMMON::IGAPTYP;
@@ -845,6 +875,16 @@ void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n
     table(g, i) = worst;
   }
   table(g, g) = best;
+}
+
+}  // namespace
+
+void RDRRWGHT(int unit, const std::string& fname, FArray<float, 2>& table, int n, float& kind) {
+  read_matrix(unit, fname, table, n, kind, false);
+}
+
+void RDRRWGHT_AZ(int unit, const std::string& fname, FArray<float, 2>& table, int n, float& kind) {
+  read_matrix(unit, fname, table, n, kind, true);
 }
 
 void RDBKGRND(int unit, const std::string& fname, std::span<float> frequencies) {
@@ -857,10 +897,9 @@ void RDBKGRND(int unit, const std::string& fname, std::span<float> frequencies) 
   const int ncol = static_cast<int>(codes.size());
   std::vector<velk::ListValue> v;
   if (ncol > 0) {
-    bool ok = read_values(unit, ncol, v);
     // Values read before the end of the file or a non-number stay.
-    const std::size_t got = ok ? v.size() : v.size();
-    for (std::size_t i = 0; i < got; ++i) {
+    read_values(unit, ncol, v);
+    for (std::size_t i = 0; i < v.size(); ++i) {
       const int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, codes[i]));
       float x = 0.0f;
       if (!value_real(v[i], x)) break;
@@ -886,6 +925,18 @@ void GETLNRD(float f, std::span<const float> R, std::span<const float> P, std::s
       const float c12 = 0.5f * c6 * std::pow(rs, 6.0f);
       C6(i, j) = c6 / f;
       C12(i, j) = c12 / f;
+    }
+  }
+}
+
+void LNRDIJ(float f, std::span<const float> A, std::span<const float> B, int n, FArray<float, 2>& TA,
+            FArray<float, 2>& TB) {
+  if (!(f > 1.0e-6f)) return;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const std::size_t a = static_cast<std::size_t>(i - 1), b = static_cast<std::size_t>(j - 1);
+      TA(i, j) = ALGEBRA_ROUTINES::JOULES(A[a] * A[b]) / f;
+      TB(i, j) = ALGEBRA_ROUTINES::JOULES(B[a] * B[b]) / f;
     }
   }
 }

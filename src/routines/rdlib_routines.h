@@ -77,6 +77,13 @@ void RDRWGH3(int unit, velk::FArray<float, 3>& WMNCH4, int maxmnch, int mwrestyp
 // "#SIMILARITY", +1.0 for "#DISTANCE" (unchanged for another header).
 void RDRRWGHT(int unit, const std::string& fname, velk::FArray<float, 2>& table, int n, float& kind);
 
+// The same for the ZALIGN module, which also takes the headers
+// "#GENERALIZED RESIDUE SIMILARITY" and "#GENERALIZED RESIDUE DISTANCE":
+// after the code line (used only to test for the gap code) n row codes of 5
+// and n column codes of 2 characters, looked up among the extended residue
+// codes (RESIDUES_COMMON::EDSM_RES), then n rows of n values.
+void RDRRWGHT_AZ(int unit, const std::string& fname, velk::FArray<float, 2>& table, int n, float& kind);
+
 // Background frequencies: line 2 holds the codes, then one value per code.
 void RDBKGRND(int unit, const std::string& fname, std::span<float> frequencies);
 
@@ -84,5 +91,10 @@ void RDBKGRND(int unit, const std::string& fname, std::span<float> frequencies);
 // (nothing written when f <= 1.0E-6).
 void GETLNRD(float f, std::span<const float> R, std::span<const float> P, std::span<const float> E,
              velk::FArray<float, 2>& C12, velk::FArray<float, 2>& C6, int n);
+
+// TA(i, j) := JOULES(A(i) A(j)) / f and TB(i, j) := JOULES(B(i) B(j)) / f
+// (nothing written when f <= 1.0E-6).
+void LNRDIJ(float f, std::span<const float> A, std::span<const float> B, int n, velk::FArray<float, 2>& TA,
+            velk::FArray<float, 2>& TB);
 
 }  // namespace RDLIB_ROUTINES

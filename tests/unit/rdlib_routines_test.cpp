@@ -562,6 +562,42 @@ TEST_F(LibReader, ScoreMatrixCodesAndRows) {
   EXPECT_EQ(m.t(21, 1), 0.0f);  // no gap step
 }
 
+TEST_F(LibReader, ZalignMatricesAndBackgroundFrequencies) {
+  Matrix m;
+  write_file("g.mat", "#GENERALIZED RESIDUE DISTANCE\nAC\nALA01 CYS01\nA1 C1\n0 1\n1 0\n");
+  RDRRWGHT_AZ(11, "g.mat", m.t, 2, m.kind);
+  EXPECT_EQ(m.kind, 1.0f);  // codes without a place: nothing stored
+  EXPECT_EQ(count(267), 0);
+  write_file("p.mat", "#SIMILARITY\nAC\n1 2\n3 4\n");
+  RDRRWGHT_AZ(11, "p.mat", m.t, 150, m.kind);
+  EXPECT_EQ(m.t(2, 1), 3.0f);
+  write_file("g2.mat", "#GENERALIZED RESIDUE SIMILARITY\n");
+  mark_ = unit6().size();
+  RDRRWGHT(11, "x.mat", m.t, 150, m.kind);  // missing file: reported by the opening
+  std::vector<float> f(20, -1.0f);
+  write_file("bg.txt", "title\nACDEFGHIKLMNPQRSTVWYAC\n0.1 0.2 0.3\n");
+  RDBKGRND(11, "bg.txt", f);
+  EXPECT_FLOAT_EQ(f[0], 0.1f);
+  EXPECT_FLOAT_EQ(f[2], 0.3f);  // D
+  EXPECT_EQ(f[3], -1.0f);       // the values end early: the rest stay
+}
+
+TEST_F(LibReader, PairCoefficients) {
+  FArray<float, 2> c12 = velk::fixed2<float>(2, 2), c6 = velk::fixed2<float>(2, 2);
+  const float r[] = {1.0f, 2.0f}, p[] = {1.0f, 2.0f}, e[] = {4.0f, 8.0f};
+  GETLNRD(0.0f, r, p, e, c12, c6, 2);
+  EXPECT_EQ(c6(1, 2), 0.0f);  // f = 0: untouched
+  GETLNRD(1.0f, r, p, e, c12, c6, 2);
+  const float c = 1.0f * 1.0f * 2.5174497e-33f * 6.022045e23f * 3162.2776f / (0.5f + 0.5f);
+  EXPECT_TRUE(near(c6(1, 1), c, 1e-9f));
+  EXPECT_TRUE(near(c12(1, 1), 0.5f * c * 64.0f, 1e-7f));
+  FArray<float, 2> ta = velk::fixed2<float>(2, 2), tb = velk::fixed2<float>(2, 2);
+  const float a[] = {1.0f, 2.0f}, b[] = {-999.0f, 1.0f};
+  LNRDIJ(2.0f, a, b, 2, ta, tb);
+  EXPECT_TRUE(near(ta(1, 2), 2.0f * 4.1868f / 2.0f));
+  EXPECT_TRUE(near(tb(2, 2), 4.1868f / 2.0f));
+}
+
 // ---------------------------------------------------------------------------
 // The project's own libraries load without a warning
 
