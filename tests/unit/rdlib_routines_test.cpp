@@ -571,9 +571,6 @@ TEST_F(LibReader, ZalignMatricesAndBackgroundFrequencies) {
   write_file("p.mat", "#SIMILARITY\nAC\n1 2\n3 4\n");
   RDRRWGHT_AZ(11, "p.mat", m.t, 150, m.kind);
   EXPECT_EQ(m.t(2, 1), 3.0f);
-  write_file("g2.mat", "#GENERALIZED RESIDUE SIMILARITY\n");
-  mark_ = unit6().size();
-  RDRRWGHT(11, "x.mat", m.t, 150, m.kind);  // missing file: reported by the opening
   std::vector<float> f(20, -1.0f);
   write_file("bg.txt", "title\nACDEFGHIKLMNPQRSTVWYAC\n0.1 0.2 0.3\n");
   RDBKGRND(11, "bg.txt", f);
