@@ -246,8 +246,7 @@ def write_resdih(out, recs, header):
         for d in (1, 2, 3):
             vals = [r[{1: 4, 2: 1, 3: 2}[d]] for r in rr]
             vals = [v for v in vals if v is not None]
-            lines.append(optimum_line(backbone[d - 1 if d > 0 else 0] if False else backbone[d - 1],
-                                      vals, two[d]))
+            lines.append(optimum_line(backbone[d - 1], vals, two[d]))
         om = [r[3] for r in rr if r[3] is not None]
         ncis = sum(1 for v in om if abs(v) < 90)
         cis = (ncis + 1.0) / (len(om) + 2.0)
