@@ -118,6 +118,22 @@ TEST_F(LibReader, RadiiStopAtTheTypeCapacity) {
   EXPECT_EQ(count(223), 1);
 }
 
+TEST_F(LibReader, RadiusSetsBeyondTheTableAndNameLists) {
+  write_file("r.lib", "# START:\n12\nheading\n    C     1.70\n");
+  Radii r;
+  r.read("r.lib");
+  EXPECT_EQ(r.nmod, 11);
+  EXPECT_EQ(r.ntyp, 1);
+  EXPECT_EQ(count(223), 1);
+  write_file("p.lib", "3\nPS1 first\nPS2\nPS3\n");
+  FArray<std::string, 1> names = velk::fixed1<std::string>(2, 4);
+  int n = 0;
+  RDPSDLIB(11, "p.lib", names, n, 2);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(names(1), "PS1 ");
+  EXPECT_EQ(count(223), 2);
+}
+
 TEST_F(LibReader, RadiusScaling) {
   const float radii[] = {1.5f, 2.0f};
   float scaled[2] = {};
