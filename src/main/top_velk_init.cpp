@@ -76,13 +76,13 @@ void TOPINIT() {
   constexpr std::string_view tag = "topini";
   const int report = velk::frame::ivar(6, 5);
 
-  // 1. First allocation of all growable shared arrays.
+  // First allocation of all growable shared arrays.
   ALLOC_ROUTINES::INIALLOC(report);
 
-  // 2. Residue types.
+  // Residue types.
   READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(kUnit, velk::trimmed(velk::frame::svar(76)));
 
-  // 3. Residue dihedral library.
+  // Residue dihedral library.
   {
     using namespace DIHLIB_COMMON;
     RDLIB_ROUTINES::RDRDIH(kUnit, DIHFNAM, false, DIHNAM, NDIHT, NDIHC, NDIHLIB, DIHLIB, NDIHOPT, WDIHLIB, ADIHLIB,
@@ -90,23 +90,23 @@ void TOPINIT() {
                            RESIDUES_CONSTANTS::MDIHOPT);
   }
 
-  // 4. Residue groups.
+  // Residue groups.
   RDLIB_ROUTINES::RDRESGRP(kUnit, RESGRP_COMMON::GRPFIL, RESGRP_COMMON::RESGRP, RESIDUES_CONSTANTS::MRESGRP,
                            RESIDUES_CONSTANTS::MRESCLS, RESGRP_COMMON::NRESGRP, RESGRP_COMMON::NRESCLS);
 
-  // 5. Modality parameters.
+  // Modality parameters.
   RDLIB_ROUTINES::RDAMOD(kUnit, SIGMA_COMMON::MODFIL, SIGMA_COMMON::NX, SIGMA_COMMON::NA, SIGMA_COMMON::A,
                          SIGMA_COMMON::NMOD, MOST_CONSTANTS::MAXNA, MOST_CONSTANTS::MAXNX, MOST_CONSTANTS::MAXAMOD);
 
-  // 6. Statistical table files.
+  // Statistical table files.
   RDLIB_ROUTINES::RDMDTFIL(kUnit, MDT_MDT_COMMON::MDTLIB, MDT_MDT_COMMON::MDTFILES, MOST_CONSTANTS::MAX_MDTFILES,
                            MDT_MDT_COMMON::N_MDTFILES);
 
-  // 7. Atom equivalences.
+  // Atom equivalences.
   RDLIB_ROUTINES::RDATMEQV(kUnit, EQUIV_COMMON::EQVLIB, EQUIV_COMMON::MEQVRES, EQUIV_COMMON::MEQVATM,
                            EQUIV_COMMON::NATMEQV, EQUIV_COMMON::ATMEQV);
 
-  // 8, 9. Atomic radii and the type of atoms without a type.
+  // Atomic radii and the type of atoms without a type.
   {
     using namespace RADII_COMMON;
     RDLIB_ROUTINES::RDVDW(kUnit, VDWFNAM, VDWATM, VDWCNT, NVDWTYP, CHARMM_CONSTANTS::MATTYP, CHARMM_CONSTANTS::MAXMOD,
@@ -114,7 +114,7 @@ void TOPINIT() {
     SPECIAL_COMMON::IATUND = undefined_type(VDWATM, NVDWTYP);
     if (SPECIAL_COMMON::IATUND == 0) IO_ROUTINES::WRTMSG(627, tag);
 
-    // 10, 11. 1-4 radii, which must list the same types in the same order.
+    // 1-4 radii, which must list the same types in the same order.
     RDLIB_ROUTINES::RDVDW(kUnit, VDWFNAM14, VDWATM14, VDWCNT14, NVDWTYP14, CHARMM_CONSTANTS::MATTYP,
                           CHARMM_CONSTANTS::MAXMOD, NVDWMOD14);
     if (NVDWTYP14 != NVDWTYP) IO_ROUTINES::WRTMSG(628, tag);
@@ -126,21 +126,21 @@ void TOPINIT() {
     if (SPECIAL_COMMON::IATUND == 0) IO_ROUTINES::WRTMSG(631, tag);
   }
 
-  // 12. Secondary-structure library.
+  // Secondary-structure library.
   RDLIB_ROUTINES::RDSSLIB(kUnit, SSTRUC_COMMON::SSLIB, SSTRUC_COMMON::DSTSS, RESIDUES_CONSTANTS::MSSRES,
                           RESIDUES_CONSTANTS::MSSTYP, SSTRUC_COMMON::ITYPSS, SSTRUC_COMMON::NSSTYP,
                           SSTRUC_COMMON::NRESSS, SSTRUC_COMMON::SSCUT);
 
-  // 13. Restraint feature catalogue.
+  // Restraint feature catalogue.
   RDLIB_ROUTINES::RDFEATS(kUnit, LIB_COMMON::MATFNAM, RESTR_COMMON::CSRNAM, RESTR_COMMON::NMTHCNS,
                           RESTR_COMMON::NFEATS, RESTR_COMMON::NPHYCNS, RESTRAINT_CONSTANTS::MMTHCNS,
                           RESTRAINT_CONSTANTS::MFEATS, RESTRAINT_CONSTANTS::MPHYCNS);
 
-  // 14. Main-chain class map.
+  // Main-chain class map.
   RDLIB_ROUTINES::RDWILMOT(kUnit, MDT_MDT_COMMON::FNWILMOT, MDT_MDT_COMMON::IWILMOT, MDT_MDT_COMMON::NMNCH2,
                            MDT_MDT_COMMON::MNCHCLS, RESIDUES_CONSTANTS::MWRESTYP);
 
-  // 15, 16. Main-chain class parameters and weights; each must have as many
+  // Main-chain class parameters and weights; each must have as many
   // classes as the map has class letters.
   {
     using namespace CMPCSR_COMMON;
@@ -158,17 +158,17 @@ void TOPINIT() {
     check(635);
   }
 
-  // 17. Residue-residue matrix: a distance matrix.
+  // Residue-residue matrix: a distance matrix.
   {
     float kind = 0.0f;
     RDLIB_ROUTINES::RDRRWGHT(kUnit, MDT_DAT_COMMON::RRFIL, MDT_DAT_COMMON::RRWGHT, RESIDUES_CONSTANTS::MRESTYP, kind);
     if (!ALGEBRA_ROUTINES::EQUAL(kind, 1.0f)) IO_ROUTINES::WRTMSG(636, tag, {.R1 = kind});
   }
 
-  // 18. Atom classes.
+  // Atom classes.
   load_atom_classes(report, std::string(velk::trimmed(velk::frame::svar(62))));
 
-  // 19. Structure entry list.
+  // Structure entry list.
   {
     using namespace PDBNAM_COMMON;
     IO_ROUTINES::IPDBNAM(kUnit, LIB_COMMON::PDBENT, NPDBFIL, PDBFIL, PDBLST, true);
@@ -178,7 +178,7 @@ void TOPINIT() {
     IO_ROUTINES::IPDBNAM(kUnit, LIB_COMMON::PDBENT, NPDBFIL, PDBFIL, PDBLST, false);
   }
 
-  // 20. Empty alignment.
+  // Empty alignment.
   {
     using namespace ALIGN_COMMON;
     namespace DA = DYNAMIC_ALLOCATION_COMMON;
@@ -187,7 +187,7 @@ void TOPINIT() {
     NRESN.fill(0);
   }
 
-  // 21. Defaults of the shared state.
+  // Defaults of the shared state.
   MODEL_COMMON::NATM = 0;
   MODEL_COMMON::NRES = 0;
   MODEL_COMMON::NSEGM = 0;
@@ -225,7 +225,7 @@ void TOPINIT() {
   MDT_MDT_COMMON::PDELTA = 0.0f;
   MDT_MDT_COMMON::IDELTA = 1;
 
-  // 22. Random numbers: 200 draws from the seed of integer variable 37.
+  // Random numbers: 200 draws from the seed of integer variable 37.
   int seed = velk::frame::ivar(37);
   for (int i = 0; i < 200; ++i) (void)RANLIB_ROUTINES::RAN3(seed);
   velk::frame::set_ivar(37, seed, tag);

@@ -22,7 +22,7 @@ bool is_entry(const std::string& line) { return !line.empty() && line[0] != '#' 
 void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::string, 1>& PDBFIL,
              velk::FArray<std::string, 1>& PDBLST, bool counting) {
   constexpr std::string_view tag = "ipdbnam";
-  // 1. Unpack and open; a missing list leaves it empty.
+  // Unpack and open; a missing list leaves it empty.
   bool compressed = false;
   std::string plain;
   int ios = OPEN_FAILED;
@@ -32,7 +32,7 @@ void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::strin
     return;
   }
   std::string line;
-  // 2. Counting pass.
+  // Counting pass.
   if (counting) {
     n = 0;
     while (velk::units::read_line(unit, line) == 0)
@@ -40,7 +40,7 @@ void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::strin
     velk::units::close(unit);
     return;
   }
-  // 3. Filling pass: never more entries than the count and the lists hold.
+  // Filling pass: never more entries than the count and the lists hold.
   const int room = std::min({n, PDBFIL.extent(), PDBLST.extent()});
   int nread = 0;
   while (velk::units::read_line(unit, line) == 0) {
@@ -58,7 +58,7 @@ void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::strin
     n = std::min(nread, room);
   }
   n = std::min(n, room);
-  // 4. Entry codes: the root of the file name without a leading "pdb".
+  // Entry codes: the root of the file name without a leading "pdb".
   for (int k = 1; k <= n; ++k) {
     std::string root(128, ' ');
     STRING_ROUTINES::ROOTFN2(PDBFIL(k), root);
@@ -71,17 +71,17 @@ void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::strin
 
 void PDBNAM(std::string_view dirs, std::string_view code, std::string& fullname, int& notfound, bool& compressed,
             int stop, int trace) {
-  // 1. Search along the directories.
+  // Search along the directories.
   fullname = FULLFN(dirs, code, PDB_EXTENSIONS, notfound, compressed, 0, trace);
   if (notfound == 0) return;
-  // 2. The entry list, by the first 4 characters of the code.
+  // The entry list, by the first 4 characters of the code.
   const std::string key = velk::fit(velk::fit(code, 4), 5);
   const int nlist = std::min(PDBNAM_COMMON::NPDBFIL, PDBNAM_COMMON::PDBLST.extent());
   const int k = nlist > 0 ? STRING_ROUTINES::IFINDWORD(
                                 key, std::span<const std::string>(PDBNAM_COMMON::PDBLST.data(), static_cast<std::size_t>(nlist)), nlist)
                           : 0;
   if (k > 0) {
-    // 3. The listed name, with or without ".Z".
+    // The listed name, with or without ".Z".
     notfound = -1;
     std::string name(velk::trimmed(PDBNAM_COMMON::PDBFIL(k)));
     auto test = [&](const std::string& f) {
@@ -107,7 +107,7 @@ void PDBNAM(std::string_view dirs, std::string_view code, std::string& fullname,
       }
     }
   }
-  // 4. Not found.
+  // Not found.
   WRTMSG(217, "pdbnam", {.stop = stop, .S1 = code, .S2 = dirs, .S3 = PDB_EXTENSIONS});
   fullname = "file-not-found";
   notfound = 1;

@@ -489,7 +489,7 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
             int mrestyp, int mdihtyp, int mdihopt) {
   constexpr std::string_view tag = "rdrdih";
   if (!open_lib(unit, fname)) return;
-  // 1. Skip to "# START:".
+  // Skip to "# START:".
   std::string line, last;
   bool started = false;
   while (next_line(unit, line)) {
@@ -505,24 +505,24 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
     velk::units::close(unit);
     return;
   }
-  // 2. Names of the dihedral types.
+  // Names of the dihedral types.
   if (!next_line(unit, line)) input_error(tag, unit, "end of file before the dihedral names");
   int k = 0;
   std::vector<std::string> names = words_of(line, mdihtyp, 15, k);
   for (int i = 1; i <= k; ++i) DIHNAM(i) = velk::fit(names[static_cast<std::size_t>(i - 1)], 4);
-  // 3. Number of residue blocks.
+  // Number of residue blocks.
   std::vector<int> v;
   read_ints(tag, unit, 1, v);
   const int nblocks = v[0];
   if (nblocks > mrestyp) report_full(tag, nblocks, mrestyp, "MRESTYP");
-  // 4.
+  // Counts of the dihedral types and optima in use.
   NDIHT = 0;
   NDIHC = 0;
   auto eof_in_blocks = [&]() {
     WRTMSG(261, tag, {.S1 = trim_str(fname)});
     velk::units::close(unit);
   };
-  // 5. The blocks.
+  // The blocks.
   for (int blk = 1; blk <= nblocks; ++blk) {
     if (!next_line(unit, line)) return eof_in_blocks();
     int nw = 0;
@@ -579,7 +579,7 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
       }
     }
   }
-  // 6, 7. Close and summarise.
+  // Close and summarise.
   velk::units::close(unit);
   if (k != NDIHT) WRTMSG(242, tag, {.I1 = k, .I2 = NDIHT});
   std::vector<std::string> list;
@@ -595,7 +595,7 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
   constexpr std::string_view tag = "rdwilmot";
   if (!open_lib(unit, fname)) return;
   std::string line;
-  // 1. The class letters.
+  // The class letters.
   if (!next_line(unit, line)) input_error(tag, unit, "no class letters on line 1");
   MNCHCLS = velk::fit(line, 64);
   NMNCH2 = velk::len_trim(MNCHCLS);
@@ -603,7 +603,7 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
   int blocks = 0;
   std::string cells;
   while (true) {
-    // 2. Next block.
+    // Next block.
     bool found = false;
     while (next_line(unit, line)) {
       line = velk::fit(line, 20);
@@ -613,13 +613,13 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
       }
     }
     if (!found) break;
-    // 3. Its residue type; a block that has no place in the map is read and dropped.
+    // Its residue type; a block that has no place in the map is read and dropped.
     const int t = ATOM_RESIDUE_ROUTINES::ISTR2INT(trim_str(velk::cols(line, 9, 20)));
     if (t < 1) WRTMSG(255, tag, {.S1 = velk::cols(line, 9, 11)});
     if (t > mwrestyp) report_full(tag, t, mwrestyp, "MWRESTYP");
     const bool store = t >= 1 && t <= mwrestyp;
     ++blocks;
-    // 4, 5. One line skipped, then 36 map lines of 36 cells from column 3.
+    // One line skipped, then 36 map lines of 36 cells from column 3.
     if (!next_line(unit, line)) input_error(tag, unit, "end of file in a map block");
     for (int i = 1; i <= 36; ++i) {
       if (!next_line(unit, line)) input_error(tag, unit, "end of file in a map block");
@@ -641,11 +641,11 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
 void RDCLASS(int unit, const std::string& fname, FArray<float, 3>& AMNCH, FArray<float, 3>& SMNCH,
              FArray<float, 2>& RMNCH, int& NMNCH, int maxmnch, int mrestyp, bool keepdeg) {
   constexpr std::string_view tag = "rdclass";
-  // 1. Means and deviations start undefined.
+  // Means and deviations start undefined.
   AMNCH.fill(-999.0f);
   SMNCH.fill(-999.0f);
   if (!open_lib(unit, fname)) return;
-  // 2. Skip to "# START:".
+  // Skip to "# START:".
   std::string line;
   bool started = false;
   while (next_line(unit, line)) {
@@ -659,7 +659,7 @@ void RDCLASS(int unit, const std::string& fname, FArray<float, 3>& AMNCH, FArray
     velk::units::close(unit);
     return;
   }
-  // 3. Block count and class count.
+  // Block count and class count.
   std::vector<int> v;
   read_ints(tag, unit, 2, v);
   const int nblocks = v[0];
@@ -667,7 +667,7 @@ void RDCLASS(int unit, const std::string& fname, FArray<float, 3>& AMNCH, FArray
   if (nblocks > mrestyp) report_full(tag, nblocks, mrestyp, "MRESTYP");
   if (nfile > maxmnch) report_full(tag, nfile, maxmnch, "MAXMNCH");
   NMNCH = std::clamp(nfile, 0, maxmnch);
-  // 4, 5. Per block: name, then five lists of the file's class count.
+  // Per block: name, then five lists of the file's class count.
   std::vector<float> x[5];
   for (int blk = 1; blk <= nblocks; ++blk) {
     if (!next_line(unit, line)) input_error(tag, unit, "end of file in the class blocks");
@@ -692,7 +692,7 @@ void RDCLASS(int unit, const std::string& fname, FArray<float, 3>& AMNCH, FArray
       }
     }
   }
-  // 6.
+  // Close and summarise.
   velk::units::close(unit);
   WRTMSG(257, tag, {.I1 = NMNCH});
 }
@@ -783,10 +783,10 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   const std::string_view tag268 = az ? "rdrrwght_az" : "rdrrwgh";
   const std::string_view tag269 = az ? "rdrrwgh_az" : "rdrrwgh";
   const std::string_view tag270 = az ? "rdrrwght_az" : "rdrrwgh";
-  // 1.
+  // The table starts empty.
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) table(i, j) = 0.0f;
-  // 2. Header.
+  // Header.
   if (!open_lib(unit, fname)) return;
   std::string line;
   if (!next_line(unit, line)) input_error("rdrrwgh", unit, "empty matrix file");
@@ -806,7 +806,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   } else {
     WRTMSG(267, "rdrrwgh", {.S1 = trim_str(line)});
   }
-  // 3, 4. Comments, then the code line.
+  // Comments, then the code line.
   do {
     if (!next_line(unit, line)) input_error("rdrrwgh", unit, "end of file before the code line");
   } while (!line.empty() && line[0] == '#');
@@ -821,7 +821,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
     ncol = static_cast<int>(codes.size());
     if (ncol > n) report_full(tag223, ncol, n, "MRESTYP");
     WRTMSG(268, tag268, {.I1 = ncol});
-    // 5. Residue type of each column; a code without a place is dropped.
+    // Residue type of each column; a code without a place is dropped.
     for (int i = 0; i < ncol; ++i) {
       const std::string c(1, codes[static_cast<std::size_t>(i)]);
       int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(c);
@@ -844,7 +844,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
     for (const auto& c : rc) rowtype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 5)));
     for (const auto& c : cc) coltype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 2)));
   }
-  // 6. The rows.
+  // The rows.
   for (int r = 0; r < nrow; ++r) {
     bool ok = read_values(unit, ncol, v);
     std::vector<float> row(static_cast<std::size_t>(ncol), 0.0f);
@@ -862,9 +862,9 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
       if (a >= 1 && a <= n && b >= 1 && b <= n) table(a, b) = x;
     }
   }
-  // 7.
+  // Close.
   velk::units::close(unit);
-  // 8. Gap row and column when the file has none.
+  // Gap row and column when the file has none.
   if (has_gap) return;
   const float worst = kind > 0.0f ? hi : lo;
   const float best = kind > 0.0f ? lo : hi;
