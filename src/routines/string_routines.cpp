@@ -126,27 +126,27 @@ std::vector<std::string_view> word_list(std::string_view s, int maxn, int maxlen
 // the stop on an odd number of primes.
 int split_quoted(std::string_view s, std::span<std::string> words, int maxw, int& nw, std::string_view tag,
                  std::string_view label) {
-  // Step 1: empty text.
+  // Empty text.
   nw = 0;
   if (s.empty()) return 0;
   const int cap = room(maxw, words.size());
 
-  // Step 2: no prime at all.
+  // No prime at all.
   if (s.find(kPrime) == std::string_view::npos) return STR_SN3(s, words, cap, nw);
 
-  // Step 3: positions of the primes, which must pair up.
+  // Positions of the primes, which must pair up.
   std::vector<int> pos(kMaxPrimes);
   int np = 0;
   GETPOS2(s, "'", pos, kMaxPrimes, np);
   if (np % 2 != 0)
     stop_lines({std::string(tag) + velk::fmt_I(np, 4), std::string(label) + " " + std::string(velk::trimmed(s))});
 
-  // Step 4: the words before the first prime.
+  // The words before the first prime.
   int dropped = 0, k = 0;
   dropped += STR_SN3(part(s, 1, pos[0] - 1), words, cap, k);
   nw = k;
 
-  // Step 5: each quoted text is one word, then the words up to the next quote.
+  // Each quoted text is one word, then the words up to the next quote.
   for (int q = 0; q < np; q += 2) {
     const int a = pos[static_cast<std::size_t>(q)], b = pos[static_cast<std::size_t>(q + 1)];
     const int c = q + 2 < np ? pos[static_cast<std::size_t>(q + 2)] : size_of(s) + 1;
@@ -461,17 +461,18 @@ int STR_LN2(std::string_view s, std::span<bool> l, int maxl, int& nl, std::strin
 }
 
 void R_STR(float x, std::string& s, int npre, int ndec) {
-  // Step 1: the field must have a column before the point and at most 99.
+  // The field must have a column before the point and at most 99.
   if (npre < 1) velk::fixed_stop("r_str___E> npre < 1");
-  const int w = ndec < 0 ? npre : npre + ndec;
-  if (w > 99) velk::fixed_stop("r_str___E> field width out of range: " + velk::fmt_I(w, 4));
+  const long long wide = ndec < 0 ? npre : static_cast<long long>(npre) + ndec;
+  if (wide > 99) velk::fixed_stop("r_str___E> field width out of range: " + velk::fmt_I(wide, 4));
+  const int w = static_cast<int>(wide);
   // A field wider than s is a failed write, marked in column 1.
   if (w > size_of(s)) {
     if (!s.empty()) s[0] = '*';
     return;
   }
 
-  // Step 2: integer field, rounded halves away from zero.
+  // Integer field, rounded halves away from zero.
   if (ndec < 0) {
     const double r = std::round(static_cast<double>(x));
     if (r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))
@@ -481,7 +482,7 @@ void R_STR(float x, std::string& s, int npre, int ndec) {
     return;
   }
 
-  // Step 3: move the value outwards by half a unit of the first decimal not
+  // Move the value outwards by half a unit of the first decimal not
   // written, in single precision, so that stored values just below a
   // rounding boundary round outwards.
   const float sign = x < 0.0f ? -1.0f : 1.0f;
@@ -489,10 +490,10 @@ void R_STR(float x, std::string& s, int npre, int ndec) {
   for (int k = 0; k < ndec + 1; ++k) p *= 10.0f;
   const float y = x + sign * 0.5f * (1.0f / p);
 
-  // Step 4: Fw.d with the point at column npre.
+  // Fw.d with the point at column npre.
   put(s, velk::fmt_F(static_cast<double>(y), w, ndec));
 
-  // Steps 5 and 6: a 0 before the point of a magnitude below 1.
+  // A 0 before the point of a magnitude below 1.
   const auto at = [&](int i) { return static_cast<std::size_t>(i - 1); };
   if (npre > 1 && s.compare(at(npre - 1), 2, " .") == 0) s.replace(at(npre - 1), 2, "0.");
   if (npre > 2 && s.compare(at(npre - 1), 2, "-.") == 0) s.replace(at(npre - 2), 3, "-0.");
@@ -509,19 +510,19 @@ void I_STR(int i, std::string& s, int npre) {
 // Search, comparison and substitution
 
 int INDEXW(std::string_view s, std::string_view word) {
-  // Step 1: the word without leading separators and trailing blanks.
+  // The word without leading separators and trailing blanks.
   const int L2 = lt(word);
   const int b = LENL(word);
   if (L2 == 0 || L2 < b) return 0;
   const std::string_view w = part(word, b, L2);
 
-  // Step 2: the last position at which the word can start.
+  // The last position at which the word can start.
   const int L1 = lt(s);
   if (L1 == 0) return 0;
   const int last = L1 - (L2 - b);
   if (last < 1) return 0;
 
-  // Steps 3 to 5: try every occurrence until one is blank-delimited.
+  // Try every occurrence until one is blank-delimited.
   const std::string_view t = s.substr(0, static_cast<std::size_t>(L1));
   int p0 = 1;
   for (;;) {
@@ -660,7 +661,8 @@ void SUBS(std::string& s, int ipos, int lold, std::string_view new_) {
   const int L = lt(s);
   if (L == 0) velk::fixed_stop("subs____E> string is empty.");
   if (L < ipos || ipos < 0 || lold < 0) velk::fixed_stop("subs____E> Substitution out of range.");
-  const std::string tail(part(s, ipos + lold + 1, L));
+  const long long from = static_cast<long long>(ipos) + lold + 1;
+  const std::string tail(from <= L ? part(s, static_cast<int>(from), L) : std::string_view());
   // The text before, the new text and the tail must fit the field.
   if (static_cast<long long>(ipos) + static_cast<long long>(new_.size()) + static_cast<long long>(tail.size()) >
       static_cast<long long>(s.size()))
