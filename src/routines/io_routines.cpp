@@ -1,39 +1,532 @@
-// Message writer (interim: writes the number and tag until the message
-// library reader exists).
+// Message writer and error bookkeeping, the date-and-time text, and the file
+// routines: environment-variable expansion, default names, directory
+// prefixes, the search along directory and extension lists, opening units
+// with checked status words, and unpacking of compressed (".Z") input.
 #include "routines/io_routines.h"
 
-#include <algorithm>
-#include <string>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "definitions/top_common.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/process.h"
 #include "support/stop.h"
 #include "support/units.h"
 
 namespace IO_ROUTINES {
 
 namespace {
-int g_error_status = 0;
+
+constexpr int LENF = 256;           // length of a file name
+constexpr int MSG_BUFFER = 16384;   // length of the writer's line buffer
+constexpr char SEPARATOR = '\r';    // joins the lines of a message text
+constexpr int SCRATCH_UNIT = 90;
+constexpr int MAX_LIST_FIELDS = 20;  // directories or extensions in a list
+constexpr int MAX_EXPANSIONS = 256;  // replacements of one expansion pass
+
+// Interim home of the three control variables until the variable store
+// exists: integer variable 6 (5 values), 7 and 8 (1 value each).
+int g_levels[5] = {1, 1, 1, 1, 1};
 int g_stop_on_error = 1;
+int g_error_status = 0;
+
+bool holds_word(std::string_view text, std::string_view word) { return STRING_ROUTINES::STRGIN(text, word); }
+
+// The fields of a ":"-separated list, each cut to `len` characters; a blank
+// list is one blank field.  More than MAX_LIST_FIELDS fields is a fixed stop
+// of the splitter.
+std::vector<std::string> list_fields(std::string_view list, int len) {
+  std::vector<std::string> fields(MAX_LIST_FIELDS, std::string(static_cast<std::size_t>(len), ' '));
+  int n = 0;
+  STRING_ROUTINES::STR_SN5(list, fields, MAX_LIST_FIELDS, n, ":");
+  fields.resize(static_cast<std::size_t>(std::max(n, 1)));
+  return fields;
+}
+
+std::string left_adjusted(std::string_view s) {
+  std::size_t i = s.find_first_not_of(' ');
+  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
+}
+
+std::string trim_str(std::string_view s) { return std::string(velk::trimmed(s)); }
+
+// The 7-character tag and 4-character number field of a message prefix.
+std::string prefix_of(std::string_view tag, int number, int level) {
+  std::string t = velk::fit(tag, 7);
+  for (int i = velk::len_trim(t); i < 7; ++i) t[static_cast<std::size_t>(i)] = '_';
+  std::string num = velk::fmt_I(number, 4);
+  for (int i = 0; i < 3; ++i)
+    if (num[static_cast<std::size_t>(i)] == ' ') num[static_cast<std::size_t>(i)] = '_';
+  const char* mark = level == 3 ? "W> " : level == 4 ? "E> " : "_> ";
+  return t + num + mark;
+}
+
+// Appends text to the buffer without letting it grow past the buffer length.
+void put(std::string& buf, std::string_view text) {
+  std::size_t room = static_cast<std::size_t>(MSG_BUFFER) > buf.size() ? MSG_BUFFER - buf.size() : 0;
+  buf.append(text.substr(0, std::min(room, text.size())));
+}
+
+void put_int(std::string& buf, const std::optional<int>& v) {
+  put(buf, " ");
+  put(buf, v ? velk::fmt_I(*v, 7) : std::string(7, ' '));
+}
+void put_real(std::string& buf, const std::optional<float>& v) {
+  put(buf, " ");
+  put(buf, v ? velk::fmt_F(*v, 12, 4) : std::string(12, ' '));
+}
+void put_log(std::string& buf, const std::optional<bool>& v) {
+  put(buf, v ? (*v ? " T" : " F") : "  ");
+}
+void put_str(std::string& buf, const std::optional<std::string_view>& v) {
+  if (v) {
+    put(buf, " ");
+    put(buf, velk::trimmed(*v));
+  }
+}
+
+// The k-th of the given optional arguments (k from the digit '1', '2', ...);
+// absent when the digit names none of them.
+template <typename T, typename... U>
+T pick(char digit, const T& first, const U&... rest) {
+  const T* list[] = {&first, &rest...};
+  const int k = digit - '1';
+  return (k >= 0 && k < static_cast<int>(1 + sizeof...(rest))) ? *list[k] : T{};
+}
+
+// Fills one placeholder; letter and digit are the two characters after "@".
+void fill(std::string& buf, char letter, char digit, const MsgArgs& a) {
+  switch (letter) {
+    case 'I': put_int(buf, pick(digit, a.I1, a.I2, a.I3, a.I4, a.I5)); break;
+    case 'R': put_real(buf, pick(digit, a.R1, a.R2, a.R3, a.R4)); break;
+    case 'L': put_log(buf, pick(digit, a.L1, a.L2, a.L3, a.L4)); break;
+    case 'S': put_str(buf, pick(digit, a.S1, a.S2, a.S3, a.S4)); break;
+    case 'i':
+      if (auto v = pick(digit, a.i1, a.i2, a.i3))
+        for (int x : *v) put_int(buf, x);
+      break;
+    case 'r':
+      if (auto v = pick(digit, a.r1, a.r2, a.r3))
+        for (float x : *v) put_real(buf, x);
+      break;
+    case 's':
+      if (auto v = pick(digit, a.s1, a.s2, a.s3))
+        for (const std::string& x : *v) put_str(buf, std::string_view(x));
+      break;
+    case 'l':
+      if (auto v = pick(digit, a.l1, a.l2, a.l3))
+        for (bool x : *v) put_log(buf, x);
+      break;
+    default: break;  // an unknown placeholder writes nothing
+  }
+}
+
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Control variables
+
+int control_value(int ivar, int k) {
+  if (ivar == 6 && k >= 1 && k <= 5) return g_levels[k - 1];
+  if (ivar == 7 && k == 1) return g_stop_on_error;
+  if (ivar == 8 && k == 1) return g_error_status;
+  return 0;
+}
+
+void set_control_value(int ivar, int k, int value) {
+  if (ivar == 6 && k >= 1 && k <= 5) g_levels[k - 1] = value;
+  if (ivar == 7 && k == 1) g_stop_on_error = value;
+  if (ivar == 8 && k == 1) g_error_status = value;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
 void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
-  std::string t(tag.substr(0, std::min<std::size_t>(tag.size(), 7)));
-  t.resize(7, '_');
-  std::string num = velk::fmt_I(number, 4);
-  std::replace(num.begin(), num.end(), ' ', '_');
-  velk::units::write_line(6, t + num + "E> message " + std::to_string(number));
-  // Without the library every message counts as an error.
-  RECOVER(args.stop ? std::min(*args.stop, 1) : 1);
+  using namespace TOP_COMMON;
+  // Numbers and levels that the library does not define end the run, even
+  // when the message's output level is switched off.
+  if (number < 1 || number > MAXMSG) {
+    velk::units::write_line(6, "wrtmsg____E> msg_index out of range");
+    velk::end_run(1);
+  }
+  const int level = MSG_LEVEL(number);
+  if (level < 1 || level > 4) {
+    velk::units::write_line(6, "wrtmsg____E> msg_level out of range: " + velk::fmt_I(level, 6));
+    velk::units::write_line(6, "             possibly because the message is undefined in messages.lib");
+    velk::end_run(1);
+  }
+
+  // Stop value: errors count 1, or the caller's override up to 1.
+  int stop = 0;
+  if (level == 4) stop = args.stop ? std::min(*args.stop, 1) : 1;
+
+  if (WRT_LEVEL(level)) {
+    // Prefix in columns 1 to 14, then the text with its placeholders filled.
+    std::string buf = prefix_of(tag, number, level);
+    const int first = MSG_I1(number);
+    const int len = MSG_LEN(number);
+    std::string_view text;
+    if (first >= 1 && len > 0 && first - 1 + len <= static_cast<int>(MSGS.size()))
+      text = std::string_view(MSGS).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(len));
+    for (std::size_t i = 0; i < text.size() && buf.size() < static_cast<std::size_t>(MSG_BUFFER);) {
+      if (text[i] != '@' || i + 2 >= text.size()) {
+        // An "@" among the last two characters is written as it stands.
+        put(buf, text.substr(i, 1));
+        ++i;
+        continue;
+      }
+      fill(buf, text[i + 1], text[i + 2], args);
+      i += 3;
+    }
+
+    // Output: the buffer up to its last non-blank character, cut into lines
+    // at each separator; later lines start in column 15.
+    std::string_view out(buf);
+    out = out.substr(0, static_cast<std::size_t>(velk::len_trim(out)));
+    bool first_line = true;
+    while (true) {
+      std::size_t p = out.find(SEPARATOR);
+      std::string_view piece = out.substr(0, p);
+      velk::units::write_line(6, first_line ? std::string(piece) : std::string(14, ' ') + std::string(piece));
+      first_line = false;
+      if (p == std::string_view::npos || p + 1 == out.size()) break;
+      out.remove_prefix(p + 1);
+    }
+  }
+
+  RECOVER(stop);
 }
 
 bool RECOVER(int stop) {
-  g_error_status = std::max(g_error_status, stop);
-  if (g_error_status >= g_stop_on_error) velk::end_run(1);
-  return g_error_status > 0;
+  int status = std::max(control_value(8, 1), stop);
+  set_control_value(8, 1, status);
+  const int stop_on_error = control_value(7, 1);
+  if (status >= stop_on_error) {
+    velk::units::write_line(6, "recover____E> ERROR_STATUS >= STOP_ON_ERROR: " + velk::fmt_I(status, 8) +
+                                   velk::fmt_I(stop_on_error, 8));
+    velk::end_run(1);
+  }
+  return status > 0;
 }
 
-bool WRT_LEVEL(int level) { return level >= 1 && level <= 5; }
+bool WRT_LEVEL(int level) { return level >= 1 && level <= 5 && control_value(6, level) != 0; }
 
-bool WRT_MSG(int number) { return true; }
+bool WRT_MSG(int number) {
+  if (number < 1 || number > TOP_COMMON::MAXMSG) return false;
+  return WRT_LEVEL(TOP_COMMON::MSG_LEVEL(number));
+}
+
+// ---------------------------------------------------------------------------
+// Date and time
+
+void DATTIM(std::string& datetime) {
+  if (datetime.size() < 24)
+    WRTMSG(223, "dattim", {.I1 = 24, .I2 = static_cast<int>(datetime.size()), .S1 = "LEN(DATETIME)"});
+  struct timeval tv;
+  ::gettimeofday(&tv, nullptr);
+  std::time_t secs = tv.tv_sec;
+  std::tm t{};
+  ::localtime_r(&secs, &t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d  %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  std::size_t n = std::min<std::size_t>(datetime.size(), 24);
+  datetime.replace(0, n, text, n);
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+void EXPAND(std::string_view name, std::string& expanded) {
+  std::string s = velk::fit(name, LENF);
+  // Two passes: "${NAME}" references, then "$(NAME)" references.  Each
+  // reference is replaced everywhere by the variable's value (or removed),
+  // then the text is searched again from its start, so values holding
+  // references expand in turn; the number of replacements of a pass is
+  // bounded so that a value referring to itself ends.
+  for (const char* brackets : {"{}", "()"}) {
+    const std::string open = std::string("$") + brackets[0];
+    const char close = brackets[1];
+    for (int round = 0; round < MAX_EXPANSIONS; ++round) {
+      std::size_t i = s.find(open);
+      std::size_t j = s.find(close);
+      if (i == std::string::npos || j == std::string::npos || j < i) break;
+      const std::string ref = s.substr(i, j - i + 1);
+      const std::string var = s.substr(i + 2, j - i - 2);
+      const char* v = std::getenv(var.c_str());
+      std::string value = v ? velk::fit(v, LENF) : std::string();
+      value = trim_str(value);
+      std::string out;
+      for (std::size_t p = 0;;) {
+        std::size_t q = s.find(ref, p);
+        if (q == std::string::npos) {
+          out.append(s, p, std::string::npos);
+          break;
+        }
+        out.append(s, p, q - p);
+        out.append(value);
+        p = q + ref.size();
+      }
+      s = velk::fit(out, LENF);
+    }
+  }
+  expanded = s;
+}
+
+void ZFNAM(std::string_view name, std::string& zname) {
+  std::string n = velk::fit(name, LENF);
+  int l = velk::len_trim(n);
+  if (l >= 2 && n.compare(static_cast<std::size_t>(l - 2), 2, ".Z") == 0) zname = n;
+  else zname = velk::fit(n.substr(0, static_cast<std::size_t>(l)) + ".Z", LENF);
+}
+
+void NOZFNAM(std::string_view name, std::string& plain) {
+  std::string n = velk::fit(name, LENF);
+  int l = velk::len_trim(n);
+  if (l >= 2 && n.compare(static_cast<std::size_t>(l - 2), 2, ".Z") == 0)
+    plain = velk::fit(n.substr(0, static_cast<std::size_t>(l - 2)), LENF);
+  else plain = n;
+}
+
+bool FILEXS(std::string_view name) {
+  std::string e;
+  EXPAND(name, e);
+  return velk::units::exists(trim_str(e));
+}
+
+bool PREPFIL(std::string_view name, bool& compressed, std::string& plain) {
+  std::string zname;
+  ZFNAM(name, zname);
+  NOZFNAM(name, plain);
+  compressed = false;
+  std::string eplain, ezname;
+  EXPAND(plain, eplain);
+  EXPAND(zname, ezname);
+  const std::string plain_path = trim_str(eplain);
+  const std::string packed_path = trim_str(ezname);
+  if (velk::units::exists(plain_path)) return true;
+  if (!velk::units::exists(packed_path)) return true;  // the open reports the missing file
+
+  // Unpack next to the packed file: gzip writes into the plain file that this
+  // routine creates; a failed unpacking leaves no plain file behind.
+  int fd = ::open(plain_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  int rc = velk::process::run({"gzip", "-d", "-c", "--", packed_path}, fd);
+  bool ok = ::close(fd) == 0 && rc == 0;
+  if (!ok) {
+    std::remove(plain_path.c_str());
+    return false;
+  }
+  compressed = true;
+  return true;
+}
+
+void UNPREPFIL(std::string_view name, bool compressed) {
+  if (!compressed) return;
+  std::string plain, eplain;
+  NOZFNAM(name, plain);
+  EXPAND(plain, eplain);
+  if (velk::units::exists(trim_str(eplain))) DELETE_FILE(eplain);
+}
+
+void DELETE_FILE(std::string_view name) {
+  // A file that this process could open for writing is removed; others stay.
+  const std::string path = trim_str(name);
+  if (!path.empty() && ::access(path.c_str(), W_OK) == 0) std::remove(path.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+// Steps 1 and 2 of an opening: the left-adjusted working name ("fort." and
+// the unit number for a blank one) and the opening message.
+std::string working_name(int unit, std::string_view name, std::string_view status, std::string_view access,
+                         int mode) {
+  std::string work = velk::fit(left_adjusted(name), LENF);
+  if (velk::len_trim(work) == 0) {
+    std::string num = velk::fmt_I(unit, 3);
+    num.erase(std::remove(num.begin(), num.end(), ' '), num.end());
+    work = velk::fit("fort." + num, LENF);
+  }
+  if (mode >= 3) WRTMSG(224, "openf5", {.I1 = unit, .S1 = status, .S2 = access, .S3 = work});
+  return work;
+}
+
+void open_unit(int unit, const std::string& work, std::string_view status, std::string_view access,
+               std::string_view form, int mode, int stop, int& ios) {
+  const bool report = mode >= 1 && mode <= 3;
+  std::string expanded;
+  EXPAND(work, expanded);
+  const std::string path = trim_str(expanded);
+  const bool present = velk::units::exists(path);
+
+  if (holds_word(status, "OLD") && !present) {
+    if (report) WRTMSG(225, "openf5", {.stop = stop, .S1 = path});
+    ios = OPEN_MISSING;
+    return;
+  }
+  if (holds_word(status, "NEW") && present) {
+    if (report) WRTMSG(226, "openf5", {.stop = stop, .S1 = path});
+    ios = OPEN_EXISTS;
+    return;
+  }
+  const bool append = holds_word(access, "APPEND");
+  const bool formatted = holds_word(form, "FORMATTED") || velk::len_trim(form) == 0;
+  if (append && !holds_word(form, "FORMATTED")) {
+    if (report) WRTMSG(227, "openf5", {.stop = stop, .S1 = path});
+    ios = OPEN_APPEND_UNF;
+    return;
+  }
+
+  velk::units::Status st = velk::units::Status::Unknown;
+  if (holds_word(status, "OLD")) st = velk::units::Status::Old;
+  else if (holds_word(status, "NEW")) st = velk::units::Status::New;
+  else if (holds_word(status, "REPLACE")) st = velk::units::Status::Replace;
+  else if (holds_word(status, "SCRATCH")) st = velk::units::Status::Scratch;
+  const int recl = formatted ? MSG_BUFFER : 0;
+
+  bool opened = true;
+  // The log: a trial opening on the scratch unit first, so that a log that
+  // cannot be opened leaves unit 6 on what it was.
+  if (unit == 6) {
+    opened = velk::units::open(SCRATCH_UNIT, path, st, append, formatted, recl);
+    if (opened) velk::units::close(SCRATCH_UNIT);
+    if (opened && st == velk::units::Status::New) st = velk::units::Status::Replace;
+  }
+  if (opened) opened = velk::units::open(unit, path, st, append, formatted, recl);
+  if (opened) {
+    ios = OPEN_OK;
+    return;
+  }
+  if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path});
+  ios = OPEN_FAILED;
+}
+
+}  // namespace
+
+void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios) {
+  std::string work = working_name(unit, name, status, access, mode);
+  open_unit(unit, work, status, access, form, mode, stop, ios);
+}
+
+void OPENF4(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios, bool& compressed) {
+  std::string plain;
+  if (PREPFIL(name, compressed, plain)) {
+    OPENF5(unit, plain, status, access, form, mode, stop, ios);
+    return;
+  }
+  // The packed file exists but cannot be unpacked: reported as a missing file.
+  std::string work = working_name(unit, plain, status, access, mode);
+  std::string zname, ezname;
+  ZFNAM(work, zname);
+  EXPAND(zname, ezname);
+  if (mode >= 1 && mode <= 3) WRTMSG(225, "openf5", {.stop = stop, .S1 = trim_str(ezname)});
+  ios = OPEN_MISSING;
+}
+
+void OPENF(int unit, std::string_view name, std::string_view status) {
+  OPENF5(unit, name, status, "SEQUENTIAL", "FORMATTED", 3, 1, OPENF_IOS);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+std::string FULLFN(std::string_view dirs, std::string_view name, std::string_view exts, int& notfound,
+                   bool& compressed, int fatal, int trace) {
+  const std::string n = trim_str(velk::fit(left_adjusted(name), LENF));
+  std::string candidate;
+  // Tests one candidate; packed tells whether it ends in the added ".Z".
+  auto found = [&](const std::string& c, bool packed) {
+    candidate = c;
+    compressed = packed;
+    if (trace == 1) WRTMSG(229, "fullfn", {.S1 = c});
+    return FILEXS(c);
+  };
+  auto finish = [&]() {
+    notfound = 0;
+    return velk::fit(candidate, LENF);
+  };
+
+  // The name itself, packed, with the "pdb" prefix, and both.
+  if (found(n, false) || found(n + ".Z", true) || found("pdb" + n, false) || found("pdb" + n + ".Z", true))
+    return finish();
+
+  // Each directory in list order, each extension in list order.
+  std::vector<std::string> dlist =
+      (!n.empty() && n[0] == '/') ? std::vector<std::string>{""} : list_fields(dirs, LENF);
+  std::vector<std::string> elist = list_fields(exts, 20);
+  for (const std::string& dfield : dlist) {
+    std::string d = trim_str(dfield);
+    if (velk::len_trim(d) > 0 && d.back() != '/') d += '/';
+    if (velk::len_trim(d) == 0) d.clear();
+    const std::string p = d + n;
+    const std::string q = d + "pdb" + n;
+    for (const std::string& efield : elist) {
+      const std::string e = trim_str(efield);
+      if (found(p + e, false) || found(p + e + ".Z", true) || found(q + e, false) ||
+          found(q + e + ".Z", true))
+        return finish();
+    }
+  }
+
+  if (fatal == 1) {
+    WRTMSG(230, "fullfn", {.S1 = n, .S2 = dirs, .S3 = exts});
+    velk::end_run(1);
+  }
+  notfound = 1;
+  return velk::fit(candidate, LENF);
+}
+
+// ---------------------------------------------------------------------------
+// Default names and directories
+
+void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+             std::string& fname, std::string_view ext) {
+  if (!holds_word(fname, "DEFAULT")) return;
+  const std::string_view part2 = holds_word(id, "DEFAULT") ? defid : id;
+  std::string name = trim_str(root) + trim_str(left_adjusted(part2));
+  const int l = static_cast<int>(name.size());
+  if (l + 8 > LENF) WRTMSG(223, "gennam2", {.I1 = l + 5, .I2 = 5, .S1 = "LEN(FNAME)"});
+  // Two four-column groups, blanks before the digits turned into "0".
+  for (int n : {n1, n2}) {
+    std::string g = velk::fmt_I(n, 4);
+    for (int i = 0; i < 3; ++i)
+      if (g[static_cast<std::size_t>(i)] == ' ') g[static_cast<std::size_t>(i)] = '0';
+    name += g;
+  }
+  name += trim_str(left_adjusted(ext));
+  fname = velk::fit(name, LENF);
+}
+
+void PREFIX(std::string_view dir, std::string& fname) {
+  if (velk::len_trim(dir) == 0) return;
+  const std::string d = trim_str(left_adjusted(dir));
+  const std::string f = trim_str(left_adjusted(fname));
+  const bool joined = (!f.empty() && f[0] == '/') || d.back() == '/';
+  fname = velk::fit(joined ? d + f : d + "/" + f, std::max<int>(LENF, static_cast<int>(fname.size())));
+}
+
+void ADDDIR(std::string& dir) {
+  const int l = velk::len_trim(dir);
+  if (l == 0 || dir[static_cast<std::size_t>(l - 1)] == '/') return;
+  if (static_cast<int>(dir.size()) < LENF) dir = velk::fit(dir, LENF);
+  if (l < static_cast<int>(dir.size())) dir[static_cast<std::size_t>(l)] = '/';
+}
 
 }  // namespace IO_ROUTINES

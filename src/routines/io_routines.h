@@ -1,9 +1,15 @@
-// Numbered messages, file naming, searching and opening.
+// Numbered messages, the date-and-time text, file naming, searching and
+// opening (with unpacking of compressed input).
 //
 // WRTMSG writes a numbered message of the message library with its
 // placeholders filled from the values passed in MsgArgs; absent members are
 // absent arguments.  Callers fill MsgArgs with designated initialisers in
 // declaration order, e.g.  WRTMSG(215, "alloc1int", {.I1 = n, .S1 = name});
+//
+// File names handed back by these routines are 256-character fields,
+// blank-padded; environment-variable references ("${NAME}", "$(NAME)") in a
+// name are expanded when the file is tested or opened.  The directory
+// separator is "/".
 #pragma once
 
 #include <optional>
@@ -13,18 +19,24 @@
 
 namespace IO_ROUTINES {
 
+// ---------------------------------------------------------------------------
+// Messages
+
 struct MsgArgs {
-  std::optional<int> stop;  // stop override for level-4 messages (at most 1)
-  std::optional<int> I1, I2, I3, I4, I5;
-  std::optional<std::span<const int>> i1, i2, i3;
-  std::optional<float> R1, R2, R3, R4;
-  std::optional<std::span<const float>> r1, r2, r3;
-  std::optional<std::string_view> S1, S2, S3, S4;
-  std::optional<std::span<const std::string>> s1, s2, s3;
-  std::optional<bool> L1, L2, L3, L4;
-  std::optional<std::span<const bool>> l1, l2, l3;
+  std::optional<int> stop{};  // stop override for level-4 messages (at most 1)
+  std::optional<int> I1{}, I2{}, I3{}, I4{}, I5{};
+  std::optional<std::span<const int>> i1{}, i2{}, i3{};
+  std::optional<float> R1{}, R2{}, R3{}, R4{};
+  std::optional<std::span<const float>> r1{}, r2{}, r3{};
+  std::optional<std::string_view> S1{}, S2{}, S3{}, S4{};
+  std::optional<std::span<const std::string>> s1{}, s2{}, s3{};
+  std::optional<bool> L1{}, L2{}, L3{}, L4{};
+  std::optional<std::span<const bool>> l1{}, l2{}, l3{};
 };
 
+// Writes message `number` on unit 6 under the 14-character prefix when its
+// level is switched on, then applies its stop value through RECOVER.  An
+// undefined number ends the run.
 void WRTMSG(int number, std::string_view tag, const MsgArgs& args = {});
 
 // Raises ERROR_STATUS to the stop value; ends the run when it has reached
@@ -36,5 +48,77 @@ bool WRT_LEVEL(int level);
 
 // WRT_LEVEL of the level of message n.
 bool WRT_MSG(int number);
+
+// The control variables of the message writer: value k of integer variable
+// 6 (the five output-level switches), 7 (STOP_ON_ERROR) or 8 (ERROR_STATUS).
+// Every reader and writer of them goes through these two functions; until
+// the variable store exists they hold the start values 1,1,1,1,1 / 1 / 0.
+// Another variable or value number reads as 0 and is not stored.
+int control_value(int ivar, int k);
+void set_control_value(int ivar, int k, int value);
+
+// ---------------------------------------------------------------------------
+// Date and time
+
+// Writes the local date and time as "YYYY/MM/DD  hh:mm:ss.sss" into the first
+// 24 characters of datetime (message 223 when the field is shorter).
+void DATTIM(std::string& datetime);
+
+// ---------------------------------------------------------------------------
+// File names
+
+// The name with its environment-variable references replaced.
+void EXPAND(std::string_view name, std::string& expanded);
+// The name with and without the suffix ".Z".
+void ZFNAM(std::string_view name, std::string& zname);
+void NOZFNAM(std::string_view name, std::string& plain);
+// True when the file named by the expanded name exists.
+bool FILEXS(std::string_view name);
+// Makes sure that the plain file exists, unpacking <name>.Z when only that
+// exists.  compressed is true when this call made the plain file.  Returns
+// false when the packed file exists but could not be unpacked (no plain
+// file is then left behind).
+bool PREPFIL(std::string_view name, bool& compressed, std::string& plain);
+// Deletes the unpacked copy that PREPFIL made (compressed true).
+void UNPREPFIL(std::string_view name, bool compressed);
+// Deletes a file (name used as given); a file that cannot be written stays.
+void DELETE_FILE(std::string_view name);
+
+// Open status codes written by OPENF5 and OPENF4.
+inline constexpr int OPEN_OK = 0;        // opened
+inline constexpr int OPEN_MISSING = 1;   // status "OLD" and the file does not exist
+inline constexpr int OPEN_EXISTS = 2;    // status "NEW" and the file exists
+inline constexpr int OPEN_APPEND_UNF = 3;  // access "APPEND" without form "FORMATTED"
+inline constexpr int OPEN_FAILED = 4;    // the open itself failed
+
+// Opens unit `unit` on the file.  Message mode: 3 or more writes message 224
+// first; 1 to 3 write the failure messages 225 to 228 (with stop value
+// `stop`); 0 and below write nothing.  ios receives the open status code.
+void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios);
+// PREPFIL on the name, then OPENF5 on the plain name.
+void OPENF4(int unit, std::string_view name, std::string_view status, std::string_view access,
+            std::string_view form, int mode, int stop, int& ios, bool& compressed);
+// OPENF5 with "SEQUENTIAL", "FORMATTED", mode 3 and stop value 1; the status
+// code goes to OPENF_IOS.
+void OPENF(int unit, std::string_view name, std::string_view status);
+inline int OPENF_IOS = 0;
+
+// The first existing file of the search of `name` along the directory list
+// and the extension list (":"-separated).  notfound is 0 when a file was
+// found, 1 otherwise (then the last candidate is returned); fatal 1 ends the
+// run instead (message 230); trace 1 writes message 229 before every test.
+std::string FULLFN(std::string_view dirs, std::string_view name, std::string_view exts,
+                   int& notfound, bool& compressed, int fatal, int trace);
+
+// Replaces a file name that holds the word "DEFAULT" by root, identifier
+// (or the default identifier when the identifier holds "DEFAULT"), the two
+// numbers in zero-filled four-digit groups, and the extension.
+void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+             std::string& fname, std::string_view ext);
+// Puts the directory in front of the file name.
+void PREFIX(std::string_view dir, std::string& fname);
+// Appends "/" to a directory that does not end in one.
+void ADDDIR(std::string& dir);
 
 }  // namespace IO_ROUTINES

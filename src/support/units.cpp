@@ -1,6 +1,13 @@
-// Unit table: numbered units mapped to C streams.
+// Unit table: numbered units mapped to C streams, with the opening statuses
+// (Old, New, Unknown, Replace, Scratch), appending access, record lengths and
+// the end-of-file rule of sequential writing.
 #include "support/units.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 
 namespace velk::units {
@@ -13,6 +20,14 @@ struct Unit {
   bool owned = false;
   bool formatted = true;
   bool writable = false;
+  int recl = 0;
+  // The next write ends the file at the current position (files opened in
+  // place, until the first write after an opening or a rewind).
+  bool truncate_on_write = false;
+  // Writing ends the file at the written line (sequential, not appending).
+  bool ends_at_write = false;
+  // Last operation was a read: the stream must be repositioned before a write.
+  bool last_read = false;
 };
 
 std::map<int, Unit>& table() {
@@ -34,6 +49,11 @@ Unit* find(int u) {
   return nullptr;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 bool open(int u, const std::string& path, Access access, bool formatted) {
@@ -45,9 +65,65 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
     case Access::Append: mode = formatted ? "a" : "ab"; break;
     case Access::ReadWrite: mode = formatted ? "r+" : "r+b"; break;
   }
+  if (is_directory(path)) {
+    errno = EISDIR;
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), mode);
   if (!f) return false;
   table()[u] = Unit{f, path, true, formatted, access != Access::Read};
+  return true;
+}
+
+bool open(int u, const std::string& path, Status status, bool append, bool formatted, int recl) {
+  close(u);
+  std::FILE* f = nullptr;
+  bool writable = true;
+  bool in_place = false;
+  if (status == Status::Scratch) {
+    f = std::tmpfile();
+  } else if (is_directory(path)) {
+    errno = EISDIR;
+    return false;
+  } else {
+    bool present = exists(path);
+    if (status == Status::Old && !present) {
+      errno = ENOENT;
+      return false;
+    }
+    if (status == Status::New) {
+      // Created exclusively: never through an entry that appeared meanwhile.
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | (append ? O_APPEND : 0), 0666);
+      if (fd >= 0) {
+        f = ::fdopen(fd, append ? "a+" : "w+");
+        if (!f) ::close(fd);
+      }
+    } else if (status == Status::Replace) {
+      f = std::fopen(path.c_str(), append ? "a+" : "w+");
+    } else if (append) {
+      f = std::fopen(path.c_str(), "a+");
+      if (!f && errno == EACCES && present) {
+        f = std::fopen(path.c_str(), "r");
+        writable = false;
+      }
+    } else if (present) {
+      f = std::fopen(path.c_str(), "r+");
+      in_place = true;
+      if (!f && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+        f = std::fopen(path.c_str(), "r");
+        writable = false;
+        in_place = false;
+      }
+    } else {
+      f = std::fopen(path.c_str(), "w+");
+    }
+  }
+  if (!f) return false;
+  Unit unit{f, path, true, formatted, writable};
+  unit.recl = recl > 0 ? recl : 0;
+  unit.ends_at_write = writable && !append && status != Status::Scratch;
+  unit.truncate_on_write = in_place;
+  table()[u] = unit;
   return true;
 }
 
@@ -56,15 +132,20 @@ void attach(int u, std::FILE* f, const std::string& name, bool owned) {
   table()[u] = Unit{f, name, owned, true, true};
 }
 
-void close(int u) {
+void close(int u) { close(u, false); }
+
+void close(int u, bool delete_file) {
   auto& t = table();
   auto it = t.find(u);
   if (it == t.end()) return;
+  std::string path = it->second.name;
+  bool owned = it->second.owned;
   if (it->second.f) {
     std::fflush(it->second.f);
-    if (it->second.owned) std::fclose(it->second.f);
+    if (owned) std::fclose(it->second.f);
   }
   t.erase(it);
+  if (delete_file && owned && !path.empty()) std::remove(path.c_str());
 }
 
 void close_all() {
@@ -90,25 +171,60 @@ bool formatted(int u) {
   return p ? p->formatted : true;
 }
 
+int record_length(int u) {
+  Unit* p = find(u);
+  return p ? p->recl : 0;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
 int read_line(int u, std::string& line) {
   Unit* p = find(u);
   line.clear();
   if (!p) return 1;
+  if (!p->last_read && p->writable && p->f != stdin) std::fseek(p->f, 0, SEEK_CUR);
+  p->last_read = true;
   int c;
   bool any = false;
+  // One character beyond the record length is kept to see a cut "\r".
+  const std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
   while ((c = std::fgetc(p->f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() < cap + 1) line.push_back(static_cast<char>(c));
   }
   if (!any) return std::ferror(p->f) ? 1 : -1;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r' && line.size() <= cap) line.pop_back();
+  if (line.size() > cap) line.resize(cap);
   return 0;
 }
+
+namespace {
+
+// Prepares unit p for writing: repositions after a read and ends a file
+// opened in place at the first written line.
+void before_write(Unit* p) {
+  if (p->last_read) {
+    std::fseek(p->f, 0, SEEK_CUR);
+    p->last_read = false;
+  }
+  if (p->truncate_on_write) {
+    p->truncate_on_write = false;
+    std::fflush(p->f);
+    long pos = std::ftell(p->f);
+    if (pos >= 0 && ::ftruncate(::fileno(p->f), pos) == 0) std::fseek(p->f, pos, SEEK_SET);
+  }
+}
+
+}  // namespace
 
 bool write_line(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
+  before_write(p);
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), p->f);
   std::fputc('\n', p->f);
   if (u == 6) std::fflush(p->f);
@@ -118,6 +234,7 @@ bool write_line(int u, std::string_view s) {
 bool write_raw(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
+  before_write(p);
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), p->f);
   return true;
 }
@@ -126,6 +243,8 @@ bool rewind(int u) {
   Unit* p = find(u);
   if (!p) return false;
   std::rewind(p->f);
+  p->last_read = false;
+  p->truncate_on_write = p->ends_at_write;
   return true;
 }
 

@@ -11,20 +11,40 @@ namespace velk::units {
 
 enum class Access { Read, Write, Append, ReadWrite };
 
+// Status of an opening, as the system's open statements give it: Old (the
+// file must exist), New (created; it must not exist), Unknown (opened when it
+// exists, created otherwise), Replace (created afresh), Scratch (a nameless
+// temporary file, removed when closed).
+enum class Status { Old, New, Unknown, Replace, Scratch };
+
 // Opens path on unit u (closing what was open there).  Returns false when
 // the file cannot be opened; the unit is then closed.
 bool open(int u, const std::string& path, Access access, bool formatted = true);
+// Opens path on unit u with a status, sequential or appending access, and a
+// record length (0: none).  A file opened with Old or Unknown is read and
+// written in place: the first line written after the opening or after a
+// rewind ends the file there, so writing replaces the contents from that
+// line on.  A read-only file is opened for reading only.  Directories are
+// never opened.  Returns false (errno set, unit closed) on failure.
+bool open(int u, const std::string& path, Status status, bool append, bool formatted, int recl);
 // Attaches an already open stream to unit u; the table owns it afterwards
 // unless owned is false.
 void attach(int u, std::FILE* f, const std::string& name, bool owned);
 void close(int u);
+// Closes unit u; with delete_file the file is removed afterwards.
+void close(int u, bool delete_file);
 void close_all();
 bool is_open(int u);
 // Name of the file open on unit u ("" when none).
 std::string name(int u);
 bool formatted(int u);
+// Record length of unit u (0 when none was given).
+int record_length(int u);
+// True when a file (or other directory entry) of this name exists.
+bool exists(const std::string& path);
 
-// Reads one line (without its end-of-line characters).  Returns 0 on
+// Reads one line (without its end-of-line characters); on a unit with a
+// record length, characters beyond it are skipped.  Returns 0 on
 // success, -1 at the end of the file, 1 on a read error or a closed unit.
 int read_line(int u, std::string& line);
 // Writes one line and its end-of-line.  Returns false when unit u is not

@@ -1,0 +1,459 @@
+// Tests of the file routines: expansion of environment variables, packed
+// names, opening with status words and status codes, unpacking of packed
+// input through gzip, the search along directory and extension lists,
+// default names, directory prefixes and the date-and-time text.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "io_test_support.h"
+#include "support/fixed_text.h"
+#include "support/process.h"
+
+using namespace velk_test;
+using namespace IO_ROUTINES;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public IoTest {};
+
+std::string expand(std::string_view name) {
+  std::string e;
+  EXPAND(name, e);
+  EXPECT_EQ(e.size(), 256u);
+  return std::string(velk::trimmed(e));
+}
+
+// Packs `path` into `path`.Z with gzip and removes the plain file.
+void pack(const std::string& path) {
+  int fd = ::open((path + ".Z").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(velk::process::run({"gzip", "-c", "--", path}, fd), 0);
+  ::close(fd);
+  fs::remove(path);
+}
+
+std::string read_unit(int u) {
+  std::string all, line;
+  while (velk::units::read_line(u, line) == 0) all += line + "\n";
+  return all;
+}
+
+// ---------------------------------------------------------------------------
+// Expansion and packed names
+
+TEST_F(Files, ExpandEnvironmentReferences) {
+  setenv("VELK_T_HOME", "/home/u", 1);
+  setenv("VELK_T_A", "a", 1);
+  setenv("VELK_T_NEST", "${VELK_T_A}/n", 1);
+  setenv("VELK_T_SELF", "x${VELK_T_SELF}", 1);
+  setenv("VELK_T_DOUBLE", "${VELK_T_DOUBLE}${VELK_T_DOUBLE}", 1);
+  unsetenv("VELK_T_UNSET");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"${VELK_T_HOME}/x", "/home/u/x"},
+      {"$(VELK_T_HOME)/x", "/home/u/x"},
+      {"$VELK_T_HOME/x", "$VELK_T_HOME/x"},
+      {"${VELK_T_UNSET}/x", "/x"},
+      {"}${VELK_T_HOME}", "}${VELK_T_HOME}"},
+      {"${VELK_T_A}${VELK_T_HOME}", "a/home/u"},
+      {"${VELK_T_A}/${VELK_T_A}", "a/a"},
+      {"${VELK_T_NEST}", "a/n"},
+      {"$(VELK_T_A)${VELK_T_A}", "aa"},
+      {"plain name", "plain name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.in), c.out) << c.in;
+  // A value that refers to itself ends after a bounded number of passes.
+  EXPECT_EQ(expand("${VELK_T_SELF}").substr(0, 3), "xxx");
+  EXPECT_LE(expand("${VELK_T_DOUBLE}").size(), 256u);
+}
+
+TEST_F(Files, PackedAndPlainNames) {
+  struct Case {
+    const char* name;
+    const char* z;
+    const char* plain;
+  } cases[] = {
+      {"x.pdb", "x.pdb.Z", "x.pdb"},
+      {"x.pdb.Z  ", "x.pdb.Z", "x.pdb"},
+      {".Z", ".Z", ""},
+      {"Z", "Z.Z", "Z"},
+      {"x.z", "x.z.Z", "x.z"},
+  };
+  for (const auto& c : cases) {
+    std::string z, p;
+    ZFNAM(c.name, z);
+    NOZFNAM(c.name, p);
+    EXPECT_EQ(velk::trimmed(z), c.z) << c.name;
+    EXPECT_EQ(velk::trimmed(p), c.plain) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST_F(Files, OpenStatusCodesAndMessages) {
+  write_file("there.txt", "old contents\n");
+  IO_ROUTINES::set_control_value(7, 1, 2);  // let errors pass to see them all
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* access;
+    const char* form;
+    int mode;
+    int ios;
+    int message;  // message expected after 224 (0: none)
+  } cases[] = {
+      {"missing.txt", "OLD", "SEQUENTIAL", "FORMATTED", 0, OPEN_MISSING, 0},
+      {"missing.txt", "old", "SEQUENTIAL", "FORMATTED", 3, OPEN_MISSING, 225},
+      {"there.txt", "NEW", "SEQUENTIAL", "FORMATTED", 3, OPEN_EXISTS, 226},
+      {"there.txt", "UNKNOWN", "APPEND", "UNFORMATTED", 1, OPEN_APPEND_UNF, 227},
+      {"no-dir/x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, OPEN_FAILED, 228},
+      {"there.txt", "OLD", "SEQUENTIAL", "FORMATTED", 3, OPEN_OK, 0},
+      {"new.txt", "NEW", "SEQUENTIAL", "FORMATTED", 4, OPEN_OK, 0},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = unit6().size();
+    int ios = -1;
+    OPENF5(31, c.name, c.status, c.access, c.form, c.mode, 1, ios);
+    EXPECT_EQ(ios, c.ios) << c.name << " " << c.status;
+    auto out = unit6();
+    std::vector<std::string> added(out.begin() + static_cast<long>(before), out.end());
+    std::size_t expected = (c.mode >= 3 ? 1 : 0) + (c.message ? 1 : 0);
+    ASSERT_EQ(added.size(), expected) << c.name;
+    if (c.mode >= 3) {
+      EXPECT_EQ(added[0].substr(0, 14), "openf5__224_> ");
+    }
+    if (c.message) {
+      EXPECT_EQ(added.back().substr(0, 11), "openf5__" + std::to_string(c.message)) << c.name;
+    }
+    velk::units::close(31);
+  }
+  // Errors counted, the warning of the failed open did not end the run.
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+}
+
+TEST_F(Files, MissingFileUnderDefaultStopEndsTheRun) {
+  int ios = 0;
+  EXPECT_EXIT(OPENF5(31, "missing.txt", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios), ::testing::ExitedWithCode(1),
+              "");
+  OPENF5(31, "missing.txt", "OLD", "SEQUENTIAL", "FORMATTED", 3, 0, ios);
+  EXPECT_EQ(ios, OPEN_MISSING);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+}
+
+TEST_F(Files, BlankNameOpensFortUnit) {
+  int ios = -1;
+  OPENF5(31, "   ", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_TRUE(fs::exists("fort.31"));
+  EXPECT_NE(unit6().back().find("fort.31"), std::string::npos);
+}
+
+TEST_F(Files, UnwritableLogKeepsUnitSix) {
+  int ios = -1;
+  OPENF5(6, "no-dir/job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1, ios);
+  EXPECT_EQ(ios, OPEN_FAILED);
+  // Unit 6 still writes where it wrote before, and the run goes on.
+  auto out = unit6();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back().substr(0, 14), "openf5__228W> ");
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+}
+
+TEST_F(Files, WritingAnExistingFileReplacesItsContents) {
+  write_file("f.txt", "one\ntwo\nthree\n");
+  int ios = -1;
+  OPENF5(31, "f.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+  ASSERT_EQ(ios, OPEN_OK);
+  velk::units::write_line(31, "new");
+  velk::units::close(31);
+  EXPECT_EQ(read_file("f.txt"), "new\n");
+
+  OPENF5(31, "f.txt", "UNKNOWN", "APPEND", "FORMATTED", 0, 1, ios);
+  ASSERT_EQ(ios, OPEN_OK);
+  velk::units::write_line(31, "more");
+  velk::units::close(31);
+  EXPECT_EQ(read_file("f.txt"), "new\nmore\n");
+}
+
+TEST_F(Files, ExpandedNameIsOpened) {
+  fs::create_directory("d");
+  write_file("d/f.txt", "x\n");
+  setenv("VELK_T_DIR", (dir_ + "/d").c_str(), 1);
+  int ios = -1;
+  OPENF5(31, "  ${VELK_T_DIR}/f.txt", "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_EQ(read_unit(31), "x\n");
+  EXPECT_TRUE(FILEXS("$(VELK_T_DIR)/f.txt"));
+  EXPECT_FALSE(FILEXS("$(VELK_T_DIR)/g.txt"));
+}
+
+// ---------------------------------------------------------------------------
+// Unpacking
+
+TEST_F(Files, PackedFileWithShellCharactersIsUnpackedSafely) {
+  const std::string name = "a;touch PWNED";
+  write_file(name, "line 1\nline 2\n");
+  pack(name);
+  ASSERT_FALSE(fs::exists(name));
+  int ios = -1;
+  bool compressed = false;
+  OPENF4(31, name, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_TRUE(compressed);
+  EXPECT_EQ(read_unit(31), "line 1\nline 2\n");
+  velk::units::close(31);
+  EXPECT_FALSE(fs::exists("PWNED"));
+  EXPECT_FALSE(fs::exists(dir_ + "/PWNED"));
+
+  // Asking for the packed name gives the same plain file; UNPREPFIL removes it.
+  OPENF4(31, name + ".Z", "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios, compressed);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_FALSE(compressed);  // the plain copy exists now
+  velk::units::close(31);
+  UNPREPFIL(name, true);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_TRUE(fs::exists(name + ".Z"));
+}
+
+TEST_F(Files, PlainFileIsPreferredToPackedOne) {
+  write_file("p.txt", "packed\n");
+  pack("p.txt");
+  write_file("p.txt", "plain\n");
+  int ios = -1;
+  bool compressed = true;
+  OPENF4(31, "p.txt", "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios, compressed);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_FALSE(compressed);
+  EXPECT_EQ(read_unit(31), "plain\n");
+  velk::units::close(31);
+  UNPREPFIL("p.txt", false);
+  EXPECT_TRUE(fs::exists("p.txt"));
+}
+
+TEST_F(Files, CorruptPackedFileIsAMissingFileAndLeavesNothing) {
+  write_file("bad.Z", "this is not gzip data");
+  int ios = -1;
+  bool compressed = true;
+  OPENF4(31, "bad", "OLD", "SEQUENTIAL", "FORMATTED", 3, 0, ios, compressed);
+  EXPECT_EQ(ios, OPEN_MISSING);
+  EXPECT_FALSE(compressed);
+  EXPECT_FALSE(fs::exists("bad"));
+  EXPECT_FALSE(velk::units::is_open(31));
+  auto out = unit6();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].substr(0, 14), "openf5__224_> ");
+  EXPECT_EQ(out[1].substr(0, 14), "openf5__225E> ");
+  EXPECT_NE(out[1].find("bad.Z"), std::string::npos);
+  // With an unknown status the caller is not handed an empty file either.
+  OPENF4(31, "bad", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 0, 0, ios, compressed);
+  EXPECT_EQ(ios, OPEN_MISSING);
+  EXPECT_FALSE(fs::exists("bad"));
+}
+
+TEST_F(Files, DeleteFile) {
+  write_file("gone.txt", "x");
+  DELETE_FILE("gone.txt");
+  EXPECT_FALSE(fs::exists("gone.txt"));
+  DELETE_FILE("never.txt");  // nothing to delete, no message
+  EXPECT_TRUE(unit6().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+// The candidates FULLFN tests, from its trace messages.
+std::vector<std::string> traced(const std::vector<std::string>& out) {
+  std::vector<std::string> c;
+  for (const auto& l : out)
+    if (l.rfind("fullfn__229_> ", 0) == 0) c.push_back(l.substr(l.find(':') + 2));
+  return c;
+}
+
+TEST_F(Files, SearchOrderOfNamesDirectoriesAndExtensions) {
+  int notfound = -1;
+  bool compressed = true;
+  std::string r = FULLFN("d1:d2/", "1abc", ":.rsr", notfound, compressed, 0, 1);
+  EXPECT_EQ(notfound, 1);
+  const std::vector<std::string> expected = {
+      "1abc", "1abc.Z", "pdb1abc", "pdb1abc.Z",
+      "d1/1abc", "d1/1abc.Z", "d1/pdb1abc", "d1/pdb1abc.Z",
+      "d1/1abc.rsr", "d1/1abc.rsr.Z", "d1/pdb1abc.rsr", "d1/pdb1abc.rsr.Z",
+      "d2/1abc", "d2/1abc.Z", "d2/pdb1abc", "d2/pdb1abc.Z",
+      "d2/1abc.rsr", "d2/1abc.rsr.Z", "d2/pdb1abc.rsr", "d2/pdb1abc.rsr.Z"};
+  EXPECT_EQ(traced(unit6()), expected);
+  EXPECT_EQ(velk::trimmed(r), "d2/pdb1abc.rsr.Z");  // the last candidate tried
+  EXPECT_TRUE(compressed);
+}
+
+TEST_F(Files, SearchFindsTheFirstExistingCandidate) {
+  struct Case {
+    std::vector<const char*> files;
+    const char* dirs;
+    const char* exts;
+    const char* found;
+    bool compressed;
+  } cases[] = {
+      {{"d1/pdb1abc.pdb", "d1/1abc.ent"}, "d1:d2", " :.atm:.pdb:.ent:.crd", "d1/pdb1abc.pdb", false},
+      {{"1abc", "d1/1abc"}, "d1", "", "1abc", false},
+      {{"d2/1abc.atm.Z", "d2/1abc.pdb"}, "d1:d2", ".atm:.pdb", "d2/1abc.atm.Z", true},
+      {{"pdb1abc.Z"}, "d1", "", "pdb1abc.Z", true},
+      {{"d1/1abc.atm"}, "", ".atm", "", false},  // blank directory list: only here
+      {{"1abc.atm"}, "", ".atm", "1abc.atm", false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories("d1");
+    fs::create_directories("d2");
+    for (const char* f : c.files) write_file(f, "x");
+    int notfound = -1;
+    bool compressed = !c.compressed;
+    std::string r = FULLFN(c.dirs, "  1abc", c.exts, notfound, compressed, 0, 0);
+    EXPECT_EQ(r.size(), 256u);
+    if (*c.found) {
+      EXPECT_EQ(notfound, 0) << c.found;
+      EXPECT_EQ(velk::trimmed(r), c.found);
+      EXPECT_EQ(compressed, c.compressed) << c.found;
+    } else {
+      EXPECT_EQ(notfound, 1);
+    }
+    fs::remove_all("d1");
+    fs::remove_all("d2");
+    for (const char* f : c.files) fs::remove(f);
+  }
+}
+
+TEST_F(Files, AbsoluteNameIsNotSearchedAlongDirectories) {
+  int notfound = -1;
+  bool compressed = false;
+  FULLFN("d1:d2", "/nowhere/1abc", ".pdb", notfound, compressed, 0, 1);
+  auto c = traced(unit6());
+  ASSERT_EQ(c.size(), 8u);
+  EXPECT_EQ(c[4], "/nowhere/1abc.pdb");
+  EXPECT_EQ(c[6], "pdb/nowhere/1abc.pdb");
+}
+
+TEST_F(Files, FileNotFoundWithFatalSwitchEndsTheRun) {
+  int notfound = -1;
+  bool compressed = false;
+  EXPECT_EXIT(FULLFN("d1", "1abc", ".pdb", notfound, compressed, 1, 0), ::testing::ExitedWithCode(1), "");
+  auto out = unit6();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front().substr(0, 14), "fullfn__230E> ");
+  EXPECT_NE(out.front().find("1abc"), std::string::npos);
+}
+
+TEST_F(Files, MoreThanTwentyDirectoriesIsAFixedStop) {
+  std::string dirs = "d";
+  for (int i = 0; i < 20; ++i) dirs += ":d";
+  int notfound = 0;
+  bool compressed = false;
+  EXPECT_EXIT(FULLFN(dirs, "1abc", "", notfound, compressed, 0, 0), ::testing::ExitedWithCode(1),
+              "str_sn5___E> increase MAXN:   20");
+}
+
+// ---------------------------------------------------------------------------
+// Default names, prefixes, directories
+
+TEST_F(Files, DefaultNames) {
+  struct Case {
+    const char* fname;
+    const char* root;
+    const char* id;
+    const char* defid;
+    int n1, n2;
+    const char* ext;
+    const char* out;
+  } cases[] = {
+      {"DEFAULT", "1abc", "DEFAULT", ".B", 9999, 1, ".pdb", "1abc.B99990001.pdb"},
+      {"default", "1abc", "  .X  ", ".B", 1, 2, "  .ini ", "1abc.X00010002.ini"},
+      {"x DEFAULT y", "r", "DEFAULT", "", 0, 12345, "", "r0000****"},
+      {"model.pdb", "1abc", "DEFAULT", ".B", 1, 1, ".pdb", "model.pdb"},
+      {"DEFAULTS", "1abc", "DEFAULT", ".B", 1, 1, ".pdb", "DEFAULTS"},
+  };
+  for (const auto& c : cases) {
+    std::string f = c.fname;
+    GENNAM2(c.root, c.id, c.defid, c.n1, c.n2, f, c.ext);
+    EXPECT_EQ(velk::trimmed(f), c.out) << c.fname;
+  }
+  EXPECT_TRUE(unit6().empty());
+}
+
+TEST_F(Files, DefaultNameTooLongForTheField) {
+  std::string f = "DEFAULT";
+  GENNAM2(std::string(250, 'r'), "x", "", 1, 2, f, ".pdb");
+  EXPECT_EQ(f.size(), 256u);
+  auto out = unit6();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].substr(0, 14), "gennam2_223W> ");
+}
+
+TEST_F(Files, PrefixAndAddDir) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* out;
+  } cases[] = {
+      {"out", "x.pdb", "out/x.pdb"},
+      {"out/", "x.pdb", "out/x.pdb"},
+      {"  ", "x.pdb", "x.pdb"},
+      {"out", "/x.pdb", "out/x.pdb"},
+      {" out ", "  x.pdb", "out/x.pdb"},
+  };
+  for (const auto& c : cases) {
+    std::string f = c.name;
+    PREFIX(c.dir, f);
+    EXPECT_EQ(velk::trimmed(f), c.out) << c.dir << "+" << c.name;
+  }
+  std::string d = "out";
+  ADDDIR(d);
+  EXPECT_EQ(velk::trimmed(d), "out/");
+  ADDDIR(d);
+  EXPECT_EQ(velk::trimmed(d), "out/");
+  std::string blank = "   ";
+  ADDDIR(blank);
+  EXPECT_EQ(velk::len_trim(blank), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Date and time
+
+TEST_F(Files, DateTimeLayout) {
+  std::string dt(30, '#');
+  auto before = std::chrono::system_clock::now();
+  DATTIM(dt);
+  EXPECT_EQ(dt.substr(24), "######");  // the rest of the field is left alone
+  const std::regex layout(R"((\d{4})/(\d{2})/(\d{2})  (\d{2}):(\d{2}):(\d{2})\.(\d{3}))");
+  std::smatch m;
+  const std::string head = dt.substr(0, 24);
+  ASSERT_TRUE(std::regex_match(head, m, layout)) << head;
+  std::tm t{};
+  t.tm_year = std::stoi(m[1]) - 1900;
+  t.tm_mon = std::stoi(m[2]) - 1;
+  t.tm_mday = std::stoi(m[3]);
+  t.tm_hour = std::stoi(m[4]);
+  t.tm_min = std::stoi(m[5]);
+  t.tm_sec = std::stoi(m[6]);
+  t.tm_isdst = -1;
+  const auto stamp = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  EXPECT_LE(std::chrono::abs(stamp - before), std::chrono::seconds(5));
+
+  std::string short_field(10, ' ');
+  DATTIM(short_field);
+  EXPECT_EQ(short_field.size(), 10u);
+  EXPECT_EQ(short_field.substr(4, 1), "/");
+  EXPECT_EQ(unit6().back().substr(0, 14), "dattim__223W> ");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Test support for the message and file routines: a fixture that runs each
+// test in its own temporary directory, captures unit 6 in a file, and puts
+// the message tables and the control variables back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "definitions/top_common.h"
+#include "routines/io_routines.h"
+#include "routines/top_velk_routines.h"
+#include "support/units.h"
+
+namespace velk_test {
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string l;
+  while (std::getline(ss, l)) out.push_back(l);
+  return out;
+}
+
+// Each test in a fresh temporary directory, with unit 6 written to
+// "unit6.out" there and the message state restored afterwards.
+class IoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velk_io_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    saved_level_ = TOP_COMMON::MSG_LEVEL;
+    saved_stop_ = TOP_COMMON::MSG_STOP;
+    saved_i1_ = TOP_COMMON::MSG_I1;
+    saved_len_ = TOP_COMMON::MSG_LEN;
+    saved_msgs_ = TOP_COMMON::MSGS;
+    reset_controls();
+    ASSERT_TRUE(velk::units::open(6, dir_ + "/unit6.out", velk::units::Status::Replace, false, true, 0));
+  }
+
+  void TearDown() override {
+    velk::units::close_all();
+    TOP_COMMON::MSG_LEVEL = saved_level_;
+    TOP_COMMON::MSG_STOP = saved_stop_;
+    TOP_COMMON::MSG_I1 = saved_i1_;
+    TOP_COMMON::MSG_LEN = saved_len_;
+    TOP_COMMON::MSGS = saved_msgs_;
+    reset_controls();
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static void reset_controls() {
+    for (int k = 1; k <= 5; ++k) IO_ROUTINES::set_control_value(6, k, 1);
+    IO_ROUTINES::set_control_value(7, 1, 1);
+    IO_ROUTINES::set_control_value(8, 1, 0);
+  }
+
+  // Loads a message library written from `text` into TOP_COMMON.
+  void load_library(const std::string& text, int maxchr = TOP_COMMON::MAXMSGCHR) {
+    write_file("test.lib", text);
+    TOP_VELK_ROUTINES::RDMSG(6, 11, "test.lib", TOP_COMMON::MSG_LEVEL, TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1,
+                             TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN, TOP_COMMON::MAXMSG, maxchr);
+  }
+
+  // What unit 6 has received so far, line by line.
+  std::vector<std::string> unit6() {
+    velk::units::flush(6);
+    return lines_of(read_file(dir_ + "/unit6.out"));
+  }
+
+  std::string dir_;
+  std::filesystem::path old_cwd_;
+  velk::Array1<int> saved_level_, saved_stop_, saved_i1_, saved_len_;
+  std::string saved_msgs_;
+};
+
+}  // namespace velk_test
