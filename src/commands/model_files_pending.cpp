@@ -4,50 +4,25 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
 
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
-#include "support/units.h"
 
 namespace model_files_pending {
 
 int open_file(int unit, std::string_view name, std::string_view status, bool& compressed) {
-  compressed = false;
-  std::string path(velk::trimmed(name));
-  const bool old = STRING_ROUTINES::STRGIN(status, "OLD");
-  if (old && !std::filesystem::exists(path)) {
-    IO_ROUTINES::WRTMSG(225, "openf5", {.S1 = path});
-    return 1;
-  }
-  if (!velk::units::open(unit, path, old ? velk::units::Access::Read : velk::units::Access::Write)) {
-    IO_ROUTINES::WRTMSG(228, "openf5", {.S1 = path});
-    return 4;
-  }
-  return 0;
+  int ios = 0;
+  IO_ROUTINES::OPENF4(unit, name, status, "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  return ios;
 }
 
-void unprep_file(std::string_view name, bool compressed) {
-  if (!compressed) return;
-  std::error_code ec;
-  std::filesystem::remove(std::string(velk::trimmed(name)), ec);
-}
+void unprep_file(std::string_view name, bool compressed) { IO_ROUTINES::UNPREPFIL(name, compressed); }
 
 std::string dattim() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d  %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return velk::fit(buf, 24);
+  std::string t(24, ' ');
+  IO_ROUTINES::DATTIM(t);
+  return t;
 }
 
 bool undefined_r(float x) { return x == -999.0f || x == 9999.0f || x == 9999.9f; }

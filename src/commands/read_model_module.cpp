@@ -244,36 +244,12 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     line.replace(12, 4, atn);
     if (!use) continue;
 
-    // An accepted atom record.
+    // An accepted atom record.  The range tests come first, so that an
+    // atom that is not read never counts against the atom table.
     ++NATM;
     const char chain = line[21];
     const std::string_view resnum = field(line, 23, 27);
     const std::string_view resnam = field(line, 18, 20);
-    if (!COUNTING) {
-      if (NATM > maxatm) {
-        IO_ROUTINES::WRTMSG(223, "rdpdb", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
-        IERR = 2;
-        break;
-      }
-      const int a = NATM - 1;
-      ATMNAM4[a] = left_adjusted(field(line, 13, 16), 4);
-      float x = 0, y = 0, z = 0, b = 0;
-      if (!read_fixed_real(field(line, 31, 38), 3, x) || !read_fixed_real(field(line, 39, 46), 3, y) ||
-          !read_fixed_real(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
-        IO_ROUTINES::WRTMSG(1104, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
-        --NATM;
-        IERR = 5;
-        break;
-      }
-      X[a] = x;
-      Y[a] = y;
-      Z[a] = z;
-      BISO[a] = b;
-      if (pend::undefined_r(x) || pend::undefined_r(y) || pend::undefined_r(z))
-        IO_ROUTINES::WRTMSG(301, "rdpdb", {.S1 = velk::trimmed(line)});
-      if (NATM == 2 && pend::isalphacarbon(ATMNAM4[0]) && pend::isalphacarbon(ATMNAM4[1]))
-        IO_ROUTINES::WRTMSG(302, "rdpdb", {.S1 = velk::trimmed(FNAME)});
-    }
 
     // The start of the residue range.
     if (!in_range) {
@@ -329,7 +305,33 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
         }
       }
     }
-    if (!COUNTING) IRESATM[NATM - 1] = NRES;
+    // The atom itself.
+    if (!COUNTING) {
+      if (NATM > maxatm) {
+        IO_ROUTINES::WRTMSG(223, "rdpdb", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
+        IERR = 2;
+        break;
+      }
+      const int a = NATM - 1;
+      float x = 0, y = 0, z = 0, b = 0;
+      if (!read_fixed_real(field(line, 31, 38), 3, x) || !read_fixed_real(field(line, 39, 46), 3, y) ||
+          !read_fixed_real(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
+        IO_ROUTINES::WRTMSG(704, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+        --NATM;
+        IERR = 5;
+        break;
+      }
+      ATMNAM4[a] = left_adjusted(field(line, 13, 16), 4);
+      X[a] = x;
+      Y[a] = y;
+      Z[a] = z;
+      BISO[a] = b;
+      IRESATM[a] = NRES;
+      if (pend::undefined_r(x) || pend::undefined_r(y) || pend::undefined_r(z))
+        IO_ROUTINES::WRTMSG(301, "rdpdb", {.S1 = velk::trimmed(line)});
+      if (NATM == 2 && pend::isalphacarbon(ATMNAM4[0]) && pend::isalphacarbon(ATMNAM4[1]))
+        IO_ROUTINES::WRTMSG(302, "rdpdb", {.S1 = velk::trimmed(FNAME)});
+    }
     ter = false;
   }
 
@@ -404,7 +406,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     if (!read_fixed_int(field(line, 6, 10), seq) ||
         (!COUNTING && (!read_fixed_real(field(line, 21, 30), 5, x) || !read_fixed_real(field(line, 31, 40), 5, y) ||
                        !read_fixed_real(field(line, 41, 50), 5, z) || !read_fixed_real(field(line, 61, 70), 5, w)))) {
-      IO_ROUTINES::WRTMSG(1104, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      IO_ROUTINES::WRTMSG(704, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;
     }
@@ -507,7 +509,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     if (!read_fixed_int(field(line, 7, 10), num) ||
         (!COUNTING && (!read_fixed_real(field(line, 22, 29), 3, x) || !read_fixed_real(field(line, 30, 37), 3, y) ||
                        !read_fixed_real(field(line, 38, 45), 3, z)))) {
-      IO_ROUTINES::WRTMSG(1104, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      IO_ROUTINES::WRTMSG(704, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;
     }
@@ -614,7 +616,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     NATM = 0;
     NRES = 0;
     NSEGM = 0;
-    IO_ROUTINES::WRTMSG(1101, "rdatm", {.S1 = velk::trimmed(FORMAT)});
+    IO_ROUTINES::WRTMSG(701, "rdatm", {.S1 = velk::trimmed(FORMAT)});
     return;
   }
 

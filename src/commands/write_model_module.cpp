@@ -294,7 +294,7 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     }
     if (!ok) {
       if (r6 == "ATOM  " || r6 == "HETATM")
-        IO_ROUTINES::WRTMSG(1104, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
+        IO_ROUTINES::WRTMSG(704, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
       velk::units::write_line(OUNIT, velk::trimmed(line));
       continue;
     }
@@ -336,8 +336,9 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     rec.append(velk::fmt_F(X[i - 1], 10, 5)).append(velk::fmt_F(Y[i - 1], 10, 5)).append(velk::fmt_F(Z[i - 1], 10, 5));
     rec.push_back(' ');
     rec.append(velk::fmt_I(seg, 2)).append("SG ");
-    // Residue identifier: columns 2-5 of the residue number, left-adjusted.
-    put(rec, left_adj(velk::cols(RESNUM[r - 1], 2, 5)), 4);
+    // Residue identifier: the residue number and insertion code without
+    // blanks, left-adjusted, so that numbers of four digits keep them all.
+    put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);
     rec.append(velk::fmt_F(CHARGE[i - 1], 10, 5));
     velk::units::write_line(IOUNIT, rec);
     if (pend::chnbrk(i, IATMS2, NSEGM)) ++seg;
@@ -421,11 +422,11 @@ void WRITE_MODEL(int IOUNIT, std::string_view FNAME, std::span<const float> X, s
       others.append(others.empty() ? "" : " ").append(w);
   }
   if (chosen.empty()) {
-    IO_ROUTINES::WRTMSG(1102, "write_model", {.S1 = velk::trimmed(FORMAT)});
+    IO_ROUTINES::WRTMSG(702, "write_model", {.S1 = velk::trimmed(FORMAT)});
     return;
   }
   if (!others.empty())
-    IO_ROUTINES::WRTMSG(1103, "write_model", {.S1 = chosen, .S2 = others, .S3 = velk::trimmed(FNAME)});
+    IO_ROUTINES::WRTMSG(703, "write_model", {.S1 = chosen, .S2 = others, .S3 = velk::trimmed(FNAME)});
 
   if (chosen == "CHARMM") {
     WRCHRM(IOUNIT, FNAME, X, Y, Z, NATM, NRES, RESNAM, RESNUM, ATMNAM, IRESATM, CHARGE, IATMS2, NSEGM);
