@@ -192,8 +192,9 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
 
   // Step 3: the atom-site items.
   static constexpr std::string_view kItems[] = {
-      "group_PDB", "type_symbol", "label_atom_id", "label_comp_id", "label_asym_id",  "auth_seq_id",     "pdbx_PDB_ins_code",
-      "Cartn_x",   "Cartn_y",     "Cartn_z",       "occupancy",     "B_iso_or_equiv", "label_entity_id", "id"};
+      "group_PDB", "type_symbol",    "label_atom_id",   "label_alt_id", "label_comp_id",
+      "label_asym_id", "auth_asym_id", "auth_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
+      "Cartn_z",   "occupancy",      "B_iso_or_equiv",  "label_entity_id", "id", "pdbx_PDB_model_num"};
   velk::units::write_line(IOUNIT, "loop_");
   for (std::string_view item : kItems) velk::units::write_line(IOUNIT, "_atom_site." + std::string(item));
 
@@ -212,14 +213,14 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     const std::string chain = velk::ch(CHAIN[r - 1], 1) == ' ' ? std::string(".") : CHAIN[r - 1].substr(0, 1);
     row = het ? "HETATM" : "ATOM  ";
     row += " " + cif_value(type);
-    row += " " + cif_value(atm);
+    row += " " + cif_value(atm) + " .";
     row += " " + cif_value(RESNAM3[r - 1]);
-    row += " " + chain;
+    row += " " + chain + " " + chain;
     row += " " + cif_value(velk::cols(num, 1, 4));
     row += " " + cif_value(velk::cols(num, 5, 5));
     row += " " + fixed(X[i - 1], 3) + " " + fixed(Y[i - 1], 3) + " " + fixed(Z[i - 1], 3);
     row += " 1.00 " + fixed(capped_b(BISO[i - 1]), 2);
-    row += " " + std::to_string(entity) + " " + std::to_string(i);
+    row += " " + std::to_string(entity) + " " + std::to_string(i) + " 1";
     velk::units::write_line(IOUNIT, row);
     if (pend::chnbrk(i, IATMS2, NSEGM) && i < NATM && !het) ++entity;
   }

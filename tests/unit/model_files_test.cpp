@@ -588,7 +588,7 @@ TEST_F(ModelFiles, MmcifBlockItemsAndValues) {
   std::size_t k = 3;
   ASSERT_EQ(lines[k++], "loop_");
   while (k < lines.size() && lines[k].rfind("_atom_site.", 0) == 0) items.push_back(lines[k++]);
-  ASSERT_EQ(items.size(), 14u);
+  ASSERT_EQ(items.size(), 17u);
   std::vector<std::vector<std::string>> rows;
   for (; k < lines.size(); ++k) {
     std::vector<std::string> w;
@@ -598,10 +598,10 @@ TEST_F(ModelFiles, MmcifBlockItemsAndValues) {
   }
   ASSERT_EQ(static_cast<int>(rows.size()), m.natm);
   for (const auto& r : rows) EXPECT_EQ(r.size(), items.size()) << r[0];
-  EXPECT_EQ(rows[0][7], "-1234.567");
+  EXPECT_EQ(rows[0][9], "-1234.567");
   bool ins = false, h4 = false;
   for (const auto& r : rows) {
-    ins = ins || (r[5] == "9" && r[6] == "A");
+    ins = ins || (r[7] == "9" && r[8] == "A");
     h4 = h4 || (r[2] == "HB11" && r[1] == "H");
   }
   EXPECT_TRUE(ins);
