@@ -115,6 +115,12 @@ std::vector<std::string> atoms_of(const std::string& path) {
   return out;
 }
 
+bool known_residue(const std::string& name) {
+  static const char* known[] = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS", "ILE", "LYS", "LEU", "MET",
+                                "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR", "HOH"};
+  return std::find(std::begin(known), std::end(known), name) != std::end(known);
+}
+
 int error_status() { return IO_ROUTINES::control_value(8, 1); }
 
 class ModelFiles : public IoTest {
@@ -146,7 +152,9 @@ TEST_F(ModelFiles, PdbReadWriteKeepsNamesNumbersChainsCoordinates) {
     ASSERT_EQ(out.size(), in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
       SCOPED_TRACE(in[k]);
-      EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));       // record
+      // The record follows the residue library: amino acids and water as in
+      // the input; groups the library does not know are written as atoms.
+      if (known_residue(velk::cols(in[k], 18, 20))) EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));
       EXPECT_EQ(velk::cols(out[k], 13, 16), velk::cols(in[k], 13, 16));   // atom name
       EXPECT_EQ(velk::cols(out[k], 18, 27), velk::cols(in[k], 18, 27));   // residue, chain, number
       EXPECT_EQ(velk::cols(out[k], 31, 54), velk::cols(in[k], 31, 54));   // coordinates
@@ -416,6 +424,18 @@ TEST_F(ModelFiles, UnreadableNumberIsAnInputError) {
   EXPECT_TRUE(unit6_has("704E>"));
   EXPECT_FALSE(unit6_has("297_>"));
   EXPECT_EQ(error_status(), 1);
+}
+
+TEST_F(ModelFiles, UndefinedCoordinatesAndAlphaCarbonModelsAreReported) {
+  write_file("u.pdb",
+             "ATOM      1  CA  ALA A   1    -999.000   2.000   3.000  1.00 10.00\n"
+             "ATOM      2  CA  GLY A   2       1.000   2.000   3.000  1.00 10.00\n");
+  const Model m = read_model("u.pdb");
+  EXPECT_EQ(m.natm, 2);
+  EXPECT_TRUE(unit6_has("301W>"));
+  EXPECT_TRUE(unit6_has("302W>"));
+  EXPECT_TRUE(unit6_has("297_>"));
+  EXPECT_EQ(error_status(), 0);
 }
 
 TEST_F(ModelFiles, CoordinatesWithoutPointHaveImpliedDecimals) {
