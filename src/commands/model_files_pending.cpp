@@ -46,7 +46,7 @@ std::string_view left(std::string_view s) {
 }  // namespace
 
 int istr2int(std::string_view name3) { return index_of(name3.substr(0, std::min<std::size_t>(3, name3.size()))); }
-int icrm2int(std::string_view name4) { return index_of(name4); }
+int icrm2int(std::string_view name4) { return velk::eq_trim(name4, "TIP3") ? 21 : index_of(name4); }
 int iwattyp() { return 21; }
 bool is_hetatm(std::string_view name3) {
   const int i = istr2int(name3);

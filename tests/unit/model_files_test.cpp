@@ -156,7 +156,9 @@ TEST_F(ModelFiles, PdbReadWriteKeepsNamesNumbersChainsCoordinates) {
       // the input; groups the library does not know are written as atoms.
       if (known_residue(velk::cols(in[k], 18, 20))) EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));
       EXPECT_EQ(velk::cols(out[k], 13, 16), velk::cols(in[k], 13, 16));   // atom name
-      EXPECT_EQ(velk::cols(out[k], 18, 27), velk::cols(in[k], 18, 27));   // residue, chain, number
+      // Residue names that the library does not know become "UNK".
+      if (known_residue(velk::cols(in[k], 18, 20))) EXPECT_EQ(velk::cols(out[k], 18, 20), velk::cols(in[k], 18, 20));
+      EXPECT_EQ(velk::cols(out[k], 22, 27), velk::cols(in[k], 22, 27));   // chain, residue number
       EXPECT_EQ(velk::cols(out[k], 31, 54), velk::cols(in[k], 31, 54));   // coordinates
       EXPECT_EQ(velk::cols(out[k], 61, 66), velk::cols(in[k], 61, 66));   // B factor
     }
@@ -668,7 +670,7 @@ TEST_F(ModelFiles, CharmmResidueIdentifiersAndRunningResidueIndex) {
   };
   const std::string text = "* title\n*\n    5\n" + card(1, 101, "ALA", "N", 1, " 1SG", "10", 0.5f) +
                            card(2, 101, "ALA", "CA", 2, " 1SG", "10", -0.25f) +
-                           card(3, 102, "HOH", "OH2", 3, " 2SG", "100A", 0) +
+                           card(3, 102, "TIP3", "OH2", 3, " 2SG", "100A", 0) +
                            card(4, 103, "GLY", "HA", 4, " 2SG", "1000", 0) +
                            card(5, 103, "GLY", "CA", 5, " 2SG", "1000", 0);
   write_file("r.crd", text);
