@@ -40,8 +40,16 @@ struct Arrays {
 
 // A file of 625 residues of 8 atoms in 5 chains of 125 residues, each chain
 // ended by a TER record; written once per process.
+struct TempFile {
+  std::string path;
+  ~TempFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
 const std::string& pdb_file() {
-  static std::string path;
+  static TempFile file;
+  std::string& path = file.path;
   if (!path.empty()) return path;
   char tmpl[] = "/tmp/velk_bench_XXXXXX";
   const int fd = mkstemp(tmpl);
