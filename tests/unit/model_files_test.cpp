@@ -697,6 +697,23 @@ TEST_F(ModelFiles, CharmmResidueIdentifiersAndRunningResidueIndex) {
   EXPECT_EQ(read_model("w.crd", "CHARMM").resnum, w.resnum);
 }
 
+TEST_F(ModelFiles, CharmmSegmentTableFull) {
+  // 62 residues, each in a segment of its own: the table holds 60.
+  std::string text = "*\n   62\n";
+  for (int i = 1; i <= 62; ++i)
+    text += velk::fmt_I(i, 5) + velk::fmt_I(i, 5) + " ALA  CA  " + velk::fmt_F(i, 10, 5) + velk::fmt_F(0, 10, 5) +
+            velk::fmt_F(0, 10, 5) + " " + velk::fmt_I(i, 2) + "SG " + velk::fit(std::to_string(i), 4) +
+            velk::fmt_F(0, 10, 5) + "\n";
+  write_file("s.crd", text);
+  const Model m = read_model("s.crd", "CHARMM");
+  EXPECT_EQ(m.nres, 62);
+  EXPECT_EQ(m.nsegm, 60);
+  EXPECT_EQ(m.iress1[59], 60);
+  EXPECT_EQ(m.iress2[59], 62);
+  EXPECT_EQ(m.iatms2[59], 62);
+  EXPECT_TRUE(unit6_has("MAXSEG"));
+}
+
 TEST_F(ModelFiles, UhbdWriteAndRead) {
   const Model p = read_model(kData + "1tii_cut.pdb");
   write_model(p, "m.uhbd", "UHBD");
