@@ -6,6 +6,7 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)  # cross-check of the matrix routines
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent structure readers for the model-file cross-checks.
 /usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)

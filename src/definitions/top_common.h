@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "definitions/types.h"
 #include "support/farray.h"
 
 namespace TOP_COMMON {
@@ -45,7 +46,25 @@ inline std::string MSGLIB(256, ' ');      // path of the message library (key ME
 // command-table reader and the keyword assignment).
 // ===========================================================================
 
+// The command table holds one word per command number 1 to MTYPCOM.
+constexpr int MTYPCOM = 150;
+constexpr int LENCMD = 25;
 
+// The variable store: every keyword of every command and every variable a
+// script declares, by type and TOP variable index.
+inline TYPES::VARSTORE VARS;
+
+// CMDLST(n): the word of command number n; "undefinedC" where top.ini
+// defines none (no script word matches it).
+inline velk::FArray<std::string, 1> CMDLST = [] {
+  velk::FArray<std::string, 1> a(LENCMD);
+  a.resize1(1, MTYPCOM, false);
+  a.fill(std::string("undefinedC").append(LENCMD - 10, ' '));
+  return a;
+}();
+
+// The highest command number that top.ini defines.
+inline int NTYPCOM = 0;
 
 // (end of variable store block)
 

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "definitions/types.h"
 #include "support/farray.h"
 
 namespace ALLOC_ROUTINES {
@@ -77,5 +79,70 @@ void ALLOC2LOG(velk::FArray<bool, 2>& a, int l1, int u1, int l2, int u2, bool ke
                std::string_view name);
 void ALLOC3LOG(velk::FArray<bool, 3>& a, int l1, int u1, int l2, int u2, int l3, int u3, bool keep,
                std::string_view label, std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Tables of script variable records.  A resize moves whole records: a kept
+// record keeps its value list, flag, count and name; a new slot holds the
+// empty record.
+void ALLOC1STRVARS(velk::FArray<TYPES::STRVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+void ALLOC1INTVARS(velk::FArray<TYPES::INTVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+void ALLOC1REALVARS(velk::FArray<TYPES::REALVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                    std::string_view name);
+void ALLOC1LOGVARS(velk::FArray<TYPES::LOGVARS, 1>& a, int l1, int u1, bool keep, std::string_view label,
+                   std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Value lists of the script variables and the record counts of their tables.
+//
+// Every setter grows storage to max(m, 6c/5) when the count m it must hold
+// exceeds the capacity c, and never shrinks it; a count set lower leaves the
+// values above it in storage.  Resizes are reported under the caller's label
+// as "vars%dat" (records) or "vars%val" (values).  String values are stored
+// cut or blank-padded to 150 characters.  Getters read storage as it is; an
+// index outside the capacity reads the initial value (blank, 0, 0.0, false)
+// and a setter stores nothing outside it.
+void SETDIM1STRLIST(TYPES::STRLIST& table, int n, std::string_view label);
+void SETDIM1INTLIST(TYPES::INTLIST& table, int n, std::string_view label);
+void SETDIM1REALLIST(TYPES::REALLIST& table, int n, std::string_view label);
+void SETDIM1LOGLIST(TYPES::LOGLIST& table, int n, std::string_view label);
+int GETDIM1STRLIST(const TYPES::STRLIST& table);
+int GETDIM1INTLIST(const TYPES::INTLIST& table);
+int GETDIM1REALLIST(const TYPES::REALLIST& table);
+int GETDIM1LOGLIST(const TYPES::LOGLIST& table);
+
+void SETDIM1STRVARS(TYPES::STRVARS& var, int n, std::string_view label);
+void SETDIM1INTVARS(TYPES::INTVARS& var, int n, std::string_view label);
+void SETDIM1REALVARS(TYPES::REALVARS& var, int n, std::string_view label);
+void SETDIM1LOGVARS(TYPES::LOGVARS& var, int n, std::string_view label);
+int GETDIM1STRVARS(const TYPES::STRVARS& var);
+int GETDIM1INTVARS(const TYPES::INTVARS& var);
+int GETDIM1REALVARS(const TYPES::REALVARS& var);
+int GETDIM1LOGVARS(const TYPES::LOGVARS& var);
+
+// Value i := value; the count becomes max(count, i).
+void SET1STRVARS(TYPES::STRVARS& var, int i, std::string_view value, std::string_view label);
+void SET1INTVARS(TYPES::INTVARS& var, int i, int value, std::string_view label);
+void SET1REALVARS(TYPES::REALVARS& var, int i, float value, std::string_view label);
+void SET1LOGVARS(TYPES::LOGVARS& var, int i, bool value, std::string_view label);
+
+// Values i..j := src[0..j-i]; the count becomes max(count, j).  Nothing is
+// copied when j < i; source elements beyond src's end are not read.
+void SET11STRVARS(TYPES::STRVARS& var, int i, int j, std::span<const std::string> src, std::string_view label);
+void SET11INTVARS(TYPES::INTVARS& var, int i, int j, std::span<const int> src, std::string_view label);
+void SET11REALVARS(TYPES::REALVARS& var, int i, int j, std::span<const float> src, std::string_view label);
+void SET11LOGVARS(TYPES::LOGVARS& var, int i, int j, std::span<const bool> src, std::string_view label);
+
+std::string GET1STRVARS(const TYPES::STRVARS& var, int i);
+int GET1INTVARS(const TYPES::INTVARS& var, int i);
+float GET1REALVARS(const TYPES::REALVARS& var, int i);
+bool GET1LOGVARS(const TYPES::LOGVARS& var, int i);
+
+// Values i..j as an array indexed 1..j-i+1 (empty when j < i).
+velk::FArray<std::string, 1> GET11STRVARS(const TYPES::STRVARS& var, int i, int j);
+velk::FArray<int, 1> GET11INTVARS(const TYPES::INTVARS& var, int i, int j);
+velk::FArray<float, 1> GET11REALVARS(const TYPES::REALVARS& var, int i, int j);
+velk::FArray<bool, 1> GET11LOGVARS(const TYPES::LOGVARS& var, int i, int j);
 
 }  // namespace ALLOC_ROUTINES

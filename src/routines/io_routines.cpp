@@ -35,11 +35,21 @@ constexpr int SCRATCH_UNIT = 90;
 constexpr int MAX_LIST_FIELDS = 20;  // directories or extensions in a list
 constexpr int MAX_EXPANSIONS = 256;  // replacements of one expansion pass
 
-// Interim home of the three control variables until the variable store
-// exists: integer variable 6 (5 values), 7 and 8 (1 value each).
+// Start values of the three control variables, used until the variable
+// store holds them: integer variable 6 (5 values), 7 and 8 (1 value each).
 int g_levels[5] = {1, 1, 1, 1, 1};
 int g_stop_on_error = 1;
 int g_error_status = 0;
+
+// Value k of integer variable ivar in the variable store, or nullptr while
+// the store has no storage for it.
+int* stored_control(int ivar, int k) {
+  auto& t = TOP_COMMON::VARS.INTS;
+  if (!t.DAT.allocated() || ivar > t.DAT.ubound()) return nullptr;
+  auto& v = t.DAT(ivar).VAL;
+  if (!v.allocated() || k < 1 || k > v.ubound()) return nullptr;
+  return &v(k);
+}
 
 bool holds_word(std::string_view text, std::string_view word) { return STRING_ROUTINES::STRGIN(text, word); }
 
@@ -138,14 +148,23 @@ void fill(std::string& buf, char letter, char digit, const MsgArgs& a) {
 // Control variables
 
 int control_value(int ivar, int k) {
-  if (ivar == 6 && k >= 1 && k <= 5) return g_levels[k - 1];
+  const bool control = (ivar == 6 && k >= 1 && k <= 5) || ((ivar == 7 || ivar == 8) && k == 1);
+  if (!control) return 0;
+  if (const int* p = stored_control(ivar, k)) return *p;
+  if (ivar == 6) return g_levels[k - 1];
   if (ivar == 7 && k == 1) return g_stop_on_error;
   if (ivar == 8 && k == 1) return g_error_status;
   return 0;
 }
 
 void set_control_value(int ivar, int k, int value) {
-  if (ivar == 6 && k >= 1 && k <= 5) g_levels[k - 1] = value;
+  const bool control = (ivar == 6 && k >= 1 && k <= 5) || ((ivar == 7 || ivar == 8) && k == 1);
+  if (!control) return;
+  if (int* p = stored_control(ivar, k)) {
+    *p = value;
+    return;
+  }
+  if (ivar == 6) g_levels[k - 1] = value;
   if (ivar == 7 && k == 1) g_stop_on_error = value;
   if (ivar == 8 && k == 1) g_error_status = value;
 }

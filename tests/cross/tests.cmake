@@ -1,7 +1,14 @@
-# Cross-checks against independent tools from Debian's packages.  Each group
-# of checks is one further .cmake file in this directory.
-file(GLOB VELK_CROSS_CMAKE CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cmake)
-list(REMOVE_ITEM VELK_CROSS_CMAKE ${CMAKE_CURRENT_LIST_FILE})
-foreach(f ${VELK_CROSS_CMAKE})
-  include(${f})
-endforeach()
+# Cross-checks against independent libraries.  The check of the LU and eigen
+# routines against Eigen is built only when Eigen's headers are found
+# (Debian package libeigen3-dev, a test-only dependency).
+find_package(Eigen3 3.3 QUIET NO_MODULE)
+if(TARGET Eigen3::Eigen)
+  add_executable(cross_eigen_tests ${CMAKE_CURRENT_LIST_DIR}/eigen_cross_test.cpp)
+  target_link_libraries(cross_eigen_tests PRIVATE velkcore Eigen3::Eigen GTest::gtest GTest::gtest_main pthread)
+  gtest_discover_tests(cross_eigen_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+else()
+  message(STATUS "Eigen not found: the LU and eigen cross-checks are not built")
+endif()
+
+# Model files against gemmi and Biopython.
+include(${CMAKE_CURRENT_LIST_DIR}/modelfiles.cmake)
