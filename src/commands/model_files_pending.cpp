@@ -1,10 +1,12 @@
-// Stand-ins for services of other modules used by the model-file readers and
-// writers (see the header); each body becomes a call to the named routine.
+// The services of other modules used by the model-file readers and writers
+// (see the header): calls of the named routines, and stand-ins for the
+// residue library's naming rules until their module is in place.
 #include "commands/model_files_pending.h"
 
 #include <algorithm>
 #include <array>
 
+#include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -25,7 +27,7 @@ std::string dattim() {
   return t;
 }
 
-bool undefined_r(float x) { return x == -999.0f || x == 9999.0f || x == 9999.9f; }
+bool undefined_r(float x) { return ALGEBRA_ROUTINES::UNDEFINED_R(x); }
 
 namespace {
 // Residue types in library order: the 20 amino acids, then the hetero

@@ -1,12 +1,10 @@
 // The services of other modules that the model-file readers and writers
 // use, behind one call site each: opening a unit with unpacking of
 // compressed input, deleting the unpacked copy and the date-time text
-// (IO_ROUTINES), and stand-ins for the undefined-real test
-// (ALGEBRA_ROUTINES) and the residue and atom
-// naming rules of the residue library (ATOM_RESIDUE_ROUTINES,
-// RESIDUES_COMMON).  Each function names the routine it stands for; when
-// that routine lands its body here becomes a call to it, so the readers and
-// writers keep one call site per service.
+// (IO_ROUTINES), the undefined-real test (ALGEBRA_ROUTINES), and the residue
+// and atom naming rules of the residue library (ATOM_RESIDUE_ROUTINES,
+// RESIDUES_COMMON).  Each function names the routine it stands for; the
+// residue-library ones are stand-ins until that module is in place.
 #pragma once
 
 #include <span>

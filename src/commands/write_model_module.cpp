@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/model_files_pending.h"
+#include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -265,8 +266,8 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
 // ---------------------------------------------------------------------------
 // WRPDB3
 
-void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float> M,
-            std::span<const float> T) {
+void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float, 9> M,
+            std::span<const float, 3> T) {
   // Step 1: open both files.
   bool compressed = false;
   if (pend::open_file(IUNIT, FIN, "OLD", compressed) != 0) return;
@@ -299,11 +300,10 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
       velk::units::write_line(OUNIT, velk::trimmed(line));
       continue;
     }
+    float x[1] = {static_cast<float>(v[0])}, y[1] = {static_cast<float>(v[1])}, z[1] = {static_cast<float>(v[2])};
+    ALGEBRA_ROUTINES::TRNSF1(x, y, z, 1, M, T);
     std::string out = line.substr(0, 30);
-    for (int c = 0; c < 3; ++c) {
-      const double t = T[c] + M[c] * v[0] + M[c + 3] * v[1] + M[c + 6] * v[2];
-      out.append(velk::fmt_F(static_cast<float>(t), 8, 3));
-    }
+    out.append(velk::fmt_F(x[0], 8, 3)).append(velk::fmt_F(y[0], 8, 3)).append(velk::fmt_F(z[0], 8, 3));
     const int L = velk::len_trim(line);
     if (L >= 55) out.append(line.substr(54, static_cast<std::size_t>(L - 54)));
     velk::units::write_line(OUNIT, out);

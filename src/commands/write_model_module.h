@@ -49,9 +49,9 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
            std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, bool NOTER);
 
 // Copies a PDB file, replacing the coordinates of ATOM and HETATM records by
-// t + M r (M a 3 x 3 matrix stored by columns).
-void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float> M,
-            std::span<const float> T);
+// T + M r (M a 3 x 3 matrix stored by columns).
+void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float, 9> M,
+            std::span<const float, 3> T);
 
 // Writes the PDB header line on a unit.
 void PDBHEAD(int IOUNIT);

@@ -16,7 +16,11 @@
 
 #include "commands/read_model_module.h"
 #include "commands/write_model_module.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/model_common.h"
+#include "definitions/most_constants.h"
 #include "io_test_support.h"
+#include "routines/alloc_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/process.h"
@@ -774,6 +778,43 @@ TEST_F(ModelFiles, CopyWithTransformedCoordinates) {
   EXPECT_EQ(lines[1], "HEADER    TEST");
   EXPECT_EQ(lines[2], "ATOM      1  CA  ALA A   1       8.000   1.000   3.000  1.00 10.00           C");
   EXPECT_EQ(lines[3], "HETATM    2  O   HOH     2      10.000   0.000   0.000");
+}
+
+}  // namespace
+
+namespace {
+
+// The shared model's arrays bind to the routines as the front-ends will
+// pass them: counting pass, resize through the allocation routines, read,
+// then a PDB write of the selected atoms (column 1 of INDATS).
+TEST_F(ModelFiles, SharedModelArraysBindToTheRoutines) {
+  using namespace MODEL_COMMON;
+  const std::string file = kData + "1tii_cut.pdb";
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f);
+  auto read = [&](bool counting) {
+    READ_MODEL_MODULE::READ_MODEL(11, file, X, Y, Z, DYNAMIC_ALLOCATION_COMMON::MAXATM,
+                                  DYNAMIC_ALLOCATION_COMMON::MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1,
+                                  IRESATM, CHARGE, "PDB", IRESTYP, true, true, true, CHAIN, HEADER, RNG, CHNRNG, BISO,
+                                  IRESS1, IRESS2, MOST_CONSTANTS::MAXSEG, NSEGM, IATMS2, counting, &PROTTYPMOD,
+                                  &NAMEMOD, &SOURCEMOD, &RESOLMOD, &RFACTRMOD);
+  };
+  RNG(1) = "FIRST";
+  RNG(2) = "END  ";
+  CHNRNG(1) = "@";
+  CHNRNG(2) = "@";
+  read(true);
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f);
+  read(false);
+  EXPECT_EQ(NATM, static_cast<int>(first_model_atoms(file).size()));
+  EXPECT_EQ(NSEGM, 4);
+  EXPECT_FLOAT_EQ(RESOLMOD, 2.25f);
+  for (int i = 1; i <= NATM; ++i) INDATS(i, 1) = i;
+  NATMS(1) = NATM;
+  WRITE_MODEL_MODULE::WRITE_MODEL(14, "shared.pdb", X, Y, Z, NATM, NRES, RESNAM, RESNUM, ATMNAM, IRESATM, CHARGE, "PDB",
+                                  CHAIN, BISO, IATMS2, NSEGM, RADII, REMARK,
+                                  std::span<const int>(INDATS.column(1), static_cast<std::size_t>(INDATS.extent(1))),
+                                  NATMS, false);
+  EXPECT_EQ(static_cast<int>(atoms_of("shared.pdb").size()), NATM);
 }
 
 }  // namespace
