@@ -158,10 +158,12 @@ TEST_F(ModelFiles, PdbReadWriteKeepsNamesNumbersChainsCoordinates) {
       SCOPED_TRACE(in[k]);
       // The record follows the residue library: amino acids and water as in
       // the input; groups the library does not know are written as atoms.
-      if (known_residue(velk::cols(in[k], 18, 20))) EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));
-      EXPECT_EQ(velk::cols(out[k], 13, 16), velk::cols(in[k], 13, 16));   // atom name
       // Residue names that the library does not know become "UNK".
-      if (known_residue(velk::cols(in[k], 18, 20))) EXPECT_EQ(velk::cols(out[k], 18, 20), velk::cols(in[k], 18, 20));
+      if (known_residue(velk::cols(in[k], 18, 20))) {
+        EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));
+        EXPECT_EQ(velk::cols(out[k], 18, 20), velk::cols(in[k], 18, 20));
+      }
+      EXPECT_EQ(velk::cols(out[k], 13, 16), velk::cols(in[k], 13, 16));   // atom name
       EXPECT_EQ(velk::cols(out[k], 22, 27), velk::cols(in[k], 22, 27));   // chain, residue number
       EXPECT_EQ(velk::cols(out[k], 31, 54), velk::cols(in[k], 31, 54));   // coordinates
       EXPECT_EQ(velk::cols(out[k], 61, 66), velk::cols(in[k], 61, 66));   // B factor
