@@ -2,7 +2,9 @@
 // kept by the module named in its heading.
 #pragma once
 
+#include <array>
 #include <string>
+#include <type_traits>
 
 #include "definitions/types.h"
 #include "support/farray.h"
@@ -75,6 +77,72 @@ inline int NTYPCOM = 0;
 // ===========================================================================
 
 
+// Fixed table sizes of the script interpreter.
+constexpr int MAXACT = 4000;   // actions of one script, includes expanded
+constexpr int LENACT = 700;    // characters of one action
+constexpr int MAXROUT = 70;    // routines, the main program included
+constexpr int MAXLBL = 30;     // labels
+constexpr int MAXLOOP = 30;    // DO loops
+constexpr int MAXLEV = 20;     // active routine calls
+constexpr int MIOUNIT = 69;    // script text-file units 21 to 89
+constexpr int MCALLED = 150;   // executed-command flags, one per command number
+
+namespace detail {
+template <typename T, int R>
+velk::FArray<T, R> fixed_table(const std::array<int, R>& hi, int text_length = 0) {
+  velk::FArray<T, R> a;
+  if constexpr (std::is_same_v<T, std::string>) a.set_text_length(text_length);
+  typename velk::FArray<T, R>::Bounds lo;
+  lo.fill(1);
+  a.resize(lo, hi, false);
+  return a;
+}
+}  // namespace detail
+
+// The action list: text (blank-padded to LENACT) and command number.
+inline velk::FArray<std::string, 1> ACTION = detail::fixed_table<std::string, 1>({MAXACT}, LENACT);
+inline velk::FArray<int, 1> IACTION = detail::fixed_table<int, 1>({MAXACT});
+inline int NACTIONS = 0;
+
+// Routines: names (routine 1 is the main program) and, per routine, the
+// index of its first action (INDROUT(1, r)) and of its last (INDROUT(2, r)).
+inline velk::FArray<std::string, 1> ROUT = detail::fixed_table<std::string, 1>({MAXROUT}, 256);
+inline velk::FArray<int, 2> INDROUT = detail::fixed_table<int, 2>({2, MAXROUT});
+inline int NROUT = 0;
+
+// Labels: names and the index of each label action.
+inline velk::FArray<std::string, 1> LBL = detail::fixed_table<std::string, 1>({MAXLBL}, 30);
+inline velk::FArray<int, 1> ILBL = detail::fixed_table<int, 1>({MAXLBL});
+inline int NLBL = 0;
+
+// DO loops, numbered by the order of their DO actions: the DO and END_DO
+// action indices, the variable indices of the loop variable, start, end and
+// step (ICTRLOOP(k, j), k = 1..4) and their type marks "I" or "R".
+inline velk::FArray<int, 1> IBEGLOOP = detail::fixed_table<int, 1>({MAXLOOP});
+inline velk::FArray<int, 1> IENDLOOP = detail::fixed_table<int, 1>({MAXLOOP});
+inline velk::FArray<int, 2> ICTRLOOP = detail::fixed_table<int, 2>({4, MAXLOOP});
+inline velk::FArray<char, 2> TCNTRL = [] {
+  auto a = detail::fixed_table<char, 2>({4, MAXLOOP});
+  a.fill(' ');
+  return a;
+}();
+inline int NLOOP = 0;
+
+// Running script: the action pointer, the call level and the return
+// addresses of active calls (INDLEV(k): the calling action at level k).
+inline int INDXCA = 0;
+inline int ILEVEL = 1;
+inline velk::FArray<int, 1> INDLEV = detail::fixed_table<int, 1>({MAXLEV});
+
+// Open flags of the script's text-file units (entry u - 20 for unit u).
+inline velk::FArray<bool, 1> IOOPND = detail::fixed_table<bool, 1>({MIOUNIT});
+
+// Executed-command flags: entry n is true once command n has been run
+// since the command table was last read.
+inline velk::FArray<bool, 1> CALLED = detail::fixed_table<bool, 1>({MCALLED});
+
+// CPU seconds at the start of the current command.
+inline float TIME_START_COMMAND = 0.0f;
 
 // (end of script block)
 
@@ -92,6 +160,12 @@ inline std::string TOPDIR(256, ' ');   // installation directory, where top.ini 
 inline std::string BINDIR(256, ' ');   // program directory (BIN_VELKORAN)
 inline std::string LIBDIR(256, ' ');   // library directory (LIB_VELKORAN)
 
+// Set by start-up from the command line: the script name (or "(stdin)"),
+// the job name from which the log and default file names are built, and
+// the path of top.ini.
+inline std::string COMMFILE(256, ' ');
+inline std::string JOB(256, ' ');
+inline std::string INIFIL(256, ' ');
 
 // (end of names block)
 

@@ -1,0 +1,83 @@
+// Command front-ends of TOP_ACT1_ROUTINES (commands 31 to 79).  A front-end
+// reads its keywords from the variable store by type and index and calls
+// the routine of its command; one whose command routine is not part of this
+// version ends the run with an error naming the command, so that no script
+// silently skips work.
+#include <string>
+
+#include "main/top_frame.h"
+#include "routines/io_routines.h"
+#include "support/fixed_text.h"
+#include "support/units.h"
+
+namespace TOP_ACT1_ROUTINES {
+
+void ACT31() { TOP_ROUTINES::command_not_built(31); }
+void ACT32() { TOP_ROUTINES::command_not_built(32); }
+void ACT33() { TOP_ROUTINES::command_not_built(33); }
+void ACT34() { TOP_ROUTINES::command_not_built(34); }
+void ACT35() { TOP_ROUTINES::command_not_built(35); }
+void ACT36() { TOP_ROUTINES::command_not_built(36); }
+void ACT37() { TOP_ROUTINES::command_not_built(37); }
+void ACT38() { TOP_ROUTINES::command_not_built(38); }
+void ACT39() { TOP_ROUTINES::command_not_built(39); }
+void ACT40() { TOP_ROUTINES::command_not_built(40); }
+void ACT41() { TOP_ROUTINES::command_not_built(41); }
+void ACT42() { TOP_ROUTINES::command_not_built(42); }
+void ACT43() { TOP_ROUTINES::command_not_built(43); }
+void ACT44() { TOP_ROUTINES::command_not_built(44); }
+void ACT45() { TOP_ROUTINES::command_not_built(45); }
+// Opens unit 18 on the file of string variable 12 (a default name built
+// from root, identifier ".D", numbers and extension, in the directory of
+// string variable 18) for the commands that write to it.
+void ACT46() {
+  using velk::frame::ivar;
+  using velk::frame::svar;
+  if (ivar(50) > 0) velk::units::close(18);
+  std::string name = velk::fit(svar(12), 256);
+  IO_ROUTINES::GENNAM2(svar(4), svar(6), ".D", ivar(2), ivar(3), name, svar(17));
+  IO_ROUTINES::PREFIX(svar(18), name);
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(18, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+}
+
+void ACT47() { TOP_ROUTINES::command_not_built(47); }
+void ACT48() { TOP_ROUTINES::command_not_built(48); }
+void ACT49() { TOP_ROUTINES::command_not_built(49); }
+void ACT50() { TOP_ROUTINES::command_not_built(50); }
+void ACT51() { TOP_ROUTINES::command_not_built(51); }
+// Does nothing.
+void ACT52() {}
+
+void ACT53() { TOP_ROUTINES::command_not_built(53); }
+void ACT54() { TOP_ROUTINES::command_not_built(54); }
+void ACT55() { TOP_ROUTINES::command_not_built(55); }
+void ACT56() { TOP_ROUTINES::command_not_built(56); }
+void ACT57() { TOP_ROUTINES::command_not_built(57); }
+void ACT58() { TOP_ROUTINES::command_not_built(58); }
+void ACT59() { TOP_ROUTINES::command_not_built(59); }
+void ACT60() { TOP_ROUTINES::command_not_built(60); }
+void ACT61() { TOP_ROUTINES::command_not_built(61); }
+void ACT62() { TOP_ROUTINES::command_not_built(62); }
+void ACT63() { TOP_ROUTINES::command_not_built(63); }
+void ACT64() { TOP_ROUTINES::command_not_built(64); }
+void ACT65() { TOP_ROUTINES::command_not_built(65); }
+void ACT66() { TOP_ROUTINES::command_not_built(66); }
+void ACT67() { TOP_ROUTINES::command_not_built(67); }
+void ACT68() { TOP_ROUTINES::command_not_built(68); }
+void ACT69() { TOP_ROUTINES::command_not_built(69); }
+// Does nothing.
+void ACT70() {}
+
+void ACT71() { TOP_ROUTINES::command_not_built(71); }
+void ACT72() { TOP_ROUTINES::command_not_built(72); }
+void ACT73() { TOP_ROUTINES::command_not_built(73); }
+void ACT74() { TOP_ROUTINES::command_not_built(74); }
+void ACT75() { TOP_ROUTINES::command_not_built(75); }
+void ACT76() { TOP_ROUTINES::command_not_built(76); }
+void ACT77() { TOP_ROUTINES::command_not_built(77); }
+void ACT78() { TOP_ROUTINES::command_not_built(78); }
+void ACT79() { TOP_ROUTINES::command_not_built(79); }
+
+}  // namespace TOP_ACT1_ROUTINES

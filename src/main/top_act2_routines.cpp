@@ -1,0 +1,75 @@
+// Command front-ends of TOP_ACT2_ROUTINES (commands 80 to 122).  A front-end
+// reads its keywords from the variable store by type and index and calls
+// the routine of its command; one whose command routine is not part of this
+// version ends the run with an error naming the command, so that no script
+// silently skips work.
+#include <string>
+
+#include "main/top_frame.h"
+#include "routines/io_routines.h"
+#include "support/fixed_text.h"
+
+namespace TOP_ACT2_ROUTINES {
+
+void ACT80() { TOP_ROUTINES::command_not_built(80); }
+void ACT81() { TOP_ROUTINES::command_not_built(81); }
+// Does nothing.
+void ACT82() {}
+
+void ACT83() { TOP_ROUTINES::command_not_built(83); }
+void ACT84() { TOP_ROUTINES::command_not_built(84); }
+void ACT85() { TOP_ROUTINES::command_not_built(85); }
+void ACT86() { TOP_ROUTINES::command_not_built(86); }
+void ACT87() { TOP_ROUTINES::command_not_built(87); }
+void ACT88() { TOP_ROUTINES::command_not_built(88); }
+void ACT89() { TOP_ROUTINES::command_not_built(89); }
+// Calls the quick-and-dirty routine, which does nothing.
+void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
+
+void ACT91() { TOP_ROUTINES::command_not_built(91); }
+void ACT92() { TOP_ROUTINES::command_not_built(92); }
+void ACT93() { TOP_ROUTINES::command_not_built(93); }
+void ACT94() { TOP_ROUTINES::command_not_built(94); }
+void ACT95() { TOP_ROUTINES::command_not_built(95); }
+void ACT96() { TOP_ROUTINES::command_not_built(96); }
+void ACT97() { TOP_ROUTINES::command_not_built(97); }
+void ACT98() { TOP_ROUTINES::command_not_built(98); }
+void ACT99() { TOP_ROUTINES::command_not_built(99); }
+void ACT100() { TOP_ROUTINES::command_not_built(100); }
+void ACT101() { TOP_ROUTINES::command_not_built(101); }
+void ACT102() { TOP_ROUTINES::command_not_built(102); }
+void ACT103() { TOP_ROUTINES::command_not_built(103); }
+void ACT104() { TOP_ROUTINES::command_not_built(104); }
+void ACT105() { TOP_ROUTINES::command_not_built(105); }
+void ACT106() { TOP_ROUTINES::command_not_built(106); }
+void ACT107() { TOP_ROUTINES::command_not_built(107); }
+// Does nothing.
+void ACT108() {}
+
+void ACT109() { TOP_ROUTINES::command_not_built(109); }
+void ACT110() { TOP_ROUTINES::command_not_built(110); }
+void ACT111() { TOP_ROUTINES::command_not_built(111); }
+// Does nothing.
+void ACT112() {}
+
+void ACT113() { TOP_ROUTINES::command_not_built(113); }
+void ACT114() { TOP_ROUTINES::command_not_built(114); }
+void ACT115() { TOP_ROUTINES::command_not_built(115); }
+void ACT116() { TOP_ROUTINES::command_not_built(116); }
+void ACT117() { TOP_ROUTINES::command_not_built(117); }
+void ACT118() { TOP_ROUTINES::command_not_built(118); }
+void ACT119() { TOP_ROUTINES::command_not_built(119); }
+void ACT120() { TOP_ROUTINES::command_not_built(120); }
+// Deletes the file named by string variable 12; a file that cannot be
+// deleted (or does not exist) stays, without a message.
+void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }
+
+// Does nothing.
+void ACT122() {}
+
+
+}  // namespace TOP_ACT2_ROUTINES
+
+namespace QUICK_AND_DIRTY_MODULE {
+void QUICK_AND_DIRTY() {}
+}  // namespace QUICK_AND_DIRTY_MODULE

@@ -1,0 +1,143 @@
+// The language commands that move through a script: stop, jump to a label,
+// DO and END_DO, routine call, routine block skip and routine return.  Each
+// sets the action pointer to the action before the one that runs next,
+// since the main loop adds 1 after every action.
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "definitions/top_common.h"
+#include "main/top_frame.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "routines/top_routines_vars.h"
+#include "support/fixed_text.h"
+
+namespace TOP_ROUTINES {
+
+using namespace TOP_COMMON;
+using IO_ROUTINES::WRTMSG;
+
+namespace {
+
+// Loop tolerance: the single-precision number nearest to 0.00001.
+constexpr float LOOP_TOL = 0.00001f;
+
+// Index of the routine whose name holds the given name as a whole word
+// (routine 1 is the main program); 0 when none.
+int find_routine(std::string_view name) {
+  return STRING_ROUTINES::IFIND2WORD(velk::trimmed(name), std::span<const std::string>(ROUT.data(), MAXROUT), NROUT);
+}
+
+// Stores a loop value into the loop variable of loop j: its nearest whole
+// number (halves away from zero) for an integer variable.
+void store_loop_variable(int j, float x, std::string_view tag) {
+  if (TCNTRL(1, j) == 'I')
+    velk::frame::set_ivar(ICTRLOOP(1, j), static_cast<int>(std::lround(x)), tag);
+  else
+    velk::frame::set_rvar(ICTRLOOP(1, j), x, tag);
+}
+
+}  // namespace
+
+float SELCT(int k, int ivar, int j) {
+  if (TCNTRL(k, j) == 'I') return static_cast<float>(velk::frame::ivar(ivar, 1));
+  return velk::frame::rvar(ivar, 1);
+}
+
+void ACT3() {
+  WRTMSG(529, "act3");
+  FINISH_OK();
+}
+
+void ACT5(std::string_view action) {
+  const int p = STRING_ROUTINES::INDEXWR(action, CMDLST(5));
+  if (p == 0) {
+    WRTMSG(549, "act5");
+    return;
+  }
+  // The label name: the rest of the action, without its surrounding blanks.
+  std::string rest(velk::trimmed(action.substr(static_cast<std::size_t>(p))));
+  rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+  const int l = rest.empty() ? 0
+                             : STRING_ROUTINES::IFIND2WORD(rest, std::span<const std::string>(LBL.data(), MAXLBL), NLBL);
+  if (l == 0) {
+    WRTMSG(550, "act5", {.S1 = rest});
+    return;
+  }
+  INDXCA = ILBL(l);
+}
+
+void ACT9() {
+  const int j = INDDO(INDXCA);
+  // A DO run by an IF before any DO action of the script has no loop.
+  if (j == 0) return;
+  // Step 1: the loop variable starts at the start value.
+  const float start = SELCT(2, ICTRLOOP(2, j), j);
+  store_loop_variable(j, start, "act9");
+  // Steps 2 and 3: an empty loop goes on after its END_DO.
+  const float end = SELCT(3, ICTRLOOP(3, j), j);
+  const float step = SELCT(4, ICTRLOOP(4, j), j);
+  if ((step <= 0.0f && start + LOOP_TOL < end) || (step > 0.0f && end < start - LOOP_TOL)) INDXCA = IENDLOOP(j);
+}
+
+void ACT8() {
+  const int j = INDENDDO(INDXCA);
+  if (j == 0) return;
+  // Steps 1 and 2: the next value of the loop variable.
+  const float x = SELCT(1, ICTRLOOP(1, j), j);
+  const float end = SELCT(3, ICTRLOOP(3, j), j);
+  const float step = SELCT(4, ICTRLOOP(4, j), j);
+  const float next = x + step;
+  store_loop_variable(j, next, "act8");
+  // Step 3: back to the DO action while the end is not passed; the test
+  // uses the unrounded value.
+  if ((step > 0.0f && next - LOOP_TOL <= end) || (step <= 0.0f && next + LOOP_TOL >= end)) INDXCA = IBEGLOOP(j);
+}
+
+void ACT10() {
+  const std::string name = velk::frame::svar(3);
+  const int r = find_routine(name);
+  if (r == 0) {
+    WRTMSG(551, "act10", {.S1 = name});
+    return;
+  }
+  // The call stack holds MAXLEV return addresses.
+  if (ILEVEL > MAXLEV) {
+    WRTMSG(223, "act10", {.I1 = ILEVEL, .I2 = MAXLEV, .S1 = "MAXLEV"});
+    FINISH_ERROR();
+  }
+  INDLEV(ILEVEL) = INDXCA;
+  ++ILEVEL;
+  INDXCA = INDROUT(1, r);
+}
+
+void ACT17(const std::string& action) {
+  if (ILEVEL > 1) {
+    WRTMSG(549, "act17");
+    return;
+  }
+  // The main program runs into a routine block: skip it.
+  int ierr = 0;
+  ASSGN(17, action, 1, ierr, true, VARS, LIBDIR, JOB);
+  const std::string name = velk::frame::svar(3);
+  const int r = find_routine(name);
+  if (r == 0) {
+    WRTMSG(551, "act17", {.S1 = name});
+    return;
+  }
+  INDXCA = INDROUT(2, r);
+}
+
+void ACT18() {
+  // A return with no active call has no caller to go back to.
+  if (ILEVEL <= 1) {
+    WRTMSG(575, "act18", {.S1 = ACTION(INDXCA)});
+    FINISH_ERROR();
+  }
+  --ILEVEL;
+  INDXCA = INDLEV(ILEVEL);
+}
+
+}  // namespace TOP_ROUTINES

@@ -1,0 +1,12 @@
+# Script tests: every tests/scripts/*.top with its .expect file runs through
+# the built program in its own temporary directory (run_script_test.sh).
+if(TARGET velk7v7)
+  file(GLOB VELK_SCRIPT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.expect)
+  foreach(expect ${VELK_SCRIPT_TESTS})
+    get_filename_component(case ${expect} NAME_WE)
+    add_test(NAME script.${case}
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_script_test.sh $<TARGET_FILE:velk7v7>
+              ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/${case}.top ${expect})
+    set_tests_properties(script.${case} PROPERTIES TIMEOUT 60)
+  endforeach()
+endif()
