@@ -316,7 +316,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       float x = 0, y = 0, z = 0, b = 0;
       if (!read_fixed_real(field(line, 31, 38), 3, x) || !read_fixed_real(field(line, 39, 46), 3, y) ||
           !read_fixed_real(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
-        IO_ROUTINES::WRTMSG(704, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+        IO_ROUTINES::WRTMSG(864, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
         --NATM;
         IERR = 5;
         break;
@@ -406,7 +406,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     if (!read_fixed_int(field(line, 6, 10), seq) ||
         (!COUNTING && (!read_fixed_real(field(line, 21, 30), 5, x) || !read_fixed_real(field(line, 31, 40), 5, y) ||
                        !read_fixed_real(field(line, 41, 50), 5, z) || !read_fixed_real(field(line, 61, 70), 5, w)))) {
-      IO_ROUTINES::WRTMSG(704, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      IO_ROUTINES::WRTMSG(864, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;
     }
@@ -509,7 +509,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     if (!read_fixed_int(field(line, 7, 10), num) ||
         (!COUNTING && (!read_fixed_real(field(line, 22, 29), 3, x) || !read_fixed_real(field(line, 30, 37), 3, y) ||
                        !read_fixed_real(field(line, 38, 45), 3, z)))) {
-      IO_ROUTINES::WRTMSG(704, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      IO_ROUTINES::WRTMSG(864, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;
     }
@@ -616,7 +616,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     NATM = 0;
     NRES = 0;
     NSEGM = 0;
-    IO_ROUTINES::WRTMSG(701, "rdatm", {.S1 = velk::trimmed(FORMAT)});
+    IO_ROUTINES::WRTMSG(861, "rdatm", {.S1 = velk::trimmed(FORMAT)});
     return;
   }
 

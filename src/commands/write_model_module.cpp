@@ -296,7 +296,7 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     }
     if (!ok) {
       if (r6 == "ATOM  " || r6 == "HETATM")
-        IO_ROUTINES::WRTMSG(704, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
+        IO_ROUTINES::WRTMSG(864, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
       velk::units::write_line(OUNIT, velk::trimmed(line));
       continue;
     }
@@ -423,11 +423,11 @@ void WRITE_MODEL(int IOUNIT, std::string_view FNAME, std::span<const float> X, s
       others.append(others.empty() ? "" : " ").append(w);
   }
   if (chosen.empty()) {
-    IO_ROUTINES::WRTMSG(702, "write_model", {.S1 = velk::trimmed(FORMAT)});
+    IO_ROUTINES::WRTMSG(862, "write_model", {.S1 = velk::trimmed(FORMAT)});
     return;
   }
   if (!others.empty())
-    IO_ROUTINES::WRTMSG(703, "write_model", {.S1 = chosen, .S2 = others, .S3 = velk::trimmed(FNAME)});
+    IO_ROUTINES::WRTMSG(863, "write_model", {.S1 = chosen, .S2 = others, .S3 = velk::trimmed(FNAME)});
 
   if (chosen == "CHARMM") {
     WRCHRM(IOUNIT, FNAME, X, Y, Z, NATM, NRES, RESNAM, RESNUM, ATMNAM, IRESATM, CHARGE, IATMS2, NSEGM);

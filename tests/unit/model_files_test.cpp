@@ -429,7 +429,7 @@ TEST_F(ModelFiles, UnreadableNumberIsAnInputError) {
   write_file("bad.pdb", "ATOM      1  CA  ALA A   1       1.000   2.x00   3.000  1.00 10.00\n");
   const Model m = read_model("bad.pdb");
   EXPECT_EQ(m.natm, 0);
-  EXPECT_TRUE(unit6_has("704E>"));
+  EXPECT_TRUE(unit6_has("864E>"));
   EXPECT_FALSE(unit6_has("297_>"));
   EXPECT_EQ(error_status(), 1);
 }
@@ -459,7 +459,7 @@ TEST_F(ModelFiles, CoordinatesWithoutPointHaveImpliedDecimals) {
 TEST_F(ModelFiles, UnknownFormatWordsAreErrors) {
   const Model m = read_model(kData + "1tii_cut.pdb", "XYZ");
   EXPECT_EQ(m.natm, 0);
-  EXPECT_TRUE(unit6_has("701E>"));
+  EXPECT_TRUE(unit6_has("861E>"));
   EXPECT_FALSE(unit6_has("297_>"));
   EXPECT_EQ(error_status(), 1);
 
@@ -467,14 +467,14 @@ TEST_F(ModelFiles, UnknownFormatWordsAreErrors) {
   const Model p = read_model(kData + "1tii_cut.pdb");
   write_model(p, "x.out", "XYZ");
   EXPECT_FALSE(fs::exists("x.out"));
-  EXPECT_TRUE(unit6_has("702E>"));
+  EXPECT_TRUE(unit6_has("862E>"));
   EXPECT_EQ(error_status(), 1);
 }
 
 TEST_F(ModelFiles, SeveralFormatsToOneNameWriteTheFirstAndWarn) {
   const Model m = read_model(kData + "1tii_cut.pdb");
   write_model(m, "two.out", "PDB CHARMM");
-  EXPECT_TRUE(unit6_has("703W>"));
+  EXPECT_TRUE(unit6_has("863W>"));
   const auto lines = lines_of(read_file("two.out"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("EXPDTA    MODEL, VELKORAN Version  7v7 ", 0), 0u);
