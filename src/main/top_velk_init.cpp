@@ -16,6 +16,7 @@
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
 #include "routines/ranlib_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 
 namespace TOP_VELK_ROUTINES {
@@ -26,6 +27,9 @@ void TOPINIT() {
   // Step 1: first allocation of all growable shared arrays at their start
   // limits.
   ALLOC_ROUTINES::INIALLOC(ivar(6, 5));
+
+  // Step 2: the residue types, named by string variable 76.
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76));
 
   // Step 20 (the part that does not need the alignment module): no entry
   // has residues.
