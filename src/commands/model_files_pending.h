@@ -3,8 +3,7 @@
 // compressed input, deleting the unpacked copy and the date-time text
 // (IO_ROUTINES), the undefined-real test (ALGEBRA_ROUTINES), and the residue
 // and atom naming rules of the residue library (ATOM_RESIDUE_ROUTINES,
-// RESIDUES_COMMON).  Each function names the routine it stands for; the
-// residue-library ones are stand-ins until that module is in place.
+// RESIDUES_COMMON).  Each function names the routine it calls.
 #pragma once
 
 #include <span>

@@ -11,6 +11,7 @@
 #include "commands/read_model_module.h"
 #include "commands/write_model_module.h"
 #include "definitions/top_common.h"
+#include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
 #include "support/fixed_text.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_LIB_DIR) + "/messages.lib", TOP_COMMON::MSG_LEVEL,
                            TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
                            TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
   const int maxatm = 200000, maxres = 50000;
   std::vector<float> x(maxatm), y(maxatm), z(maxatm), b(maxatm);
   std::vector<std::string> atm(maxatm, "    "), res(maxres, "   "), num(maxres, "     "), chain(maxres, " ");

@@ -21,6 +21,7 @@
 #include "definitions/most_constants.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/process.h"
@@ -133,6 +134,7 @@ class ModelFiles : public IoTest {
     IoTest::SetUp();
     // Errors are counted but do not end the test program.
     IO_ROUTINES::set_control_value(7, 1, 100);
+    READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
   }
   bool unit6_has(const std::string& s) {
     for (const auto& l : unit6())
