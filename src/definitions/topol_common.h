@@ -30,9 +30,11 @@ inline bool AUTANG = false;  // generate angles from the bonds
 inline bool AUTDIH = false;  // generate dihedrals from the bonds
 
 inline velk::FArray<int, 1> NATMRT = velk::fixed1<int>(detail::NT);
-inline velk::FArray<std::string, 2> ATRESRT = velk::fixed2<std::string>(detail::NA, detail::NT, 4);  // atom names
-inline velk::FArray<std::string, 2> ACRESRT = velk::fixed2<std::string>(detail::NA, detail::NT, 4);  // atom types
-inline velk::FArray<std::string, 2> ATIUPRT = velk::fixed2<std::string>(detail::NA, detail::NT, 4);  // IUPAC names
+// Atom k of the entry of residue type t: its atom type name (a type of the
+// radii library), its partial charge [e] and its atom name.
+inline velk::FArray<std::string, 2> ATRESRT = velk::fixed2<std::string>(detail::NA, detail::NT, 4);
+inline velk::FArray<float, 2> ACRESRT = velk::fixed2<float>(detail::NA, detail::NT);
+inline velk::FArray<std::string, 2> ATIUPRT = velk::fixed2<std::string>(detail::NA, detail::NT, 4);
 
 inline velk::FArray<int, 1> NBNDRT = velk::fixed1<int>(detail::NT);
 inline velk::FArray<std::string, 3> BNDRT = velk::fixed3<std::string>(2, detail::NC, detail::NT, 7);

@@ -7,6 +7,7 @@
 
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 
 namespace TOP_ACT2_ROUTINES {
@@ -38,7 +39,9 @@ void ACT99() { TOP_ROUTINES::command_not_built(99); }
 void ACT100() { TOP_ROUTINES::command_not_built(100); }
 void ACT101() { TOP_ROUTINES::command_not_built(101); }
 void ACT103() { TOP_ROUTINES::command_not_built(103); }
-void ACT104() { TOP_ROUTINES::command_not_built(104); }
+// Reads the residue-type library named by string variable 76 in place of
+// the one loaded before.
+void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76)); }
 void ACT105() { TOP_ROUTINES::command_not_built(105); }
 void ACT106() { TOP_ROUTINES::command_not_built(106); }
 void ACT107() { TOP_ROUTINES::command_not_built(107); }

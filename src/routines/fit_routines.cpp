@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 
@@ -63,21 +64,6 @@ thread_local PositionWork g_positions;
 void identity(Mat3 R) {
   std::fill(R.begin(), R.end(), 0.0f);
   R[0] = R[4] = R[8] = 1.0f;
-}
-
-// Last atom of residue r: the first atom of residue r+1 less one, or the
-// atom count for the last residue.
-int last_atom(CIVec IATMR1, int nres, int natm, int r) { return r < nres ? IATMR1[r] - 1 : natm; }
-
-// First atom of residue r whose name holds name as a whole word; 0 if none.
-// The atom lookup of the residue library, on the residue's slice of names.
-int atom_in_residue(std::string_view name, int r, Names ATMNAM, CIVec IATMR1, int nres, int natm) {
-  if (r < 1 || r > nres) return 0;
-  const int first = IATMR1[r - 1];
-  const int count = last_atom(IATMR1, nres, natm, r) - first + 1;
-  if (count < 1) return 0;
-  const int k = STRING_ROUTINES::IFIND2WORD(name, ATMNAM.subspan(static_cast<std::size_t>(first - 1)), count);
-  return k > 0 ? first + k - 1 : 0;
 }
 
 }  // namespace
@@ -245,8 +231,8 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
     if (!SELECT(r1, r2)) continue;
     w.pos.push_back(k);
     w.first.push_back(npairs + 1);
-    const int i_last = last_atom(IATMR1_1, nres1, natm1, r1);
-    const int j_first = IATMR1_2[r2 - 1], j_last = last_atom(IATMR1_2, nres2, natm2, r2);
+    const int i_last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1_1, nres1, natm1, r1);
+    const int j_first = IATMR1_2[r2 - 1], j_last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1_2, nres2, natm2, r2);
     for (int i = IATMR1_1[r1 - 1]; i <= i_last; ++i) {
       if (!PICK1[static_cast<std::size_t>(i - 1)]) continue;
       for (int j = j_first; j <= j_last; ++j) {
@@ -334,8 +320,8 @@ bool GOOD_POSITION(bool pairmode, CRVec X1, CRVec Y1, CRVec Z1, int natm1, CRVec
   if (pairmode) return DIST1(X1[i - 1], Y1[i - 1], Z1[i - 1], X2[j - 1], Y2[j - 1], Z2[j - 1]) <= paircut;
   // A blank representative name lets every pair pass.
   if (std::all_of(repname.begin(), repname.end(), [](char c) { return c == ' '; })) return true;
-  const int a1 = atom_in_residue(repname, ir1, ATMNAM1, IATMR1_1, nres1, natm1);
-  const int a2 = atom_in_residue(repname, ir2, ATMNAM2, IATMR1_2, nres2, natm2);
+  const int a1 = ATOM_RESIDUE_ROUTINES::INDXATM(repname, ir1, ATMNAM1, IATMR1_1, nres1, natm1);
+  const int a2 = ATOM_RESIDUE_ROUTINES::INDXATM(repname, ir2, ATMNAM2, IATMR1_2, nres2, natm2);
   if (a1 <= 0 || a2 <= 0) return false;
   return DIST1(X1[a1 - 1], Y1[a1 - 1], Z1[a1 - 1], X2[a2 - 1], Y2[a2 - 1], Z2[a2 - 1]) <= repcut;
 }
