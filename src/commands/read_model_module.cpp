@@ -7,7 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "commands/model_files_pending.h"
+#include "commands/model_file_open.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/algebra_routines.h"
+#include "definitions/residues_common.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -16,7 +19,6 @@
 
 namespace READ_MODEL_MODULE {
 
-namespace pend = model_files_pending;
 
 namespace {
 
@@ -121,7 +123,7 @@ bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::str
 
   // Acceptance by record: water follows the water switch, other hetero
   // groups the hetero-atom switch.
-  const bool water = pend::istr2int(RESNAM) == pend::iwattyp();
+  const bool water = ATOM_RESIDUE_ROUTINES::ISTR2INT(RESNAM) == RESIDUES_COMMON::IWATTYP;
   bool use;
   if (REC == "ATOM  ")
     use = LWATER || !water;
@@ -129,7 +131,7 @@ bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::str
     use = water ? LWATER : LHETATM;
   else
     use = false;
-  if (!LHYDROGEN && pend::ishydrogen(ATMNAM)) use = false;
+  if (!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(ATMNAM)) use = false;
   if (velk::eq_trim(ATMNAM, " UNK") || velk::ch(ATMNAM, 2) == 'Q') use = false;
   const char alt = velk::ch(ALTLOC, 1);
   if (!(alt == ' ' || alt == '1' || alt == 'A')) use = false;
@@ -149,7 +151,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
            float* RFACTRMOD) {
   // Step 1: open.
   bool compressed = false;
-  if (pend::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
     IERR = 1;
     return;
   }
@@ -256,7 +258,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       if (from_first)
         in_range = chn1 == '@' || chn1 == chain;
       else
-        in_range = pend::reseqv3(rng1, std::string_view(&chn1, 1), resnum, std::string_view(&chain, 1));
+        in_range = ATOM_RESIDUE_ROUTINES::RESEQV3(rng1, std::string_view(&chn1, 1), resnum, std::string_view(&chain, 1));
     }
     if (!in_range) {
       --NATM;
@@ -272,7 +274,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       else if (to_last)
         ends = NATM != 1 && chain != prev_chain && (chn2 == '@' || chn2 == prev_chain);
       else
-        ends = pend::reseqv3(rng2, std::string_view(&chn2, 1), prev_num, std::string_view(&prev_chain, 1));
+        ends = ATOM_RESIDUE_ROUTINES::RESEQV3(rng2, std::string_view(&chn2, 1), prev_num, std::string_view(&prev_chain, 1));
       if (ends) {
         --NATM;
         break;
@@ -327,9 +329,9 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       Z[a] = z;
       BISO[a] = b;
       IRESATM[a] = NRES;
-      if (pend::undefined_r(x) || pend::undefined_r(y) || pend::undefined_r(z))
+      if (ALGEBRA_ROUTINES::UNDEFINED_R(x) || ALGEBRA_ROUTINES::UNDEFINED_R(y) || ALGEBRA_ROUTINES::UNDEFINED_R(z))
         IO_ROUTINES::WRTMSG(301, "rdpdb", {.S1 = velk::trimmed(line)});
-      if (NATM == 2 && pend::isalphacarbon(ATMNAM4[0]) && pend::isalphacarbon(ATMNAM4[1]))
+      if (NATM == 2 && ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM4[0]) && ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM4[1]))
         IO_ROUTINES::WRTMSG(302, "rdpdb", {.S1 = velk::trimmed(FNAME)});
     }
     ter = false;
@@ -346,7 +348,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       IERR = 4;
     }
   }
-  pend::unprep_file(FNAME, compressed);
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,7 +367,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   NRES = 0;
   NSEGM = 0;
   bool compressed = false;
-  if (pend::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
     ierr = 1;
     return;
   }
@@ -410,7 +412,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
       ierr = 5;
       break;
     }
-    if ((!LHYDROGEN && pend::ishydrogen(atn)) || (!LWATER && pend::icrm2int(resn) == pend::iwattyp())) continue;
+    if ((!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(atn)) || (!LWATER && ATOM_RESIDUE_ROUTINES::ICRM2INT(resn) == RESIDUES_COMMON::IWATTYP)) continue;
     ++NATM;
     if (!COUNTING && NATM > maxatm) {
       IO_ROUTINES::WRTMSG(223, "rdchrm", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
@@ -472,7 +474,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   velk::units::close(IOUNIT);
   if (NRES == 0) NSEGM = 0;
   if (NSEGM >= 1 && NSEGM <= maxseg) IRESS2[NSEGM - 1] = NRES;
-  pend::unprep_file(FNAME, compressed);
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,7 +491,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   NATM = 0;
   NRES = 0;
   bool compressed = false;
-  if (pend::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
     ierr = 1;
     return;
   }
@@ -551,7 +553,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
 
   // Step 4: close and delete an unpacked copy.
   velk::units::close(IOUNIT);
-  pend::unprep_file(FNAME, compressed);
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
 }
 
 // ---------------------------------------------------------------------------
@@ -587,7 +589,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
           IRESATM, BISO, ierr, IRESS1, IRESS2, MAXSEG, NSEGM, COUNTING, PROTTYPMOD, NAMEMOD, SOURCEMOD, RESOLMOD,
           RFACTRMOD);
     if (COUNTING || ierr != 0) return;
-    pend::pdb2crm(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM, IRESS2, NSEGM);
+    ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "CHARMM")) {
     // Step 3: CHARMM card (topology names already); no chains, no B.
     int ierr = 0;
@@ -610,7 +612,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     if (COUNTING || ierr != 0) return;
     for (int i = 0; i < NRES; ++i) CHAIN[i] = " ";
     std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
-    pend::pdb2crm(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM, IRESS2, NSEGM);
+    ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else {
     // An unknown format word reads nothing and says so.
     NATM = 0;
@@ -622,13 +624,13 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
 
   // Step 5: residue types.
   for (int i = 1; i <= NRES; ++i) {
-    IRESTYP[i - 1] = pend::icrm2int(RESNAM[i - 1]);
+    IRESTYP[i - 1] = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i - 1]);
     if (IRESTYP[i - 1] < 1) IO_ROUTINES::WRTMSG(260, "rdatm", {.I1 = i, .S1 = RESNAM[i - 1]});
   }
 
   // Step 6: last atom of each segment.
   NSEGM = std::min(NSEGM, maxseg);
-  pend::newiatms2(IRESS2, NSEGM, IATMR1, NRES, NATM, IATMS2);
+  ATOM_RESIDUE_ROUTINES::NEWIATMS2(IRESS2, NSEGM, IATMR1, NRES, NATM, IATMS2);
 
   // Steps 7 and 8: the report.
   IO_ROUTINES::WRTMSG(297, "rdatm", {.I1 = NSEGM, .I2 = NRES, .I3 = NATM});

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "commands/model_files_pending.h"
+#include "commands/model_file_open.h"
+#include "routines/atom_residue_routines.h"
+#include "definitions/residues_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
@@ -18,13 +20,12 @@
 
 namespace WRITE_MODEL_MODULE {
 
-namespace pend = model_files_pending;
 
 namespace {
 
 // The header line of the PDB-style files: the literal, the version and the
 // date and time.
-std::string header_line() { return "EXPDTA    MODEL, VELKORAN Version  7v7 " + pend::dattim(); }
+std::string header_line() { return "EXPDTA    MODEL, VELKORAN Version  7v7 " + model_file::dattim(); }
 
 // The three-letter tag of the atom and TER records of WRPDB.
 constexpr std::string_view kTag = "VLK";
@@ -53,7 +54,7 @@ float capped_b(float b) { return std::min(b, 999.99f); }
 // which the opening routine has reported.
 bool open_out(int unit, std::string_view name) {
   bool compressed = false;
-  return pend::open_file(unit, name, "UNKNOWN", compressed) == 0;
+  return model_file::open_file(unit, name, "UNKNOWN", compressed) == 0;
 }
 
 // ATOM/HETATM record of WRPDB2 and WRPDB up to column 60.
@@ -116,7 +117,7 @@ std::string pdb_atom_field(std::string_view name4) {
   // fill columns 13-16; shorter names start in column 14.
   const std::string_view a = velk::trimmed(left_adj(name4));
   const char c = a.empty() ? ' ' : a[0];
-  if (a.size() >= 4 || (pend::ishydrogen(name4) && (c == '1' || c == '2' || c == '3'))) return velk::fit(a, 4);
+  if (a.size() >= 4 || (ATOM_RESIDUE_ROUTINES::ISHYDROGEN(name4) && (c == '1' || c == '2' || c == '3'))) return velk::fit(a, 4);
   return " " + velk::fit(a, 3);
 }
 
@@ -150,7 +151,7 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
   rec.reserve(80);
   for (int k = 1; k <= n; ++k) {
     const int i = INDATS[k - 1], r = IRESATM[i - 1];
-    const bool het = pend::is_hetatm(RESNAM3[r - 1]);
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
@@ -158,7 +159,7 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     rec.append(6, ' ');
     rec.append(velk::fmt_I(seg, 2)).append("SG").append(velk::fmt_I(counter, 4));
     velk::units::write_line(IOUNIT, rec);
-    if (pend::chnbrk(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
       ++counter;
       velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
       ++seg;
@@ -188,7 +189,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     if (c <= ' ' || c > '~') c = '_';
   if (block.empty()) block = "model";
   velk::units::write_line(IOUNIT, "data_" + block);
-  velk::units::write_line(IOUNIT, "_exptl.method 'model, VELKORAN Version   7v7 " + pend::dattim() + " '");
+  velk::units::write_line(IOUNIT, "_exptl.method 'model, VELKORAN Version   7v7 " + model_file::dattim() + " '");
   velk::units::write_line(IOUNIT, "");
 
   // Step 3: the atom-site items.
@@ -205,7 +206,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   std::string row;
   for (int k = 1; k <= n; ++k) {
     const int i = INDATS[k - 1], r = IRESATM[i - 1];
-    const bool het = pend::is_hetatm(RESNAM3[r - 1]);
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     const std::string_view atm = velk::trimmed(left_adj(ATMNAM4[i - 1]));
     std::string_view type = atm.substr(0, std::min<std::size_t>(atm.size(), 1));
     if (!atm.empty() && (atm[0] == '1' || atm[0] == '2' || atm[0] == '3'))
@@ -223,7 +224,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     row += " 1.00 " + fixed(capped_b(BISO[i - 1]), 2);
     row += " " + std::to_string(entity) + " " + std::to_string(i) + " 1";
     velk::units::write_line(IOUNIT, row);
-    if (pend::chnbrk(i, IATMS2, NSEGM) && i < NATM && !het) ++entity;
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) ++entity;
   }
 
   // Step 5: close and report.
@@ -244,13 +245,13 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
   std::string rec;
   for (int i = 1; i <= NATM; ++i) {
     const int r = IRESATM[i - 1];
-    const bool het = pend::is_hetatm(RESNAM3[r - 1]);
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.append(velk::fmt_F(0.0, 6, 2)).append(6, ' ').append("1").append(kTag).append(velk::fmt_I(counter, 4));
     velk::units::write_line(IOUNIT, rec);
-    if (pend::chnbrk(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
       ++counter;
       std::string ter = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
       put(ter, RESNAM3[r - 1], 3);
@@ -270,10 +271,10 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
             std::span<const float, 3> T) {
   // Step 1: open both files.
   bool compressed = false;
-  if (pend::open_file(IUNIT, FIN, "OLD", compressed) != 0) return;
+  if (model_file::open_file(IUNIT, FIN, "OLD", compressed) != 0) return;
   if (!open_out(OUNIT, FOUT)) {
     velk::units::close(IUNIT);
-    pend::unprep_file(FIN, compressed);
+    IO_ROUTINES::UNPREPFIL(FIN, compressed);
     return;
   }
   // Step 2: header line.
@@ -312,7 +313,7 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
   // Step 4: close both, delete an unpacked copy.
   velk::units::close(IUNIT);
   velk::units::close(OUNIT);
-  pend::unprep_file(FIN, compressed);
+  IO_ROUTINES::UNPREPFIL(FIN, compressed);
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +324,7 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM, std::span<const int> IRESATM,
             std::span<const float> CHARGE, std::span<const int> IATMS2, int NSEGM) {
   if (!open_out(IOUNIT, FNAME)) return;
-  velk::units::write_line(IOUNIT, "* Produced by VELKORAN: " + std::string(velk::trimmed(left_adj(pend::dattim()))));
+  velk::units::write_line(IOUNIT, "* Produced by VELKORAN: " + std::string(velk::trimmed(left_adj(model_file::dattim()))));
   velk::units::write_line(IOUNIT, "*");
   velk::units::write_line(IOUNIT, velk::fmt_I(NATM, 5));
   int seg = 1;
@@ -342,7 +343,7 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);
     rec.append(velk::fmt_F(CHARGE[i - 1], 10, 5));
     velk::units::write_line(IOUNIT, rec);
-    if (pend::chnbrk(i, IATMS2, NSEGM)) ++seg;
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM)) ++seg;
   }
   velk::units::close(IOUNIT);
   IO_ROUTINES::WRTMSG(566, "wrchrm", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
@@ -382,14 +383,14 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   std::string rec;
   for (int i = 1; i <= NATM; ++i) {
     const int r = IRESATM[i - 1];
-    const bool het = pend::is_hetatm(RESNAM3[r - 1]);
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.resize(54);  // the radius and charge replace occupancy and B
     rec.append(velk::fmt_F(RADII[i - 1], 6, 2)).append(velk::fmt_F(CHARGE[i - 1], 7, 3));
     velk::units::write_line(IOUNIT, rec);
-    if (pend::chnbrk(i, IATMS2, NSEGM) && i < NATM && !het) {
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) {
       ++counter;
       velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
       ++seg;
@@ -436,7 +437,7 @@ void WRITE_MODEL(int IOUNIT, std::string_view FNAME, std::span<const float> X, s
   // The PDB-style writers take PDB names.
   std::vector<std::string> pdbres(static_cast<std::size_t>(std::max(NRES, 0)), std::string(3, ' '));
   std::vector<std::string> pdbatm(static_cast<std::size_t>(std::max(NATM, 0)), std::string(4, ' '));
-  pend::crm2pdb(RESNAM, IRESATM, ATMNAM, NATM, NRES, pdbres, pdbatm);
+  ATOM_RESIDUE_ROUTINES::CRM2PDB(RESNAM, IRESATM, ATMNAM, NATM, NRES, pdbres, pdbatm);
   if (chosen == "PDB")
     WRPDB2(IOUNIT, FNAME, X, Y, Z, NATM, NRES, pdbres, RESNUM, pdbatm, IRESATM, CHAIN, BISO, IATMS2, NSEGM, REMARK,
            INDATS, NATMS, NOTER);
