@@ -8,8 +8,10 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)  # cross-check of the matrix routines
 command -v gzip >/dev/null 2>&1 || need+=(gzip)
-# Independent tools of the structure-data cross-checks.
+# Independent structure readers for the model-file cross-checks.
 /usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
+/usr/bin/python3 -c 'import Bio.PDB' >/dev/null 2>&1 || need+=(python3-biopython)
+# Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 if [ ${#need[@]} -gt 0 ]; then

@@ -38,7 +38,6 @@ void ACT98() { TOP_ROUTINES::command_not_built(98); }
 void ACT99() { TOP_ROUTINES::command_not_built(99); }
 void ACT100() { TOP_ROUTINES::command_not_built(100); }
 void ACT101() { TOP_ROUTINES::command_not_built(101); }
-void ACT102() { TOP_ROUTINES::command_not_built(102); }
 void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // Reads the residue-type library named by string variable 76 in place of
 // the one loaded before.

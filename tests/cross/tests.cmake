@@ -9,4 +9,9 @@ if(TARGET Eigen3::Eigen)
 else()
   message(STATUS "Eigen not found: the LU and eigen cross-checks are not built")
 endif()
+
+# Model files against gemmi and Biopython.
+include(${CMAKE_CURRENT_LIST_DIR}/modelfiles.cmake)
+
+# Structure-derived data against gemmi, freesasa and mkdssp.
 include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)

@@ -27,6 +27,7 @@
 #include "definitions/seqsearch_common.h"
 #include "definitions/symmetry_common.h"
 #include "definitions/top_common.h"
+#include "capture_unit6.h"
 #include "routines/alloc_routines.h"
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
@@ -37,30 +38,7 @@ namespace DA = DYNAMIC_ALLOCATION_COMMON;
 
 namespace {
 
-// Lines written to unit 6 while the object lives.
-class CaptureUnit6 {
- public:
-  CaptureUnit6() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("velk_alloc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
-    velk::units::open(6, path_.string(), velk::units::Access::Write);
-  }
-  ~CaptureUnit6() {
-    velk::units::close(6);
-    std::filesystem::remove(path_);
-  }
-  std::vector<std::string> lines() {
-    velk::units::flush(6);
-    std::ifstream in(path_);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using velk_test::CaptureUnit6;
 
 // An empty job: no model, no alignment, no restraints, every array at its
 // first allocation.

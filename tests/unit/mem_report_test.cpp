@@ -13,6 +13,7 @@
 #include "definitions/model_common.h"
 #include "definitions/seqsearch_common.h"
 #include "definitions/top_common.h"
+#include "capture_unit6.h"
 #include "routines/alloc_routines.h"
 #include "support/units.h"
 
@@ -20,29 +21,7 @@ using namespace ALLOC_ROUTINES;
 
 namespace {
 
-// Lines written to unit 6 while the object lives.
-class CaptureUnit6 {
- public:
-  CaptureUnit6()
-      : path_(std::filesystem::temp_directory_path() /
-              (std::string("velk_mem_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log")) {
-    velk::units::open(6, path_.string(), velk::units::Access::Write);
-  }
-  ~CaptureUnit6() {
-    velk::units::close(6);
-    std::filesystem::remove(path_);
-  }
-  std::vector<std::string> lines() {
-    velk::units::flush(6);
-    std::ifstream in(path_);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using velk_test::CaptureUnit6;
 
 // Every shared array without storage, an empty variable store and an empty
 // code list.

@@ -1,0 +1,128 @@
+// Reading and writing a PDB file of 5,000 atoms as the read_model and
+// write_model commands do: the counting pass, the real read, the PDB write.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "commands/read_model_module.h"
+#include "commands/write_model_module.h"
+#include "definitions/top_common.h"
+#include "routines/top_velk_routines.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace {
+
+constexpr int kAtoms = 5000, kPerResidue = 8;
+
+struct Arrays {
+  std::vector<float> x, y, z, b, q, r;
+  std::vector<std::string> atm, res, num, chain;
+  std::vector<int> iatmr1, iresatm, irestyp, iress1 = std::vector<int>(60), iress2 = std::vector<int>(60),
+                                               iatms2 = std::vector<int>(60);
+  std::string header = std::string(80, ' ');
+  int natm = 0, nres = 0, nsegm = 0;
+  void size(int a, int n) {
+    for (auto* v : {&x, &y, &z, &b, &q, &r}) v->assign(a, 0.0f);
+    atm.assign(a, "    ");
+    iresatm.assign(a, 0);
+    res.assign(n, "    ");
+    num.assign(n, "     ");
+    chain.assign(n, " ");
+    iatmr1.assign(n, 0);
+    irestyp.assign(n, 0);
+  }
+};
+
+// A file of 625 residues of 8 atoms in 5 chains of 125 residues, each chain
+// ended by a TER record; written once per process.
+struct TempFile {
+  std::string path;
+  ~TempFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
+const std::string& pdb_file() {
+  static TempFile file;
+  std::string& path = file.path;
+  if (!path.empty()) return path;
+  char tmpl[] = "/tmp/velk_bench_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd >= 0) close(fd);
+  path = tmpl;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  static const char* names[kPerResidue] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " CD ", " CE "};
+  for (int i = 0; i < kAtoms; ++i) {
+    const int r = i / kPerResidue, c = r / 125;
+    std::string l = "ATOM  " + velk::fmt_I(i + 1, 5) + " " + names[i % kPerResidue] + " LYS " +
+                    std::string(1, static_cast<char>('A' + c)) + velk::fmt_I(r % 125 + 1, 4) + "    " +
+                    velk::fmt_F(0.1 * i, 8, 3) + velk::fmt_F(-0.05 * i, 8, 3) + velk::fmt_F(12.5, 8, 3) +
+                    "  1.00 20.00           C";
+    std::fprintf(f, "%s\n", l.c_str());
+    if ((r + 1) % 125 == 0 && (i + 1) % kPerResidue == 0) std::fprintf(f, "TER\n");
+  }
+  std::fprintf(f, "END\n");
+  std::fclose(f);
+  return path;
+}
+
+void setup_run() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  velk::units::open(6, "/dev/null", velk::units::Access::Write);
+  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
+                           TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
+                           TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+}
+
+void read(Arrays& m, const std::string& file, bool counting) {
+  const std::vector<std::string> rng{"FIRST", "END  "}, chn{"@", "@"};
+  READ_MODEL_MODULE::READ_MODEL(11, file, m.x, m.y, m.z, static_cast<int>(m.x.size()),
+                                static_cast<int>(m.res.size()), m.natm, m.nres, m.res, m.num, m.atm, m.iatmr1,
+                                m.iresatm, m.q, "PDB", m.irestyp, true, true, true, m.chain, m.header, rng, chn, m.b,
+                                m.iress1, m.iress2, 60, m.nsegm, m.iatms2, counting);
+}
+
+// Both passes of read_model on a 5,000-atom file.
+void BM_ReadPdb5000(benchmark::State& state) {
+  setup_run();
+  const std::string& file = pdb_file();
+  for (auto _ : state) {
+    Arrays m;
+    m.size(1, 1);
+    read(m, file, true);
+    m.size(m.natm, m.nres);
+    read(m, file, false);
+    if (m.natm != kAtoms) state.SkipWithError("wrong atom count");
+    benchmark::DoNotOptimize(m.x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kAtoms);
+}
+BENCHMARK(BM_ReadPdb5000)->Unit(benchmark::kMillisecond);
+
+// Writing the same model as a PDB file.
+void BM_WritePdb5000(benchmark::State& state) {
+  setup_run();
+  Arrays m;
+  m.size(kAtoms, kAtoms);
+  read(m, pdb_file(), false);
+  std::vector<int> list(m.natm);
+  std::iota(list.begin(), list.end(), 1);
+  const std::vector<int> natms{m.natm, 0, 0};
+  const std::string out = pdb_file() + ".out";
+  for (auto _ : state)
+    WRITE_MODEL_MODULE::WRITE_MODEL(14, out, m.x, m.y, m.z, m.natm, m.nres, m.res, m.num, m.atm, m.iresatm, m.q,
+                                    "PDB", m.chain, m.b, m.iatms2, m.nsegm, m.r, std::string(80, ' '), list, natms,
+                                    false);
+  std::remove(out.c_str());
+  state.SetItemsProcessed(state.iterations() * kAtoms);
+}
+BENCHMARK(BM_WritePdb5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,646 @@
+// Reading model coordinate files: PDB atom records (first model only, with a
+// residue range, segments at TER records and the entry data of the header),
+// CHARMM card files and UHBD files.
+#include "commands/read_model_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "commands/model_file_open.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/algebra_routines.h"
+#include "definitions/residues_common.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace READ_MODEL_MODULE {
+
+
+namespace {
+
+// Columns i..j (1-based) of a record already padded to at least j columns.
+std::string_view field(std::string_view line, int i, int j) {
+  return line.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - i + 1));
+}
+
+// A fixed-width real read as Fw.d: blanks are ignored, a blank field is 0,
+// and a field without a decimal point has d implied decimals.
+bool read_fixed_real(std::string_view f, int d, float& x) {
+  char buf[40];
+  std::size_t n = 0;
+  bool point = false;
+  for (char c : f) {
+    if (c == ' ') continue;
+    if (n + 1 >= sizeof buf) return false;
+    if (c == '.') point = true;
+    buf[n++] = c;
+  }
+  if (n == 0) {
+    x = 0.0f;
+    return true;
+  }
+  double v = 0.0;
+  if (!velk::parse_real(std::string_view(buf, n), v)) return false;
+  if (!point) v /= std::pow(10.0, d);
+  if (!std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
+  x = static_cast<float>(v);
+  return true;
+}
+
+// A fixed-width integer field (blanks ignored; a blank field is 0).
+bool read_fixed_int(std::string_view f, int& i) {
+  char buf[24];
+  std::size_t n = 0;
+  for (char c : f) {
+    if (c == ' ') continue;
+    if (n + 1 >= sizeof buf) return false;
+    buf[n++] = c;
+  }
+  if (n == 0) {
+    i = 0;
+    return true;
+  }
+  long long v = 0;
+  if (!velk::parse_int(std::string_view(buf, n), v) || v < -2147483647LL || v > 2147483647LL) return false;
+  i = static_cast<int>(v);
+  return true;
+}
+
+std::string left_adjusted(std::string_view s, int n) {
+  const auto p = s.find_first_not_of(' ');
+  return velk::fit(p == std::string_view::npos ? std::string_view() : s.substr(p), n);
+}
+
+// The smallest of a limit and the sizes of the arrays it bounds.
+template <typename... S>
+int usable(int limit, const S&... spans) {
+  int m = limit;
+  ((m = std::min<int>(m, static_cast<int>(spans.size()))), ...);
+  return std::max(m, 0);
+}
+
+// Appends columns 10 onward of a COMPND or SOURCE record to an entry-data
+// text: column 10 becomes a blank and colons become blanks, so each piece
+// starts with one blank; the text never grows beyond 80 characters.
+void append_entry_text(std::string_view line, std::string& text) {
+  std::string t = velk::fit(text, 80);
+  const int room = std::min(80 - velk::len_trim(t), 61);
+  if (room <= 0) {
+    text = t;
+    return;
+  }
+  std::string piece = velk::cols(line, 10, 10 + room - 1);
+  piece[0] = ' ';
+  std::replace(piece.begin(), piece.end(), ':', ' ');
+  STRING_ROUTINES::ADD2STR(t, piece);
+  text = t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// PDBLIN
+
+bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
+            bool LHYDROGEN, bool LHETATM) {
+  const bool atom_or_het = REC == "ATOM  " || REC == "HETATM";
+  // Selenomethionine becomes methionine, its selenium the sulphur SD.
+  if ((RESNAM == "MET" || RESNAM == "MSE") && atom_or_het) {
+    REC = "ATOM  ";
+    RESNAM = "MET";
+    if (velk::eq_trim(ATMNAM, "SE") || velk::eq_trim(ATMNAM, " SE")) velk::assign_field(ATMNAM, " SD ");
+  }
+  // Aminobutyric acid and methylcysteine are read as cysteine.
+  if ((RESNAM == "ABU" || RESNAM == "MEX") && atom_or_het) {
+    REC = "ATOM  ";
+    RESNAM = "CYS";
+  }
+  if (RESNAM == "GLU" && velk::eq_trim(ATMNAM, " OE")) velk::assign_field(ATMNAM, " OE1");
+
+  // Acceptance by record: water follows the water switch, other hetero
+  // groups the hetero-atom switch.
+  const bool water = ATOM_RESIDUE_ROUTINES::ISTR2INT(RESNAM) == RESIDUES_COMMON::IWATTYP;
+  bool use;
+  if (REC == "ATOM  ")
+    use = LWATER || !water;
+  else if (REC == "HETATM")
+    use = water ? LWATER : LHETATM;
+  else
+    use = false;
+  if (!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(ATMNAM)) use = false;
+  if (velk::eq_trim(ATMNAM, " UNK") || velk::ch(ATMNAM, 2) == 'Q') use = false;
+  const char alt = velk::ch(ALTLOC, 1);
+  if (!(alt == ' ' || alt == '1' || alt == 'A')) use = false;
+  return use;
+}
+
+// ---------------------------------------------------------------------------
+// RDPDB
+
+void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool LHYDROGEN, std::span<float> X,
+           std::span<float> Y, std::span<float> Z, int MAXATM, int MAXRES, int& NATM, int& NRES,
+           std::span<std::string> RESNAM3, std::span<std::string> RESNUM, std::span<std::string> ATMNAM4,
+           std::span<int> IATMR1, std::span<std::string> CHAIN, std::string& HEADER, std::span<const std::string> RNG,
+           std::span<const std::string> CHNRNG, std::span<int> IRESATM, std::span<float> BISO, int& IERR,
+           std::span<int> IRESS1, std::span<int> IRESS2, int MAXSEG, int& NSEGM, bool COUNTING,
+           std::string* PROTTYPMOD, std::string* NAMEMOD, std::string* SOURCEMOD, float* RESOLMOD,
+           float* RFACTRMOD) {
+  // Step 1: open.
+  bool compressed = false;
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+    IERR = 1;
+    return;
+  }
+
+  // Step 2: range words, entry-data start values, counters.
+  const std::string rng1 = RNG.size() > 0 ? RNG[0] : std::string(), rng2 = RNG.size() > 1 ? RNG[1] : std::string();
+  const char chn1 = CHNRNG.size() > 0 ? velk::ch(CHNRNG[0], 1) : '@';
+  const char chn2 = CHNRNG.size() > 1 ? velk::ch(CHNRNG[1], 1) : '@';
+  const bool from_first = STRING_ROUTINES::STRGIN(rng1, "FIRST");
+  const bool to_last = STRING_ROUTINES::STRGIN(rng2, "LAST");
+  const bool to_end = STRING_ROUTINES::STRGIN(rng2, "END");
+  if (PROTTYPMOD) *PROTTYPMOD = velk::fit("structureX", 80);
+  if (NAMEMOD) *NAMEMOD = std::string(80, ' ');
+  if (SOURCEMOD) *SOURCEMOD = std::string(80, ' ');
+  if (RESOLMOD) *RESOLMOD = -1.0f;
+  if (RFACTRMOD) *RFACTRMOD = -1.0f;
+  NATM = 0;
+  NRES = 0;
+  // Segment tables are never written beyond their entries.
+  const int maxseg = usable(MAXSEG, IRESS1, IRESS2);
+  NSEGM = 1;
+  if (maxseg >= 1) IRESS1[0] = 1;
+  const int maxatm = COUNTING ? MAXATM : usable(MAXATM, X, Y, Z, ATMNAM4, IRESATM, BISO);
+  const int maxres = COUNTING ? MAXRES : usable(MAXRES, RESNAM3, RESNUM, IATMR1, CHAIN);
+  std::string prev_num = "%%%%%", prev_nam = "%%%";
+  char prev_chain = '%';
+  bool in_range = false, ter = false, seg_full_reported = false;
+  IERR = 0;
+
+  // Step 3: the records, one 80-column line at a time.
+  std::string line, rec, resn, alt, atn;
+  rec.reserve(6);
+  int lineno = 0;
+  for (;;) {
+    const int rc = velk::units::read_line(IOUNIT, line);
+    if (rc < 0) break;
+    if (rc > 0) {
+      IERR = 5;
+      break;
+    }
+    ++lineno;
+    line.resize(80, ' ');
+    const std::string_view r6 = field(line, 1, 6);
+    if (r6 == "TER   ") {
+      ter = true;
+      continue;
+    }
+    if (r6 == "HEADER") {
+      HEADER = line.substr(0, 80);
+      continue;
+    }
+    if (NAMEMOD && r6 == "COMPND") {
+      append_entry_text(line, *NAMEMOD);
+      continue;
+    }
+    if (SOURCEMOD && r6 == "SOURCE") {
+      append_entry_text(line, *SOURCEMOD);
+      continue;
+    }
+    if (RESOLMOD && field(line, 1, 22) == "REMARK   2 RESOLUTION.") {
+      float r = -1.0f;
+      int ierr = 0;
+      STRING_ROUTINES::STR_R(field(line, 23, 27), r, ierr);
+      *RESOLMOD = ierr == 0 ? r : -1.0f;
+      continue;
+    }
+    if (PROTTYPMOD && r6 == "EXPDTA") {
+      const char* kind = "structureM";
+      if (line.find("NMR") != std::string::npos) kind = "structureN";
+      else if (line.find("X-RAY") != std::string::npos) kind = "structureX";
+      else if (line.find("ELECTRON") != std::string::npos) kind = "structureE";
+      else if (line.find("FIBER") != std::string::npos) kind = "structureF";
+      else if (line.find("NEUTRON") != std::string::npos) kind = "structureU";
+      *PROTTYPMOD = velk::fit(kind, 80);
+      if (velk::eq_trim(*PROTTYPMOD, "structureN") || velk::eq_trim(*PROTTYPMOD, "structureM")) {
+        if (RESOLMOD) *RESOLMOD = -1.0f;
+        if (RFACTRMOD) *RFACTRMOD = -1.0f;
+      }
+      continue;
+    }
+    // Only the first model of a file is read.
+    if (r6 == "ENDMDL") break;
+
+    // The atom filter works on the line's own fields.
+    rec.assign(r6);
+    resn.assign(field(line, 18, 20));
+    alt.assign(field(line, 17, 17));
+    atn.assign(field(line, 13, 16));
+    const bool use = PDBLIN(rec, resn, alt, atn, LWATER, LHYDROGEN, LHETATM);
+    line.replace(0, 6, rec);
+    line.replace(17, 3, resn);
+    line.replace(12, 4, atn);
+    if (!use) continue;
+
+    // An accepted atom record.  The range tests come first, so that an
+    // atom that is not read never counts against the atom table.
+    ++NATM;
+    const char chain = line[21];
+    const std::string_view resnum = field(line, 23, 27);
+    const std::string_view resnam = field(line, 18, 20);
+
+    // The start of the residue range.
+    if (!in_range) {
+      if (from_first)
+        in_range = chn1 == '@' || chn1 == chain;
+      else
+        in_range = ATOM_RESIDUE_ROUTINES::RESEQV3(rng1, std::string_view(&chn1, 1), resnum, std::string_view(&chain, 1));
+    }
+    if (!in_range) {
+      --NATM;
+      ter = false;
+      continue;
+    }
+
+    // A new residue: test the end of the range, then open the residue.
+    if (chain != prev_chain || resnum != prev_num || resnam != prev_nam) {
+      bool ends = false;
+      if (to_end)
+        ends = false;
+      else if (to_last)
+        ends = NATM != 1 && chain != prev_chain && (chn2 == '@' || chn2 == prev_chain);
+      else
+        ends = ATOM_RESIDUE_ROUTINES::RESEQV3(rng2, std::string_view(&chn2, 1), prev_num, std::string_view(&prev_chain, 1));
+      if (ends) {
+        --NATM;
+        break;
+      }
+      ++NRES;
+      if (!COUNTING) {
+        if (NRES > maxres) {
+          IO_ROUTINES::WRTMSG(223, "rdpdb", {.I1 = NRES, .I2 = MAXRES, .S1 = "MAXRES"});
+          IERR = 3;
+          break;
+        }
+        const int r = NRES - 1;
+        CHAIN[r].assign(1, chain);
+        RESNAM3[r].assign(resnam);
+        RESNUM[r].assign(resnum);
+        IATMR1[r] = NATM;
+      }
+      prev_num.assign(resnum);
+      prev_nam.assign(resnam);
+      prev_chain = chain;
+      // A TER record before this residue ends the current segment.
+      if (NRES > 1 && ter) {
+        if (NSEGM + 1 > maxseg) {
+          if (!seg_full_reported) IO_ROUTINES::WRTMSG(223, "rdpdb", {.I1 = NSEGM + 1, .I2 = MAXSEG, .S1 = "MAXSEG"});
+          seg_full_reported = true;
+        } else {
+          IRESS2[NSEGM - 1] = NRES - 1;
+          ++NSEGM;
+          IRESS1[NSEGM - 1] = NRES;
+        }
+      }
+    }
+    // The atom itself.
+    if (!COUNTING) {
+      if (NATM > maxatm) {
+        IO_ROUTINES::WRTMSG(223, "rdpdb", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
+        IERR = 2;
+        break;
+      }
+      const int a = NATM - 1;
+      float x = 0, y = 0, z = 0, b = 0;
+      if (!read_fixed_real(field(line, 31, 38), 3, x) || !read_fixed_real(field(line, 39, 46), 3, y) ||
+          !read_fixed_real(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
+        IO_ROUTINES::WRTMSG(864, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+        --NATM;
+        IERR = 5;
+        break;
+      }
+      ATMNAM4[a] = left_adjusted(field(line, 13, 16), 4);
+      X[a] = x;
+      Y[a] = y;
+      Z[a] = z;
+      BISO[a] = b;
+      IRESATM[a] = NRES;
+      if (ALGEBRA_ROUTINES::UNDEFINED_R(x) || ALGEBRA_ROUTINES::UNDEFINED_R(y) || ALGEBRA_ROUTINES::UNDEFINED_R(z))
+        IO_ROUTINES::WRTMSG(301, "rdpdb", {.S1 = velk::trimmed(line)});
+      if (NATM == 2 && ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM4[0]) && ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM4[1]))
+        IO_ROUTINES::WRTMSG(302, "rdpdb", {.S1 = velk::trimmed(FNAME)});
+    }
+    ter = false;
+  }
+
+  // Steps 4 and 5: close, last segment, status, unpacked copy.
+  velk::units::close(IOUNIT);
+  if (NSEGM >= 1 && NSEGM <= maxseg) IRESS2[NSEGM - 1] = NRES;
+  if (IERR == 0) {
+    if (NATM > 0) {
+      IERR = 0;
+    } else {
+      IO_ROUTINES::WRTMSG(303, "rdpdb", {.S1 = velk::trimmed(rng1), .S2 = std::string_view(&chn1, 1)});
+      IERR = 4;
+    }
+  }
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
+}
+
+// ---------------------------------------------------------------------------
+// RDCHRM
+
+void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
+            int MAXATM, int MAXRES, int& NATM, int& NRES, std::span<std::string> RESNAM,
+            std::span<std::string> RESNUM, std::span<std::string> ATMNAM, std::span<int> IATMR1,
+            std::span<int> IRESATM, std::span<float> CHARGE, std::span<int> IRESS1, std::span<int> IRESS2, int MAXSEG,
+            int& NSEGM, bool LWATER, bool LHYDROGEN, bool COUNTING, int* IERR) {
+  int ierr_local = 0;
+  int& ierr = IERR ? *IERR : ierr_local;
+  ierr = 0;
+  // Step 1: open; counters.
+  NATM = 0;
+  NRES = 0;
+  NSEGM = 0;
+  bool compressed = false;
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+    ierr = 1;
+    return;
+  }
+  const int maxseg = usable(MAXSEG, IRESS1, IRESS2);
+  const int maxatm = COUNTING ? MAXATM : usable(MAXATM, X, Y, Z, ATMNAM, IRESATM, CHARGE);
+  const int maxres = COUNTING ? MAXRES : usable(MAXRES, RESNAM, RESNUM, IATMR1);
+  if (maxseg >= 1) IRESS1[0] = 1;
+  NSEGM = 1;
+
+  // Step 2: title lines, then the atom count.
+  std::string line;
+  int lineno = 0, n = 0, rc = 0;
+  while ((rc = velk::units::read_line(IOUNIT, line)) == 0) {
+    ++lineno;
+    if (velk::ch(line, 1) == '*') continue;
+    int e = 0;
+    STRING_ROUTINES::STR_I(line, n, e);
+    if (e != 0) n = 0;
+    break;
+  }
+
+  // Steps 3 and 4: n atom lines.
+  int prev_seq = 0;
+  bool first = true, seg_full_reported = false;
+  std::string prev_segid;
+  for (int k = 1; k <= n; ++k) {
+    rc = velk::units::read_line(IOUNIT, line);
+    if (rc != 0) {
+      if (rc > 0) ierr = 5;
+      break;
+    }
+    ++lineno;
+    line.resize(std::max<std::size_t>(line.size(), 70), ' ');
+    int seq = 0;
+    const std::string_view resn = field(line, 12, 15), atn = field(line, 17, 20), segid = field(line, 52, 55),
+                           resid = field(line, 57, 60);
+    float x = 0, y = 0, z = 0, w = 0;
+    if (!read_fixed_int(field(line, 6, 10), seq) ||
+        (!COUNTING && (!read_fixed_real(field(line, 21, 30), 5, x) || !read_fixed_real(field(line, 31, 40), 5, y) ||
+                       !read_fixed_real(field(line, 41, 50), 5, z) || !read_fixed_real(field(line, 61, 70), 5, w)))) {
+      IO_ROUTINES::WRTMSG(864, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      ierr = 5;
+      break;
+    }
+    if ((!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(atn)) || (!LWATER && ATOM_RESIDUE_ROUTINES::ICRM2INT(resn) == RESIDUES_COMMON::IWATTYP)) continue;
+    ++NATM;
+    if (!COUNTING && NATM > maxatm) {
+      IO_ROUTINES::WRTMSG(223, "rdchrm", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
+      --NATM;
+      ierr = 2;
+      break;
+    }
+    // A new residue starts where the residue sequence number changes.
+    if (first || seq != prev_seq) {
+      ++NRES;
+      if (!COUNTING && NRES > maxres) {
+        IO_ROUTINES::WRTMSG(223, "rdchrm", {.I1 = NRES, .I2 = MAXRES, .S1 = "MAXRES"});
+        --NRES;
+        --NATM;
+        ierr = 3;
+        break;
+      }
+      if (!COUNTING) {
+        const int r = NRES - 1;
+        RESNAM[r] = velk::fit(resn, 4);
+        IATMR1[r] = NATM;
+        // The identifier right-adjusted in 5 columns; a number keeps
+        // column 5 (the insertion code) blank.
+        const std::string_view id = velk::trimmed(resid.substr(std::min(resid.find_first_not_of(' '), resid.size())));
+        std::string num(5, ' ');
+        const std::size_t len = std::min<std::size_t>(id.size(), 5);
+        num.replace(5 - len, len, id.substr(0, len));
+        if (len > 0 && len < 5 && num[4] >= '0' && num[4] <= '9') num = num.substr(1) + " ";
+        RESNUM[r] = num;
+      }
+      // A change of segment identifier starts a segment.
+      if (NRES > 1 && segid != prev_segid) {
+        if (NSEGM + 1 > maxseg) {
+          if (!seg_full_reported) IO_ROUTINES::WRTMSG(223, "rdchrm", {.I1 = NSEGM + 1, .I2 = MAXSEG, .S1 = "MAXSEG"});
+          seg_full_reported = true;
+        } else {
+          IRESS2[NSEGM - 1] = NRES - 1;
+          ++NSEGM;
+          IRESS1[NSEGM - 1] = NRES;
+        }
+      }
+      prev_seq = seq;
+      prev_segid.assign(segid);
+      first = false;
+    }
+    if (!COUNTING) {
+      const int a = NATM - 1;
+      ATMNAM[a] = velk::fit(atn, 4);
+      X[a] = x;
+      Y[a] = y;
+      Z[a] = z;
+      CHARGE[a] = w;
+      IRESATM[a] = NRES;
+    }
+  }
+
+  // Step 5: close; segments end with the last residue.
+  if (rc > 0 && ierr == 0) ierr = 5;
+  velk::units::close(IOUNIT);
+  if (NRES == 0) NSEGM = 0;
+  if (NSEGM >= 1 && NSEGM <= maxseg) IRESS2[NSEGM - 1] = NRES;
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
+}
+
+// ---------------------------------------------------------------------------
+// RDUHBD
+
+void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
+            int MAXATM, int MAXRES, int& NATM, int& NRES, std::span<std::string> RESNAM3,
+            std::span<std::string> RESNUM, std::span<std::string> ATMNAM4, std::span<int> IATMR1,
+            std::span<int> IRESATM, bool COUNTING, int* IERR) {
+  int ierr_local = 0;
+  int& ierr = IERR ? *IERR : ierr_local;
+  ierr = 0;
+  // Step 1: open; counters.
+  NATM = 0;
+  NRES = 0;
+  bool compressed = false;
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+    ierr = 1;
+    return;
+  }
+  const int maxatm = COUNTING ? MAXATM : usable(MAXATM, X, Y, Z, ATMNAM4, IRESATM);
+  const int maxres = COUNTING ? MAXRES : usable(MAXRES, RESNAM3, RESNUM, IATMR1);
+
+  // Steps 2 and 3: every "ATOM  " line of up to 60 columns.
+  std::string line;
+  int lineno = 0, rc = 0, prev = 0;
+  bool first = true;
+  while ((rc = velk::units::read_line(IOUNIT, line)) == 0) {
+    ++lineno;
+    line.resize(60, ' ');
+    if (field(line, 1, 6) != "ATOM  ") continue;
+    int num = 0;
+    float x = 0, y = 0, z = 0;
+    if (!read_fixed_int(field(line, 7, 10), num) ||
+        (!COUNTING && (!read_fixed_real(field(line, 22, 29), 3, x) || !read_fixed_real(field(line, 30, 37), 3, y) ||
+                       !read_fixed_real(field(line, 38, 45), 3, z)))) {
+      IO_ROUTINES::WRTMSG(864, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      ierr = 5;
+      break;
+    }
+    ++NATM;
+    if (!COUNTING && NATM > maxatm) {
+      IO_ROUTINES::WRTMSG(223, "rduhbd", {.I1 = NATM, .I2 = MAXATM, .S1 = "MAXATM"});
+      --NATM;
+      ierr = 2;
+      break;
+    }
+    // Consecutive atoms with one residue number form one residue.
+    if (first || num != prev) {
+      ++NRES;
+      if (!COUNTING) {
+        if (NRES > maxres) {
+          IO_ROUTINES::WRTMSG(223, "rduhbd", {.I1 = NRES, .I2 = MAXRES, .S1 = "MAXRES"});
+          --NRES;
+          --NATM;
+          ierr = 3;
+          break;
+        }
+        RESNUM[NRES - 1] = velk::fmt_I(num, 4) + " ";
+        RESNAM3[NRES - 1].assign(field(line, 12, 14));
+        IATMR1[NRES - 1] = NATM;
+      }
+      prev = num;
+      first = false;
+    }
+    if (!COUNTING) {
+      const int a = NATM - 1;
+      ATMNAM4[a] = left_adjusted(field(line, 16, 19), 4);
+      X[a] = x;
+      Y[a] = y;
+      Z[a] = z;
+      IRESATM[a] = NRES;
+    }
+  }
+  if (rc > 0 && ierr == 0) ierr = 5;
+
+  // Step 4: close and delete an unpacked copy.
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
+}
+
+// ---------------------------------------------------------------------------
+// READ_MODEL
+
+void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
+                int MAXATM, int MAXRES, int& NATM, int& NRES, std::span<std::string> RESNAM,
+                std::span<std::string> RESNUM, std::span<std::string> ATMNAM, std::span<int> IATMR1,
+                std::span<int> IRESATM, std::span<float> CHARGE, std::string_view FORMAT, std::span<int> IRESTYP,
+                bool LWATER, bool LHETATM, bool LHYDROGEN, std::span<std::string> CHAIN, std::string& HEADER,
+                std::span<const std::string> RNG, std::span<const std::string> CHNRNG, std::span<float> BISO,
+                std::span<int> IRESS1, std::span<int> IRESS2, int MAXSEG, int& NSEGM, std::span<int> IATMS2,
+                bool COUNTING, std::string* PROTTYPMOD, std::string* NAMEMOD, std::string* SOURCEMOD,
+                float* RESOLMOD, float* RFACTRMOD) {
+  const int maxseg = usable(MAXSEG, IRESS1, IRESS2, IATMS2);
+  // Working arrays of the PDB names as read (real read only).
+  std::vector<std::string> pdbres, pdbatm;
+  auto make_work = [&](int nres, int natm) {
+    if (COUNTING) return;
+    pdbres.assign(static_cast<std::size_t>(std::max(nres, 0)), std::string(3, ' '));
+    pdbatm.assign(static_cast<std::size_t>(std::max(natm, 0)), std::string(4, ' '));
+  };
+  const int maxatm = usable(MAXATM, X, Y, Z, ATMNAM, IRESATM, CHARGE, BISO);
+  const int maxres = usable(MAXRES, RESNAM, RESNUM, IATMR1, IRESTYP, CHAIN);
+
+  // Step 1: the reader named by the format word.
+  if (STRING_ROUTINES::STRGIN(FORMAT, "PDB")) {
+    // Step 2: PDB, then the names to the topology naming.
+    make_work(maxres, maxatm);
+    int ierr = 0;
+    RDPDB(IOUNIT, FNAME, LWATER, LHETATM, LHYDROGEN, X, Y, Z, COUNTING ? MAXATM : maxatm,
+          COUNTING ? MAXRES : maxres, NATM, NRES, pdbres, RESNUM, pdbatm, IATMR1, CHAIN, HEADER, RNG, CHNRNG,
+          IRESATM, BISO, ierr, IRESS1, IRESS2, MAXSEG, NSEGM, COUNTING, PROTTYPMOD, NAMEMOD, SOURCEMOD, RESOLMOD,
+          RFACTRMOD);
+    if (COUNTING || ierr != 0) return;
+    ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
+  } else if (STRING_ROUTINES::STRGIN(FORMAT, "CHARMM")) {
+    // Step 3: CHARMM card (topology names already); no chains, no B.
+    int ierr = 0;
+    RDCHRM(IOUNIT, FNAME, X, Y, Z, MAXATM, MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1, IRESATM, CHARGE,
+           IRESS1, IRESS2, MAXSEG, NSEGM, LWATER, LHYDROGEN, COUNTING, &ierr);
+    if (COUNTING || ierr != 0) return;
+    for (int i = 0; i < NRES; ++i) CHAIN[i] = " ";
+    std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
+  } else if (STRING_ROUTINES::STRGIN(FORMAT, "UHBD")) {
+    // Step 4: UHBD: one segment, then the names to the topology naming.
+    make_work(maxres, maxatm);
+    int ierr = 0;
+    RDUHBD(IOUNIT, FNAME, X, Y, Z, COUNTING ? MAXATM : maxatm, COUNTING ? MAXRES : maxres, NATM, NRES, pdbres,
+           RESNUM, pdbatm, IATMR1, IRESATM, COUNTING, &ierr);
+    NSEGM = NRES > 0 ? 1 : 0;
+    if (maxseg >= 1) {
+      IRESS1[0] = 1;
+      IRESS2[0] = NRES;
+    }
+    if (COUNTING || ierr != 0) return;
+    for (int i = 0; i < NRES; ++i) CHAIN[i] = " ";
+    std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
+    ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
+  } else {
+    // An unknown format word reads nothing and says so.
+    NATM = 0;
+    NRES = 0;
+    NSEGM = 0;
+    IO_ROUTINES::WRTMSG(861, "rdatm", {.S1 = velk::trimmed(FORMAT)});
+    return;
+  }
+
+  // Step 5: residue types.
+  for (int i = 1; i <= NRES; ++i) {
+    IRESTYP[i - 1] = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i - 1]);
+    if (IRESTYP[i - 1] < 1) IO_ROUTINES::WRTMSG(260, "rdatm", {.I1 = i, .S1 = RESNAM[i - 1]});
+  }
+
+  // Step 6: last atom of each segment.
+  NSEGM = std::min(NSEGM, maxseg);
+  ATOM_RESIDUE_ROUTINES::NEWIATMS2(IRESS2, NSEGM, IATMR1, NRES, NATM, IATMS2);
+
+  // Steps 7 and 8: the report.
+  IO_ROUTINES::WRTMSG(297, "rdatm", {.I1 = NSEGM, .I2 = NRES, .I3 = NATM});
+  for (int s = 1; s <= NSEGM; ++s) {
+    const int r1 = IRESS1[s - 1], r2 = IRESS2[s - 1];
+    if (r1 < 1 || r2 < 1) continue;
+    const int n = s == 1 ? IATMS2[0] : IATMS2[s - 1] - IATMS2[s - 2];
+    const std::string first = RESNUM[r1 - 1] + CHAIN[r1 - 1], last = RESNUM[r2 - 1] + CHAIN[r2 - 1];
+    IO_ROUTINES::WRTMSG(298, "rdatm", {.I1 = s, .I2 = n, .S1 = first, .S2 = last});
+  }
+}
+
+}  // namespace READ_MODEL_MODULE

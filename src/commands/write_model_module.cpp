@@ -1,0 +1,454 @@
+// Writing model coordinate files: PDB (a list of atoms, all atoms, a copy
+// with transformed coordinates), mmCIF atom sites, CHARMM card, UHBD and
+// GRASP files.
+#include "commands/write_model_module.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "commands/model_file_open.h"
+#include "routines/atom_residue_routines.h"
+#include "definitions/residues_common.h"
+#include "routines/algebra_routines.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace WRITE_MODEL_MODULE {
+
+
+namespace {
+
+// The header line of the PDB-style files: the literal, the version and the
+// date and time.
+std::string header_line() { return "EXPDTA    MODEL, VELKORAN Version  7v7 " + model_file::dattim(); }
+
+// The three-letter tag of the atom and TER records of WRPDB.
+constexpr std::string_view kTag = "VLK";
+
+std::string_view left_adj(std::string_view s) {
+  const auto p = s.find_first_not_of(' ');
+  return p == std::string_view::npos ? std::string_view() : s.substr(p);
+}
+
+// A text field written in exactly n columns (cut or blank-padded).
+void put(std::string& rec, std::string_view s, int n) {
+  const std::size_t k = std::min(s.size(), static_cast<std::size_t>(n));
+  rec.append(s.substr(0, k));
+  rec.append(static_cast<std::size_t>(n) - k, ' ');
+}
+
+// The atom list to write: INDATS(1..NATMS(1)), within the list's size.
+int list_count(std::span<const int> indats, std::span<const int> natms) {
+  if (natms.empty()) return 0;
+  return std::clamp(natms[0], 0, static_cast<int>(indats.size()));
+}
+
+float capped_b(float b) { return std::min(b, 999.99f); }
+
+// Opens an output file; false (nothing to write) when the open failed,
+// which the opening routine has reported.
+bool open_out(int unit, std::string_view name) {
+  bool compressed = false;
+  return model_file::open_file(unit, name, "UNKNOWN", compressed) == 0;
+}
+
+// ATOM/HETATM record of WRPDB2 and WRPDB up to column 60.
+void atom_record_head(std::string& rec, bool het, int i, std::string_view atm, std::string_view res, char chain,
+                      std::string_view num, float x, float y, float z) {
+  rec.clear();
+  rec.append(het ? "HETATM" : "ATOM  ");
+  rec.append(velk::fmt_I(i, 5));
+  rec.push_back(' ');
+  rec.append(pdb_atom_field(atm));
+  rec.push_back(' ');
+  put(rec, res, 3);
+  rec.push_back(' ');
+  rec.push_back(chain);
+  put(rec, num, 5);
+  rec.append("   ");
+  rec.append(velk::fmt_F(x, 8, 3));
+  rec.append(velk::fmt_F(y, 8, 3));
+  rec.append(velk::fmt_F(z, 8, 3));
+  rec.append(velk::fmt_F(1.0, 6, 2));
+}
+
+// TER record of WRPDB2 and WRGRASP.
+std::string ter_record(int i, std::string_view res, std::string_view num, int seg, int counter) {
+  std::string rec = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
+  put(rec, res, 3);
+  rec.append("  ");
+  put(rec, num, 5);
+  rec.append(45, ' ');
+  rec.append(velk::fmt_I(seg, 2)).append("SG").append(velk::fmt_I(counter, 4));
+  return rec;
+}
+
+// A value of a CIF table: quoted when it holds a blank or starts like a
+// reserved word or a delimiter; "?" for an absent value.
+std::string cif_value(std::string_view v) {
+  v = velk::trimmed(left_adj(v));
+  if (v.empty()) return "?";
+  bool quote = v == "." || v == "?" || std::string_view("_#$'\"[];").find(v[0]) != std::string_view::npos;
+  quote = quote || v.find(' ') != std::string_view::npos;
+  std::string low(v.substr(0, std::min<std::size_t>(v.size(), 7)));
+  for (char& c : low) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+  quote = quote || low.rfind("data_", 0) == 0 || low.rfind("loop_", 0) == 0 || low.rfind("save_", 0) == 0 ||
+          low.rfind("global_", 0) == 0 || low.rfind("stop_", 0) == 0;
+  if (!quote) return std::string(v);
+  const char q = v.find('\'') == std::string_view::npos ? '\'' : '"';
+  return q + std::string(v) + q;
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace
+
+std::string pdb_atom_field(std::string_view name4) {
+  // Names of four characters, and hydrogens whose name starts with a digit,
+  // fill columns 13-16; shorter names start in column 14.
+  const std::string_view a = velk::trimmed(left_adj(name4));
+  const char c = a.empty() ? ' ' : a[0];
+  if (a.size() >= 4 || (ATOM_RESIDUE_ROUTINES::ISHYDROGEN(name4) && (c == '1' || c == '2' || c == '3'))) return velk::fit(a, 4);
+  return " " + velk::fit(a, 3);
+}
+
+float TOTCHRG(std::span<const float> CHARGE, int n) {
+  float t = 0.0f;
+  for (int i = 0; i < n && i < static_cast<int>(CHARGE.size()); ++i) t += CHARGE[i];
+  return t;
+}
+
+void PDBHEAD(int IOUNIT) { velk::units::write_line(IOUNIT, header_line()); }
+
+// ---------------------------------------------------------------------------
+// WRPDB2
+
+void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+            std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM3,
+            std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
+            std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
+            std::string_view REMARK, std::span<const int> INDATS, std::span<const int> NATMS, bool NOTER) {
+  // Step 1: open.
+  if (!open_out(IOUNIT, FNAME)) return;
+
+  // Step 2: header line and remark.
+  velk::units::write_line(IOUNIT, header_line());
+  if (velk::len_trim(REMARK) > 0) velk::units::write_line(IOUNIT, velk::fit(REMARK, 80));
+
+  // Step 3: the listed atoms, a TER record after each segment end.
+  const int n = list_count(INDATS, NATMS);
+  int seg = 1, counter = 1;
+  std::string rec;
+  rec.reserve(80);
+  for (int k = 1; k <= n; ++k) {
+    const int i = INDATS[k - 1], r = IRESATM[i - 1];
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
+    ++counter;
+    atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
+                     Y[i - 1], Z[i - 1]);
+    rec.append(velk::fmt_F(capped_b(BISO[i - 1]), 6, 2));
+    rec.append(6, ' ');
+    rec.append(velk::fmt_I(seg, 2)).append("SG").append(velk::fmt_I(counter, 4));
+    velk::units::write_line(IOUNIT, rec);
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
+      ++counter;
+      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
+      ++seg;
+    }
+  }
+
+  // Step 4: END, close, report.
+  velk::units::write_line(IOUNIT, "END");
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(568, "wrpdb2", {.I1 = NRES, .I2 = NATM, .I3 = n});
+}
+
+// ---------------------------------------------------------------------------
+// WRMMCIF
+
+void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+             std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM3,
+             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
+             std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
+             std::span<const int> INDATS, std::span<const int> NATMS) {
+  // Step 1: open.
+  if (!open_out(IOUNIT, FNAME)) return;
+
+  // Step 2: the data block, named after the file, and the method.
+  std::string block = std::filesystem::path(std::string(velk::trimmed(FNAME))).stem().string();
+  for (char& c : block)
+    if (c <= ' ' || c > '~') c = '_';
+  if (block.empty()) block = "model";
+  velk::units::write_line(IOUNIT, "data_" + block);
+  velk::units::write_line(IOUNIT, "_exptl.method 'model, VELKORAN Version   7v7 " + model_file::dattim() + " '");
+  velk::units::write_line(IOUNIT, "");
+
+  // Step 3: the atom-site items.
+  static constexpr std::string_view kItems[] = {
+      "group_PDB", "type_symbol",    "label_atom_id",   "label_alt_id", "label_comp_id",
+      "label_asym_id", "auth_asym_id", "auth_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
+      "Cartn_z",   "occupancy",      "B_iso_or_equiv",  "label_entity_id", "id", "pdbx_PDB_model_num"};
+  velk::units::write_line(IOUNIT, "loop_");
+  for (std::string_view item : kItems) velk::units::write_line(IOUNIT, "_atom_site." + std::string(item));
+
+  // Step 4: one row per listed atom; a new entity after each chain break.
+  const int n = list_count(INDATS, NATMS);
+  int entity = 1;
+  std::string row;
+  for (int k = 1; k <= n; ++k) {
+    const int i = INDATS[k - 1], r = IRESATM[i - 1];
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
+    const std::string_view atm = velk::trimmed(left_adj(ATMNAM4[i - 1]));
+    std::string_view type = atm.substr(0, std::min<std::size_t>(atm.size(), 1));
+    if (!atm.empty() && (atm[0] == '1' || atm[0] == '2' || atm[0] == '3'))
+      type = atm.size() > 1 ? atm.substr(1, 1) : std::string_view();
+    const std::string& num = RESNUM[r - 1];
+    const std::string chain = velk::ch(CHAIN[r - 1], 1) == ' ' ? std::string(".") : CHAIN[r - 1].substr(0, 1);
+    row = het ? "HETATM" : "ATOM  ";
+    row += " " + cif_value(type);
+    row += " " + cif_value(atm) + " .";
+    row += " " + cif_value(RESNAM3[r - 1]);
+    row += " " + chain + " " + chain;
+    row += " " + cif_value(velk::cols(num, 1, 4));
+    row += " " + cif_value(velk::cols(num, 5, 5));
+    row += " " + fixed(X[i - 1], 3) + " " + fixed(Y[i - 1], 3) + " " + fixed(Z[i - 1], 3);
+    row += " 1.00 " + fixed(capped_b(BISO[i - 1]), 2);
+    row += " " + std::to_string(entity) + " " + std::to_string(i) + " 1";
+    velk::units::write_line(IOUNIT, row);
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) ++entity;
+  }
+
+  // Step 5: close and report.
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(568, "wrmmcif", {.I1 = NRES, .I2 = NATM, .I3 = n});
+}
+
+// ---------------------------------------------------------------------------
+// WRPDB
+
+void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+           std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM3,
+           std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
+           std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, bool NOTER) {
+  if (!open_out(IOUNIT, FNAME)) return;
+  velk::units::write_line(IOUNIT, header_line());
+  int counter = 1;
+  std::string rec;
+  for (int i = 1; i <= NATM; ++i) {
+    const int r = IRESATM[i - 1];
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
+    ++counter;
+    atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
+                     Y[i - 1], Z[i - 1]);
+    rec.append(velk::fmt_F(0.0, 6, 2)).append(6, ' ').append("1").append(kTag).append(velk::fmt_I(counter, 4));
+    velk::units::write_line(IOUNIT, rec);
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
+      ++counter;
+      std::string ter = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
+      put(ter, RESNAM3[r - 1], 3);
+      ter.append(51, ' ').append(kTag).append(velk::fmt_I(counter, 4));
+      velk::units::write_line(IOUNIT, ter);
+    }
+  }
+  velk::units::write_line(IOUNIT, "END");
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(567, "wrpdb", {.I1 = NRES, .I2 = NATM});
+}
+
+// ---------------------------------------------------------------------------
+// WRPDB3
+
+void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float, 9> M,
+            std::span<const float, 3> T) {
+  // Step 1: open both files.
+  bool compressed = false;
+  if (model_file::open_file(IUNIT, FIN, "OLD", compressed) != 0) return;
+  if (!open_out(OUNIT, FOUT)) {
+    velk::units::close(IUNIT);
+    IO_ROUTINES::UNPREPFIL(FIN, compressed);
+    return;
+  }
+  // Step 2: header line.
+  velk::units::write_line(OUNIT, header_line());
+
+  // Step 3: copy, transforming the coordinates of atom records.
+  std::string line;
+  int lineno = 0;
+  while (velk::units::read_line(IUNIT, line) == 0) {
+    ++lineno;
+    line.resize(std::max<std::size_t>(line.size(), 80), ' ');
+    line.resize(80);
+    const std::string_view r6 = std::string_view(line).substr(0, 6);
+    double v[3];
+    bool ok = r6 == "ATOM  " || r6 == "HETATM";
+    for (int c = 0; ok && c < 3; ++c) {
+      std::string f = velk::cols(line, 31 + 8 * c, 38 + 8 * c);
+      f.erase(std::remove(f.begin(), f.end(), ' '), f.end());
+      ok = velk::parse_real(f, v[c]);
+    }
+    if (!ok) {
+      if (r6 == "ATOM  " || r6 == "HETATM")
+        IO_ROUTINES::WRTMSG(864, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
+      velk::units::write_line(OUNIT, velk::trimmed(line));
+      continue;
+    }
+    float x[1] = {static_cast<float>(v[0])}, y[1] = {static_cast<float>(v[1])}, z[1] = {static_cast<float>(v[2])};
+    ALGEBRA_ROUTINES::TRNSF1(x, y, z, 1, M, T);
+    std::string out = line.substr(0, 30);
+    out.append(velk::fmt_F(x[0], 8, 3)).append(velk::fmt_F(y[0], 8, 3)).append(velk::fmt_F(z[0], 8, 3));
+    const int L = velk::len_trim(line);
+    if (L >= 55) out.append(line.substr(54, static_cast<std::size_t>(L - 54)));
+    velk::units::write_line(OUNIT, out);
+  }
+
+  // Step 4: close both, delete an unpacked copy.
+  velk::units::close(IUNIT);
+  velk::units::close(OUNIT);
+  IO_ROUTINES::UNPREPFIL(FIN, compressed);
+}
+
+// ---------------------------------------------------------------------------
+// CHARMM card, UHBD and GRASP
+
+void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+            std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM,
+            std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM, std::span<const int> IRESATM,
+            std::span<const float> CHARGE, std::span<const int> IATMS2, int NSEGM) {
+  if (!open_out(IOUNIT, FNAME)) return;
+  velk::units::write_line(IOUNIT, "* Produced by VELKORAN: " + std::string(velk::trimmed(left_adj(model_file::dattim()))));
+  velk::units::write_line(IOUNIT, "*");
+  velk::units::write_line(IOUNIT, velk::fmt_I(NATM, 5));
+  int seg = 1;
+  std::string rec;
+  for (int i = 1; i <= NATM; ++i) {
+    const int r = IRESATM[i - 1];
+    rec = velk::fmt_I(i, 5) + velk::fmt_I(r, 5) + " ";
+    put(rec, RESNAM[r - 1], 4);
+    rec.push_back(' ');
+    put(rec, left_adj(ATMNAM[i - 1]), 4);
+    rec.append(velk::fmt_F(X[i - 1], 10, 5)).append(velk::fmt_F(Y[i - 1], 10, 5)).append(velk::fmt_F(Z[i - 1], 10, 5));
+    rec.push_back(' ');
+    rec.append(velk::fmt_I(seg, 2)).append("SG ");
+    // Residue identifier: the residue number and insertion code without
+    // blanks, left-adjusted, so that numbers of four digits keep them all.
+    put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);
+    rec.append(velk::fmt_F(CHARGE[i - 1], 10, 5));
+    velk::units::write_line(IOUNIT, rec);
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM)) ++seg;
+  }
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(566, "wrchrm", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
+}
+
+void WRUHBD(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+            std::span<const float> Z, std::span<const float> CHARGE, int NATM, int NRES,
+            std::span<const std::string> RESNAM3, std::span<const std::string> ATMNAM4,
+            std::span<const int> IRESATM) {
+  if (!open_out(IOUNIT, FNAME)) return;
+  std::string rec;
+  for (int i = 1; i <= NATM; ++i) {
+    const int r = IRESATM[i - 1];
+    rec = "ATOM  " + velk::fmt_I(r, 4) + " ";
+    put(rec, RESNAM3[r - 1], 3);
+    rec.push_back(' ');
+    put(rec, ATMNAM4[i - 1], 4);
+    rec.append("  ");
+    rec.append(velk::fmt_F(X[i - 1], 8, 3)).append(velk::fmt_F(Y[i - 1], 8, 3)).append(velk::fmt_F(Z[i - 1], 8, 3));
+    rec.append(velk::fmt_F(CHARGE[i - 1], 8, 3));
+    velk::units::write_line(IOUNIT, rec);
+  }
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(567, "wruhbd", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
+}
+
+void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+             std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM3,
+             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
+             std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, std::span<const float> CHARGE,
+             std::span<const float> RADII) {
+  if (!open_out(IOUNIT, FNAME)) return;
+  velk::units::write_line(IOUNIT, "GRASP PDB FILE");
+  velk::units::write_line(IOUNIT, "FORMAT NUMBER= 1");
+  velk::units::write_line(IOUNIT, header_line());
+  int seg = 1, counter = 1;
+  std::string rec;
+  for (int i = 1; i <= NATM; ++i) {
+    const int r = IRESATM[i - 1];
+    const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
+    ++counter;
+    atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
+                     Y[i - 1], Z[i - 1]);
+    rec.resize(54);  // the radius and charge replace occupancy and B
+    rec.append(velk::fmt_F(RADII[i - 1], 6, 2)).append(velk::fmt_F(CHARGE[i - 1], 7, 3));
+    velk::units::write_line(IOUNIT, rec);
+    if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) {
+      ++counter;
+      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
+      ++seg;
+    }
+  }
+  velk::units::write_line(IOUNIT, "END");
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::WRTMSG(566, "wrgrasp", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
+}
+
+// ---------------------------------------------------------------------------
+// WRITE_MODEL
+
+void WRITE_MODEL(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::span<const float> Y,
+                 std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM,
+                 std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM,
+                 std::span<const int> IRESATM, std::span<const float> CHARGE, std::string_view FORMAT,
+                 std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2,
+                 int NSEGM, std::span<const float> RADII, std::string_view REMARK, std::span<const int> INDATS,
+                 std::span<const int> NATMS, bool NOTER) {
+  // The format words in the order the writers are tried; all write to the
+  // one file name, so only the first named is written.
+  static constexpr std::string_view kWords[] = {"PDB", "MMCIF", "GRASP", "CHARMM", "UHBD"};
+  std::string_view chosen;
+  std::string others;
+  for (std::string_view w : kWords) {
+    if (!STRING_ROUTINES::STRGIN(FORMAT, w)) continue;
+    if (chosen.empty())
+      chosen = w;
+    else
+      others.append(others.empty() ? "" : " ").append(w);
+  }
+  if (chosen.empty()) {
+    IO_ROUTINES::WRTMSG(862, "write_model", {.S1 = velk::trimmed(FORMAT)});
+    return;
+  }
+  if (!others.empty())
+    IO_ROUTINES::WRTMSG(863, "write_model", {.S1 = chosen, .S2 = others, .S3 = velk::trimmed(FNAME)});
+
+  if (chosen == "CHARMM") {
+    WRCHRM(IOUNIT, FNAME, X, Y, Z, NATM, NRES, RESNAM, RESNUM, ATMNAM, IRESATM, CHARGE, IATMS2, NSEGM);
+    return;
+  }
+  // The PDB-style writers take PDB names.
+  std::vector<std::string> pdbres(static_cast<std::size_t>(std::max(NRES, 0)), std::string(3, ' '));
+  std::vector<std::string> pdbatm(static_cast<std::size_t>(std::max(NATM, 0)), std::string(4, ' '));
+  ATOM_RESIDUE_ROUTINES::CRM2PDB(RESNAM, IRESATM, ATMNAM, NATM, NRES, pdbres, pdbatm);
+  if (chosen == "PDB")
+    WRPDB2(IOUNIT, FNAME, X, Y, Z, NATM, NRES, pdbres, RESNUM, pdbatm, IRESATM, CHAIN, BISO, IATMS2, NSEGM, REMARK,
+           INDATS, NATMS, NOTER);
+  else if (chosen == "MMCIF")
+    WRMMCIF(IOUNIT, FNAME, X, Y, Z, NATM, NRES, pdbres, RESNUM, pdbatm, IRESATM, CHAIN, BISO, IATMS2, NSEGM, INDATS,
+            NATMS);
+  else if (chosen == "GRASP")
+    WRGRASP(IOUNIT, FNAME, X, Y, Z, NATM, NRES, pdbres, RESNUM, pdbatm, IRESATM, CHAIN, IATMS2, NSEGM, CHARGE,
+            RADII);
+  else
+    WRUHBD(IOUNIT, FNAME, X, Y, Z, CHARGE, NATM, NRES, pdbres, pdbatm, IRESATM);
+}
+
+}  // namespace WRITE_MODEL_MODULE

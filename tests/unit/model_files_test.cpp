@@ -1,0 +1,824 @@
+// Model coordinate files: PDB reading (atom filter, residue ranges, first
+// model only, segments, entry data), PDB/mmCIF/CHARMM/UHBD/GRASP writing,
+// and the round trips between them, on real structures cut to the records
+// that show each case (tests/data/modelfiles, origins in tests/data/README.md).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/read_model_module.h"
+#include "commands/write_model_module.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/model_common.h"
+#include "definitions/most_constants.h"
+#include "io_test_support.h"
+#include "routines/alloc_routines.h"
+#include "routines/read_restyp_lib_module.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/process.h"
+
+using namespace velk_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(VELK_TEST_DATA) + "/modelfiles/";
+
+// A model as the front-ends bind it: arrays sized to the limits.
+struct Model {
+  int maxatm = 1, maxres = 1;
+  std::vector<float> x, y, z, biso, charge, radii;
+  std::vector<std::string> atmnam, resnam, resnum, chain;
+  std::vector<int> iatmr1, iresatm, irestyp;
+  std::vector<int> iress1 = std::vector<int>(60), iress2 = std::vector<int>(60), iatms2 = std::vector<int>(60);
+  int natm = 0, nres = 0, nsegm = 0;
+  std::string header = std::string(80, ' ');
+  std::string prottyp = std::string(80, ' '), name = std::string(80, ' '), source = std::string(80, ' ');
+  float resol = 0, rfactr = 0;
+
+  Model() { size(1, 1); }
+  void size(int a, int r) {
+    maxatm = std::max(a, 1);
+    maxres = std::max(r, 1);
+    for (auto* v : {&x, &y, &z, &biso, &charge, &radii}) v->assign(maxatm, 0.0f);
+    atmnam.assign(maxatm, "    ");
+    iresatm.assign(maxatm, 0);
+    resnam.assign(maxres, "    ");
+    resnum.assign(maxres, "     ");
+    chain.assign(maxres, " ");
+    iatmr1.assign(maxres, 0);
+    irestyp.assign(maxres, 0);
+  }
+};
+
+struct Range {
+  std::vector<std::string> rng{"FIRST", "END  "};
+  std::vector<std::string> chn{"@", "@"};
+};
+
+struct Switches {
+  bool water = true, het = true, hyd = true;
+};
+
+void call_read(Model& m, const std::string& file, const std::string& format, const Range& r, Switches s,
+               bool counting) {
+  READ_MODEL_MODULE::READ_MODEL(11, file, m.x, m.y, m.z, m.maxatm, m.maxres, m.natm, m.nres, m.resnam, m.resnum,
+                                m.atmnam, m.iatmr1, m.iresatm, m.charge, format, m.irestyp, s.water, s.het, s.hyd,
+                                m.chain, m.header, r.rng, r.chn, m.biso, m.iress1, m.iress2, 60, m.nsegm, m.iatms2,
+                                counting, &m.prottyp, &m.name, &m.source, &m.resol, &m.rfactr);
+}
+
+// The front-end's two calls: count, size the arrays, read.
+Model read_model(const std::string& file, const std::string& format = "PDB", const Range& r = {}, Switches s = {}) {
+  Model m;
+  call_read(m, file, format, r, s, true);
+  m.size(m.natm, m.nres);
+  call_read(m, file, format, r, s, false);
+  return m;
+}
+
+void write_model(const Model& m, const std::string& file, const std::string& format, bool noter = false,
+                 std::vector<int> list = {}) {
+  if (list.empty()) {
+    list.resize(m.natm);
+    std::iota(list.begin(), list.end(), 1);
+  }
+  const std::vector<int> natms{static_cast<int>(list.size()), 0, 0};
+  WRITE_MODEL_MODULE::WRITE_MODEL(14, file, m.x, m.y, m.z, m.natm, m.nres, m.resnam, m.resnum, m.atmnam, m.iresatm,
+                                  m.charge, format, m.chain, m.biso, m.iatms2, m.nsegm, m.radii, std::string(80, ' '),
+                                  list, natms, noter);
+}
+
+bool is_atom(const std::string& l) { return l.rfind("ATOM  ", 0) == 0 || l.rfind("HETATM", 0) == 0; }
+
+// The atom records of the first model that the reader keeps with every
+// switch on: alternate location blank, "A" or "1".
+std::vector<std::string> first_model_atoms(const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(read_file(path))) {
+    if (l.rfind("ENDMDL", 0) == 0) break;
+    if (!is_atom(l)) continue;
+    const char alt = velk::ch(l, 17);
+    if (alt == ' ' || alt == 'A' || alt == '1') out.push_back(velk::fit(l, 80));
+  }
+  return out;
+}
+
+std::vector<std::string> atoms_of(const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(read_file(path)))
+    if (is_atom(l)) out.push_back(velk::fit(l, 80));
+  return out;
+}
+
+bool known_residue(const std::string& name) {
+  static const char* known[] = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS", "ILE", "LYS", "LEU", "MET",
+                                "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR", "HOH"};
+  return std::find(std::begin(known), std::end(known), name) != std::end(known);
+}
+
+int error_status() { return IO_ROUTINES::control_value(8, 1); }
+
+class ModelFiles : public IoTest {
+ protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    // Errors are counted but do not end the test program.
+    IO_ROUTINES::set_control_value(7, 1, 100);
+    READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  }
+  bool unit6_has(const std::string& s) {
+    for (const auto& l : unit6())
+      if (l.find(s) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// PDB read, then write
+
+TEST_F(ModelFiles, PdbReadWriteKeepsNamesNumbersChainsCoordinates) {
+  for (const char* f : {"1tii_cut.pdb", "1fx2_cut.pdb", "2n0n_cut.pdb", "1tos_cut.pdb"}) {
+    SCOPED_TRACE(f);
+    const Model m = read_model(kData + f);
+    write_model(m, "out.pdb", "PDB");
+    const auto in = first_model_atoms(kData + f);
+    const auto out = atoms_of("out.pdb");
+    ASSERT_GT(m.natm, 0);
+    ASSERT_EQ(m.natm, static_cast<int>(in.size()));
+    ASSERT_EQ(out.size(), in.size());
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      SCOPED_TRACE(in[k]);
+      // The record follows the residue library: amino acids and water as in
+      // the input; groups the library does not know are written as atoms.
+      // Residue names that the library does not know become "UNK".
+      if (known_residue(velk::cols(in[k], 18, 20))) {
+        EXPECT_EQ(velk::cols(out[k], 1, 6), velk::cols(in[k], 1, 6));
+        EXPECT_EQ(velk::cols(out[k], 18, 20), velk::cols(in[k], 18, 20));
+      }
+      EXPECT_EQ(velk::cols(out[k], 13, 16), velk::cols(in[k], 13, 16));   // atom name
+      EXPECT_EQ(velk::cols(out[k], 22, 27), velk::cols(in[k], 22, 27));   // chain, residue number
+      EXPECT_EQ(velk::cols(out[k], 31, 54), velk::cols(in[k], 31, 54));   // coordinates
+      EXPECT_EQ(velk::cols(out[k], 61, 66), velk::cols(in[k], 61, 66));   // B factor
+    }
+    // Read back, the written file gives the same model.
+    const Model b = read_model("out.pdb");
+    EXPECT_EQ(b.natm, m.natm);
+    EXPECT_EQ(b.nres, m.nres);
+    EXPECT_EQ(b.nsegm, m.nsegm);
+    EXPECT_EQ(b.resnum, m.resnum);
+    EXPECT_EQ(b.atmnam, m.atmnam);
+  }
+  EXPECT_EQ(error_status(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Residue ranges
+
+TEST_F(ModelFiles, ResidueRanges) {
+  struct Case {
+    const char *from, *to, *c1, *c2;
+    int nres;
+    const char *first, *last;
+  };
+  const Case cases[] = {
+      {"FIRST", "LAST", "@", "@", 3, "   1 D", "   3 D"},      // the first chain only
+      {"FIRST", "END", "@", "@", 34, "   1 D", "   5  "},      // everything, waters last
+      {"10", "20", "A", "A", 11, "  10 A", "  20 A"},         // residues 10 to 20 of chain A
+      {"FIRST", "LAST", "A", "A", 24, "   1 A", "  24 A"},    // chain A from its first residue
+      {"  10", "  12", "A", "A", 3, "  10 A", "  12 A"},      // leading blanks skipped
+      {"2", "3", "@", "@", 2, "   2 D", "   3 D"},            // any chain: the first match
+  };
+  const std::string file = kData + "1tii_cut.pdb";
+  const auto atoms = atoms_of(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+    Range r;
+    r.rng = {velk::fit(c.from, 5), velk::fit(c.to, 5)};
+    r.chn = {c.c1, c.c2};
+    const Model m = read_model(file, "PDB", r);
+    ASSERT_EQ(m.nres, c.nres);
+    EXPECT_EQ(m.resnum[0] + m.chain[0], c.first);
+    EXPECT_EQ(m.resnum[m.nres - 1] + m.chain[m.nres - 1], c.last);
+    // The end residue is read whole, and nothing after it.
+    const std::string last_id = std::string(c.last).substr(0, 5), last_chain = std::string(c.last).substr(5, 1);
+    int want_last = 0;
+    for (const auto& l : atoms)
+      if (velk::cols(l, 23, 27) == last_id && velk::cols(l, 22, 22) == last_chain) ++want_last;
+    EXPECT_EQ(m.natm - m.iatmr1[m.nres - 1] + 1, want_last);
+  }
+  EXPECT_EQ(error_status(), 0);
+}
+
+TEST_F(ModelFiles, RangeStartNeverMetReadsNothing) {
+  Range r;
+  r.rng = {"999  ", "END  "};
+  r.chn = {"A", "A"};
+  Model m;
+  int ierr = -1;
+  std::string pdbres[2] = {"   ", "   "}, pdbatm[2] = {"    ", "    "};
+  READ_MODEL_MODULE::RDPDB(11, kData + "1tii_cut.pdb", true, true, true, m.x, m.y, m.z, 1, 1, m.natm, m.nres, pdbres,
+                           m.resnum, pdbatm, m.iatmr1, m.chain, m.header, r.rng, r.chn, m.iresatm, m.biso, ierr,
+                           m.iress1, m.iress2, 60, m.nsegm, false);
+  EXPECT_EQ(ierr, 4);
+  EXPECT_EQ(m.natm, 0);
+  EXPECT_TRUE(unit6_has("303E>"));
+  EXPECT_EQ(error_status(), 1);
+}
+
+TEST_F(ModelFiles, TableLimitsGiveStatusAndMessage) {
+  Model m;
+  m.size(10, 100);
+  int ierr = -1;
+  std::vector<std::string> pdbres(100, "   "), pdbatm(10, "    ");
+  Range r;
+  READ_MODEL_MODULE::RDPDB(11, kData + "1tii_cut.pdb", true, true, true, m.x, m.y, m.z, 10, 100, m.natm, m.nres,
+                           pdbres, m.resnum, pdbatm, m.iatmr1, m.chain, m.header, r.rng, r.chn, m.iresatm, m.biso, ierr,
+                           m.iress1, m.iress2, 60, m.nsegm, false);
+  EXPECT_EQ(ierr, 2);
+  m.size(1000, 2);
+  pdbres.assign(2, "   ");
+  pdbatm.assign(1000, "    ");
+  READ_MODEL_MODULE::RDPDB(11, kData + "1tii_cut.pdb", true, true, true, m.x, m.y, m.z, 1000, 2, m.natm, m.nres,
+                           pdbres, m.resnum, pdbatm, m.iatmr1, m.chain, m.header, r.rng, r.chn, m.iresatm, m.biso, ierr,
+                           m.iress1, m.iress2, 60, m.nsegm, false);
+  EXPECT_EQ(ierr, 3);
+  EXPECT_TRUE(unit6_has("MAXATM"));
+  EXPECT_TRUE(unit6_has("MAXRES"));
+}
+
+// ---------------------------------------------------------------------------
+// Models, alternate locations, insertion codes, switches
+
+TEST_F(ModelFiles, OnlyTheFirstModelIsRead) {
+  const Model m = read_model(kData + "1tos_cut.pdb");
+  EXPECT_EQ(m.natm, static_cast<int>(first_model_atoms(kData + "1tos_cut.pdb").size()));
+  EXPECT_LT(m.natm, static_cast<int>(atoms_of(kData + "1tos_cut.pdb").size()));
+  EXPECT_EQ(velk::trimmed(m.prottyp), "structureN");
+}
+
+TEST_F(ModelFiles, AlternateLocationsInsertionCodesAndSwitches) {
+  struct Case {
+    const char* file;
+    Switches s;
+    int natm;
+  };
+  // Counts from the fixtures: altlocs B dropped; 1fx2 has 3 waters and a
+  // sulphate; 2n0n has 3 hetero groups (AIB, PH8, NH2).
+  auto count = [](const std::string& f, auto pred) {
+    int n = 0;
+    for (const auto& l : first_model_atoms(kData + f)) n += pred(l) ? 1 : 0;
+    return n;
+  };
+  auto is_h = [](const std::string& l) {
+    const std::string a = std::string(velk::trimmed(velk::cols(l, 13, 16)));
+    const std::string t = a.substr(a.find_first_not_of(' '));
+    return t[0] == 'H' || (std::isdigit(static_cast<unsigned char>(t[0])) && t[1] == 'H');
+  };
+  auto water = [](const std::string& l) { return velk::cols(l, 18, 20) == "HOH"; };
+  auto het = [&](const std::string& l) { return l.rfind("HETATM", 0) == 0 && !water(l); };
+  const Case cases[] = {
+      {"1fx2_cut.pdb", {true, true, true}, count("1fx2_cut.pdb", [](auto&) { return true; })},
+      {"1fx2_cut.pdb", {false, true, true}, count("1fx2_cut.pdb", [&](auto& l) { return !water(l); })},
+      {"1fx2_cut.pdb", {true, false, true}, count("1fx2_cut.pdb", [&](auto& l) { return !het(l); })},
+      {"2n0n_cut.pdb", {true, true, false}, count("2n0n_cut.pdb", [&](auto& l) { return !is_h(l); })},
+      {"2n0n_cut.pdb", {true, false, true}, count("2n0n_cut.pdb", [&](auto& l) { return !het(l); })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " water " + std::to_string(c.s.water) + " het " + std::to_string(c.s.het) +
+                 " hyd " + std::to_string(c.s.hyd));
+    const Model m = read_model(kData + c.file, "PDB", {}, c.s);
+    EXPECT_EQ(m.natm, c.natm);
+  }
+  // The insertion code is part of the residue number.
+  const Model m = read_model(kData + "2n0n_cut.pdb");
+  EXPECT_NE(std::find(m.resnum.begin(), m.resnum.end(), "   9A"), m.resnum.end());
+  EXPECT_NE(std::find(m.resnum.begin(), m.resnum.end(), "   9 "), m.resnum.end());
+}
+
+TEST_F(ModelFiles, AtomLineFilter) {
+  struct Case {
+    const char *rec, *res, *alt, *atm;
+    Switches s;
+    bool use;
+    const char *rec2, *res2, *atm2;
+  };
+  const Case cases[] = {
+      {"HETATM", "MSE", " ", "SE  ", {}, true, "ATOM  ", "MET", " SD "},
+      {"HETATM", "MSE", " ", " CA ", {}, true, "ATOM  ", "MET", " CA "},
+      {"HETATM", "ABU", " ", " CB ", {true, false, true}, true, "ATOM  ", "CYS", " CB "},
+      {"ATOM  ", "GLU", " ", " OE ", {}, true, "ATOM  ", "GLU", " OE1"},
+      {"ATOM  ", "ALA", "B", " CA ", {}, false, "ATOM  ", "ALA", " CA "},
+      {"ATOM  ", "ALA", "A", " CA ", {}, true, "ATOM  ", "ALA", " CA "},
+      {"ATOM  ", "ALA", "1", " CA ", {}, true, "ATOM  ", "ALA", " CA "},
+      {"ATOM  ", "ALA", " ", " UNK", {}, false, "ATOM  ", "ALA", " UNK"},
+      {"ATOM  ", "ALA", " ", " QB ", {}, false, "ATOM  ", "ALA", " QB "},
+      {"ATOM  ", "ALA", " ", " HA ", {true, true, false}, false, "ATOM  ", "ALA", " HA "},
+      {"ATOM  ", "ALA", " ", "1HB ", {true, true, false}, false, "ATOM  ", "ALA", "1HB "},
+      {"HETATM", "HOH", " ", " O  ", {false, true, true}, false, "HETATM", "HOH", " O  "},
+      {"ATOM  ", "HOH", " ", " O  ", {false, true, true}, false, "ATOM  ", "HOH", " O  "},
+      {"HETATM", "HOH", " ", " O  ", {true, false, true}, true, "HETATM", "HOH", " O  "},
+      {"HETATM", "SO4", " ", " S  ", {true, false, true}, false, "HETATM", "SO4", " S  "},
+      {"ANISOU", "ALA", " ", " CA ", {}, false, "ANISOU", "ALA", " CA "},
+  };
+  for (const auto& c : cases) {
+    std::string rec = c.rec, res = c.res, alt = c.alt, atm = c.atm;
+    SCOPED_TRACE(rec + res + alt + atm);
+    EXPECT_EQ(READ_MODEL_MODULE::PDBLIN(rec, res, alt, atm, c.s.water, c.s.hyd, c.s.het), c.use);
+    EXPECT_EQ(rec, c.rec2);
+    EXPECT_EQ(res, c.res2);
+    EXPECT_EQ(atm, c.atm2);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Segments
+
+TEST_F(ModelFiles, SegmentsStartAtTerRecords) {
+  const Model m = read_model(kData + "1tii_cut.pdb");
+  // Chain D (3 residues), TER, chain A (24), TER, chain C (2), TER, waters (5).
+  ASSERT_EQ(m.nsegm, 4);
+  const int first[] = {1, 4, 28, 30}, last[] = {3, 27, 29, 34};
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(m.iress1[s], first[s]);
+    EXPECT_EQ(m.iress2[s], last[s]);
+    const int next = s < 3 ? m.iatmr1[last[s]] - 1 : m.natm;
+    EXPECT_EQ(m.iatms2[s], next);
+  }
+  EXPECT_TRUE(unit6_has("297_>"));
+}
+
+TEST_F(ModelFiles, TerBeforeTheFirstResidueAndSegmentTableFull) {
+  auto atom = [](int serial, int resseq) {
+    std::string l = "ATOM  " + velk::fmt_I(serial, 5) + "  CA  ALA A" + velk::fmt_I(resseq, 4) +
+                    "       1.000   2.000   3.000  1.00 10.00";
+    return l + "\n";
+  };
+  std::string one = "TER\n" + atom(1, 1) + atom(2, 2);
+  write_file("one.pdb", one);
+  Model m = read_model("one.pdb");
+  EXPECT_EQ(m.nsegm, 1);
+  EXPECT_EQ(m.iress2[0], 2);
+
+  // 62 residues, each ended by a TER record: the table holds 60 segments.
+  std::string many;
+  for (int r = 1; r <= 62; ++r) many += atom(r, r) + "TER\n";
+  write_file("many.pdb", many);
+  m = read_model("many.pdb");
+  EXPECT_EQ(m.nres, 62);
+  EXPECT_EQ(m.nsegm, 60);
+  EXPECT_EQ(m.iress1[59], 60);
+  EXPECT_EQ(m.iress2[59], 62);
+  EXPECT_EQ(m.iatms2[59], 62);
+  EXPECT_TRUE(unit6_has("MAXSEG"));
+}
+
+// ---------------------------------------------------------------------------
+// Entry data
+
+TEST_F(ModelFiles, HeaderKindResolutionAndNames) {
+  const Model x = read_model(kData + "1fx2_cut.pdb");
+  EXPECT_EQ(x.header, velk::fit(lines_of(read_file(kData + "1fx2_cut.pdb"))[0], 80));
+  EXPECT_EQ(velk::trimmed(x.prottyp), "structureX");
+  EXPECT_FLOAT_EQ(x.resol, 1.46f);
+  EXPECT_FLOAT_EQ(x.rfactr, -1.0f);
+  // Column 10 on, colons blanked; a continuation record's text starts in
+  // column 12, so its piece starts with two blanks.  At most 80 columns.
+  EXPECT_EQ(velk::trimmed(x.name), " MOL_ID  1;  MOLECULE  RECEPTOR-TYPE ADENYLATE CYCLASE GRESAG 4.1;  CHAIN  A;");
+  EXPECT_EQ(x.source, " MOL_ID  1;  ORGANISM_SCIENTIFIC  TRYPANOSOMA BRUCEI;  ORGANISM_COMMON  TRYPANOS");
+  EXPECT_EQ(x.name.size(), 80u);
+
+  const Model n = read_model(kData + "2n0n_cut.pdb");
+  EXPECT_EQ(velk::trimmed(n.prottyp), "structureN");
+  EXPECT_FLOAT_EQ(n.resol, -1.0f);
+
+  struct Case {
+    const char* expdta;
+    const char* kind;
+    float resol;
+  };
+  const Case cases[] = {
+      {"X-RAY DIFFRACTION", "structureX", 2.5f},        {"SOLUTION NMR", "structureN", -1.0f},
+      {"ELECTRON MICROSCOPY", "structureE", 2.5f},      {"FIBER DIFFRACTION", "structureF", 2.5f},
+      {"NEUTRON DIFFRACTION", "structureU", 2.5f},      {"THEORETICAL MODEL", "structureM", -1.0f},
+      {"X-RAY DIFFRACTION; SOLUTION NMR", "structureN", -1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expdta);
+    write_file("e.pdb", "REMARK   2 RESOLUTION. 2.50 ANGSTROMS.\nEXPDTA    " + std::string(c.expdta) +
+                            "\nATOM      1  CA  ALA A   1       1.000   2.000   3.000  1.00 10.00\n");
+    const Model m = read_model("e.pdb");
+    EXPECT_EQ(velk::trimmed(m.prottyp), c.kind);
+    EXPECT_FLOAT_EQ(m.resol, c.resol);
+  }
+  write_file("r.pdb", "REMARK   2 RESOLUTION. NOT APPLICABLE.\nATOM      1  CA  ALA A   1       1.000   2.000   3.000\n");
+  EXPECT_FLOAT_EQ(read_model("r.pdb").resol, -1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Bad input
+
+TEST_F(ModelFiles, UnreadableNumberIsAnInputError) {
+  write_file("bad.pdb", "ATOM      1  CA  ALA A   1       1.000   2.x00   3.000  1.00 10.00\n");
+  const Model m = read_model("bad.pdb");
+  EXPECT_EQ(m.natm, 0);
+  EXPECT_TRUE(unit6_has("864E>"));
+  EXPECT_FALSE(unit6_has("297_>"));
+  EXPECT_EQ(error_status(), 1);
+}
+
+TEST_F(ModelFiles, UndefinedCoordinatesAndAlphaCarbonModelsAreReported) {
+  write_file("u.pdb",
+             "ATOM      1  CA  ALA A   1    -999.000   2.000   3.000  1.00 10.00\n"
+             "ATOM      2  CA  GLY A   2       1.000   2.000   3.000  1.00 10.00\n");
+  const Model m = read_model("u.pdb");
+  EXPECT_EQ(m.natm, 2);
+  EXPECT_TRUE(unit6_has("301W>"));
+  EXPECT_TRUE(unit6_has("302W>"));
+  EXPECT_TRUE(unit6_has("297_>"));
+  EXPECT_EQ(error_status(), 0);
+}
+
+TEST_F(ModelFiles, CoordinatesWithoutPointHaveImpliedDecimals) {
+  write_file("p.pdb", "ATOM      1  CA  ALA A   1        1000   -2500       0  1.00    25\n");
+  const Model m = read_model("p.pdb");
+  ASSERT_EQ(m.natm, 1);
+  EXPECT_FLOAT_EQ(m.x[0], 1.0f);
+  EXPECT_FLOAT_EQ(m.y[0], -2.5f);
+  EXPECT_FLOAT_EQ(m.z[0], 0.0f);
+  EXPECT_FLOAT_EQ(m.biso[0], 0.25f);
+}
+
+TEST_F(ModelFiles, UnknownFormatWordsAreErrors) {
+  const Model m = read_model(kData + "1tii_cut.pdb", "XYZ");
+  EXPECT_EQ(m.natm, 0);
+  EXPECT_TRUE(unit6_has("861E>"));
+  EXPECT_FALSE(unit6_has("297_>"));
+  EXPECT_EQ(error_status(), 1);
+
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  const Model p = read_model(kData + "1tii_cut.pdb");
+  write_model(p, "x.out", "XYZ");
+  EXPECT_FALSE(fs::exists("x.out"));
+  EXPECT_TRUE(unit6_has("862E>"));
+  EXPECT_EQ(error_status(), 1);
+}
+
+TEST_F(ModelFiles, SeveralFormatsToOneNameWriteTheFirstAndWarn) {
+  const Model m = read_model(kData + "1tii_cut.pdb");
+  write_model(m, "two.out", "PDB CHARMM");
+  EXPECT_TRUE(unit6_has("863W>"));
+  const auto lines = lines_of(read_file("two.out"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("EXPDTA    MODEL, VELKORAN Version  7v7 ", 0), 0u);
+  EXPECT_EQ(static_cast<int>(atoms_of("two.out").size()), m.natm);
+}
+
+TEST_F(ModelFiles, FailedOpenWritesNothing) {
+  const Model m = read_model(kData + "1tii_cut.pdb");
+  for (const char* f : {"PDB", "MMCIF", "GRASP", "CHARMM", "UHBD"}) {
+    SCOPED_TRACE(f);
+    write_model(m, "no/such/dir/out.x", f);
+    EXPECT_FALSE(fs::exists("no/such/dir/out.x"));
+  }
+  EXPECT_TRUE(unit6_has("228W>"));
+  EXPECT_FALSE(unit6_has("568_>"));
+  EXPECT_FALSE(unit6_has("566_>"));
+}
+
+TEST_F(ModelFiles, CompressedInputIsReadAndItsCopyDeleted) {
+  fs::copy_file(kData + "1tii_cut.pdb", "packed.pdb");
+  const int fd = ::open("packed.pdb.Z", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(velk::process::run({"gzip", "-c", "packed.pdb"}, fd), 0);
+  ::close(fd);
+  fs::remove("packed.pdb");
+  for (const char* format : {"PDB", "CHARMM", "UHBD"}) {
+    SCOPED_TRACE(format);
+    if (std::string(format) != "PDB") {
+      // Make the file of that format, pack it, and drop the plain one.
+      const Model p = read_model(kData + "1tii_cut.pdb");
+      fs::remove("packed.pdb.Z");
+      write_model(p, "packed.pdb", format);
+      const int f2 = ::open("packed.pdb.Z", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_EQ(velk::process::run({"gzip", "-c", "packed.pdb"}, f2), 0);
+      ::close(f2);
+      fs::remove("packed.pdb");
+    }
+    const Model m = read_model("packed.pdb", format);
+    EXPECT_EQ(m.natm, static_cast<int>(first_model_atoms(kData + "1tii_cut.pdb").size()));
+    EXPECT_FALSE(fs::exists("packed.pdb"));
+    EXPECT_TRUE(fs::exists("packed.pdb.Z"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// PDB writer records
+
+Model small_model(int natm) {
+  Model m;
+  m.size(natm, natm);
+  m.natm = m.nres = natm;
+  for (int i = 0; i < natm; ++i) {
+    m.x[i] = static_cast<float>(i);
+    m.y[i] = -1.5f;
+    m.z[i] = 100.25f;
+    m.biso[i] = 10.0f;
+    m.atmnam[i] = "CA  ";
+    m.resnam[i] = "ALA ";
+    m.resnum[i] = velk::fmt_I(i + 1, 4) + " ";
+    m.chain[i] = "A";
+    m.iatmr1[i] = i + 1;
+    m.iresatm[i] = i + 1;
+  }
+  m.nsegm = 1;
+  m.iress1[0] = 1;
+  m.iress2[0] = natm;
+  m.iatms2[0] = natm;
+  return m;
+}
+
+TEST_F(ModelFiles, WriterSerialsCountersAndTerRecords) {
+  Model m = small_model(10);
+  write_model(m, "sel.pdb", "PDB", false, {5, 6, 7});
+  auto rec = atoms_of("sel.pdb");
+  ASSERT_EQ(rec.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(velk::cols(rec[k], 7, 11), velk::fmt_I(5 + k, 5));
+    EXPECT_EQ(velk::cols(rec[k], 77, 80), velk::fmt_I(2 + k, 4));
+  }
+  EXPECT_TRUE(unit6_has("568_>"));
+
+  // Two segments ending at atoms 4 and 10: one TER after atom 4.
+  m.nsegm = 2;
+  m.iress2[0] = 4;
+  m.iress1[1] = 5;
+  m.iress2[1] = 10;
+  m.iatms2[0] = 4;
+  m.iatms2[1] = 10;
+  write_model(m, "seg.pdb", "PDB");
+  auto lines = lines_of(read_file("seg.pdb"));
+  // A blank remark writes no line: the header is followed by atom 1.
+  ASSERT_EQ(lines.size(), 1u + 10u + 1u + 1u);
+  EXPECT_EQ(lines[1].substr(0, 6), "ATOM  ");
+  EXPECT_EQ(lines[5].substr(0, 11), "TER       4");
+  EXPECT_EQ(velk::cols(lines[5], 73, 80), " 1SG   6");
+  EXPECT_EQ(velk::cols(lines[4], 73, 76), " 1SG");
+  EXPECT_EQ(velk::cols(lines[6], 73, 80), " 2SG   7");
+  EXPECT_EQ(lines[11].substr(0, 6), "ATOM  ");
+  EXPECT_EQ(lines.back(), "END");
+  write_model(m, "noter.pdb", "PDB", true);
+  for (const auto& l : lines_of(read_file("noter.pdb"))) EXPECT_NE(l.substr(0, 3), "TER");
+
+  // A B factor beyond the field is capped.
+  m.biso[0] = 1234.5f;
+  write_model(m, "b.pdb", "PDB");
+  EXPECT_EQ(velk::cols(atoms_of("b.pdb")[0], 61, 66), "999.99");
+}
+
+TEST_F(ModelFiles, AtomNamesAreNeverCut) {
+  struct Case {
+    const char *name, *field;
+  };
+  const Case cases[] = {{"CA  ", " CA "}, {"OXT ", " OXT"}, {"HD21", "HD21"}, {"HH31", "HH31"},
+                        {"1HB ", "1HB "}, {"HB  ", " HB "}, {"FE  ", " FE "}, {"N   ", " N  "}};
+  Model m = small_model(std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(WRITE_MODEL_MODULE::pdb_atom_field(cases[k].name), cases[k].field);
+    m.atmnam[k] = cases[k].name;
+    m.iresatm[k] = 1;
+  }
+  write_model(m, "names.pdb", "PDB");
+  const Model b = read_model("names.pdb");
+  ASSERT_EQ(b.natm, m.natm);
+  for (int k = 0; k < b.natm; ++k) EXPECT_EQ(b.atmnam[k], m.atmnam[k]);
+}
+
+// ---------------------------------------------------------------------------
+// mmCIF
+
+TEST_F(ModelFiles, MmcifBlockItemsAndValues) {
+  Model m = read_model(kData + "2n0n_cut.pdb");
+  m.x[0] = -1234.567f;  // wider than the fixed columns
+  write_model(m, "m.cif", "MMCIF");
+  const auto lines = lines_of(read_file("m.cif"));
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "data_m");
+  EXPECT_EQ(lines[1].rfind("_exptl.method 'model, VELKORAN Version   7v7 ", 0), 0u);
+  std::vector<std::string> items;
+  std::size_t k = 3;
+  ASSERT_EQ(lines[k++], "loop_");
+  while (k < lines.size() && lines[k].rfind("_atom_site.", 0) == 0) items.push_back(lines[k++]);
+  ASSERT_EQ(items.size(), 17u);
+  std::vector<std::vector<std::string>> rows;
+  for (; k < lines.size(); ++k) {
+    std::vector<std::string> w;
+    std::stringstream ss(lines[k]);
+    for (std::string t; ss >> t;) w.push_back(t);
+    rows.push_back(w);
+  }
+  ASSERT_EQ(static_cast<int>(rows.size()), m.natm);
+  for (const auto& r : rows) EXPECT_EQ(r.size(), items.size()) << r[0];
+  EXPECT_EQ(rows[0][9], "-1234.567");
+  bool ins = false, h4 = false;
+  for (const auto& r : rows) {
+    ins = ins || (r[7] == "9" && r[8] == "A");
+    h4 = h4 || (r[2] == "HB11" && r[1] == "H");
+  }
+  EXPECT_TRUE(ins);
+  EXPECT_TRUE(h4);
+}
+
+// ---------------------------------------------------------------------------
+// CHARMM card, UHBD and GRASP
+
+TEST_F(ModelFiles, CharmmWriteReadPdbWriteKeepsCoordinates) {
+  const std::string file = kData + "1tii_cut.pdb";
+  const Model p = read_model(file);
+  write_model(p, "m.crd", "CHARMM");
+  EXPECT_TRUE(unit6_has("566_>"));
+  const Model c = read_model("m.crd", "CHARMM");
+  ASSERT_EQ(c.natm, p.natm);
+  ASSERT_EQ(c.nres, p.nres);
+  EXPECT_EQ(c.resnum, p.resnum);
+  EXPECT_EQ(c.resnam, p.resnam);
+  EXPECT_EQ(c.atmnam, p.atmnam);
+  EXPECT_EQ(c.iresatm, p.iresatm);
+  // The segment identifiers written give back the segments.
+  ASSERT_EQ(c.nsegm, p.nsegm);
+  for (int s = 0; s < c.nsegm; ++s) {
+    EXPECT_EQ(c.iress1[s], p.iress1[s]);
+    EXPECT_EQ(c.iress2[s], p.iress2[s]);
+  }
+  for (const auto& ch : c.chain) EXPECT_EQ(ch, " ");
+  // PDB from the CHARMM model: the coordinate columns of the input.
+  write_model(c, "back.pdb", "PDB");
+  const auto in = first_model_atoms(file), out = atoms_of("back.pdb");
+  ASSERT_EQ(in.size(), out.size());
+  for (std::size_t k = 0; k < in.size(); ++k) EXPECT_EQ(velk::cols(out[k], 31, 54), velk::cols(in[k], 31, 54));
+  EXPECT_EQ(error_status(), 0);
+}
+
+TEST_F(ModelFiles, CharmmResidueIdentifiersAndRunningResidueIndex) {
+  // Residue sequence numbers 101.. in the file; the model counts from 1.
+  auto card = [](int i, int seq, const char* res, const char* atm, float x, const char* seg, const char* id,
+                 float w) {
+    return velk::fmt_I(i, 5) + velk::fmt_I(seq, 5) + " " + velk::fit(res, 4) + " " + velk::fit(atm, 4) +
+           velk::fmt_F(x, 10, 5) + velk::fmt_F(2, 10, 5) + velk::fmt_F(3, 10, 5) + " " + velk::fit(seg, 4) + " " +
+           velk::fit(id, 4) + velk::fmt_F(w, 10, 5) + "\n";
+  };
+  const std::string text = "* title\n*\n    5\n" + card(1, 101, "ALA", "N", 1, " 1SG", "10", 0.5f) +
+                           card(2, 101, "ALA", "CA", 2, " 1SG", "10", -0.25f) +
+                           card(3, 102, "TIP3", "OH2", 3, " 2SG", "100A", 0) +
+                           card(4, 103, "GLY", "HA", 4, " 2SG", "1000", 0) +
+                           card(5, 103, "GLY", "CA", 5, " 2SG", "1000", 0);
+  write_file("r.crd", text);
+  Model m = read_model("r.crd", "CHARMM");
+  ASSERT_EQ(m.natm, 5);
+  ASSERT_EQ(m.nres, 3);
+  EXPECT_EQ(m.resnum[0], "  10 ");
+  EXPECT_EQ(m.resnum[1], " 100A");
+  EXPECT_EQ(m.resnum[2], "1000 ");
+  EXPECT_EQ(m.iresatm[4], 3);
+  EXPECT_FLOAT_EQ(m.charge[1], -0.25f);
+  EXPECT_EQ(m.nsegm, 2);
+  EXPECT_EQ(m.iress2[0], 1);
+  // Waters and hydrogens switched off; the limits after the counting pass
+  // are exactly the atoms kept, with no limit message.
+  m = read_model("r.crd", "CHARMM", {}, {false, true, false});
+  EXPECT_EQ(m.natm, 3);
+  EXPECT_EQ(m.nres, 2);
+  EXPECT_EQ(m.maxatm, 3);
+  EXPECT_FALSE(unit6_has("223"));
+  // Written again, the identifiers come back.
+  Model w = read_model("r.crd", "CHARMM");
+  write_model(w, "w.crd", "CHARMM");
+  EXPECT_EQ(read_model("w.crd", "CHARMM").resnum, w.resnum);
+}
+
+TEST_F(ModelFiles, CharmmSegmentTableFull) {
+  // 62 residues, each in a segment of its own: the table holds 60.
+  std::string text = "*\n   62\n";
+  for (int i = 1; i <= 62; ++i)
+    text += velk::fmt_I(i, 5) + velk::fmt_I(i, 5) + " ALA  CA  " + velk::fmt_F(i, 10, 5) + velk::fmt_F(0, 10, 5) +
+            velk::fmt_F(0, 10, 5) + " " + velk::fmt_I(i, 2) + "SG " + velk::fit(std::to_string(i), 4) +
+            velk::fmt_F(0, 10, 5) + "\n";
+  write_file("s.crd", text);
+  const Model m = read_model("s.crd", "CHARMM");
+  EXPECT_EQ(m.nres, 62);
+  EXPECT_EQ(m.nsegm, 60);
+  EXPECT_EQ(m.iress1[59], 60);
+  EXPECT_EQ(m.iress2[59], 62);
+  EXPECT_EQ(m.iatms2[59], 62);
+  EXPECT_TRUE(unit6_has("MAXSEG"));
+}
+
+TEST_F(ModelFiles, UhbdWriteAndRead) {
+  const Model p = read_model(kData + "1tii_cut.pdb");
+  write_model(p, "m.uhbd", "UHBD");
+  EXPECT_TRUE(unit6_has("567_>"));
+  const auto lines = lines_of(read_file("m.uhbd"));
+  ASSERT_EQ(static_cast<int>(lines.size()), p.natm);
+  EXPECT_EQ(velk::cols(lines.back(), 7, 10), velk::fmt_I(p.nres, 4));  // the residue index
+  const Model u = read_model("m.uhbd", "UHBD");
+  ASSERT_EQ(u.natm, p.natm);
+  ASSERT_EQ(u.nres, p.nres);
+  EXPECT_EQ(u.nsegm, 1);
+  EXPECT_EQ(u.iress2[0], u.nres);
+  EXPECT_EQ(u.resnum[0], "   1 ");
+  EXPECT_EQ(u.atmnam, p.atmnam);
+  for (int i = 0; i < u.natm; ++i) EXPECT_NEAR(u.x[i], p.x[i], 5e-4);
+
+  // Residues by the number column, counted from 1 whatever the numbers.
+  write_file("h.uhbd",
+             "ATOM   500 ALA  N     1.000   2.000   3.000   0.000\n"
+             "ATOM   500 GLY  CA    1.000   2.000   3.000   0.000\n"
+             "ATOM   900 GLY  CA    1.000   2.000   3.000   0.000\n");
+  const Model h = read_model("h.uhbd", "UHBD");
+  EXPECT_EQ(h.nres, 2);
+  EXPECT_EQ(h.iresatm[2], 2);
+  EXPECT_EQ(h.resnum[1], " 900 ");
+}
+
+TEST_F(ModelFiles, GraspFileAndTotalCharge) {
+  Model m = small_model(3);
+  m.charge = {0.5f, -0.5f, 0.0f};
+  m.radii = {1.9f, 1.5f, 1.2f};
+  m.nsegm = 2;
+  m.iatms2[0] = 1;
+  m.iatms2[1] = 3;
+  write_model(m, "g.pdb", "GRASP");
+  const auto lines = lines_of(read_file("g.pdb"));
+  ASSERT_EQ(lines.size(), 3u + 3u + 1u + 1u);
+  EXPECT_EQ(lines[0], "GRASP PDB FILE");
+  EXPECT_EQ(lines[1], "FORMAT NUMBER= 1");
+  EXPECT_EQ(lines[3].substr(54), "  1.90  0.500");
+  EXPECT_EQ(lines[4].substr(0, 11), "TER       1");
+  EXPECT_EQ(lines.back(), "END");
+  EXPECT_FLOAT_EQ(WRITE_MODEL_MODULE::TOTCHRG(m.charge, 3), 0.0f);
+  EXPECT_TRUE(unit6_has("566_>"));
+}
+
+TEST_F(ModelFiles, CopyWithTransformedCoordinates) {
+  // A rotation by 90 degrees about z and a shift along x.
+  const float M[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+  const float T[3] = {10, 0, 0};
+  write_file("in.pdb",
+             "HEADER    TEST\n"
+             "ATOM      1  CA  ALA A   1       1.000   2.000   3.000  1.00 10.00           C\n"
+             "HETATM    2  O   HOH     2       0.000   0.000   0.000\n");
+  WRITE_MODEL_MODULE::WRPDB3(11, 14, "in.pdb", "out.pdb", M, T);
+  const auto lines = lines_of(read_file("out.pdb"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "HEADER    TEST");
+  EXPECT_EQ(lines[2], "ATOM      1  CA  ALA A   1       8.000   1.000   3.000  1.00 10.00           C");
+  EXPECT_EQ(lines[3], "HETATM    2  O   HOH     2      10.000   0.000   0.000");
+}
+
+}  // namespace
+
+namespace {
+
+// The shared model's arrays bind to the routines as the front-ends will
+// pass them: counting pass, resize through the allocation routines, read,
+// then a PDB write of the selected atoms (column 1 of INDATS).
+TEST_F(ModelFiles, SharedModelArraysBindToTheRoutines) {
+  using namespace MODEL_COMMON;
+  const std::string file = kData + "1tii_cut.pdb";
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f);
+  auto read = [&](bool counting) {
+    READ_MODEL_MODULE::READ_MODEL(11, file, X, Y, Z, DYNAMIC_ALLOCATION_COMMON::MAXATM,
+                                  DYNAMIC_ALLOCATION_COMMON::MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1,
+                                  IRESATM, CHARGE, "PDB", IRESTYP, true, true, true, CHAIN, HEADER, RNG, CHNRNG, BISO,
+                                  IRESS1, IRESS2, MOST_CONSTANTS::MAXSEG, NSEGM, IATMS2, counting, &PROTTYPMOD,
+                                  &NAMEMOD, &SOURCEMOD, &RESOLMOD, &RFACTRMOD);
+  };
+  RNG(1) = "FIRST";
+  RNG(2) = "END  ";
+  CHNRNG(1) = "@";
+  CHNRNG(2) = "@";
+  read(true);
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f);
+  read(false);
+  EXPECT_EQ(NATM, static_cast<int>(first_model_atoms(file).size()));
+  EXPECT_EQ(NSEGM, 4);
+  EXPECT_FLOAT_EQ(RESOLMOD, 2.25f);
+  for (int i = 1; i <= NATM; ++i) INDATS(i, 1) = i;
+  NATMS(1) = NATM;
+  WRITE_MODEL_MODULE::WRITE_MODEL(14, "shared.pdb", X, Y, Z, NATM, NRES, RESNAM, RESNUM, ATMNAM, IRESATM, CHARGE, "PDB",
+                                  CHAIN, BISO, IATMS2, NSEGM, RADII, REMARK,
+                                  std::span<const int>(INDATS.column(1), static_cast<std::size_t>(INDATS.extent(1))),
+                                  NATMS, false);
+  EXPECT_EQ(static_cast<int>(atoms_of("shared.pdb").size()), NATM);
+}
+
+}  // namespace

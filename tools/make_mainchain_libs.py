@@ -1,0 +1,354 @@
+#!/usr/bin/python3
+"""Counts main-chain and side-chain dihedral statistics from real protein
+chains and writes the residue dihedral library and the main-chain class
+libraries:
+
+  lib/resdih.lib   residue dihedral library (alpha, phi, psi, omega, chi1-5)
+  lib/mnchdef.lib  main-chain class letters and the 36 x 36 class map
+  lib/mnch.lib     per residue type and class: phi/psi means, deviations,
+                   phi-psi correlation
+  lib/mnch1.lib    class weights per residue type
+  lib/mnch2.lib    class weights per residue type and preceding type
+  lib/mnch3.lib    class weights per residue type and following type
+  lib/mnch4.lib    class weights per triple (header only: nothing reads it)
+
+Usage: /usr/bin/python3 tools/make_mainchain_libs.py STRUCTURE_DIR LIBDIR
+with STRUCTURE_DIR = /usr/share/doc/theseus/examples (Debian package
+theseus-examples: PDB files, some gzip-packed, of cytochromes, lactate
+dehydrogenases, trypsins and other proteins).  Every *.pdb / *.pdb.gz file
+below the directory is read; only the first model of a file and only
+residues with complete main-chain atoms are used; the first alternate
+location of an atom is kept.  Deterministic: files are read in sorted order.
+
+Main-chain classes (phi, psi in degrees, cells of 10 x 10 degrees by their
+centres):
+  A  phi < 0,  -120 <= psi < 50        right-handed helix region
+  B  phi < -100, psi >= 50 or < -120   extended (beta) region
+  P  -100 <= phi < 0, psi >= 50 or < -120   polyproline II region
+  L  phi >= 0, -90 <= psi < 120        left-handed helix region
+  E  phi >= 0, other psi               extended region of positive phi
+Weights are class frequencies with a pseudo count (1 per class for single
+types; the single-type weights x 10 for pairs).  Class parameters with fewer
+than 10 observations take the values of all residue types together.
+Dihedral optima: omega trans (class 90..270, mean 180) and cis (class
+-90..90, mean 0) with the counted cis fraction; chi angles in three
+120-degree classes (0..120, 120..240, -120..0); phi, psi and alpha in two
+classes each.  Means are circular means, deviations circular standard
+deviations, both in degrees.
+"""
+import glob
+import gzip
+import math
+import os
+import sys
+
+AA = ["ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS", "ILE", "LYS", "LEU",
+      "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"]
+TOPO = {"HIS": "HSD"}
+CHI = {
+    "ARG": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD"), ("CB", "CG", "CD", "NE"),
+            ("CG", "CD", "NE", "CZ"), ("CD", "NE", "CZ", "NH1")],
+    "ASN": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "OD1")],
+    "ASP": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "OD1")],
+    "CYS": [("N", "CA", "CB", "SG")],
+    "GLN": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD"), ("CB", "CG", "CD", "OE1")],
+    "GLU": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD"), ("CB", "CG", "CD", "OE1")],
+    "HIS": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "ND1")],
+    "ILE": [("N", "CA", "CB", "CG1"), ("CA", "CB", "CG1", "CD1")],
+    "LEU": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
+    "LYS": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD"), ("CB", "CG", "CD", "CE"),
+            ("CG", "CD", "CE", "NZ")],
+    "MET": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "SD"), ("CB", "CG", "SD", "CE")],
+    "PHE": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
+    "PRO": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
+    "SER": [("N", "CA", "CB", "OG")],
+    "THR": [("N", "CA", "CB", "OG1")],
+    "TRP": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
+    "TYR": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
+    "VAL": [("N", "CA", "CB", "CG1")],
+    "ALA": [], "GLY": [],
+}
+LETTERS = "ABPLE"
+NCLS = len(LETTERS)
+
+
+def mnch_class(phi, psi):
+    if phi < 0:
+        if -120 <= psi < 50:
+            return 0
+        return 1 if phi < -100 else 2
+    return 3 if -90 <= psi < 120 else 4
+
+
+def dihedral(a, b, c, d):
+    b0 = [a[i] - b[i] for i in range(3)]
+    b1 = [c[i] - b[i] for i in range(3)]
+    b2 = [d[i] - c[i] for i in range(3)]
+    n = math.sqrt(sum(x * x for x in b1))
+    b1 = [x / n for x in b1]
+    v = [b0[i] - sum(b0[k] * b1[k] for k in range(3)) * b1[i] for i in range(3)]
+    w = [b2[i] - sum(b2[k] * b1[k] for k in range(3)) * b1[i] for i in range(3)]
+    x = sum(v[i] * w[i] for i in range(3))
+    cr = [b1[1] * v[2] - b1[2] * v[1], b1[2] * v[0] - b1[0] * v[2], b1[0] * v[1] - b1[1] * v[0]]
+    y = sum(cr[i] * w[i] for i in range(3))
+    return math.degrees(math.atan2(y, x))
+
+
+def read_chains(path):
+    op = gzip.open if path.endswith(".gz") else open
+    chains = {}
+    order = []
+    with op(path, "rt", errors="replace") as f:
+        for line in f:
+            if line.startswith("ENDMDL"):
+                break
+            if not line.startswith("ATOM"):
+                continue
+            if line[16] not in " A1":
+                continue
+            res = line[17:20]
+            if res not in AA:
+                continue
+            ch = line[21]
+            key = (line[22:27], res)
+            if ch not in chains:
+                chains[ch] = {}
+                order.append(ch)
+            rs = chains[ch]
+            if key not in rs:
+                rs[key] = {"name": res, "atoms": {}, "seq": len(rs)}
+            name = line[12:16].strip()
+            try:
+                xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
+            except ValueError:
+                continue
+            rs[key]["atoms"].setdefault(name, xyz)
+    out = []
+    for ch in order:
+        lst = sorted(chains[ch].values(), key=lambda r: r["seq"])
+        out.append(lst)
+    return out
+
+
+def bonded(r1, r2):
+    c, n = r1["atoms"].get("C"), r2["atoms"].get("N")
+    if not c or not n:
+        return False
+    return sum((c[i] - n[i]) ** 2 for i in range(3)) < 2.0 ** 2
+
+
+def circ_stats(vals):
+    s = sum(math.sin(math.radians(v)) for v in vals)
+    c = sum(math.cos(math.radians(v)) for v in vals)
+    n = len(vals)
+    mean = math.degrees(math.atan2(s, c))
+    r = math.sqrt(s * s + c * c) / n
+    sd = math.degrees(math.sqrt(-2.0 * math.log(max(r, 1e-6))))
+    return mean, sd
+
+
+def into(mean, lo, hi):
+    while mean < lo:
+        mean += 360.0
+    while mean > hi:
+        mean -= 360.0
+    return mean
+
+
+def main():
+    src, out = sys.argv[1], sys.argv[2]
+    files = sorted(glob.glob(os.path.join(src, "**", "*.pdb"), recursive=True) +
+                   glob.glob(os.path.join(src, "**", "*.pdb.gz"), recursive=True))
+    # per residue: list of (type, phi, psi, omega, alpha, chis, prev, next)
+    recs = []
+    nchain = 0
+    for path in files:
+        for chain in read_chains(path):
+            nchain += 1
+            n = len(chain)
+            for i in range(n):
+                r = chain[i]
+                a = r["atoms"]
+                if not all(k in a for k in ("N", "CA", "C")):
+                    continue
+                prev = chain[i - 1] if i > 0 and bonded(chain[i - 1], r) else None
+                nxt = chain[i + 1] if i + 1 < n and bonded(r, chain[i + 1]) else None
+                nxt2 = chain[i + 2] if nxt and i + 2 < n and bonded(nxt, chain[i + 2]) else None
+                phi = psi = omega = alpha = None
+                if prev and "C" in prev["atoms"]:
+                    phi = dihedral(prev["atoms"]["C"], a["N"], a["CA"], a["C"])
+                if nxt and "N" in nxt["atoms"] and "CA" in nxt["atoms"]:
+                    psi = dihedral(a["N"], a["CA"], a["C"], nxt["atoms"]["N"])
+                    omega = dihedral(a["CA"], a["C"], nxt["atoms"]["N"], nxt["atoms"]["CA"])
+                if prev and nxt and nxt2 and "CA" in prev["atoms"] and "CA" in nxt["atoms"] \
+                        and "CA" in nxt2["atoms"]:
+                    alpha = dihedral(prev["atoms"]["CA"], a["CA"], nxt["atoms"]["CA"], nxt2["atoms"]["CA"])
+                chis = []
+                for q in CHI[r["name"]]:
+                    if all(x in a for x in q):
+                        chis.append(dihedral(*[a[x] for x in q]))
+                    else:
+                        chis.append(None)
+                recs.append((r["name"], phi, psi, omega, alpha, chis,
+                             prev["name"] if prev else None, nxt["name"] if nxt else None))
+    nres = len(recs)
+    header = ["# Counted from %d chains, %d residues of the PDB files of Debian's" % (nchain, nres),
+              "# theseus-examples package by:",
+              "#   /usr/bin/python3 tools/make_mainchain_libs.py /usr/share/doc/theseus/examples lib"]
+    write_resdih(out, recs, header)
+    write_mnch(out, recs, header)
+
+
+def write_resdih(out, recs, header):
+    names = ["alpha", "phi", "psi", "omega", "chi1", "chi2", "chi3", "chi4", "chi5"]
+    backbone = [("-CA", "CA", "+CA", "#CA"), ("-C", "N", "CA", "C"), ("N", "CA", "C", "+N"),
+                ("CA", "C", "+N", "+CA")]
+    two = {1: [(0, 120), (120, 360)],  # alpha: helix, other
+           2: [(-180, 0), (0, 180)],  # phi: negative, positive
+           3: [(-120, 60), (60, 240)]}  # psi: helix, extended
+    three = [(0, 120), (120, 240), (-120, 0)]
+    lines = ["# Residue dihedral library: per residue type the dihedrals alpha, phi, psi,",
+             "# omega, chi1..chi5 (atoms as topology references: -C previous residue,",
+             "# +N next, #CA the one after the next) and their optima: weights, means,",
+             "# standard deviations (degrees) and class bounds (lower, upper; degrees)."] + header + [
+             "# Omega: trans at 180 (class 90..270) and cis at 0 (class -90..90).",
+             "# START:", " ".join(names), "%d" % len(AA)]
+
+    def optimum_line(atoms, vals, classes):
+        ws, ms, ss, bs = [], [], [], []
+        for lo, hi in classes:
+            sel = []
+            for v in vals:
+                for w in (v - 360, v, v + 360):
+                    if lo <= w < hi:
+                        sel.append(w)
+                        break
+            ws.append(len(sel) + 1.0)
+            if len(sel) >= 5:
+                m, s = circ_stats(sel)
+                m = into(m, lo, hi)
+                s = min(max(s, 5.0), 40.0)
+            else:
+                m, s = (lo + hi) / 2.0, 20.0
+            ms.append(m)
+            ss.append(s)
+            bs += [lo, hi]
+        tot = sum(ws)
+        ws = [w / tot for w in ws]
+        return " ".join(["%-4s" % a for a in atoms] + ["%d" % len(classes)] +
+                        ["%.4f" % w for w in ws] + ["%.1f" % m for m in ms] +
+                        ["%.1f" % s for s in ss] + ["%.0f" % b for b in bs])
+
+    for res in AA:
+        rr = [r for r in recs if r[0] == res]
+        nchi = len(CHI[res])
+        lines.append("%-4s %d" % (TOPO.get(res, res), 4 + nchi))
+        for d in (1, 2, 3):
+            vals = [r[{1: 4, 2: 1, 3: 2}[d]] for r in rr]
+            vals = [v for v in vals if v is not None]
+            lines.append(optimum_line(backbone[d - 1], vals, two[d]))
+        om = [r[3] for r in rr if r[3] is not None]
+        ncis = sum(1 for v in om if abs(v) < 90)
+        cis = (ncis + 1.0) / (len(om) + 2.0)
+        lines.append(" ".join(["%-4s" % a for a in backbone[3]] +
+                              ["2", "%.4f" % (1 - cis), "%.4f" % cis, "180.0", "0.0", "5.0", "5.0",
+                               "90", "270", "-90", "90"]))
+        for k in range(nchi):
+            vals = [r[5][k] for r in rr if r[5][k] is not None]
+            lines.append(optimum_line(CHI[res][k], vals, three))
+    with open(os.path.join(out, "resdih.lib"), "w") as g:
+        g.write("\n".join(lines) + "\n")
+
+
+def write_mnch(out, recs, header):
+    cells = []
+    for i in range(36):
+        psi = -175 + 10 * i
+        cells.append("".join(LETTERS[mnch_class(-175 + 10 * j, psi)] for j in range(36)))
+    lines = [LETTERS,
+             "# Main-chain class map: line 1 holds the class letters; per residue",
+             "# type 36 lines of 36 cells, line i = psi from -180+10(i-1), column",
+             "# j = phi from -180+10(j-1) (10-degree cells); classes defined in",
+             "# tools/make_mainchain_libs.py (same map for every residue type)."]
+    for res in AA:
+        lines.append("RESIDUE %-3s" % res)
+        lines.append("  phi -180 ... +180 across, psi -180 (top) ... +180 (bottom)")
+        lines += ["  " + c for c in cells]
+    with open(os.path.join(out, "mnchdef.lib"), "w") as g:
+        g.write("\n".join(lines) + "\n")
+
+    pts = {res: [[] for _ in range(NCLS)] for res in AA}
+    allpts = [[] for _ in range(NCLS)]
+    cnt1 = {res: [0] * NCLS for res in AA}
+    cnt2 = {}
+    cnt3 = {}
+    for r in recs:
+        if r[1] is None or r[2] is None:
+            continue
+        c = mnch_class(r[1], r[2])
+        pts[r[0]][c].append((r[1], r[2]))
+        allpts[c].append((r[1], r[2]))
+        cnt1[r[0]][c] += 1
+        if r[6]:
+            cnt2.setdefault((r[0], r[6]), [0] * NCLS)[c] += 1
+        if r[7]:
+            cnt3.setdefault((r[0], r[7]), [0] * NCLS)[c] += 1
+
+    def params(p):
+        if len(p) < 10:
+            return None
+        m1, s1 = circ_stats([x for x, _ in p])
+        m2, s2 = circ_stats([y for _, y in p])
+
+        def dev(v, m):
+            return (v - m + 180.0) % 360.0 - 180.0
+        a = [dev(x, m1) for x, _ in p]
+        b = [dev(y, m2) for _, y in p]
+        sa = math.sqrt(sum(x * x for x in a) / len(a))
+        sb = math.sqrt(sum(y * y for y in b) / len(b))
+        rho = sum(a[i] * b[i] for i in range(len(a))) / len(a) / max(sa * sb, 1e-6)
+        return m1, m2, max(s1, 5.0), max(s2, 5.0), max(min(rho, 0.95), -0.95)
+
+    pooled = [params(allpts[c]) for c in range(NCLS)]
+    lines = ["# Main-chain classes " + LETTERS + " per residue type: means of phi, means of",
+             "# psi, deviations of phi, deviations of psi (degrees), phi-psi correlation."] + header + [
+             "# START:", "%d %d" % (len(AA), NCLS)]
+    for res in AA:
+        ps = [params(pts[res][c]) or pooled[c] for c in range(NCLS)]
+        lines.append(res)
+        for k in range(5):
+            fmt = "%.3f" if k == 4 else "%.1f"
+            lines.append(" ".join(fmt % p[k] for p in ps))
+    with open(os.path.join(out, "mnch.lib"), "w") as g:
+        g.write("\n".join(lines) + "\n")
+
+    w1 = {}
+    for res in AA:
+        c = cnt1[res]
+        t = sum(c) + NCLS
+        w1[res] = [(x + 1.0) / t for x in c]
+
+    def wline(names, w):
+        return " ".join(names) + " " + " ".join("%.4f" % x for x in w)
+
+    def write(name, what, body):
+        text = ["# Main-chain class weights (classes " + LETTERS + ") " + what + "."] + header + [
+                "# START:", "%d" % NCLS] + body
+        with open(os.path.join(out, name), "w") as g:
+            g.write("\n".join(text) + "\n")
+
+    write("mnch1.lib", "per residue type", [wline([r], w1[r]) for r in AA])
+    for name, cnt, what in (("mnch2.lib", cnt2, "per residue type and preceding residue type"),
+                            ("mnch3.lib", cnt3, "per residue type and following residue type")):
+        body = []
+        for r in AA:
+            for s in AA:
+                c = cnt.get((r, s), [0] * NCLS)
+                t = sum(c) + 10.0
+                body.append(wline([r, s], [(c[k] + 10.0 * w1[r][k]) / t for k in range(NCLS)]))
+        write(name, what, body)
+    write("mnch4.lib", "per residue triple: no entries (no start-up reader reads this file)", [])
+
+
+if __name__ == "__main__":
+    main()
