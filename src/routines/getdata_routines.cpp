@@ -9,9 +9,12 @@
 #include <cmath>
 #include <vector>
 
+#include "commands/read_model_module.h"
 #include "definitions/align_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/mem_common.h"
+#include "definitions/most_constants.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/algebra_routines.h"
 #include "routines/dihedral_routines.h"
 #include "routines/fit_routines.h"
@@ -542,10 +545,20 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
     int natm = 0, nres = 0, ierr = 0;
     const std::size_t e2 = 2 * static_cast<std::size_t>(e - 1);
     auto resnam = column(A.RESNAMN, mr, e);
-    pend::rdpdb(IOUNIT, ATMFULL[e - 1], column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
-                column(A.BISON, ma, e), column(A.ATMNAMN, ma, e), column(A.IRESATMN, ma, e),
-                column(A.RESNUMN, mr, e), resnam, column(A.CHAINN, mr, e), column(A.IATMR1N, mr, e), ma, mr,
-                RANGE.subspan(e2, 2), ALNCHN.subspan(e2, 2), natm, nres, ierr);
+    // The model-file reader takes the names as written in the file (3- and
+    // 4-character fields); the topology naming is made from them below.
+    std::vector<std::string> resnam3(static_cast<std::size_t>(mr), std::string(3, ' '));
+    std::vector<std::string> atmnam4(static_cast<std::size_t>(ma), std::string(4, ' '));
+    std::vector<int> iress1(MOST_CONSTANTS::MAXSEG), iress2(MOST_CONSTANTS::MAXSEG);
+    int nsegm = 0;
+    std::string header;
+    auto iresatm = column(A.IRESATMN, ma, e);
+    READ_MODEL_MODULE::RDPDB(IOUNIT, ATMFULL[e - 1], /*LWATER=*/false, /*LHETATM=*/false, /*LHYDROGEN=*/false,
+                             column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e), ma, mr, natm, nres,
+                             resnam3, column(A.RESNUMN, mr, e), atmnam4, column(A.IATMR1N, mr, e),
+                             column(A.CHAINN, mr, e), header, RANGE.subspan(e2, 2), ALNCHN.subspan(e2, 2), iresatm,
+                             column(A.BISON, ma, e), ierr, iress1, iress2, MOST_CONSTANTS::MAXSEG, nsegm,
+                             /*COUNTING=*/false);
 
     // 8. Topology naming after a good read; a failed read is reported and
     // its partial contents are not used (the alignment keeps its residues).
@@ -553,7 +566,7 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
       IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
       continue;
     }
-    pend::pdb2crm(resnam, nres);
+    ATOM_RESIDUE_ROUTINES::PDB2CRM(resnam3, iresatm, atmnam4, natm, nres, resnam, column(A.ATMNAMN, ma, e));
     A.NATMN[e - 1] = natm;
 
     // 9. The entry's sequence taken from its structure.

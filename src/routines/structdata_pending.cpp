@@ -69,71 +69,6 @@ std::string atmdef(std::string_view code, std::string_view dirs, int fatal) {
   return velk::fit(notfound == 0 ? std::string_view(full) : velk::trimmed(code), 256);
 }
 
-void rdpdb(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
-           std::span<float> B, std::span<std::string> ATMNAM, std::span<int> IRESATM, std::span<std::string> RESNUM,
-           std::span<std::string> RESNAM, std::span<std::string> CHAIN, std::span<int> IATMR1, int MAXATM, int MAXRES,
-           std::span<const std::string> RNG, std::span<const std::string> CHNRNG, int& NATM, int& NRES, int& IERR) {
-  NATM = NRES = 0;
-  IERR = 0;
-  std::string expanded;
-  IO_ROUTINES::EXPAND(velk::trimmed(FNAME), expanded);
-  std::ifstream in(std::string(velk::trimmed(expanded)));
-  if (!in) {
-    IERR = 1;
-    return;
-  }
-  auto open_bound = [](std::string_view w) {
-    const std::string_view t = left_adjusted(w);
-    return t.empty() || t == "FIRST" || t == "LAST" || t == "END";
-  };
-  auto matches = [](std::string_view resnum, std::string_view chain, std::string_view num, std::string_view ch) {
-    const std::string_view c = left_adjusted(ch);
-    return left_adjusted(resnum) == left_adjusted(num) && (c.empty() || c == "@" || left_adjusted(chain) == c);
-  };
-  bool started = open_bound(RNG[0]), done = false;
-  std::string line, key;
-  while (!done && std::getline(in, line)) {
-    if (line.rfind("ENDMDL", 0) == 0) break;
-    if (line.rfind("ATOM  ", 0) != 0 || line.size() < 54) continue;
-    if (line[16] != ' ' && line[16] != 'A') continue;
-    const std::string name(left_adjusted(line.substr(12, 4)));
-    if (!name.empty() && (name[0] == 'H' || (name.size() > 1 && name[0] >= '0' && name[0] <= '9' && name[1] == 'H')))
-      continue;
-    const std::string num = line.substr(22, 5), chain = line.substr(21, 1);
-    if (line.substr(21, 6) != key) {
-      if (!started && matches(num, chain, RNG[0], CHNRNG[0])) started = true;
-      if (started && NRES > 0 && !open_bound(RNG[1]) && matches(RESNUM[NRES - 1], CHAIN[NRES - 1], RNG[1], CHNRNG[1])) {
-        done = true;
-        break;
-      }
-      if (!started) continue;
-      key = line.substr(21, 6);
-      if (NRES >= MAXRES) {
-        IERR = 3;
-        return;
-      }
-      ++NRES;
-      velk::assign_field(RESNUM[NRES - 1], num);
-      velk::assign_field(RESNAM[NRES - 1], line.substr(17, 3));
-      velk::assign_field(CHAIN[NRES - 1], chain);
-      IATMR1[NRES - 1] = NATM + 1;
-    }
-    if (!started) continue;
-    if (NATM >= MAXATM) {
-      IERR = 2;
-      return;
-    }
-    ++NATM;
-    X[NATM - 1] = std::stof(line.substr(30, 8));
-    Y[NATM - 1] = std::stof(line.substr(38, 8));
-    Z[NATM - 1] = std::stof(line.substr(46, 8));
-    B[NATM - 1] = line.size() >= 66 ? std::stof(line.substr(60, 6)) : 0.0f;
-    velk::assign_field(ATMNAM[NATM - 1], name);
-    IRESATM[NATM - 1] = NRES;
-  }
-  if (NATM == 0) IERR = 4;
-}
-
 void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR) {
   NRES = 0;
   IERR = 0;
@@ -153,11 +88,6 @@ void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR) {
       ++NRES;
     }
   }
-}
-
-void pdb2crm(std::span<std::string> RESNAM, int NRES) {
-  for (int i = 0; i < NRES; ++i)
-    if (left_adjusted(RESNAM[i]) == "HIS") velk::assign_field(RESNAM[i], "HSD");
 }
 
 std::string crm2chr(std::string_view name) { return ATOM_RESIDUE_ROUTINES::CRM2CHR(name); }

@@ -63,18 +63,6 @@ std::string atmdef(std::string_view code, std::string_view dirs, int fatal = 0);
 // of the ATOM records of its first model; IERR 1 when it cannot be read.
 void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR);
 
-// READ_MODEL_MODULE::RDPDB for a template entry: the ATOM records of the
-// first model (first alternate location, no hydrogens) between the range's
-// two residues (a bound "FIRST", "LAST" or blank is open; chain "@" or blank
-// is any), into arrays of capacity MAXATM and MAXRES.  IERR 0 read, 1 cannot
-// open, 2 too many atoms, 3 too many residues, 4 no atom read.
-void rdpdb(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,
-           std::span<float> B, std::span<std::string> ATMNAM, std::span<int> IRESATM, std::span<std::string> RESNUM,
-           std::span<std::string> RESNAM, std::span<std::string> CHAIN, std::span<int> IATMR1, int MAXATM, int MAXRES,
-           std::span<const std::string> RNG, std::span<const std::string> CHNRNG, int& NATM, int& NRES, int& IERR);
-
-// ATOM_RESIDUE_ROUTINES::PDB2CRM on residue names (HIS becomes HSD).
-void pdb2crm(std::span<std::string> RESNAM, int NRES);
 // ATOM_RESIDUE_ROUTINES::CRM2CHR and ICHR2INT.
 std::string crm2chr(std::string_view name);
 int ichr2int(std::string_view code);

@@ -231,8 +231,10 @@ TEST_F(ModelFiles, RangeStartNeverMetReadsNothing) {
                            m.iress1, m.iress2, 60, m.nsegm, false);
   EXPECT_EQ(ierr, 4);
   EXPECT_EQ(m.natm, 0);
-  EXPECT_TRUE(unit6_has("303E>"));
-  EXPECT_EQ(error_status(), 1);
+  // A warning: the caller decides from the status whether the run goes on
+  // (template entries are retried later, for instance).
+  EXPECT_TRUE(unit6_has("303W>"));
+  EXPECT_EQ(error_status(), 0);
 }
 
 TEST_F(ModelFiles, TableLimitsGiveStatusAndMessage) {
