@@ -36,6 +36,18 @@ bool open_lib(int unit, const std::string& fname) {
 
 bool next_line(int unit, std::string& line) { return velk::units::read_line(unit, line) == 0; }
 
+// Reads up to and including the line that begins "# START:", where the
+// data of a library begin; false at the end of the file.  last receives the
+// last line read.
+bool skip_to_start(int unit, std::string& last) {
+  std::string line;
+  while (next_line(unit, line)) {
+    last = line;
+    if (line.rfind("# START:", 0) == 0) return true;
+  }
+  return false;
+}
+
 // A number that does not read, or a file that ends where the format needs
 // more: the run stops, naming the reader, the file and what was wrong.
 [[noreturn]] void input_error(std::string_view tag, int unit, std::string_view what) {
@@ -398,13 +410,7 @@ void RDVDW(int unit, const std::string& fname, FArray<std::string, 1>& names, FA
   ntyp = 0;
   if (!open_lib(unit, fname)) return;
   std::string line;
-  bool started = false;
-  while (next_line(unit, line)) {
-    if (starts_with(velk::fit(line, 8), "# START:")) {
-      started = true;
-      break;
-    }
-  }
+  const bool started = skip_to_start(unit, line);
   if (!started) {
     velk::units::close(unit);
     return;
@@ -491,14 +497,7 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
   if (!open_lib(unit, fname)) return;
   // Skip to "# START:".
   std::string line, last;
-  bool started = false;
-  while (next_line(unit, line)) {
-    last = line;
-    if (starts_with(line, "# START:")) {
-      started = true;
-      break;
-    }
-  }
+  const bool started = skip_to_start(unit, last);
   if (!started) {
     WRTMSG(258, tag, {.S1 = trim_str(last)});
     WRTMSG(261, tag, {.S1 = trim_str(fname)});
@@ -647,13 +646,7 @@ void RDCLASS(int unit, const std::string& fname, FArray<float, 3>& AMNCH, FArray
   if (!open_lib(unit, fname)) return;
   // Skip to "# START:".
   std::string line;
-  bool started = false;
-  while (next_line(unit, line)) {
-    if (starts_with(velk::fit(line, 8), "# START:")) {
-      started = true;
-      break;
-    }
-  }
+  const bool started = skip_to_start(unit, line);
   if (!started) {
     WRTMSG(258, tag, {.S1 = trim_str(fname)});
     velk::units::close(unit);
@@ -707,14 +700,7 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
                   std::string_view tag, std::string_view eoftag, Slot slot) {
   if (!open_lib(unit, fname)) return;
   std::string line, last;
-  bool started = false;
-  while (next_line(unit, line)) {
-    last = line;
-    if (starts_with(velk::fit(line, 8), "# START:")) {
-      started = true;
-      break;
-    }
-  }
+  const bool started = skip_to_start(unit, last);
   if (!started) {
     WRTMSG(258, eoftag, {.S1 = trim_str(last)});
     WRTMSG(261, eoftag, {.S1 = trim_str(fname)});
