@@ -1,6 +1,8 @@
 // Residue dihedral angles from the residue dihedral library, the naming
 // check and unique range, disulfide angles, the model's dihedral atom index
 // table, the .dih file, and dihedral classes and main-chain regions.
+#include "definitions/residues_common.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/dihedral_routines.h"
 
 #include <algorithm>
@@ -123,7 +125,7 @@ float DIHEDRAL6(std::span<const float> X, std::span<const float> Y, std::span<co
                 std::span<const std::string> names, std::span<int> IATM, int& status) {
   const int list[1] = {ires};
   bool allfound = false;
-  pend::fndatms(ATMNAM, IATMR1, NATM, NRES, names, 4, list, 1, IATM, allfound);
+  ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, names, 4, list, 1, false, IATM, allfound);
   if (!allfound) {
     status = DIH_MISSING_ATOM;
     return UNDEF;
@@ -213,7 +215,7 @@ void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES,
       // Atoms that the chain ends or a cysteine's bridge explain.
       const bool expected = (idih == 1 && (ires == 1 || ires >= NRES - 1)) || (idih == 2 && ires == 1) ||
                             ((idih == 3 || idih == 4) && ires == NRES) ||
-                            (idih >= 6 && pend::icrm2int(name) == pend::icystyp());
+                            (idih >= 6 && ATOM_RESIDUE_ROUTINES::ICRM2INT(name) == RESIDUES_COMMON::ICYSTYP);
       if (!expected) IO_ROUTINES::WRTMSG(638, "errdih", {.I1 = idih, .I2 = ires, .S1 = name});
       break;
     }
@@ -239,7 +241,7 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
   status = DIH_OK;
 
   // 2. The residue type of the residue's name.
-  const int irestyp = pend::icrm2int(RESNAM[ires - 1]);
+  const int irestyp = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[ires - 1]);
   if (irestyp < 1 || irestyp > MRES) {
     status = DIH_UNKNOWN_RESIDUE;
   } else if (idih <= NDIHLIB[irestyp - 1] && idih <= MDIH) {
@@ -286,7 +288,7 @@ void DIHEDS(std::span<const float> X, std::span<const float> Y, std::span<const 
 void DIHDIS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const int> IATMR1, std::span<const std::string> ATMNAM, int NRES, int NATM, int r1, int r2,
             int status[3], float angles[3]) {
-  auto at = [&](const char* name, int r) { return pend::indxatm(name, r, ATMNAM, IATMR1, NRES, NATM); };
+  auto at = [&](const char* name, int r) { return ATOM_RESIDUE_ROUTINES::INDXATM(name, r, ATMNAM, IATMR1, NRES, NATM); };
   const int quads[3][4] = {{at("CA", r1), at("CB", r1), at("SG", r1), at("SG", r2)},
                            {at("CB", r1), at("SG", r1), at("SG", r2), at("CB", r2)},
                            {at("SG", r1), at("SG", r2), at("CB", r2), at("CA", r2)}};
@@ -307,8 +309,8 @@ void DIHDISN(std::span<const float> X, std::span<const float> Y, std::span<const
   std::vector<int> cys, sg;
   int count = 0;
   for (int i = 1; i <= NRES; ++i) {
-    if (pend::icrm2int(RESNAM[i - 1]) != pend::icystyp()) continue;
-    const int a = pend::indxatm("SG", i, ATMNAM, IATMR1, NRES, NATM);
+    if (ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i - 1]) != RESIDUES_COMMON::ICYSTYP) continue;
+    const int a = ATOM_RESIDUE_ROUTINES::INDXATM("SG", i, ATMNAM, IATMR1, NRES, NATM);
     if (a < 1) continue;
     if (++count > MAXCYS) {
       if (count == MAXCYS + 1) IO_ROUTINES::WRTMSG(223, "dihdisn", {.I1 = count, .I2 = MAXCYS});
@@ -366,7 +368,7 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
       const int list[1] = {i};
       std::array<int, 4> atoms{};
       bool allfound = false;
-      pend::fndatms(ATMNAM, IATMR1, NATM, NRES, names, 4, list, 1, atoms, allfound);
+      ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, names, 4, list, 1, false, atoms, allfound);
       if (allfound) {
         for (int a = 1; a <= 4; ++a) entry(a, d, i) = atoms[a - 1];
       } else {
@@ -384,7 +386,7 @@ void INDDIHSSS(int NSS, std::span<const int> ISS, std::span<const std::string> A
     const int list[2] = {first, second};
     std::array<int, 4> atoms{};
     bool allfound = false;
-    pend::fndatms(ATMNAM, IATMR1, NATM, NRES, names, 4, list, 2, atoms, allfound);
+    ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, names, 4, list, 2, false, atoms, allfound);
     const std::size_t base = static_cast<std::size_t>(4 * ((d - 1) + NDIHTYP * (r - 1)));
     if (allfound) {
       for (int a = 0; a < 4; ++a) IDIHRES[base + a] = atoms[a];

@@ -71,7 +71,7 @@ void DEFSS(std::span<int> ISS, int NRES, std::span<const float> DSTSS, std::span
   // 2. The CA atoms in atom order.
   std::vector<int> ca;
   for (int a = 1; a <= NATM; ++a)
-    if (pend::isalphacarbon(ATMNAM[a - 1])) ca.push_back(a);
+    if (ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM[a - 1])) ca.push_back(a);
   const int nca = static_cast<int>(ca.size());
 
   // 3. Too few CAs for the longest segment: nothing more.  A library type
@@ -263,7 +263,7 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
             int NATM) {
   // 1. The CA atom of each residue (0 without).
   std::vector<int> ca(static_cast<std::size_t>(std::max(NRES, 0)));
-  for (int i = 1; i <= NRES; ++i) ca[i - 1] = pend::indxatm("CA", i, ATMNAM, IATMR1, NRES, NATM);
+  for (int i = 1; i <= NRES; ++i) ca[i - 1] = ATOM_RESIDUE_ROUTINES::INDXATM("CA", i, ATMNAM, IATMR1, NRES, NATM);
 
   // 2. The default everywhere.
   std::fill(CURV.begin(), CURV.begin() + std::max(NRES, 0), CURV_DEFAULT);
@@ -312,7 +312,7 @@ void NEIGHS(std::span<const float> X, std::span<const float> Y, std::span<const 
   std::vector<float> cx(nr), cy(nr), cz(nr), rad(nr);
   for (int i = 1; i <= NRES; ++i) {
     int first = IATMR1[i - 1] + (SDCH ? 4 : 0);
-    int last = pend::iatmr2(IATMR1, NRES, NATM, i);
+    int last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, i);
     first = std::max(first, 1);
     last = std::min(last, NATM);
     a1[i - 1] = first;
@@ -579,8 +579,8 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
       for (int i = 1; i <= nres; ++i) {
         ialn[i - 1] = i;
         invaln[i - 1] = i;
-        velk::assign_field(caln[i - 1], pend::crm2chr(resnam[i - 1]));
-        irestyp[i - 1] = pend::ichr2int(caln[i - 1]);
+        velk::assign_field(caln[i - 1], ATOM_RESIDUE_ROUTINES::CRM2CHR(resnam[i - 1]));
+        irestyp[i - 1] = ATOM_RESIDUE_ROUTINES::ICHR2INT(caln[i - 1]);
       }
     }
 

@@ -1,6 +1,7 @@
 // Solvent accessibility by the slice method of Lee and Richards, with a
 // partition of space into cubes for the neighbour search, and the
 // per-residue accessibility records.
+#include "routines/atom_residue_routines.h"
 #include "routines/psa_routines.h"
 
 #include <algorithm>
@@ -305,7 +306,7 @@ void RESAREA(int IACCTYP, std::span<const int> IATMR1, std::span<const std::stri
     if (t < 1 || t > 20) continue;
 
     // Sums by atom class.
-    const int last = structdata_pending::iatmr2(IATMR1, NRES, NATM, i);
+    const int last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, i);
     for (int a = IATMR1[i - 1]; a <= last; ++a) {
       if (a < 1 || a > NATM) continue;
       const float s = AREA[a - 1];

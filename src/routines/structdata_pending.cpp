@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 
 #include "definitions/residues_common.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
 #include "support/fixed_text.h"
 
 namespace structdata_pending {
@@ -21,45 +23,6 @@ std::string_view left_adjusted(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 }  // namespace
-
-int iatmr2(std::span<const int> IATMR1, int NRES, int NATM, int i) {
-  return ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, i);
-}
-
-int icrm2int(std::string_view name) { return ATOM_RESIDUE_ROUTINES::ICRM2INT(name); }
-
-int icystyp() { return RESIDUES_COMMON::ICYSTYP; }
-
-bool isalphacarbon(std::string_view name) { return ATOM_RESIDUE_ROUTINES::ISALPHACARBON(name); }
-
-int indxatm(std::string_view name, int i, std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES,
-            int NATM) {
-  return ATOM_RESIDUE_ROUTINES::INDXATM(name, i, ATMNAM, IATMR1, NRES, NATM);
-}
-
-void fndatms(std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NATM, int NRES,
-             std::span<const std::string> refs, int n, std::span<const int> list, int m, std::span<int> atoms,
-             bool& allfound) {
-  // Residue-relative references: the atoms are looked up through IATMR1.
-  ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, refs, n, list, m, false, atoms, allfound);
-}
-
-}  // namespace structdata_pending
-
-namespace structdata_pending {
-
-void resparse2(std::string_view word, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
-               int NRES, std::string& number, std::string& chain) {
-  ATOM_RESIDUE_ROUTINES::RESPARSE2(word, RESNUM, CHAIN, NRES, number, chain);
-}
-
-}  // namespace structdata_pending
-
-#include <fstream>
-
-#include "routines/io_routines.h"
-
-namespace structdata_pending {
 
 std::string atmdef(std::string_view code, std::string_view dirs, int fatal) {
   int notfound = 0;
@@ -90,14 +53,10 @@ void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR) {
   }
 }
 
-std::string crm2chr(std::string_view name) { return ATOM_RESIDUE_ROUTINES::CRM2CHR(name); }
-
-int ichr2int(std::string_view code) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(code); }
-
 int chk_sequence(int nres_read, std::span<const std::string> RESNAM, int nres_aln, std::span<const int> IRESTYP) {
   if (nres_read != nres_aln) return 1;
   for (int i = 0; i < nres_read; ++i) {
-    const int t = icrm2int(RESNAM[i]);
+    const int t = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i]);
     if (t >= 1 && IRESTYP[i] >= 1 && t != IRESTYP[i]) return 1;
   }
   return 0;

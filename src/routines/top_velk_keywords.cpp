@@ -1,5 +1,6 @@
 // Keyword routines of the command front-ends: per-entry keyword list sizes
 // and residue ranges from residue identifiers or alignment entry codes.
+#include "routines/atom_residue_routines.h"
 #include "routines/top_velk_keywords.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void GETCHNRNG(std::string_view first, std::string_view last, bool noaln, std::s
   const std::string_view words[2] = {first, last};
   for (int b = 0; b < 2; ++b) {
     std::string number(20, ' ');
-    structdata_pending::resparse2(words[b], RESNUM, CHAIN, NRES, number, chnrng[b]);
+    ATOM_RESIDUE_ROUTINES::RESPARSE2(words[b], RESNUM, CHAIN, NRES, number, chnrng[b]);
     velk::assign_field(rng[b], std::string_view(number).substr(0, 5));
   }
 }
