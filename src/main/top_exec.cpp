@@ -203,6 +203,11 @@ std::string svar(int k, int v) {
   return ALLOC_ROUTINES::GET1STRVARS(VARS.STRS.DAT(k), v);
 }
 
+bool lvar(int k, int v) {
+  if (k < 1 || k > VARS.LOGS.N || k > VARS.LOGS.DAT.ubound()) return false;
+  return ALLOC_ROUTINES::GET1LOGVARS(VARS.LOGS.DAT(k), v);
+}
+
 void set_ivar(int k, int value, std::string_view tag) {
   if (k < 1 || k > VARS.INTS.N || k > VARS.INTS.DAT.ubound()) return;
   ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(k), 1, value, tag);
@@ -211,6 +216,11 @@ void set_ivar(int k, int value, std::string_view tag) {
 void set_rvar(int k, float value, std::string_view tag) {
   if (k < 1 || k > VARS.REALS.N || k > VARS.REALS.DAT.ubound()) return;
   ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), 1, value, tag);
+}
+
+void set_svar(int k, std::string_view value, std::string_view tag) {
+  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return;
+  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, velk::fit(value, TYPES_CONSTANTS::LENSTRVAL), tag);
 }
 
 }  // namespace velk::frame

@@ -30,6 +30,7 @@ namespace TOP_ROUTINES {
 using namespace TOP_COMMON;
 using IO_ROUTINES::WRTMSG;
 using velk::frame::ivar;
+using velk::frame::set_svar;
 using velk::frame::svar;
 
 namespace {
@@ -62,11 +63,6 @@ TYPES::STRVARS* str_record(int k) {
 int str_count(int k) {
   const TYPES::STRVARS* r = str_record(k);
   return r ? ALLOC_ROUTINES::GETDIM1STRVARS(*r) : 0;
-}
-
-// Stores the first value of string variable k (cut or padded to 150).
-void set_svar(int k, std::string_view value, std::string_view tag) {
-  if (TYPES::STRVARS* r = str_record(k)) ALLOC_ROUTINES::SET1STRVARS(*r, 1, velk::fit(value, LSTR), tag);
 }
 
 // A value left-adjusted and without trailing blanks.

@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""Writes the parameter library lib/par.lib and checks that it covers the
+residue topology.
+
+Usage: /usr/bin/python3 tools/make_parameters.py CHARMM22_DIR LIBDIR
+       /usr/bin/python3 tools/make_parameters.py --check CHARMM22_DIR PARFILE
+
+Rows are those of the CHARMM22 all-hydrogen protein parameters
+(par_all22_prot.inp; MacKerell et al., J. Phys. Chem. B 102:3586, 1998), in
+file order: BONDS (force constant, length), ANGLES (force constant, angle;
+Urey-Bradley terms are left out), DIHEDRALS (one row per term: force
+constant, multiplicity, phase), IMPROPER (force constant, the integer field,
+angle) and NONBONDED (well depth and Rmin/2, and the 1-4 values where given;
+only atom types of the radii library).  CMAP, NBFIX and HBOND are left out.
+The wildcard type "X" stays where the source has it, in dihedral and
+improper rows only.  Angle rows added (EXTRA_ANGLES): OT HT HT, the H-H-O
+angle of the rigid TIP3P water (Jorgensen et al., J. Chem. Phys. 79:926,
+1983: O-H 0.9572 A, H-O-H 104.52 degrees), with force constant 0 like the
+source's HT HT bond, so that the water's three bonds have all their angles;
+and four angles of the neutral termini that the source lacks, each with the
+values of the source's row for the nearest type.
+
+The check (also run after writing) derives every bond type pair and angle
+type triple of the topology file's residues and patches -- amino acids in
+chains with their peptide bonds, the N- and C-terminal patches, the
+side-chain patches, disulfides, water and ions -- and fails when one has no
+row (in either order).
+"""
+import itertools
+import os
+import sys
+
+AMINO = ["ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HSD", "HSE", "HSP", "ILE", "LEU",
+         "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"]
+# Which residues each patch applies to (None: every amino acid).
+N_PATCHES = {"NTER": [r for r in AMINO if r not in ("GLY", "PRO")], "GLYP": ["GLY"], "PROP": ["PRO"],
+             "ACE": [r for r in AMINO if r != "PRO"], "ACED": [r for r in AMINO if r != "PRO"],
+             "ACP": ["PRO"], "ACPD": ["PRO"],
+             # NNEU names CA CT1 and one HA: not for glycine (the source says so).
+             "NNEU": [r for r in AMINO if r not in ("GLY", "PRO")]}
+# CT1 (methyl ester) is not one of the library's patch residues.
+C_PATCHES = {"CTER": None, "CT2": None, "CT3": None, "CNEU": None}
+SIDE_PATCHES = {"ASPP": ["ASP"], "GLUP": ["GLU"], "LSN": ["LYS"], "HS2": ["HSD"]}
+# Angles the source lacks, each with its origin.  The neutral termini NNEU
+# and CNEU on beta-branched residues and proline, and NNEU with the amide
+# end CT2 on one residue, take the values of the source's row for the
+# nearest type (as the source itself does, e.g. "From LSN NH2-CT2-CT2").
+EXTRA_ANGLES = [
+    ("OT", "HT", "HT", 0.0, 37.74, "TIP3P geometry, rigid water"),
+    ("NH2", "CT1", "CT1", 67.7, 110.0, "as NH2 CT1 CT2"),
+    ("NH2", "CT1", "CC", 50.0, 107.0, "as NH2 CT1 C"),
+    ("CT1", "CT1", "CD", 52.0, 108.0, "as CT2 CT1 CD"),
+    ("CP1", "CD", "OH1", 55.0, 110.5, "as CT1 CD OH1"),
+]
+
+
+def words(line):
+    return line.split("!")[0].split()
+
+
+def read_topology(path):
+    """Residues and patches: name -> {'atoms': {name: type}, 'bonds': [...], 'delete': [...]}."""
+    entries, cur = {}, None
+    with open(path) as f:
+        for line in f:
+            w = words(line)
+            if not w:
+                continue
+            key = w[0].upper()
+            if key in ("RESI", "PRES"):
+                cur = {"atoms": {}, "bonds": [], "delete": [], "angles": []}
+                entries[w[1]] = cur
+            elif cur is None:
+                continue
+            elif key == "ATOM":
+                cur["atoms"][w[1]] = w[2]
+            elif key in ("BOND", "DOUB", "DOUBLE", "TRIP", "TRIPLE"):
+                cur["bonds"] += list(zip(w[1::2], w[2::2]))
+            elif key in ("ANGL", "ANGLE", "THET"):
+                cur["angles"] += list(zip(w[1::3], w[2::3], w[3::3]))
+            elif key in ("DELE", "DELETE") and len(w) > 2 and w[1].upper().startswith("ATOM"):
+                cur["delete"].append(w[2])
+    return entries
+
+
+def variant(entries, res, patches):
+    """Atom types and bonds of residue `res` after the patches (in order)."""
+    atoms = dict(entries[res]["atoms"])
+    bonds = [b for b in entries[res]["bonds"]]
+    for p in patches:
+        e = entries[p]
+        for a in e["delete"]:
+            atoms.pop(a, None)
+        atoms.update(e["atoms"])
+        bonds += e["bonds"]
+    bonds = [(a, b) for a, b in bonds if a in atoms and b in atoms]
+    return atoms, bonds
+
+
+def graph_terms(atoms, bonds, extra_bonds=()):
+    """Bond type pairs and angle type triples of a bonded graph."""
+    nb = {a: set() for a in atoms}
+    for a, b in list(bonds) + list(extra_bonds):
+        nb[a].add(b)
+        nb[b].add(a)
+    pairs, triples = set(), set()
+    for a, b in list(bonds) + list(extra_bonds):
+        pairs.add((atoms[a], atoms[b]))
+    for c, ns in nb.items():
+        for a, b in itertools.combinations(sorted(ns), 2):
+            triples.add((atoms[a], atoms[c], atoms[b]))
+    return pairs, triples
+
+
+def topology_terms(path):
+    e = read_topology(path)
+    pairs, triples = set(), set()
+
+    def add(p, t):
+        pairs.update(p)
+        triples.update(t)
+
+    # Residue variants: an N-end patch (or none), a side-chain patch (or
+    # none), a C-end patch (or none).
+    def options(table, res):
+        return [None] + [p for p, rs in table.items() if rs is None or res in rs]
+
+    starts, ends = {}, {}
+    for res in AMINO:
+        for n, s, c in itertools.product(options(N_PATCHES, res), options(SIDE_PATCHES, res),
+                                         options(C_PATCHES, res)):
+            patches = [p for p in (n, s, c) if p]
+            # Patches that define the same atom names belong to different
+            # residues of a chain (NTER and CT1 both name HT1).
+            defined = [set(e[p]["atoms"]) for p in patches]
+            if any(a & b for a, b in itertools.combinations(defined, 2)):
+                continue
+            atoms, bonds = variant(e, res, patches)
+            add(*graph_terms(atoms, bonds))
+            # The ends that take part in a peptide bond: C of a residue
+            # without a C-end patch, N of one without an N-end patch.
+            if c is None:
+                starts[(res, n, s)] = (atoms, bonds)
+            if n is None:
+                ends[(res, s, c)] = (atoms, bonds)
+    # Peptide bonds: only angles at C and N change, so each distinct pair of
+    # end signatures is enough.
+    def signature(atoms, bonds, centre):
+        ns = sorted(atoms[b if a == centre else a] for a, b in bonds if centre in (a, b))
+        return atoms[centre], tuple(ns)
+
+    sigs_c = {signature(a, b, "C") for a, b in starts.values()}
+    sigs_n = {signature(a, b, "N") for a, b in ends.values()}
+    for (tc, nc), (tn, nn) in itertools.product(sigs_c, sigs_n):
+        pairs.add((tc, tn))
+        for x in nc:
+            triples.add((x, tc, tn))
+        for x in nn:
+            triples.add((tc, tn, x))
+    # Disulfide bridge between two cysteines.
+    d = e["DISU"]
+    cys = e["CYS"]
+    atoms, bonds = {}, []
+    for k in ("1", "2"):
+        for a, t in cys["atoms"].items():
+            atoms[k + a] = t
+        bonds += [(k + a, k + b) for a, b in cys["bonds"] if not a[0] in "+-" and not b[0] in "+-"]
+    for a in d["delete"]:
+        atoms.pop(a, None)
+    atoms.update(d["atoms"])
+    bonds = [(a, b) for a, b in bonds + d["bonds"] if a in atoms and b in atoms]
+    add(*graph_terms(atoms, bonds))
+    # Water, ions and the other plain residues.
+    for res, r in e.items():
+        if res in AMINO or res not in ("TIP3", "TP3M", "SOD", "MG", "POT", "CES", "CAL", "CLA", "ZN2"):
+            continue
+        atoms = r["atoms"]
+        add(*graph_terms(atoms, [(a, b) for a, b in r["bonds"] if a in atoms and b in atoms]))
+    return pairs, triples
+
+
+def read_source(path):
+    """Rows of the four bonded sections and the non-bonded lines, in file order."""
+    sections = {"BOND": [], "ANGL": [], "DIHE": [], "IMPR": [], "NONB": []}
+    cur, skip = None, 0
+    with open(path) as f:
+        for line in f:
+            if line.startswith("*"):
+                continue
+            raw = line.rstrip("\n")
+            if skip:
+                skip = skip - 1 if raw.split("!")[0].rstrip().endswith("-") else 0
+                continue
+            w = words(line)
+            if not w:
+                continue
+            key = w[0][:4].upper()
+            if key in ("BOND", "ANGL", "THET", "DIHE", "PHI", "IMPR", "IMPH", "CMAP", "NONB", "NBON",
+                       "NBFI", "HBON", "END"):
+                cur = {"THET": "ANGL", "PHI": "DIHE", "IMPH": "IMPR", "NBON": "NONB"}.get(key, key)
+                if raw.split("!")[0].rstrip().endswith("-"):
+                    skip = 3
+                if cur == "END":
+                    break
+                continue
+            if cur in sections:
+                sections[cur].append(w)
+    return sections
+
+
+def radii_types(libdir):
+    types, on = set(), False
+    with open(os.path.join(libdir, "radii.lib")) as f:
+        for line in f:
+            if line.startswith("# START:"):
+                on = True
+                continue
+            if on and len(line) > 8 and line[4:8].strip() and line[4:8].strip() != "type":
+                types.add(line[4:8].strip())
+    return types
+
+
+def number(text):
+    float(text)
+    return text
+
+
+def make(src, libdir):
+    s = read_source(os.path.join(src, "par_all22_prot.inp"))
+    known = radii_types(libdir)
+    out = []
+    add = out.append
+    add("* Parameter library of velk7v7: bond, angle, dihedral and improper rows keyed by")
+    add("* atom types, and non-bonded minima by atom type.")
+    add("* Made by: /usr/bin/python3 tools/make_parameters.py /work/shared/data/charmm22 lib")
+    add("* Source: CHARMM22 all-hydrogen protein parameters (MacKerell et al., J. Phys.")
+    add("* Chem. B 102:3586, 1998); the OT HT HT angle from TIP3P water geometry")
+    add("* (Jorgensen et al., J. Chem. Phys. 79:926, 1983); four angles of neutral")
+    add("* termini the source lacks take the source's row of the nearest type (the")
+    add("* comment on each row names it).  Units as in the source:")
+    add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
+    add("* one row per term.  MODE rows are left out until restraint derivation needs")
+    add("* them.")
+    add("*")
+
+    def check_types(ts, wildcard):
+        for t in ts:
+            if len(t) > 4:
+                raise SystemExit("type name longer than 4 characters: " + t)
+            if t == "X" and not wildcard:
+                raise SystemExit("wildcard type in a bond or angle row: " + " ".join(ts))
+
+    add("BOND")
+    add("!type type      force   length")
+    for w in s["BOND"]:
+        check_types(w[:2], False)
+        add("%-4s %-4s %10s %8s" % (w[0], w[1], number(w[2]), number(w[3])))
+    add("")
+    add("ANGL")
+    add("!type type type      force    angle")
+    for w in s["ANGL"]:
+        check_types(w[:3], False)
+        add("%-4s %-4s %-4s %10s %8s" % (w[0], w[1], w[2], number(w[3]), number(w[4])))
+    for a, b, c, k, t, why in EXTRA_ANGLES:
+        add("%-4s %-4s %-4s %10.3f %8.2f ! %s" % (a, b, c, k, t, why))
+    add("")
+    add("DIHE")
+    add("!type type type type      force mult   phase")
+    for w in s["DIHE"]:
+        check_types(w[:4], True)
+        add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]), number(w[6])))
+    add("")
+    add("IMPR")
+    add("!type type type type      force  int   angle")
+    for w in s["IMPR"]:
+        check_types(w[:4], True)
+        add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]), number(w[6])))
+    add("")
+    add("NONB")
+    add("!type ignored   depth  Rmin/2  ignored depth1-4 Rmin/2,1-4")
+    for w in s["NONB"]:
+        if w[0] not in known:
+            continue
+        check_types(w[:1], False)
+        if len(w) >= 7:
+            add("%-4s %8s %9s %9s %8s %9s %9s" % tuple([w[0]] + [number(x) for x in w[1:7]]))
+        else:
+            add("%-4s %8s %9s %9s" % tuple([w[0]] + [number(x) for x in w[1:4]]))
+    add("")
+    add("END")
+    path = os.path.join(libdir, "par.lib")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+    return path
+
+
+def check(src, parfile):
+    rows = read_source(parfile)
+    bonds = {tuple(w[:2]) for w in rows["BOND"]}
+    angles = {tuple(w[:3]) for w in rows["ANGL"]}
+    pairs, triples = topology_terms(os.path.join(src, "top_all22_prot.inp"))
+    missing = [p for p in sorted(pairs) if p not in bonds and p[::-1] not in bonds]
+    missing += [t for t in sorted(triples) if t not in angles and t[::-1] not in angles]
+    print("topology bond types %d, angle types %d; library rows: bonds %d, angles %d, dihedrals %d, "
+          "impropers %d, non-bonded %d" % (len(pairs), len(triples), len(rows["BOND"]), len(rows["ANGL"]),
+                                           len(rows["DIHE"]), len(rows["IMPR"]), len(rows["NONB"])))
+    for m in missing:
+        print("no row for " + " ".join(m))
+    return 1 if missing else 0
+
+
+def main():
+    if sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2], sys.argv[3]))
+    path = make(sys.argv[1], sys.argv[2])
+    sys.exit(check(sys.argv[1], path))
+
+
+if __name__ == "__main__":
+    main()
