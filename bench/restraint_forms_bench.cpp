@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "random_chain.h"
 #include "routines/e_binormal_module.h"
 #include "routines/e_cosine_module.h"
 #include "routines/e_coulomb_module.h"
@@ -40,17 +41,7 @@ struct Bench {
 Bench make_bench() {
   Bench b;
   std::mt19937 rng(11);
-  std::normal_distribution<float> g(0.0f, 1.0f);
-  b.x.assign(kAtoms, 0.0f);
-  b.y.assign(kAtoms, 0.0f);
-  b.z.assign(kAtoms, 0.0f);
-  for (int k = 1; k < kAtoms; ++k) {
-    const float dx = g(rng), dy = g(rng), dz = g(rng);
-    const float s = 3.8f / std::sqrt(dx * dx + dy * dy + dz * dz);
-    b.x[k] = b.x[k - 1] + dx * s;
-    b.y[k] = b.y[k - 1] + dy * s;
-    b.z[k] = b.z[k - 1] + dz * s;
-  }
+  velk_bench::random_chain(kAtoms, rng, b.x, b.y, b.z);
   b.acc.assign(kAtoms, 0.0f);
   b.ngh.assign(kAtoms, 0);
   b.dvx.assign(kAtoms, 0.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numerics_test_support.h"
+#include "restraint_test_support.h"
 #include "routines/e_binormal_module.h"
 #include "routines/e_cosine_module.h"
 #include "routines/e_coulomb_module.h"
@@ -24,14 +25,8 @@ namespace {
 using DVec = std::vector<double>;
 constexpr double RT = 0.5900991f;
 
-// Eight atoms of a twisted chain, then two spare atoms.
-struct Model {
-  DVec x = {0.1, 1.5, 2.1, 3.4, -0.8, 0.3, 0.9, 2.2, 5.0, 6.0};
-  DVec y = {0.2, 0.1, 1.4, 1.6, 2.0, 2.9, 3.1, 3.9, 0.0, 1.0};
-  DVec z = {0.05, -0.2, 0.3, 1.2, 1.1, 0.7, 2.0, 1.8, 0.0, 1.0};
-  DVec acc = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-  std::vector<int> ngh = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  int natm = 10;
+// The chain model with the gradient arrays the forms add to.
+struct Model : velk_test::ChainModel {
   DVec dvx = DVec(10), dvy = DVec(10), dvz = DVec(10);
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numerics_test_support.h"
+#include "restraint_test_support.h"
 #include "routines/algebra_routines.h"
 #include "routines/features_routines.h"
 
@@ -19,15 +20,7 @@ namespace {
 
 using DVec = std::vector<double>;
 
-// Eight atoms of a twisted chain, then two spare atoms.
-struct Coords {
-  DVec x = {0.1, 1.5, 2.1, 3.4, -0.8, 0.3, 0.9, 2.2, 5.0, 6.0};
-  DVec y = {0.2, 0.1, 1.4, 1.6, 2.0, 2.9, 3.1, 3.9, 0.0, 1.0};
-  DVec z = {0.05, -0.2, 0.3, 1.2, 1.1, 0.7, 2.0, 1.8, 0.0, 1.0};
-  DVec acc = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-  std::vector<int> ngh = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  int natm = 10;
-};
+using Coords = velk_test::ChainModel;
 
 double feature(const Coords& c, const std::vector<int>& atoms, int ifeat, int k = 0) {
   double v[2] = {-1, -1};
