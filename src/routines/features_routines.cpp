@@ -13,6 +13,7 @@
 #include "routines/restraint_routines.h"
 #include "support/fortran_format.h"
 #include "support/scratch.h"
+#include "support/stop.h"
 #include "support/units.h"
 
 namespace FEATURES_ROUTINES {
@@ -367,6 +368,23 @@ void NUMDER(FeatureFn<R> FUNC, std::span<R> X, std::span<R> Y, std::span<R> Z, i
       d[k - 1] = DIFF(f2, f1) / (R(2) * H);
     }
   }
+}
+
+void DIVERR(int CODE, int FLAG, float DIVISOR, std::span<const float> RIJ, std::span<const float> X,
+            std::span<const float> Y, std::span<const float> Z, int, std::span<const int> IATM, int NA,
+            float FVALUE) {
+  if (FLAG == 0) return;
+  velk::units::write_line(6, "Code     : " + velk::fmt_I(CODE, 20));
+  velk::units::write_line(6, "Divisor  : " + velk::fmt_G(DIVISOR, 20, 5));
+  velk::units::write_line(6, "Feature  : " + velk::fmt_G(FVALUE, 20, 5));
+  velk::units::write_line(6, "Rij      : " + velk::fmt_G(RIJ[0], 20, 5) + velk::fmt_G(RIJ[1], 20, 5) +
+                                 velk::fmt_G(RIJ[2], 20, 5));
+  for (int k = 1; k <= NA; ++k) {
+    const int a = IATM[k - 1] - 1;
+    velk::units::write_line(6, "  atom   : " + velk::fmt_I(k, 4) + velk::fmt_I(IATM[k - 1], 4) +
+                                   velk::fmt_G(X[a], 15, 5) + velk::fmt_G(Y[a], 15, 5) + velk::fmt_G(Z[a], 15, 5));
+  }
+  velk::end_run(1);
 }
 
 template <typename R>

@@ -110,6 +110,13 @@ template <typename R>
 void NUMDER(FeatureFn<R> FUNC, std::span<R> X, std::span<R> Y, std::span<R> Z, int N, std::span<const int> IATM,
             int NA, std::span<R> DX, std::span<R> DY, std::span<R> DZ, R H, DiffFn<R> DIFF);
 
+// When FLAG is not 0: a diagnostic block of a failed division (code,
+// divisor, feature value, the vector RIJ(3), each listed atom with its
+// coordinates) in the log, and the run ends with status 1.
+void DIVERR(int CODE, int FLAG, float DIVISOR, std::span<const float> RIJ, std::span<const float> X,
+            std::span<const float> Y, std::span<const float> Z, int N, std::span<const int> IATM, int NA,
+            float FVALUE);
+
 // Adds g1 x (derivative of the feature) to DVX, DVY, DVZ of each listed
 // atom (for the dihedral pair, g1 to atoms 1-4 and g2 to atoms 5-8).  The
 // derivative arrays are work space of the call, on the stack for

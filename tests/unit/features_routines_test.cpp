@@ -239,6 +239,17 @@ TEST_F(Features, UnknownFeatureTypesReportAndKeepValues) {
   EXPECT_EQ(d, 7.0f);
 }
 
+TEST_F(Features, DivisionDiagnosticEndsTheRunOnlyWhenFlagged) {
+  const std::vector<float> x = {1, 2}, y = {0, 0}, z = {0, 0.5f}, rij = {1, 0, 0.5f};
+  DIVERR(7, 0, 0.0f, rij, x, y, z, 2, std::vector<int>{2, 1}, 2, 1.5f);
+  EXPECT_EQ(unit6().size(), 0u);
+  EXPECT_EXIT(DIVERR(7, 1, 0.0f, rij, x, y, z, 2, std::vector<int>{2, 1}, 2, 1.5f), ::testing::ExitedWithCode(1), "");
+  // The block the ended run left in the log.
+  EXPECT_EQ(lines_with("Code     :                    7"), 1);
+  EXPECT_EQ(lines_with("  atom   :    1   2"), 1);
+  EXPECT_EQ(lines_with("  atom   :    2   1"), 1);
+}
+
 TEST(FeatureCounts, PairsOfAnAtomWithinASeparation) {
   // Pairs (1,2), (1,3), (4,1), (2,3); residues 1, 1, 3, 5.
   const std::vector<int> pairs = {1, 2, 1, 3, 4, 1, 2, 3}, map = {1, 1, 3, 5};
