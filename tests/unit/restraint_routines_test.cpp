@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "numerics_test_support.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/restraint_routines.h"
 
@@ -125,6 +127,29 @@ TEST_F(RestraintStore, RefusesRestraintsItsFormOrFeatureWouldMisread) {
   EXPECT_TRUE(s.add({1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0.3f, 0.3f, 0.99f}, 9, 1, 4, 35));
   EXPECT_TRUE(s.add({1, 2}, {1, 0, 1, 1, 0, 0, 1, 2, 0, 0}, 10, 2, 1, 1));
   EXPECT_TRUE(s.add({9}, {}, 8, 1, 4, 1));
+}
+
+TEST_F(RestraintStore, AppendsToTheSharedStoreAsSized) {
+  namespace RC = RESTR_COMMON;
+  namespace DA = DYNAMIC_ALLOCATION_COMMON;
+  const int saved[4] = {RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::NICSR};
+  RC::NCSR = RC::NATMCNS = RC::NPRMCNS = RC::NICSR = 0;
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 4);
+  const std::vector<int> atoms = {1, 2, 3};
+  const std::vector<float> prm = {1.9f, 0.1f};
+  while (ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM, RC::PCSR, RC::IPCSR, DA::MAXCNS,
+                DA::MATMCNS, DA::MPRMCNS, RC::INDCSR, RC::NICSR, 7, atoms, 3, prm, 2, 3, 1, 2, 2, 35)) {
+  }
+  // Filled up to one free descriptor slot, every restraint in place.
+  EXPECT_EQ(RC::NCSR, DA::MAXCNS - 1);
+  EXPECT_EQ(RC::ITCSR(5, RC::NCSR), 3);
+  EXPECT_EQ(RC::INDATM(RC::IATM(RC::NCSR) + 2), 3);
+  EXPECT_FLOAT_EQ(RC::PCSR(RC::IPCSR(RC::NCSR) + 1), 0.1f);
+  EXPECT_EQ(RC::INDCSR(RC::NICSR), RC::NCSR);
+  RC::NCSR = saved[0];
+  RC::NATMCNS = saved[1];
+  RC::NPRMCNS = saved[2];
+  RC::NICSR = saved[3];
 }
 
 TEST(RestraintLists, CompactionKeepsOrder) {
