@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "random_chain.h"
 #include "routines/algebra_routines.h"
 #include "routines/fit_routines.h"
 
@@ -25,16 +26,7 @@ struct Points {
 void make_pair(int n, Points& a, Points& b) {
   std::mt19937 rng(7);
   std::normal_distribution<float> g(0.0f, 1.0f);
-  a.x.assign(n, 0.0f);
-  a.y.assign(n, 0.0f);
-  a.z.assign(n, 0.0f);
-  for (int k = 1; k < n; ++k) {
-    float dx = g(rng), dy = g(rng), dz = g(rng);
-    const float s = 3.8f / std::sqrt(dx * dx + dy * dy + dz * dz);
-    a.x[k] = a.x[k - 1] + dx * s;
-    a.y[k] = a.y[k - 1] + dy * s;
-    a.z[k] = a.z[k - 1] + dz * s;
-  }
+  velk_bench::random_chain(n, rng, a.x, a.y, a.z);
   b = a;
   float R[9];
   const float axis[3] = {0.48f, 0.6f, 0.64f};
