@@ -1,11 +1,13 @@
 // Spline completion of restraints read from files: the natural cubic spline
-// of evenly spaced values (tridiagonal elimination), its first derivative,
-// and the completion of a form-10 parameter list.
+// of evenly spaced values (tridiagonal elimination) and the completion
+// of a form-10 parameter list.
 #include "commands/read_restraints_module.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+#include "routines/e_spline_module.h"
 
 namespace {
 constexpr int kSplineForm = 10;
@@ -35,23 +37,6 @@ void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2) {
 
 }  // namespace SPLINE_RESTRAINTS_MODULE
 
-namespace E_SPLINE_MODULE {
-
-float DSPLINT(std::span<const float> y, std::span<const float> y2, int n, float x, float xlo, float xhi, float h,
-              float dy1, float dyn) {
-  if (x < xlo) return dy1;
-  if (x > xhi) return dyn;
-  // Interval k holds x; the last interval also takes x = xhi.
-  const int k = std::clamp(static_cast<int>((x - xlo) / h) + 1, 1, n - 1);
-  const float xk = xlo + static_cast<float>(k - 1) * h;
-  const float a = (xk + h - x) / h;
-  const float b = (x - xk) / h;
-  return (at(y, k + 1) - at(y, k)) / h - h / 6.0f * (3.0f * a * a - 1.0f) * at(y2, k) +
-         h / 6.0f * (3.0f * b * b - 1.0f) * at(y2, k + 1);
-}
-
-}  // namespace E_SPLINE_MODULE
-
 namespace READ_RESTRAINTS_MODULE {
 
 void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& npar) {
@@ -62,8 +47,8 @@ void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& n
   SPLINE_RESTRAINTS_MODULE::MKSPLINE(P[3], values, n, second);
   // The end slopes the file carried are replaced by the spline's own.
   const float lo = P[1], hi = P[2], h = P[3];
-  P[4] = E_SPLINE_MODULE::DSPLINT(values, second, n, lo, lo, hi, h, 0.0f, 0.0f);
-  P[5] = E_SPLINE_MODULE::DSPLINT(values, second, n, hi, lo, hi, h, 0.0f, 0.0f);
+  P[4] = E_SPLINE_MODULE::DSPLINT<float>(values, second, n, lo, lo, hi, h, 0.0f, 0.0f);
+  P[5] = E_SPLINE_MODULE::DSPLINT<float>(values, second, n, hi, lo, hi, h, 0.0f, 0.0f);
   nprm += n;
   npar = ncomplete;
 }

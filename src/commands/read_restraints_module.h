@@ -1,8 +1,7 @@
 // Restraint-file services: the completion of cubic-spline restraints, whose
 // files carry the tabulated values but not the spline's second derivatives.
-// The natural cubic spline and its first derivative that the completion
-// needs are kept here too until the spline-restraint and spline-evaluation
-// modules are in the tree.
+// The natural cubic spline that the completion needs is kept here too until
+// the spline-restraint module is in the tree.
 #pragma once
 
 #include <span>
@@ -15,16 +14,6 @@ namespace SPLINE_RESTRAINTS_MODULE {
 void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2);
 
 }  // namespace SPLINE_RESTRAINTS_MODULE
-
-namespace E_SPLINE_MODULE {
-
-// First derivative at x of the cubic spline with values y(1..n) and second
-// derivatives y2(1..n) on the grid xlo, xlo + h, ..., xhi: dy1 below xlo,
-// dyn above xhi (both ends belong to the grid).  n must be at least 2.
-float DSPLINT(std::span<const float> y, std::span<const float> y2, int n, float x, float xlo, float xhi, float h,
-              float dy1, float dyn);
-
-}  // namespace E_SPLINE_MODULE
 
 namespace READ_RESTRAINTS_MODULE {
 

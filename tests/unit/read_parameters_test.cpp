@@ -11,6 +11,7 @@
 
 #include "commands/read_parameters_module.h"
 #include "commands/read_restraints_module.h"
+#include "routines/e_spline_module.h"
 #include "definitions/atmcls_common.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/dynamic_allocation_common.h"
@@ -348,8 +349,8 @@ TEST_F(Params, Vel5CompletesSplineRows) {
   float y2[5];
   SPLINE_RESTRAINTS_MODULE::MKSPLINE(1.0f, y, 5, y2);
   for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(PACSR(12 + k), y2[k]) << k;
-  EXPECT_FLOAT_EQ(PACSR(5), E_SPLINE_MODULE::DSPLINT(y, y2, 5, 0.0f, 0.0f, 4.0f, 1.0f, 0.0f, 0.0f));
-  EXPECT_FLOAT_EQ(PACSR(6), E_SPLINE_MODULE::DSPLINT(y, y2, 5, 4.0f, 0.0f, 4.0f, 1.0f, 0.0f, 0.0f));
+  EXPECT_FLOAT_EQ(PACSR(5), E_SPLINE_MODULE::DSPLINT<float>(y, y2, 5, 0.0f, 0.0f, 4.0f, 1.0f, 0.0f, 0.0f));
+  EXPECT_FLOAT_EQ(PACSR(6), E_SPLINE_MODULE::DSPLINT<float>(y, y2, 5, 4.0f, 0.0f, 4.0f, 1.0f, 0.0f, 0.0f));
   EXPECT_NE(PACSR(5), 9.0f);
   // A MODE section after VEL5 is completed too.
   EXPECT_EQ(ITACSR(6, 2), 16);
@@ -395,7 +396,7 @@ TEST(Spline, SecondDerivativesSolveTheNaturalSplineSystem) {
   EXPECT_EQ(d2[0], 0.0f);
   EXPECT_EQ(d2[1], 0.0f);
   for (float x : {-1.0f, 0.0f, 1.3f, 2.0f, 5.0f}) {
-    const float slope = E_SPLINE_MODULE::DSPLINT(two, d2, 2, x, 0.0f, 2.0f, 2.0f, -5.0f, 5.0f);
+    const float slope = E_SPLINE_MODULE::DSPLINT<float>(two, d2, 2, x, 0.0f, 2.0f, 2.0f, -5.0f, 5.0f);
     EXPECT_FLOAT_EQ(slope, x < 0.0f ? -5.0f : x > 2.0f ? 5.0f : 1.0f) << x;
   }
 }
