@@ -91,7 +91,7 @@ TEST_F(LibReader, RadiiFixedColumnsImpliedDecimalsAndBlankFields) {
   Radii r;
   r.read("r.lib");
   EXPECT_EQ(r.ntyp, 3);
-  EXPECT_EQ(r.nmod, 3);
+  EXPECT_EQ(r.nmod, 6);  // one radius set per topology model of models.lib
   EXPECT_EQ(r.names(2), "UNDF");
   EXPECT_TRUE(near(r.radii(1, 1), 1.70f));
   EXPECT_TRUE(near(r.radii(1, 2), 1.70f));
@@ -620,7 +620,7 @@ TEST_F(LibReader, ProjectLibrariesLoadCleanly) {
   r14.read(kLib + "/radii14.lib");
   EXPECT_GT(r.ntyp, 90);
   EXPECT_EQ(r.ntyp, r14.ntyp);
-  EXPECT_EQ(r.nmod, 3);
+  EXPECT_EQ(r.nmod, 6);  // one radius set per topology model of models.lib
   EXPECT_EQ(r.names(r.ntyp), "UNDF");
   for (int t = 1; t <= r.ntyp; ++t) EXPECT_EQ(r.names(t), r14.names(t));
 
