@@ -209,7 +209,8 @@ void read_dele(const std::vector<std::string>& w, int nw, std::string_view line)
   const int t = g_current;
   if (nw < 3) IO_ROUTINES::WRTMSG(244, kTag, {.I1 = nw});
   const auto& table = deletion_table();
-  const int kind = STRING_ROUTINES::IFIND2WORD(velk::fit(word(w, nw, 2), 4), table, static_cast<int>(table.size()));
+  const std::string what = velk::fit(word(w, nw, 2), 4);
+  const int kind = velk::len_trim(what) == 0 ? 0 : STRING_ROUTINES::IFIND2WORD(what, table, static_cast<int>(table.size()));
   // The words from word 2 on, as a list record of their own.
   const std::span<const std::string> rest(w.data() + 1, static_cast<std::size_t>(std::max(nw - 1, 0)));
   switch (kind) {
