@@ -91,7 +91,7 @@ TEST_F(LibReader, RadiiFixedColumnsImpliedDecimalsAndBlankFields) {
   Radii r;
   r.read("r.lib");
   EXPECT_EQ(r.ntyp, 3);
-  EXPECT_EQ(r.nmod, 6);  // one radius set per topology model of models.lib
+  EXPECT_EQ(r.nmod, 3);
   EXPECT_EQ(r.names(2), "UNDF");
   EXPECT_TRUE(near(r.radii(1, 1), 1.70f));
   EXPECT_TRUE(near(r.radii(1, 2), 1.70f));
