@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "definitions/charmm_constants.h"
 #include "definitions/residues_constants.h"
 #include "definitions/topol_common.h"
 #include "routines/atom_residue_routines.h"
@@ -55,6 +56,8 @@ void MAKE_TOPOLOGY_MODEL(int M, int NRESRT) {
   using namespace TOPOL_COMMON;
   constexpr std::string_view tag = "make_topology_model";
   IO_ROUTINES::WRTMSG(521, tag, {.I1 = M});
+  // The models table has no entries beyond its limit.
+  if (M < 1 || M > CHARMM_CONSTANTS::MAXMOD) return;
 
   std::vector<std::string> kept, kept1;
   std::vector<int> kept_at;
