@@ -10,7 +10,10 @@ order, followed by "UNDF" (atoms without another type).  Radius sets:
   2  heavy-atom model: van der Waals radii of Bondi (J. Phys. Chem. 68:441,
                        1964) by element; elements Bondi does not list take
                        the CHARMM22 Rmin/2;
-  3  main-chain model: the same Bondi radii.
+  3  main-chain model: the same Bondi radii;
+  4 to 6: the same Bondi radii.
+Set s serves topology model s of lib/models.lib: 1 all atoms, 2 heavy atoms
+and polar hydrogens, 3 heavy atoms, 4 N CA C O CB, 5 N CA C O, 6 CA.
 """
 import os
 import sys
@@ -56,23 +59,24 @@ def main():
             "# Made by: /usr/bin/python3 tools/make_radii.py /work/shared/data/charmm22 lib",
             "# Set 1: all-atom model, CHARMM22 Rmin/2 (MacKerell et al. 1998)" +
             (", 1-4 values where given." if "14" in name else "."),
-            "# Set 2: heavy-atom model, Bondi (1964) van der Waals radii by element.",
-            "# Set 3: main-chain model, the same Bondi radii.",
+            "# Sets 2 to 6: Bondi (1964) van der Waals radii by element, for the models",
+            "# of models.lib (2 heavy atoms and polar H, 3 heavy atoms, 4 N CA C O CB,",
+            "# 5 N CA C O, 6 CA).",
             "# Layout: after '# START:' the number of sets, one heading line, then per",
             "# type: name in columns 5-8, radius of set s in columns 10+6(s-1) to 14+6(s-1).",
             "# START:",
-            "    3",
-            "    type  set1  set2  set3",
+            "    6",
+            "    type  set1  set2  set3  set4  set5  set6",
         ]
         for t in types + ["UNDF"]:
             if t == "UNDF":
-                r = [1.70, 1.70, 1.70]
+                r = [1.70] * 6
             else:
                 r1 = table.get(t, 0.0)
                 b = BONDI.get(elem[t], r1)
                 if t == "DUM":
                     r1 = b = 0.0
-                r = [r1, b, b]
+                r = [r1] + [b] * 5
             lines.append("    %-4s" % t + "".join(" %5.2f" % x for x in r))
         with open(os.path.join(out, name), "w") as g:
             g.write("\n".join(lines) + "\n")

@@ -62,6 +62,9 @@ inline velk::FArray<int, 1> NDELIRT = velk::fixed1<int>(detail::NT);
 inline velk::FArray<std::string, 3> DELIRT = velk::fixed3<std::string>(4, detail::NC, detail::NT, 7);
 
 inline int NTOPMOD = 0;  // topology models, at most 11
+// The topology model the library has been reduced to since it was last
+// read (0: none): a reduced library cannot be reduced again by position.
+inline int MODEL_MADE = 0;
 // Atom names of each entry under each model, "####" for a dropped atom.
 inline velk::FArray<std::string, 3> ATMMOD =
     velk::fixed3<std::string>(detail::NA, detail::NT, CHARMM_CONSTANTS::MAXMOD, 4);

@@ -53,9 +53,6 @@ void ACT52() {}
 void ACT53() { TOP_ROUTINES::command_not_built(53); }
 void ACT54() { TOP_ROUTINES::command_not_built(54); }
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
-void ACT56() { TOP_ROUTINES::command_not_built(56); }
-void ACT58() { TOP_ROUTINES::command_not_built(58); }
-void ACT59() { TOP_ROUTINES::command_not_built(59); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT61() { TOP_ROUTINES::command_not_built(61); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }

@@ -620,7 +620,7 @@ TEST_F(LibReader, ProjectLibrariesLoadCleanly) {
   r14.read(kLib + "/radii14.lib");
   EXPECT_GT(r.ntyp, 90);
   EXPECT_EQ(r.ntyp, r14.ntyp);
-  EXPECT_EQ(r.nmod, 3);
+  EXPECT_EQ(r.nmod, 6);  // one radius set per topology model of models.lib
   EXPECT_EQ(r.names(r.ntyp), "UNDF");
   for (int t = 1; t <= r.ntyp; ++t) EXPECT_EQ(r.names(t), r14.names(t));
 
