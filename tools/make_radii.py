@@ -9,7 +9,10 @@ order, followed by "UNDF" (atoms without another type).  Radius sets:
                        the 1-4 Rmin/2 where the section gives one);
   2  heavy-atom model: van der Waals radii of Bondi (J. Phys. Chem. 68:441,
                        1964) by element; elements Bondi does not list take
-                       the CHARMM22 Rmin/2;
+                       a published van der Waals radius: main-group elements
+                       (Ca, Cs) those of Mantina et al. (J. Phys. Chem. A
+                       113:5806, 2009), iron that of Alvarez (Dalton Trans.
+                       42:8617, 2013);
   3  main-chain model: the same Bondi radii.
 """
 import os
@@ -18,6 +21,9 @@ import sys
 BONDI = {"H": 1.20, "HE": 1.40, "C": 1.70, "N": 1.55, "O": 1.52, "F": 1.47,
          "NE": 1.54, "NA": 2.27, "MG": 1.73, "S": 1.80, "CL": 1.75, "K": 2.75,
          "ZN": 1.39}
+# Elements Bondi does not list.
+MANTINA = {"CA": 2.31, "CS": 3.43}
+ALVAREZ = {"FE": 2.44}
 
 
 def main():
@@ -56,7 +62,8 @@ def main():
             "# Made by: /usr/bin/python3 tools/make_radii.py /work/shared/data/charmm22 lib",
             "# Set 1: all-atom model, CHARMM22 Rmin/2 (MacKerell et al. 1998)" +
             (", 1-4 values where given." if "14" in name else "."),
-            "# Set 2: heavy-atom model, Bondi (1964) van der Waals radii by element.",
+            "# Set 2: heavy-atom model, Bondi (1964) van der Waals radii by element;",
+            "# Ca and Cs from Mantina et al. (2009), Fe from Alvarez (2013).",
             "# Set 3: main-chain model, the same Bondi radii.",
             "# Layout: after '# START:' the number of sets, one heading line, then per",
             "# type: name in columns 5-8, radius of set s in columns 10+6(s-1) to 14+6(s-1).",
@@ -69,7 +76,10 @@ def main():
                 r = [1.70, 1.70, 1.70]
             else:
                 r1 = table.get(t, 0.0)
-                b = BONDI.get(elem[t], r1)
+                e = elem[t]
+                b = BONDI.get(e, MANTINA.get(e, ALVAREZ.get(e)))
+                if b is None:
+                    sys.exit("no van der Waals radius for element " + e + " of type " + t)
                 if t == "DUM":
                     r1 = b = 0.0
                 r = [r1, b, b]
