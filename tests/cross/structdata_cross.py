@@ -46,8 +46,8 @@ CHAINS = [
 ]
 STANDARD = set("ALA ARG ASN ASP CYS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL".split())
 # Floors of the secondary-structure agreement, set from the measured
-# figures on the 14 chains (helix: found 89.8%, confirmed 88.8%; strand:
-# found 82.0%, confirmed 75.7%): found = fraction of mkdssp's residues that
+# figures on the 16 chains (helix: found 90.0%, confirmed 87.8%; strand:
+# found 80.3%, confirmed 76.1%): found = fraction of mkdssp's residues that
 # we call the same; confirmed = fraction of ours that mkdssp calls the same.
 SS_FLOORS = {"helix": (0.85, 0.85), "strand": (0.75, 0.70)}
 
@@ -97,6 +97,8 @@ def prepare(work):
             del st[1]
         st.remove_hydrogens()
         st.remove_alternative_conformations()
+        st.remove_ligands_and_waters()
+        st.remove_empty_chains()
         model = st[0]
         for name in [c.name for c in model if c.name != chain]:
             model.remove_chain(name)
@@ -249,14 +251,16 @@ def dssp_letters(mkdssp, pdb):
             f.write(l)
     dssp = pdb + ".dssp"
     subprocess.run([mkdssp, "--output-format", "dssp", tmp, dssp], check=True, capture_output=True)
-    letters = []
+    # The letter of each residue by its number and insertion code; residues
+    # that mkdssp leaves out (incomplete main chain) count as coil.
+    letters = {}
     started = False
     for l in open(dssp):
         if l.startswith("  #  RESIDUE"):
             started = True
             continue
         if started and len(l) > 16 and l[13] != "!":
-            letters.append(l[16])
+            letters[l[5:10].strip() + l[10].strip()] = l[16]
     return letters
 
 
@@ -269,10 +273,12 @@ def check_ss(dump, files, work):
     kinds = {"helix": ("HGI", (2,)), "strand": ("E", (1,))}
     counts = {k: [0, 0, 0, 0] for k in kinds}  # dssp n, found, ours n, confirmed
     for pdb in files:
-        letters = dssp_letters(mkdssp, pdb)
-        ours = [int(v[3]) for v in run_dump(dump, "ss", pdb, *([sslib] if sslib else []))[0]]
-        if len(letters) != len(ours):
-            print(f"{pdb}: residue counts differ: mkdssp {len(letters)}, ours {len(ours)}")
+        by_number = dssp_letters(mkdssp, pdb)
+        rows = run_dump(dump, "ss", pdb, *([sslib] if sslib else []))[0]
+        ours = [int(v[3]) for v in rows]
+        letters = [by_number.get(v[1], " ") for v in rows]
+        if sum(v[1] in by_number for v in rows) < 0.95 * len(rows):
+            print(f"{pdb}: mkdssp has {len(by_number)} residues, ours {len(rows)}")
             return 1
         # A kink (-2) inside an element belongs to it.
         codes = list(ours)
