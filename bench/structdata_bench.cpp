@@ -26,7 +26,7 @@ const Atoms& structure() {
     const std::string dir = std::string(VELK_SOURCE_DIR) + "/tests/data/structdata/";
     int copy = 0;
     while (s.x.size() < 5000) {
-      for (const char* f : {"1ldm_A_cut.pdb", "1sgf_A_cut.pdb", "d1crj_cut.pdb"}) {
+      for (const char* f : {"4cup_A.pdb", "d1crj_cut.pdb"}) {
         std::ifstream in(dir + f);
         std::string line, key;
         const float off = 40.0f * copy;

@@ -14,6 +14,10 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
+# Whole protein chains for the structure-data cross-checks.
+[ -d /usr/share/doc/python-biopython-doc/Tests/PDB ] || need+=(python-biopython-doc)
+[ -d /usr/share/pymol/data/demo ] || need+=(pymol-data)
+[ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -7,8 +7,10 @@ Every heavy atom of the twenty standard residues (topology names, histidine
 as HSD) is put in the class named after its CHARMM22 atom type (MacKerell et
 al. 1998), so that chemically like atoms of different residues share a
 class.  Atom names follow the PDB form (CHARMM's ILE CD is CD1).  The
-C-terminal oxygens O and OXT of every residue form class OC (type of the
-charged carboxylate).  Residue CSS lists the atoms of a cysteine in a
+C-terminal oxygen OXT of every residue forms class OC (type of the charged
+carboxylate) with the carboxylate oxygens of ASP and GLU; the terminal
+residue's O keeps the main-chain class O, since one name cannot be in two
+classes.  Residue CSS lists the atoms of a cysteine in a
 disulfide bridge: SG takes the disulfide sulphur type SM.
 """
 import os

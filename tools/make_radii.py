@@ -9,9 +9,12 @@ order, followed by "UNDF" (atoms without another type).  Radius sets:
                        the 1-4 Rmin/2 where the section gives one);
   2  heavy-atom model: van der Waals radii of Bondi (J. Phys. Chem. 68:441,
                        1964) by element; elements Bondi does not list take
-                       the CHARMM22 Rmin/2;
+                       a published van der Waals radius: main-group elements
+                       (Ca, Cs) those of Mantina et al. (J. Phys. Chem. A
+                       113:5806, 2009), iron that of Alvarez (Dalton Trans.
+                       42:8617, 2013);
   3  main-chain model: the same Bondi radii;
-  4 to 6: the same Bondi radii.
+  4 to 6: the same radii as set 2.
 Set s serves topology model s of lib/models.lib: 1 all atoms, 2 heavy atoms
 and polar hydrogens, 3 heavy atoms, 4 N CA C O CB, 5 N CA C O, 6 CA.
 """
@@ -21,6 +24,9 @@ import sys
 BONDI = {"H": 1.20, "HE": 1.40, "C": 1.70, "N": 1.55, "O": 1.52, "F": 1.47,
          "NE": 1.54, "NA": 2.27, "MG": 1.73, "S": 1.80, "CL": 1.75, "K": 2.75,
          "ZN": 1.39}
+# Elements Bondi does not list.
+MANTINA = {"CA": 2.31, "CS": 3.43}
+ALVAREZ = {"FE": 2.44}
 
 
 def main():
@@ -61,7 +67,7 @@ def main():
             (", 1-4 values where given." if "14" in name else "."),
             "# Sets 2 to 6: Bondi (1964) van der Waals radii by element, for the models",
             "# of models.lib (2 heavy atoms and polar H, 3 heavy atoms, 4 N CA C O CB,",
-            "# 5 N CA C O, 6 CA).",
+            "# 5 N CA C O, 6 CA); Ca and Cs from Mantina et al. (2009), Fe from Alvarez (2013).",
             "# Layout: after '# START:' the number of sets, one heading line, then per",
             "# type: name in columns 5-8, radius of set s in columns 10+6(s-1) to 14+6(s-1).",
             "# START:",
@@ -73,7 +79,10 @@ def main():
                 r = [1.70] * 6
             else:
                 r1 = table.get(t, 0.0)
-                b = BONDI.get(elem[t], r1)
+                e = elem[t]
+                b = BONDI.get(e, MANTINA.get(e, ALVAREZ.get(e)))
+                if b is None:
+                    sys.exit("no van der Waals radius for element " + e + " of type " + t)
                 if t == "DUM":
                     r1 = b = 0.0
                 r = [r1] + [b] * 5

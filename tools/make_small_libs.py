@@ -89,9 +89,17 @@ def sstruc(out):
              "# fitting window, DRMS and difference of a bent window, largest",
              "# distance to a partner strand, smallest element length.",
              "# The helix comes first: a residue keeps the code of the first type.",
+             "# Cut-offs chosen against mkdssp's assignment of 14 whole chains of",
+             "# Debian's structure packages (biopython, pymol and theseus examples).",
              CMD]
-    lines += block(2, 5, [0.80, 1.50, 1.20, 2.00, 99.0, 4.0], helix(5))
-    lines += block(1, 4, [0.60, 1.00, 1.00, 1.50, 5.50, 3.0], strand(4))
+    # Helix windows must fit closely (DRMS 0.45 A, largest difference 0.6 A):
+    # looser ones take 3-10 turns and the turns at helix ends for helix.
+    # Strand windows of five residues with a partner strand within 5.5 A.
+    # Measured against mkdssp on 14 whole chains (tests/cross/structdata*):
+    # helix 90% of its residues found, 89% of ours confirmed; strand 82%
+    # found, 76% confirmed.
+    lines += block(2, 5, [0.45, 0.60, 1.20, 2.00, 99.0, 4.0], helix(5))
+    lines += block(1, 5, [0.60, 1.00, 1.00, 1.50, 5.50, 3.0], strand(5))
     with open(os.path.join(out, "sstruc.lib"), "w") as g:
         g.write("\n".join(lines) + "\n")
 

@@ -13,14 +13,11 @@
 
 #include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
-#include "routines/structdata_pending.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
 namespace DIHEDRAL_ROUTINES {
-
-namespace pend = structdata_pending;
 
 namespace {
 
@@ -45,9 +42,22 @@ float wrap(float v, float r) { return v < r ? v + kTwoPi : v; }
 // The angle of four named atoms of residue ires (radians), with its status.
 float named_angle(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
                   std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES, int NATM, int ires,
-                  const std::array<std::string, 4>& names, int& status) {
+                  const std::array<std::string_view, 4>& names, int& status) {
+  // Atom references are 4-character fields, as in the dihedral library.
+  const std::array<std::string, 4> refs = {velk::fit(names[0], 4), velk::fit(names[1], 4), velk::fit(names[2], 4),
+                                           velk::fit(names[3], 4)};
   std::array<int, 4> iatm{};
-  return DIHEDRAL6(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, names, iatm, status);
+  return DIHEDRAL6(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, refs, iatm, status);
+}
+
+// 3, 4 or 5 when the bond between points 1-2, 2-3 or 3-4 is longer than
+// 2.4 (the first such bond), else 0.
+int long_bond(const float* x, const float* y, const float* z) {
+  for (int k = 0; k < 3; ++k) {
+    const float dx = x[k] - x[k + 1], dy = y[k] - y[k + 1], dz = z[k] - z[k + 1];
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.4f) return 3 + k;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -87,12 +97,9 @@ float DIHEDRAL4(std::span<const float> x, std::span<const float> y, std::span<co
       return UNDEF;
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    const float dx = x[k] - x[k + 1], dy = y[k] - y[k + 1], dz = z[k] - z[k + 1];
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.4f) {
-      status = 3 + k;
-      return UNDEF;
-    }
+  if (const int st = long_bond(x.data(), y.data(), z.data()); st != 0) {
+    status = st;
+    return UNDEF;
   }
   return DIHEDRAL2(x, y, z, status);
 }
@@ -167,11 +174,13 @@ float DIHCHK(std::span<const float> X, std::span<const float> Y, std::span<const
       return alt;
     }
   } else if (idih == 6 && r3 == "LEU") {
-    int st1 = 0, st2 = 0;
-    const float r = named_angle(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, {"CA", "CB", "CG", "CD2"}, st1);
-    const float alt = named_angle(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, {"CA", "CB", "CG", "CD1"}, st2);
-    if (st1 != DIH_OK || st2 != DIH_OK) return value;
-    if (wrap(alt, r) - r > kPi) {
+    // Correctly named, CD2 lies about 120 degrees beyond CD1 about the
+    // CB-CG bond, as CG2 lies beyond CG1 in valine; the same rule as for
+    // valine then takes the CD2 angle exactly when the two are swapped.
+    int st = 0;
+    const float alt = named_angle(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, {"CA", "CB", "CG", "CD2"}, st);
+    if (st != DIH_OK) return value;
+    if (wrap(alt, value) - value > kPi) {
       status = DIH_RENAMED;
       return alt;
     }
@@ -248,6 +257,17 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
     // 3-4. A dihedral the residue type has: find its atoms and measure it.
     std::array<int, 4> iatm{};
     value = DIHEDRAL5(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, ires, idih, irestyp, DIHLIB, MDIH, MRES, iatm, status);
+    // Phi, psi and omega span the peptide bond to a neighbouring residue:
+    // across a chain break (or into another chain) that bond is missing and
+    // the angle is undefined, not a value to be used as a restraint.
+    if (status == DIH_OK && idih >= 2 && idih <= 4) {
+      float x[4], y[4], z[4];
+      GXYZ(X, Y, Z, NATM, iatm, x, y, z);
+      if (const int st = long_bond(x, y, z); st != 0) {
+        status = st;
+        value = UNDEF;
+      }
+    }
     // 5. Naming check, unique range and degrees of a computed angle.
     if (status == DIH_OK) {
       if (LCHK) value = DIHCHK(X, Y, Z, ATMNAM, IATMR1, NRES, NATM, RESNAM[ires - 1], ires, idih, value, status);

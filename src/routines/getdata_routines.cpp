@@ -19,6 +19,7 @@
 #include "routines/dihedral_routines.h"
 #include "routines/fit_routines.h"
 #include "routines/io_routines.h"
+#include "routines/pdbnam_routines.h"
 #include "routines/psa_routines.h"
 #include "routines/string_routines.h"
 #include "routines/structdata_pending.h"
@@ -504,7 +505,13 @@ void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, 
 
 void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
             int STOP) {
-  for (int e = 1; e <= n; ++e) velk::assign_field(ATMFULL[e - 1], pend::atmdef(ATMCODES[e - 1], DIRS, STOP));
+  for (int e = 1; e <= n; ++e) {
+    std::string full;
+    int notfound = 0;
+    bool compressed = false;
+    IO_ROUTINES::PDBNAM(DIRS, velk::trimmed(ATMCODES[e - 1]), full, notfound, compressed, STOP, 0);
+    velk::assign_field(ATMFULL[e - 1], full);
+  }
 }
 
 void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
@@ -615,9 +622,17 @@ void MKAPSA(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string>
   for_entries_needing(KIND_ACCESSIBILITY, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
     const int ma = A.MAXATM, mr = A.MAXRES, natm = A.NATMN[e - 1], nres = A.NRESN[e - 1];
     auto names = column(A.ATMNAMN, ma, e);
-    // Radius types of the atoms.
+    // Radius types of the atoms: each atom's topology type within its
+    // residue, looked up among the radius library's types.
+    auto resnam = column(A.RESNAMN, mr, e);
+    auto iresatm = column(A.IRESATMN, ma, e);
     std::vector<int> radtyp(static_cast<std::size_t>(natm));
-    for (int a = 0; a < natm; ++a) radtyp[a] = pend::iup2crm(names[a], S.VDWATM, S.NVDWTYP);
+    bool warned = false;
+    for (int a = 0; a < natm; ++a) {
+      const int r = iresatm[a];
+      const int irestyp = r >= 1 && r <= nres ? ATOM_RESIDUE_ROUTINES::ICRM2INT(resnam[r - 1]) : 0;
+      ATOM_RESIDUE_ROUTINES::IUP2CRM(names[a], irestyp, warned, radtyp[a]);
+    }
     std::vector<float> radii(static_cast<std::size_t>(natm)), area(static_cast<std::size_t>(natm)),
         rec(10 * static_cast<std::size_t>(std::max(nres, 0)));
     // The accessibility routine may replace a probe or step of 0 by its

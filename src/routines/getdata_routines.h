@@ -104,11 +104,11 @@ struct DERIVE_SETTINGS {
   int NDIHT = RESIDUES_CONSTANTS::MDIHTYP, MDIH = RESIDUES_CONSTANTS::MDIHTYP, MRES = RESIDUES_CONSTANTS::MRESTYP;
   std::span<const int> NDIHLIB;
   std::span<const std::string> DIHLIB;
-  // accessibility: residue types of the topology library, radius type
-  // names, radii of the chosen set, probe, step, type, and which of the ten
-  // residue values is kept
+  // accessibility: residue types of the topology library, the number of
+  // radius types and the radii of the chosen set (by the types of
+  // RADII_COMMON::VDWATM), probe, step, type, and which of the ten residue
+  // values is kept
   int NRESRT = 0;
-  std::span<const std::string> VDWATM;
   int NVDWTYP = 0;
   std::span<const float> RADII;
   float PROBE = 1.4f, STEP = 0.05f;
@@ -129,8 +129,10 @@ bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span
 // Stores the entry's current keys for the kind (set not 0) or forgets them.
 void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,
             std::span<const std::string> ALNCHN);
-// The full names of the atom files of the first n entry codes; with STOP 1
-// a code whose file is found nowhere ends the run.
+// The full names of the atom files of the first n entry codes, searched
+// along DIRS and then in the structure entry list (IO_ROUTINES::PDBNAM); a
+// code found nowhere gets "file-not-found" and message 217, which ends the
+// run with STOP 1.
 void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
             int STOP = 0);
 

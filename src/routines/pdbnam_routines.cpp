@@ -76,7 +76,11 @@ void PDBNAM(std::string_view dirs, std::string_view code, std::string& fullname,
   if (notfound == 0) return;
   // The entry list, by the first 4 characters of the code.
   const std::string key = velk::fit(velk::fit(code, 4), 5);
-  const int nlist = std::min(PDBNAM_COMMON::NPDBFIL, PDBNAM_COMMON::PDBLST.extent());
+  // The list is empty until start-up has allocated and read it.
+  const int nlist = PDBNAM_COMMON::PDBLST.allocated() && PDBNAM_COMMON::PDBFIL.allocated()
+                        ? std::min({PDBNAM_COMMON::NPDBFIL, static_cast<int>(PDBNAM_COMMON::PDBLST.size()),
+                                    static_cast<int>(PDBNAM_COMMON::PDBFIL.size())})
+                        : 0;
   const int k = nlist > 0 ? STRING_ROUTINES::IFINDWORD(
                                 key, std::span<const std::string>(PDBNAM_COMMON::PDBLST.data(), static_cast<std::size_t>(nlist)), nlist)
                           : 0;

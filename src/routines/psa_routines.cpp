@@ -12,7 +12,6 @@
 
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
-#include "routines/structdata_pending.h"
 #include "support/stop.h"
 
 namespace PSA_ROUTINES {
@@ -124,16 +123,16 @@ void CNCTAREA(float& STEP, float& PROBE, std::span<const float> X, std::span<con
   if (NATM <= 0) return;
   const float probe = PROBE;
 
-  // Slices per sphere: 1/step rounded to the nearest whole number (20 for
-  // the step 0.05, 10 for 0.1, 4 for 0.3).
-  const int nslice = std::max(1, static_cast<int>(1.0f / STEP + 0.5f));
+  // Slices per sphere: 1/step + 0.5 rounded to the nearest whole number,
+  // halves away from zero, evaluated in double precision from the step as
+  // given (20 for the step 0.05, 10 for 0.1, 4 for 0.3).
+  const int nslice = static_cast<int>(std::clamp(std::round(1.0 / static_cast<double>(STEP) + 0.5), 1.0, 1.0e6));
 
-  // Enlarged radii, the largest of them and the bounding box of the centres.
+  // Enlarged radii, the largest of them and the lowest corner of the centres.
   const std::size_t na = static_cast<std::size_t>(NATM);
   std::vector<float> rad(na), rad2(na);
   float rmax = 0.0f;
   float xmin = 8.5e37f, ymin = 8.5e37f, zmin = 8.5e37f;
-  float xmax = -8.5e37f, ymax = -8.5e37f, zmax = -8.5e37f;
   for (std::size_t i = 0; i < na; ++i) {
     rad[i] = RADII[i] + probe;
     rad2[i] = rad[i] * rad[i];
@@ -141,39 +140,43 @@ void CNCTAREA(float& STEP, float& PROBE, std::span<const float> X, std::span<con
     xmin = std::min(xmin, X[i]);
     ymin = std::min(ymin, Y[i]);
     zmin = std::min(zmin, Z[i]);
-    xmax = std::max(xmax, X[i]);
-    ymax = std::max(ymax, Y[i]);
-    zmax = std::max(zmax, Z[i]);
   }
 
-  // Cubes of edge twice the largest enlarged radius, at least 3 per axis.
-  const float edge = 2.0f * rmax > 0.0f ? 2.0f * rmax : 1.0f;
-  auto per_axis = [&](float lo, float hi) {
-    const double v = (static_cast<double>(hi) - static_cast<double>(lo)) / edge + 1.0;
-    return !(v <= 1e9) ? 1000000000 : std::max(3, static_cast<int>(v));
+  // Cubes of edge twice the largest enlarged radius, so that every atom
+  // whose enlarged sphere meets atom i's lies in i's cube or one of the 26
+  // around it.  Only the occupied cubes are kept (sorted by their indices),
+  // so the partition grows with the atoms, not with the extent of the
+  // structure: any spread of atoms is handled, with the same areas.
+  const double edge = 2.0f * rmax > 0.0f ? 2.0 * static_cast<double>(rmax) : 1.0;
+  // A cube index per axis, from 0; far-out values are held at a bound that
+  // keeps the indices and their neighbours exact integers.
+  auto cell = [&](float v, float lo) {
+    const double c = std::floor((static_cast<double>(v) - static_cast<double>(lo)) / edge);
+    return c >= 0.0 ? static_cast<long long>(std::min(c, 1.0e15)) : 0LL;
   };
-  const long long nx = per_axis(xmin, xmax), ny = per_axis(ymin, ymax), nz = per_axis(zmin, zmax);
-  // The product in floating point: far-apart atoms must not overflow it.
-  const double ncubes_d = static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz);
-  if (!(ncubes_d <= MAXCUBES))
-    limit_exceeded("MAXCUBES", static_cast<int>(std::min(ncubes_d, 2147483647.0)), MAXCUBES);
-  const int ncubes = static_cast<int>(ncubes_d);
-
-  // Each atom's cube (1-based: ix from 1, jy and kz from 0), atoms entered
-  // in index order; the lists are kept one cube after the other.
-  std::vector<int> cube_of(na), count(static_cast<std::size_t>(ncubes) + 2, 0);
-  for (std::size_t i = 0; i < na; ++i) {
-    const int ix = static_cast<int>((X[i] - xmin) / edge + 1.0f);
-    const int jy = static_cast<int>((Y[i] - ymin) / edge);
-    const int kz = static_cast<int>((Z[i] - zmin) / edge);
-    const int c = std::clamp(ix + static_cast<int>(nx) * jy + static_cast<int>(nx * ny) * kz, 1, ncubes);
-    cube_of[i] = c;
-    if (++count[c] > MAXATOMSCUBE) limit_exceeded("MAXATOMSCUBE", count[c], MAXATOMSCUBE);
+  using Key = std::array<long long, 3>;  // z, y, x: the cube order of the partition
+  std::vector<Key> key_of(na);
+  for (std::size_t i = 0; i < na; ++i) key_of[i] = {cell(Z[i], zmin), cell(Y[i], ymin), cell(X[i], xmin)};
+  std::vector<int> members(na);
+  std::iota(members.begin(), members.end(), 0);
+  std::stable_sort(members.begin(), members.end(), [&](int p, int q) { return key_of[p] < key_of[q]; });
+  // Occupied cubes: their keys and where their atoms start in members.
+  std::vector<Key> cubes;
+  std::vector<int> start;
+  for (std::size_t p = 0; p < na; ++p) {
+    const Key& k = key_of[members[p]];
+    if (cubes.empty() || cubes.back() != k) {
+      cubes.push_back(k);
+      start.push_back(static_cast<int>(p));
+    }
   }
-  std::vector<int> start(static_cast<std::size_t>(ncubes) + 2, 0);
-  for (int c = 1; c <= ncubes; ++c) start[c + 1] = start[c] + count[c];
-  std::vector<int> members(na), fill(start.begin(), start.end());
-  for (std::size_t i = 0; i < na; ++i) members[fill[cube_of[i]]++] = static_cast<int>(i);
+  start.push_back(static_cast<int>(na));
+  for (std::size_t c = 0; c < cubes.size(); ++c)
+    if (start[c + 1] - start[c] > MAXATOMSCUBE) limit_exceeded("MAXATOMSCUBE", start[c + 1] - start[c], MAXATOMSCUBE);
+  auto find_cube = [&](const Key& k) -> int {
+    const auto it = std::lower_bound(cubes.begin(), cubes.end(), k);
+    return it != cubes.end() && *it == k ? static_cast<int>(it - cubes.begin()) : -1;
+  };
 
   // Work lists of the current atom's neighbours and of one slice's arcs.
   struct Neighbour {
@@ -193,17 +196,12 @@ void CNCTAREA(float& STEP, float& PROBE, std::span<const float> X, std::span<con
     // never meets a slice circle and is not kept.
     ngh.clear();
     int collected = 0;
-    const int c0 = cube_of[ir];
-    bool done = false;
-    for (int dz = -1; dz <= 1 && !done; ++dz) {
-      for (int dy = -1; dy <= 1 && !done; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const long long c = c0 + dz * nx * ny + dy * nx + dx;
-          if (c < 1) continue;
-          if (c > ncubes) {
-            done = true;
-            break;
-          }
+    const Key& k0 = key_of[ir];
+    for (long long dz = -1; dz <= 1; ++dz) {
+      for (long long dy = -1; dy <= 1; ++dy) {
+        for (long long dx = -1; dx <= 1; ++dx) {
+          const int c = find_cube({k0[0] + dz, k0[1] + dy, k0[2] + dx});
+          if (c < 0) continue;
           for (int p = start[c]; p < start[c + 1]; ++p) {
             const int j = members[p];
             if (static_cast<std::size_t>(j) == ir) continue;

@@ -15,8 +15,8 @@
 namespace PSA_ROUTINES {
 
 // Limits of the surface computation; exceeding one ends the run (message 761
-// with the limit's name).
-inline constexpr int MAXCUBES = 40000;
+// with the limit's name).  The cube partition itself has no limit: it holds
+// only the occupied cubes.
 inline constexpr int MAXATOMSCUBE = 100;
 inline constexpr int MAXINTERSECT = 2000;
 

@@ -4,8 +4,9 @@
 //   structdata_dump psa <pdb> <out>    atom serial and accessible surface; the
 //                                      atoms with their radii in the occupancy
 //                                      columns go to <out>
-//   structdata_dump ss <pdb>           chain, number, name and the code
-// The reader here is a plain one for clean test files (first model, first
+//   structdata_dump ss <pdb> [sslib]   chain, number, name and the code, with
+//                                      the shipped (or the given) library
+// The reader is the plain one of the test support (first model, first
 // alternate location, no hydrogens); it is not the system's model reader.
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,11 @@
 #include "../unit/structdata_test_support.h"
 #include "routines/dihedral_routines.h"
 #include "routines/getdata_routines.h"
+#include "definitions/residues_constants.h"
+#include "definitions/sstruc_common.h"
 #include "definitions/top_common.h"
 #include "routines/psa_routines.h"
+#include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
 #include "support/units.h"
@@ -26,43 +30,17 @@ namespace {
 
 struct Structure {
   structdata_test::Mol mol;
-  std::vector<std::string> lines, chain, element;
+  std::vector<std::string> lines, chain;
 };
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using structdata_test::trim;
 
 bool read_pdb(const std::string& path, Structure& s) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.rfind("ENDMDL", 0) == 0) break;
-    if (line.rfind("ATOM  ", 0) != 0 || line.size() < 54) continue;
-    const char alt = line[16];
-    if (alt != ' ' && alt != 'A') continue;
-    const std::string name = trim(line.substr(12, 4));
-    std::string elem = line.size() >= 78 ? trim(line.substr(76, 2)) : "";
-    if (elem.empty()) elem = name.substr(0, 1);
-    if (elem == "H" || elem == "D") continue;
-    const std::string k = line.substr(21, 6);
-    if (k != key) {
-      key = k;
-      std::string res = trim(line.substr(17, 3));
-      if (res == "HIS") res = "HSD";
-      s.mol.begin_residue(res);
-      s.mol.resnum.back() = line.substr(22, 5);
-      s.chain.push_back(line[21] == ' ' ? "_" : line.substr(21, 1));
-    }
-    s.mol.add(name, std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)));
-    s.lines.push_back(line);
-    s.element.push_back(elem);
-  }
-  return s.mol.natm() > 0;
+  return structdata_test::read_pdb(path, s.mol, &s.lines, &s.chain);
 }
+
+// The element of a protein atom: the first letter of its name.
+std::string element_of(const std::string& name) { return name.substr(0, 1); }
 
 float radius_of(const std::string& elem) {
   if (elem == "C") return 1.80f;
@@ -98,7 +76,7 @@ int main(int argc, char** argv) {
     const auto lib = structdata_test::standard_dihlib();
     std::vector<float> dih(static_cast<std::size_t>(m.nres()) * 9);
     DIHEDRAL_ROUTINES::DIHEDS(m.x, m.y, m.z, m.iresatm, m.iatmr1, m.atm, m.resnam, m.nres(), m.natm(), 0, true,
-                              false, 9, m.nres(), dih, lib.ndihlib, lib.dihlib, 9, 150);
+                              true, 9, m.nres(), dih, lib.ndihlib, lib.dihlib, 9, 150);
     for (int i = 1; i <= m.nres(); ++i) {
       std::printf("%s %s %s", s.chain[i - 1].c_str(), trim(m.resnum[i - 1]).c_str(), trim(m.resnam[i - 1]).c_str());
       for (int d = 1; d <= 9; ++d) std::printf(" %.4f", dih[(i - 1) + m.nres() * (d - 1)]);
@@ -112,7 +90,7 @@ int main(int argc, char** argv) {
     std::vector<float> table, radii(m.natm()), area(m.natm()), rec(10 * m.nres());
     std::vector<int> radtyp(m.natm()), restyp(m.nres(), 0);
     for (int a = 0; a < m.natm(); ++a) {
-      table.push_back(radius_of(s.element[a]));
+      table.push_back(radius_of(element_of(trim(m.atm[a]))));
       radtyp[a] = a + 1;
     }
     float probe = 1.4f, step = 0.05f;
@@ -133,21 +111,22 @@ int main(int argc, char** argv) {
   }
 
   if (mode == "ss") {
-    // The secondary-structure library's two types: helix (code 2, five
-    // residues) and strand (code 1, four residues), ideal CA-CA distances.
-    const std::vector<int> itypss = {2, 1}, nresss = {5, 4};
-    const std::vector<float> sscut = {0.80f, 1.50f, 1.20f, 2.00f, 99.0f, 4.0f,
-                                      0.60f, 1.00f, 1.00f, 1.50f, 5.50f, 3.0f};
-    std::vector<float> dstss(11 * 11 * 2, 0.0f);
-    const float helix[5] = {0.0f, 3.830f, 5.433f, 5.054f, 6.203f}, strand[4] = {0.0f, 3.825f, 6.640f, 10.140f};
-    for (int i = 1; i <= 5; ++i)
-      for (int j = 1; j <= 5; ++j) dstss[(i - 1) + 11 * (j - 1)] = helix[std::abs(i - j)];
-    for (int i = 1; i <= 4; ++i)
-      for (int j = 1; j <= 4; ++j) dstss[(i - 1) + 11 * ((j - 1) + 11)] = strand[std::abs(i - j)];
+    // The shipped secondary-structure library, through its reader (the
+    // library file may be given as a fourth argument).
+    namespace SS = SSTRUC_COMMON;
+    const std::string sslib = argc >= 4 ? argv[3] : std::string(VELK_LIB_DIR) + "/sstruc.lib";
+    RDLIB_ROUTINES::RDSSLIB(11, sslib, SS::DSTSS, RESIDUES_CONSTANTS::MSSRES, RESIDUES_CONSTANTS::MSSTYP, SS::ITYPSS,
+                            SS::NSSTYP, SS::NRESSS, SS::SSCUT);
+    if (SS::NSSTYP < 1) {
+      std::fprintf(stderr, "no secondary-structure types in %s\n", sslib.c_str());
+      return 2;
+    }
+    const std::span<const float> dstss(SS::DSTSS.data(), SS::DSTSS.size()), sscut(SS::SSCUT.data(), SS::SSCUT.size());
+    const std::span<const int> itypss(SS::ITYPSS.data(), SS::ITYPSS.size()), nresss(SS::NRESSS.data(), SS::NRESSS.size());
     std::vector<int> codes(m.nres()), icares(m.nres());
-    std::vector<float> p(3 * m.natm() * 2);
-    GETDATA_ROUTINES::DEFSS(codes, m.nres(), dstss, sscut, itypss, 2, nresss, m.x, m.y, m.z, m.iresatm, m.atm, 4,
-                            m.natm(), p, m.natm(), 11, 1, icares);
+    std::vector<float> p(3 * static_cast<std::size_t>(m.natm()) * SS::NSSTYP);
+    GETDATA_ROUTINES::DEFSS(codes, m.nres(), dstss, sscut, itypss, SS::NSSTYP, nresss, m.x, m.y, m.z, m.iresatm,
+                            m.atm, 4, m.natm(), p, m.natm(), RESIDUES_CONSTANTS::MSSRES, 1, icares);
     for (int i = 1; i <= m.nres(); ++i)
       std::printf("%s %s %s %d\n", s.chain[i - 1].c_str(), trim(m.resnum[i - 1]).c_str(),
                   trim(m.resnam[i - 1]).c_str(), codes[i - 1]);

@@ -155,6 +155,72 @@ TEST_F(DihedralTest, NamingCheckOfValineAndThreonine) {
   EXPECT_NEAR(at(dih, 2, 2, 5), -60.0, 0.05);
 }
 
+TEST_F(DihedralTest, NamingCheckOnARealChainWithCorrectAndSwappedBranchAtoms) {
+  // A whole chain named by convention: the check changes nothing and
+  // reports nothing.  With CG1/CG2 of every valine and CD1/CD2 of every
+  // leucine swapped, the check gives back the same angles and reports each
+  // swapped residue once (message 639).
+  Mol m;
+  ASSERT_TRUE(structdata_test::read_pdb(std::string(VELK_TEST_DATA) + "/structdata/4cup_A.pdb", m));
+  const int n = m.nres();
+  const auto plain = angles(m, false), checked = angles(m, true);
+  EXPECT_EQ(plain, checked);
+  EXPECT_FALSE(log_has("639_>"));
+  EXPECT_FALSE(log_has("247W>"));
+
+  int swapped = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::string r = velk::fit(m.resnam[i - 1], 3);
+    if (r != "VAL" && r != "LEU") continue;
+    const std::string a = r == "VAL" ? "CG1 " : "CD1 ", b = r == "VAL" ? "CG2 " : "CD2 ";
+    for (int k = m.iatmr1[i - 1]; k <= m.natm() && m.iresatm[k - 1] == i; ++k) {
+      if (m.atm[k - 1] == a) {
+        m.atm[k - 1] = b;
+      } else if (m.atm[k - 1] == b) {
+        m.atm[k - 1] = a;
+      }
+    }
+    ++swapped;
+  }
+  ASSERT_GE(swapped, 10);
+  const std::size_t before = unit6().size();
+  const auto renamed = angles(m, true);
+  for (int i = 1; i <= n; ++i)
+    for (int d = 1; d <= 9; ++d) EXPECT_NEAR(at(renamed, n, i, d), at(plain, n, i, d), 1e-3) << i << " " << d;
+  int reports = 0;
+  const auto log = unit6();
+  for (std::size_t k = before; k < log.size(); ++k) reports += log[k].find("639_>") != std::string::npos;
+  EXPECT_EQ(reports, swapped);
+  // Without the check the swapped names give other angles.
+  EXPECT_NE(angles(m, false), plain);
+}
+
+TEST_F(DihedralTest, MainChainAnglesAcrossAChainBreakAreUndefined) {
+  // Residues 4-6 moved 3 A away: the peptide bond 3-4 is missing.  Psi and
+  // omega of residue 3 and phi of residue 4 are undefined (message 640 for
+  // the long bond); every other angle is the same as in the whole chain.
+  std::vector<ResidueSpec> spec(6, ResidueSpec{"ALA", -65, -40, 180, {}});
+  const Mol whole = build_chain(spec);
+  Mol gap = whole;
+  for (int k = gap.iatmr1[3]; k <= gap.natm(); ++k) gap.x[k - 1] += 3.0f;
+  const auto a = angles(whole), b = angles(gap);
+  struct Case {
+    int res, type;
+    bool undefined;
+  };
+  const std::vector<Case> cases = {{3, 2, false}, {3, 3, true}, {3, 4, true}, {4, 2, true},
+                                   {4, 3, false}, {4, 4, false}, {2, 3, false}, {5, 2, false}};
+  for (const Case& c : cases) {
+    if (c.undefined) {
+      EXPECT_EQ(at(b, 6, c.res, c.type), -999.0f) << c.res << " " << c.type;
+      EXPECT_NE(at(a, 6, c.res, c.type), -999.0f);
+    } else {
+      EXPECT_NEAR(at(b, 6, c.res, c.type), at(a, 6, c.res, c.type), 1e-3) << c.res << " " << c.type;
+    }
+  }
+  EXPECT_TRUE(log_has("640W>"));
+}
+
 TEST_F(DihedralTest, UniqueRangeOfSymmetricSideChainEnds) {
   const Mol asp = build_chain({{"ALA"}, {"ASP", -60, -45, 180, {{"CG", -60.0}, {"OD1", -30.0}}}});
   EXPECT_NEAR(at(angles(asp, true, 1), 2, 2, 6), 150.0, 0.05);

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "io_test_support.h"
+#include "definitions/charmm_constants.h"
 #include "definitions/mem_common.h"
+#include "definitions/pdbnam_common.h"
+#include "definitions/radii_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/getdata_routines.h"
+#include "routines/psa_routines.h"
+#include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "structdata_test_support.h"
 
@@ -202,10 +208,18 @@ TEST_F(TemplateEntries, ForgottenKindsAreMadeAgain) {
 }
 
 TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
-  const std::vector<std::string> types = {"C   ", "N   ", "O   ", "S   "};
-  const std::vector<float> radii = {1.8f, 1.65f, 1.5f, 1.85f};
-  S.VDWATM = types;
-  S.NVDWTYP = 4;
+  // The shipped radius library; without a topology library every atom takes
+  // the default type of its name (message 280 once per structure), looked up among the
+  // library's types: C* -> CT2, N -> N, O -> O, radius set 2.
+  const auto saved_names = RADII_COMMON::VDWATM;
+  const auto saved_radii = RADII_COMMON::VDWCNT;
+  const int saved_ntyp = RADII_COMMON::NVDWTYP, saved_nmod = RADII_COMMON::NVDWMOD;
+  RDLIB_ROUTINES::RDVDW(11, std::string(VELK_LIB_DIR) + "/radii.lib", RADII_COMMON::VDWATM, RADII_COMMON::VDWCNT,
+                        RADII_COMMON::NVDWTYP, CHARMM_CONSTANTS::MATTYP, CHARMM_CONSTANTS::MAXMOD,
+                        RADII_COMMON::NVDWMOD);
+  ASSERT_GT(RADII_COMMON::NVDWTYP, 80);
+  const std::vector<float> radii(RADII_COMMON::VDWCNT.column(2), RADII_COMMON::VDWCNT.column(2) + RADII_COMMON::NVDWTYP);
+  S.NVDWTYP = RADII_COMMON::NVDWTYP;
   S.RADII = radii;
   S.PROBE = 0.0f;  // the default is taken, the setting stays
   S.STEP = 0.0f;
@@ -214,7 +228,19 @@ TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
   getdata();
   EXPECT_EQ(S.PROBE, 0.0f);
   EXPECT_EQ(messages("293W>"), 1);  // no topology library
-  for (int i = 0; i < 4; ++i) EXPECT_GT(s.acc[i], 10.0f) << i;
+  EXPECT_EQ(messages("280W>"), 2);  // once for each structure
+  EXPECT_EQ(messages("281"), 0);    // every default type is in the library
+
+  // The same areas from the accessibility routine with the element radii
+  // of the library's set 2.
+  std::vector<int> radtyp(m1.natm()), restyp = {1, 16, 6, 1};
+  std::vector<float> table = {1.70f, 1.55f, 1.52f}, r(m1.natm()), area(m1.natm()), rec(10 * m1.nres());
+  for (int a = 0; a < m1.natm(); ++a) radtyp[a] = m1.atm[a][0] == 'C' ? 1 : m1.atm[a][0] == 'N' ? 2 : 3;
+  float probe = 1.4f, step = 0.05f;
+  PSA_ROUTINES::PSA(2, probe, step, m1.x, m1.y, m1.z, m1.natm(), m1.nres(), m1.iatmr1, radtyp, restyp, m1.atm, 4,
+                    table, 3, r, area, rec);
+  // (the file holds the coordinates to 0.001 A)
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.acc[i], rec[10 * i], 0.05f) << i;
   for (int i = 0; i < 3; ++i) EXPECT_GT(s.acc[MAXRES + i], 10.0f) << i;
   EXPECT_EQ(s.acc[2 * MAXRES], 0.0f);  // the sequence entry
   // Neighbours of residue 2 of entry 1 within 6 A: residues 1 and 3.
@@ -223,6 +249,42 @@ TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
   EXPECT_EQ(s.ineigh[MNEIGH * 1 + 1], 3);
   EXPECT_FALSE(NOTMEM(KIND_ACCESSIBILITY, 2, full, range, chains));
   EXPECT_TRUE(NOTMEM(KIND_SECONDARY, 2, full, range, chains));
+  RADII_COMMON::VDWATM = saved_names;
+  RADII_COMMON::VDWCNT = saved_radii;
+  RADII_COMMON::NVDWTYP = saved_ntyp;
+  RADII_COMMON::NVDWMOD = saved_nmod;
+}
+
+TEST_F(TemplateEntries, AtomFilesAreFoundAlongDirectoriesAndInTheEntryList) {
+  // tpl1 along the directories (extension .pdb); "1abc" through the
+  // structure entry list; "none" nowhere: message 217, not the end of the
+  // run, and its entry is not read.
+  const int saved_n = PDBNAM_COMMON::NPDBFIL;
+  const auto saved_fil = PDBNAM_COMMON::PDBFIL;
+  const auto saved_lst = PDBNAM_COMMON::PDBLST;
+  std::filesystem::create_directory("store");
+  write_pdb("store/pdb1abc.ent", m2);
+  const std::string listed = (std::filesystem::current_path() / "store/pdb1abc.ent").string();
+  ALLOC_ROUTINES::UPDATE_NPDBFIL(0, 1, PDBNAM_COMMON::PDBFIL, PDBNAM_COMMON::PDBLST);
+  PDBNAM_COMMON::NPDBFIL = 1;
+  PDBNAM_COMMON::PDBFIL(1) = velk::fit(listed, 128);
+  PDBNAM_COMMON::PDBLST(1) = velk::fit("1abc", 5);
+  const std::vector<std::string> lookup = {velk::fit("tpl1", 150), velk::fit("1abc", 150), velk::fit("none", 150)};
+  std::vector<std::string> out(3, std::string(256, ' '));
+  ATMDEF(3, lookup, "", out);
+  EXPECT_EQ(velk::trimmed(out[0]), "tpl1.pdb");
+  EXPECT_EQ(velk::trimmed(out[1]), listed);
+  EXPECT_EQ(velk::trimmed(out[2]), "file-not-found");
+  EXPECT_EQ(messages("217E>"), 1);
+
+  codes = lookup;
+  getdata();
+  EXPECT_TRUE(accept[0]);
+  EXPECT_TRUE(accept[1]);  // read from the listed file
+  EXPECT_EQ(s.natmn[1], m2.natm());
+  PDBNAM_COMMON::NPDBFIL = saved_n;
+  PDBNAM_COMMON::PDBFIL = saved_fil;
+  PDBNAM_COMMON::PDBLST = saved_lst;
 }
 
 }  // namespace

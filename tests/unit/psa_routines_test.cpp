@@ -1,6 +1,6 @@
 // Tests of the solvent accessibility: analytic areas of single and paired
-// spheres, buried atoms, defaults, the slice count, residue records and the
-// limits that end the run.
+// spheres, buried atoms, defaults, the slice count, widely spread atoms,
+// residue records and the limits that end the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "io_test_support.h"
 #include "routines/psa_routines.h"
+#include "structdata_test_support.h"
 #include "support/units.h"
 
 namespace {
@@ -90,6 +91,26 @@ TEST(PsaAreas, ZeroProbeAndStepTakeTheDefaults) {
   EXPECT_NE(areas(a, 1.4f, 0.3f, 2)[0], expect[0]);
 }
 
+TEST(PsaAreas, SliceCountOfTheStep) {
+  // An atom (r 1.6, probe 1.4: R 3) under a large neighbour centred on its
+  // z axis whose sphere ends midway between the atom's top two slice planes
+  // of n slices: only the top slice is buried, so the area is (n-1)/n of
+  // the full sphere, and n is read back from the area.
+  const struct {
+    float step;
+    int n;
+  } cases[] = {{0.05f, 20}, {0.1f, 10}, {0.3f, 4}};
+  for (const auto& c : cases) {
+    const float R = 3.0f, h = 2.0f * R / c.n, big = 10.0f;
+    Atoms a;
+    a.add(0, 0, 0, 1.6f);
+    a.add(0, 0, R - h + big, big - 1.4f);
+    const float full = 4 * kPi * 1.6f * 1.6f;
+    const float ratio = areas(a, 1.4f, c.step)[0] / full;
+    EXPECT_NEAR(1.0f / (1.0f - ratio), static_cast<float>(c.n), 0.01f) << c.step;
+  }
+}
+
 TEST(PsaAreas, SortagKeepsTheOriginalPositions) {
   std::vector<float> v = {3.0f, 1.0f, 2.0f, 0.5f};
   std::vector<int> tags(4);
@@ -154,16 +175,33 @@ class PsaLimits : public velk_test::IoTest {
   }
 };
 
-TEST_F(PsaLimits, TooManyCubesAtomsPerCubeAndIntersections) {
-  Atoms spread;
-  spread.add(0, 0, 0, 1.0f);
-  spread.add(1000.0f, 1000.0f, 1000.0f, 1.0f);
-  EXPECT_EXIT(run(spread), ::testing::ExitedWithCode(1), "MAXCUBES");
+TEST(PsaAreas, WidelySpreadStructuresHaveTheAreasOfTheirParts) {
+  // A real chain and a copy of it 250 A away along each axis (far more
+  // cubes than the chain alone spans): every atom keeps its area.
+  structdata_test::Mol m;
+  ASSERT_TRUE(structdata_test::read_pdb(std::string(VELK_TEST_DATA) + "/structdata/4cup_A.pdb", m));
+  Atoms one, two;
+  for (int k = 0; k < m.natm(); ++k) {
+    const float r = m.atm[k][0] == 'N' ? 1.55f : m.atm[k][0] == 'O' ? 1.52f : m.atm[k][0] == 'S' ? 1.8f : 1.7f;
+    one.add(m.x[k], m.y[k], m.z[k], r);
+    two.add(m.x[k], m.y[k], m.z[k], r);
+  }
+  for (int k = 0; k < m.natm(); ++k) two.add(m.x[k] + 250.0f, m.y[k] + 250.0f, m.z[k] + 250.0f, one.r[k]);
+  const auto a1 = areas(one, 1.4f, 0.05f, 2), a2 = areas(two, 1.4f, 0.05f, 2);
+  for (int k = 0; k < m.natm(); ++k) {
+    EXPECT_EQ(a2[k], a1[k]) << k;
+    EXPECT_NEAR(a2[k + m.natm()], a1[k], 1e-3f * std::max(1.0f, a1[k])) << k;
+  }
+
+  // Atoms at the ends of the number range: full spheres.
   Atoms far;
   far.add(-3e30f, -3e30f, -3e30f, 1.0f);
   far.add(3e30f, 3e30f, 3e30f, 1.0f);
-  EXPECT_EXIT(run(far), ::testing::ExitedWithCode(1), "MAXCUBES");
+  far.add(0, 0, 0, 1.0f);
+  for (float v : areas(far, 1.4f, 0.05f)) EXPECT_NEAR(v, 4 * kPi, 1e-3);
+}
 
+TEST_F(PsaLimits, TooManyAtomsPerCubeAndIntersections) {
   Atoms crowd;
   for (int k = 0; k < 101; ++k) crowd.add(0.001f * k, 0, 0, 1.0f);
   crowd.add(20.0f, 20.0f, 20.0f, 1.0f);

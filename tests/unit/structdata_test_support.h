@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +96,43 @@ inline Mol build_chain(const std::vector<ResidueSpec>& spec) {
     }
   }
   return m;
+}
+
+// A clean PDB file (first model, blank or "A" alternate locations, no
+// hydrogens) as a Mol with topology residue names (HIS as HSD); each atom's
+// record goes to lines, each residue's chain to chain.  Not the system's
+// model reader: a plain one for the fixtures and cross-checks.
+inline std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+inline bool read_pdb(const std::string& path, Mol& m, std::vector<std::string>* lines = nullptr,
+                     std::vector<std::string>* chain = nullptr) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line, key;
+  while (std::getline(in, line)) {
+    if (line.rfind("ENDMDL", 0) == 0) break;
+    if (line.rfind("ATOM  ", 0) != 0 || line.size() < 54) continue;
+    const char alt = line[16];
+    if (alt != ' ' && alt != 'A') continue;
+    const std::string name = trim(line.substr(12, 4));
+    if (name.empty() || name[0] == 'H' || name[0] == 'D' || (std::isdigit(name[0]) && name.size() > 1 && name[1] == 'H'))
+      continue;
+    const std::string k = line.substr(21, 6);
+    if (k != key) {
+      key = k;
+      std::string res = trim(line.substr(17, 3));
+      if (res == "HIS") res = "HSD";
+      m.begin_residue(res);
+      m.resnum.back() = line.substr(22, 5);
+      if (chain) chain->push_back(line[21] == ' ' ? "_" : line.substr(21, 1));
+    }
+    m.add(name, std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)));
+    if (lines) lines->push_back(line);
+  }
+  return m.natm() > 0;
 }
 
 // The residue dihedral library of the twenty standard residues (topology
