@@ -408,7 +408,7 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
           return;
         }
         if (st > 0) IO_ROUTINES::WRTMSG(378, tag, {.I1 = st});
-        n = std::min(n, MAXRES);
+        if (!counting) n = std::min(n, MAXRES);
         NALN = std::max(NALN, n);
         if (!counting) {
           for (int i = 1; i <= n; ++i) IALN[at(i, k, MAXRES)] = i;
