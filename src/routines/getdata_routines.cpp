@@ -592,7 +592,7 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
       alnchr[static_cast<std::size_t>(mr) * static_cast<std::size_t>(e - 1) + static_cast<std::size_t>(i - 1)] =
           ATOM_RESIDUE_ROUTINES::INT2CHR(irestyp[i - 1]);
     int seqerr = 0;
-    CHECK_ROUTINES::CHK_SEQUENCE("pdb", e, nres, resnam, seqerr, A.NRESN, A.IRESTYPN, alnchr, mr, "rdabrk");
+    CHECK_ROUTINES::CHK_SEQUENCE("pdb", e, nres, resnam, seqerr, A.NRESN, A.IRESTYPN, 0, alnchr, mr, 0, "rdabrk");
     if (seqerr > 0) {
       IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
       continue;

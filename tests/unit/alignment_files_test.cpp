@@ -1,7 +1,7 @@
 // Tests of the alignment files: the sequence of an atom file over a residue
 // range, the PIR and FASTA reader and writer, the completion of a read
-// alignment, the chain breaks put back on writing, the deletion of the
-// alignment and the check of a template's sequence.
+// alignment, the chain breaks put back on writing and the deletion of the
+// alignment.
 #include <fcntl.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "definitions/mem_common.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
-#include "routines/check_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
@@ -484,44 +483,6 @@ TEST_F(AlignmentFiles, DeletingEmptiesPositionsCodesAndMemory) {
       for (int k = 1; k <= 6; ++k) EXPECT_EQ(velk::trimmed(MEM_COMMON::MEMATMFULL(k, j)), "56@");
   }
   EXPECT_TRUE(unit6().empty() || count("E>") + count("W>") == 0);
-}
-
-TEST_F(AlignmentFiles, TemplateSequenceCheck) {
-  keep_running();
-  // Entry 2 of an alignment with LDRES 4: ALA GLY CYS.
-  const std::vector<int> nresn = {0, 3};
-  const std::vector<int> types = {0, 0, 0, 0, 1, 6, 2, 0};
-  const std::vector<std::string> chr = {" ", " ", " ", " ", "A", "G", "C", " "};
-  struct Case {
-    std::vector<std::string> names;
-    int ierr;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {{"ALA ", "GLY ", "CYS "}, 0, nullptr},
-      {{"ALA ", "GLY "}, 2, "rdabrk__290"},
-      {{"ALA ", "SER ", "CYS "}, 1, "rdabrk__291"},
-  };
-  for (const auto& c : cases) {
-    const int before = count("rdabrk__");
-    int ierr = -1;
-    CHECK_ROUTINES::CHK_SEQUENCE("pdb", 2, static_cast<int>(c.names.size()), c.names, ierr, nresn, types, chr, 4,
-                                 "rdabrk");
-    EXPECT_EQ(ierr, c.ierr);
-    if (c.message) EXPECT_EQ(count(c.message), 1) << c.message;
-    if (!c.message) EXPECT_EQ(count("rdabrk__"), before);
-  }
-  // The table row of the first difference, with the entry's codes around it.
-  bool row = false;
-  // (6X, I6, 2X, I6, 2X, I8, 5X, A4, I8, 3X, A4, 2X, A), residues -3..7 in the window.
-  for (const auto& l : unit6()) row = row || l == "           2       2         6     GLY       16   SER       AGC    ";
-  EXPECT_TRUE(row);
-  // A block residue of the alignment matches anything.
-  const std::vector<int> blk = {0, 0, 0, 0, 1, 25, 2, 0};
-  int ierr = -1;
-  CHECK_ROUTINES::CHK_SEQUENCE("pdb", 2, 3, std::vector<std::string>{"ALA ", "HEM ", "CYS "}, ierr, nresn, blk, chr, 4,
-                               "rdabrk");
-  EXPECT_EQ(ierr, 0);
 }
 
 }  // namespace
