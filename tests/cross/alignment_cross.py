@@ -75,28 +75,28 @@ def compare(ours, theirs, what):
     return 1 if bad else 0
 
 
-def check_pir(velk, libs, pir, work):
+def check_sequences(velk, libs, path, work, fmt):
+    """A PIR or FASTA file read and written as FASTA, against Biopython's
+    parse of the same file."""
     from Bio import SeqIO
     fresh(work)
-    shutil.copy(pir, os.path.join(work, "in.ali"))
+    shutil.copy(path, os.path.join(work, "in.seq"))
     run_script(velk, libs, work,
-               "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all', REMOVE_GAPS = off, ALIGNMENT_FORMAT = 'PIR'\n"
-               "WRITE_ALIGNMENT FILE = 'out.fasta', ALIGNMENT_FORMAT = 'FASTA'\n")
-    theirs = [[r.id, str(r.seq)] for r in SeqIO.parse(pir, "pir")]
-    return compare(read_fasta(os.path.join(work, "out.fasta")), theirs, os.path.basename(pir))
-
-
-def check_fasta(velk, libs, fasta, work):
-    from Bio import SeqIO
-    fresh(work)
-    shutil.copy(fasta, os.path.join(work, "in.fasta"))
-    run_script(velk, libs, work,
-               "READ_ALIGNMENT FILE = 'in.fasta', ALIGN_CODES = 'all', REMOVE_GAPS = off, ALIGNMENT_FORMAT = 'FASTA'\n"
+               "READ_ALIGNMENT FILE = 'in.seq', ALIGN_CODES = 'all', REMOVE_GAPS = off, "
+               f"ALIGNMENT_FORMAT = '{fmt.upper()}'\n"
                "WRITE_ALIGNMENT FILE = 'out.fasta', ALIGNMENT_FORMAT = 'FASTA'\n")
     # Entries of different lengths are written to the alignment's length.
     ours = [[c, s.rstrip("-")] for c, s in read_fasta(os.path.join(work, "out.fasta"))]
-    theirs = [[r.id, str(r.seq)] for r in SeqIO.parse(fasta, "fasta")]
-    return compare(ours, theirs, os.path.basename(fasta))
+    theirs = [[r.id, str(r.seq).rstrip("-")] for r in SeqIO.parse(path, fmt)]
+    return compare(ours, theirs, os.path.basename(path))
+
+
+def check_pir(velk, libs, pir, work):
+    return check_sequences(velk, libs, pir, work, "pir")
+
+
+def check_fasta(velk, libs, fasta, work):
+    return check_sequences(velk, libs, fasta, work, "fasta")
 
 
 def pdb_residues(text):
