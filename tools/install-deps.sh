@@ -17,6 +17,9 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 # Whole protein chains for the structure-data cross-checks.
 [ -d /usr/share/doc/python-biopython-doc/Tests/PDB ] || need+=(python-biopython-doc)
 [ -d /usr/share/pymol/data/demo ] || need+=(pymol-data)
+# Real alignment files and structures of the alignment cross-checks.
+[ -f /usr/share/EMBOSS/test/data/prot.nbrf ] || need+=(emboss-test)
+[ -f /usr/share/doc/t-coffee/examples/b11.fa ] || need+=(t-coffee-examples)
 [ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
