@@ -482,7 +482,9 @@ TEST_F(AlignCoreTest, IntegerLocalVariantMatchesRealCore) {
     const Result r = lingp(m, -3.0f, -1.0f, -1.0f, 0, true);
     EXPECT_EQ(static_cast<float>(score), r.score) << "trial " << trial;
     Result ri{static_cast<float>(score), naln, {ia.begin(), ia.begin() + naln}, {ib.begin(), ib.begin() + naln}};
-    if (score > 0) EXPECT_EQ(recompute(m, ri, -3.0f, -1.0f, true), r.score);
+    if (score > 0) {
+      EXPECT_EQ(recompute(m, ri, -3.0f, -1.0f, true), r.score);
+    }
     expect_complete(ri, n1, n2);
   }
 }
