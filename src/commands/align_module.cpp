@@ -1,6 +1,7 @@
 // The align command (see the header).
 #include "commands/align_module.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "commands/alignment_state.h"
@@ -26,6 +27,8 @@ void ALIGN(int LOGU, int INU, int OUTU, int& NALN, velk::FArray<int, 2>& IALN, i
            const std::string& MATFILE_IN, const std::string& MATFILE_OUT, int N_SUBOPT, float SUBOPT_OFFSET,
            bool USE_WEIGHTS, float PSEUDO, const std::string& MATKIND) {
   std::vector<int> IA(static_cast<std::size_t>(MAXRES), 0), IB(static_cast<std::size_t>(MAXRES), 0);
+  // A negative overhang reads 0, also when no alignment is made.
+  OVERHANG = std::max(OVERHANG, 0);
   if (ALIGN_BLOCK <= 0 || ALIGN_BLOCK >= N) {
     ALIGN_BLOCK = 1;
     IO_ROUTINES::WRTMSG(276, "align");

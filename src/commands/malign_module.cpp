@@ -40,6 +40,8 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
   before.save(NALN, IALN, INVALN, CALN, NOALN);
   auto give_back = [&] { before.restore(NALN, IALN, INVALN, CALN, NOALN); };
 
+  // A negative overhang reads 0, also when no step runs.
+  OVERHANG = std::max(OVERHANG, 0);
   if (OVERHANG >= DIAG) IO_ROUTINES::WRTMSG(316, "malign", {.I1 = DIAG, .I2 = OVERHANG});
   velk::FArray<float, 2> RR;
   RR.resize2(1, NRT, 1, NRT, false);
