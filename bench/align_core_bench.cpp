@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,9 @@ const Pair& pair_of(int n) {
   return made.back().second;
 }
 
+// Cells per second of the global core by size, for the ratio to needle.
+std::vector<std::pair<int, double>> g_core_rate;
+
 void BM_AlignLingp(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool local = state.range(1) != 0;
@@ -90,6 +94,12 @@ void BM_AlignLingp(benchmark::State& state) {
   const double iters = static_cast<double>(state.iterations());
   state.counters["allocs"] = static_cast<double>(velk_bench::heap_allocations() - before) / iters;
   state.counters["cells/s"] = benchmark::Counter(iters * n * n, benchmark::Counter::kIsRate);
+  if (!local) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    g_core_rate.emplace_back(n, static_cast<double>(n) * n / s);
+  }
 }
 
 // The same pair through needle (gap open 10, extension 0.5: it charges
@@ -113,16 +123,23 @@ void BM_NeedleSamePair(benchmark::State& state) {
   std::ofstream(fa) << ">a\n" << p.a << "\n";
   std::ofstream(fb) << ">b\n" << p.b << "\n";
   const int devnull = ::open("/dev/null", O_WRONLY);
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     const int rc = velk::process::run({"needle", "-asequence", fa, "-bsequence", fb, "-gapopen", "10", "-gapextend",
                                        "0.5", "-outfile", out, "-auto"},
                                       devnull);
     if (rc != 0) state.SkipWithError("needle failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   ::close(devnull);
   std::filesystem::remove_all(dir);
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n * n, benchmark::Counter::kIsRate);
+  // How many times faster the global core fills the same matrix.
+  const double needle_rate = static_cast<double>(state.iterations()) * n * n / std::max(seconds, 1e-9);
+  for (const auto& [k, rate] : g_core_rate)
+    if (k == n) state.counters["core/needle"] = rate / needle_rate;
 }
 
 }  // namespace

@@ -172,13 +172,14 @@ struct DriverRun {
 };
 
 DriverRun run_driver(Alignment& a, int block, const std::string& comp, bool read = false, bool write = false,
-                     const std::string& kind = "SIMILAR", bool weights = false, int overhang = 0) {
+                     const std::string& kind = "SIMILAR", bool weights = false, int overhang = 0, int diag = 99999,
+                     const velk::FArray<float, 2>* gapdist = nullptr) {
   DriverRun r;
   r.ia.assign(a.maxres, 0);
   r.ib.assign(a.maxres, 0);
-  ALNSEQ(6, 11, 14, "id.mat", block, -4.0f, -1.0f, 0.0f, 99999, overhang, false, 0.0f, comp, r.ia, r.ib, r.score, 99,
+  ALNSEQ(6, 11, 14, "id.mat", block, -4.0f, -1.0f, 0.0f, diag, overhang, false, 0.0f, comp, r.ia, r.ib, r.score, 99,
          a.naln, a.IALN, a.nseq, a.IRESTYPN, a.CCALN, a.INVALN, a.CALN, a.noaln, a.maxres, a.maxseq, read, write,
-         "in.mat", "out.mat", 1, 0.0f, weights, 1.0f, kind);
+         "in.mat", "out.mat", 1, 0.0f, weights, 1.0f, kind, gapdist);
   return r;
 }
 
@@ -278,13 +279,7 @@ TEST_F(AlignmentScores, ResidueMatrixWithoutSenseIsAnError) {
 
 TEST_F(AlignmentScores, DiagonalNotWiderThanOverhangWarns) {
   Alignment a({"ACD", "ACD"});
-  DriverRun r;
-  r.ia.assign(a.maxres, 0);
-  r.ib.assign(a.maxres, 0);
-  int block = 1, overhang = 5;
-  ALNSEQ(6, 11, 14, "id.mat", block, -4.0f, -1.0f, 0.0f, 5, overhang, false, 0.0f, "", r.ia, r.ib, r.score, 99,
-         a.naln, a.IALN, a.nseq, a.IRESTYPN, a.CCALN, a.INVALN, a.CALN, a.noaln, a.maxres, a.maxseq, false, false, "",
-         "", 1, 0.0f, false, 1.0f, "");
+  run_driver(a, 1, "", false, false, "SIMILAR", false, 5, 5);
   EXPECT_TRUE(logged("_248W>"));
   EXPECT_EQ(a.row(1), "ACD");
 }
@@ -294,13 +289,7 @@ TEST_F(AlignmentScores, GapDistanceMatrixSelectsThePositionDependentCore) {
   velk::FArray<float, 2> G;
   G.resize2(0, a.maxres + 1, 0, a.maxres + 1, false);
   G.fill(1.0f);
-  DriverRun r;
-  r.ia.assign(a.maxres, 0);
-  r.ib.assign(a.maxres, 0);
-  int block = 1, overhang = 0;
-  ALNSEQ(6, 11, 14, "id.mat", block, -4.0f, -1.0f, 0.0f, 99999, overhang, false, 0.0f, "", r.ia, r.ib, r.score, 99,
-         a.naln, a.IALN, a.nseq, a.IRESTYPN, a.CCALN, a.INVALN, a.CALN, a.noaln, a.maxres, a.maxseq, false, false, "",
-         "", 1, 0.0f, false, 1.0f, "", &G);
+  const DriverRun r = run_driver(a, 1, "", false, false, "SIMILAR", false, 0, 99999, &G);
   EXPECT_EQ(a.row(1), "ACD--EFGHIK");
   // One jump over two block-2 residues: weight x 1 + 2 x GE.
   EXPECT_FLOAT_EQ(r.score, 45.0f - 4.0f - 2.0f);
