@@ -160,21 +160,27 @@ void series_step(int k, int nsubopt, std::span<const int> IA, std::span<const in
 // ---------------------------------------------------------------------------
 // The strip fill of ALIGN_LINGP.
 
-// The vector helpers are inlined; their by-value vectors never cross a
-// call boundary, so the ABI note about vector arguments does not apply.
+// The vector helpers are always inlined; their by-value vectors never
+// cross a call boundary, so the ABI note about vector arguments does not
+// apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using v8f = float __attribute__((vector_size(32)));
 using v8i = int __attribute__((vector_size(32)));
 
-inline v8f load_f(const float* p) {
+// Always inlined: the fill is compiled once per instruction set, and a
+// vector returned by value from a function of another instruction set
+// would not be passed the same way.
+#define VELK_VEC_INLINE inline __attribute__((always_inline))
+VELK_VEC_INLINE v8f load_f(const float* p) {
   v8f v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void store_f(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
-inline void store_i(int* p, v8i v) { std::memcpy(p, &v, sizeof v); }
-inline v8f splat_f(float x) { return v8f{} + x; }
-inline v8i splat_i(int x) { return v8i{} + x; }
+VELK_VEC_INLINE void store_f(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
+VELK_VEC_INLINE void store_i(int* p, v8i v) { std::memcpy(p, &v, sizeof v); }
+VELK_VEC_INLINE v8f splat_f(float x) { return v8f{} + x; }
+VELK_VEC_INLINE v8i splat_i(int x) { return v8i{} + x; }
+#undef VELK_VEC_INLINE
 
 // Everything the fill reads and writes.  Totals are sense x total.  Step t
 // of a strip (t = 1 .. N2 + 7) computes column t - r in lane r.
