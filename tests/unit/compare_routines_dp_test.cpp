@@ -611,3 +611,34 @@ TEST_F(AlignCoreTest, PositionDependentCoreChecksCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AlignCoreTest, PositionDependentBandAndSeries) {
+  // A pair whose best path stays near the diagonal: a band of 3 finds it.
+  const int n1 = 12, n2 = 13;
+  Mat m{n1, n2, std::vector<float>(n1 * n2, -3.0f)};
+  for (int i = 1; i <= n1; ++i) m.v[(i - (i > 6 ? 0 : 1)) * n1 + (i - 1)] = 4.0f;  // one residue inserted after 6
+  std::vector<float> gd((n1 + 2) * (n1 + 2), 1.0f);
+  auto run = [&](int diag, int nsubopt, float& score) {
+    std::vector<int> ia(40), ib(40);
+    int naln = 0, oh = 0;
+    ALIGN_VARGP(m.v, n1, n2, -4.0f, -1.0f, 0.0f, score, ia, ib, naln, 40, diag, -1.0f, oh, false, 0.0f, gd, 5,
+                nsubopt, -50.0f, true);
+    return std::pair{std::vector<int>(ia.begin(), ia.begin() + naln), std::vector<int>(ib.begin(), ib.begin() + naln)};
+  };
+  float wide = 0.0f, narrow = 0.0f, series = 0.0f;
+  const auto a = run(99999, 1, wide);
+  const auto b = run(3, 1, narrow);
+  EXPECT_EQ(a, b);
+  EXPECT_FLOAT_EQ(wide, 48.0f - 4.0f - 1.0f);
+  EXPECT_FLOAT_EQ(narrow, wide);
+  // A series of two writes its own file, three lines per alignment.
+  run(99999, 2, series);
+  const auto file = velk_test::lines_of(velk_test::read_file("suboptimal_alignments2d.out"));
+  ASSERT_EQ(file.size(), 6u);
+  EXPECT_EQ(file[3].rfind("ALIGNMENT:    2", 0), 0u);
+  EXPECT_LT(series, wide);
+}
+
+}  // namespace
