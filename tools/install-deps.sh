@@ -21,6 +21,8 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 [ -f /usr/share/EMBOSS/test/data/prot.nbrf ] || need+=(emboss-test)
 [ -f /usr/share/doc/t-coffee/examples/b11.fa ] || need+=(t-coffee-examples)
 [ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
+# Peer aligners of the alignment-core cross-checks and benchmark.
+command -v needle >/dev/null 2>&1 || need+=(emboss)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -65,7 +65,6 @@ void ACT70() {}
 
 void ACT71() { TOP_ROUTINES::command_not_built(71); }
 void ACT72() { TOP_ROUTINES::command_not_built(72); }
-void ACT73() { TOP_ROUTINES::command_not_built(73); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT75() { TOP_ROUTINES::command_not_built(75); }
 void ACT76() { TOP_ROUTINES::command_not_built(76); }

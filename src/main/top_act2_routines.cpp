@@ -12,7 +12,6 @@
 
 namespace TOP_ACT2_ROUTINES {
 
-void ACT80() { TOP_ROUTINES::command_not_built(80); }
 void ACT81() { TOP_ROUTINES::command_not_built(81); }
 // Does nothing.
 void ACT82() {}
@@ -22,7 +21,6 @@ void ACT84() { TOP_ROUTINES::command_not_built(84); }
 void ACT85() { TOP_ROUTINES::command_not_built(85); }
 void ACT86() { TOP_ROUTINES::command_not_built(86); }
 void ACT88() { TOP_ROUTINES::command_not_built(88); }
-void ACT89() { TOP_ROUTINES::command_not_built(89); }
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 

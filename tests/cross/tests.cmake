@@ -18,3 +18,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 
 # Alignment files against Biopython.
 include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
+# The affine-gap core against EMBOSS needle and water.
+include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)

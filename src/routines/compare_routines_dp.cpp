@@ -1,0 +1,766 @@
+// The pairwise dynamic-programming cores: affine gaps (ALIGN_LINGP, PNTDP),
+// integer-score local variant (ALIGN_LINGP_PROF2, PNTDP_I) and
+// position-dependent gaps (ALIGN_VARGP, GAPPEN, PNTDP2).
+//
+// ALIGN_LINGP fills its matrix in strips of eight rows, one row per vector
+// lane, each lane one column behind the lane above it, so that the eight
+// cells of a step are independent and every cell follows the row-by-row
+// recurrence exactly (same arithmetic, same order of ties).  The totals are
+// kept multiplied by the score sense, so that "better" is always "smaller";
+// negation is exact in floating point, so the results equal those of the
+// recurrence on the unsigned totals.  The trace codes are stored strip by
+// strip in the order the lanes produce them.  The working buffers live in
+// one per-thread workspace that grows to the largest problem seen and is
+// reused by later calls.
+#include "routines/compare_routines_dp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "routines/algebra_routines.h"
+#include "routines/io_routines.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace COMPARE_ROUTINES {
+
+namespace {
+
+constexpr float BIG_TOTAL = 1.0e7f;  // a forbidden or unreached state, times the sense
+constexpr int kLanes = 8;
+
+// ---------------------------------------------------------------------------
+// Traceback shared by PNTDP, PNTDP_I and ALIGN_LINGP's strip trace.  code(i,
+// j) is the trace code of cell (i, j); start the code of a local start.
+// Returns false after an overflow of the lists (message 252 already given).
+
+class PathLists {
+ public:
+  PathLists(std::span<int> ia, std::span<int> ib, int& naln, int maxaln, const char* tag)
+      : ia_(ia), ib_(ib), naln_(naln), maxaln_(maxaln), tag_(tag) {
+    naln_ = 0;
+  }
+  // Appends one position; false when the lists are full.
+  bool add(int a, int b) {
+    ++naln_;
+    if (naln_ >= maxaln_ || naln_ > static_cast<int>(ia_.size()) || naln_ > static_cast<int>(ib_.size())) {
+      IO_ROUTINES::WRTMSG(252, tag_, {.I1 = maxaln_});
+      if (IO_ROUTINES::RECOVER(1)) return false;
+    }
+    ia_[naln_ - 1] = a;
+    ib_[naln_ - 1] = b;
+    return true;
+  }
+  void reverse() {
+    for (int k = 0; k < naln_ / 2; ++k) {
+      ALGEBRA_ROUTINES::SWAP_I(ia_[k], ia_[naln_ - 1 - k]);
+      ALGEBRA_ROUTINES::SWAP_I(ib_[k], ib_[naln_ - 1 - k]);
+    }
+  }
+
+ private:
+  std::span<int> ia_, ib_;
+  int& naln_;
+  int maxaln_;
+  const char* tag_;
+};
+
+template <typename Code>
+bool trace_affine(int N1, int N2, std::span<int> IA, std::span<int> IB, int& NALN, Code code, int start, int BI,
+                  int BJ, int MAXALN, const char* tag) {
+  PathLists out(IA, IB, NALN, MAXALN, tag);
+  // Residues behind the end cell.
+  for (int i = N1; i > BI; --i)
+    if (!out.add(i, 0)) return false;
+  for (int j = N2; j > BJ; --j)
+    if (!out.add(0, j)) return false;
+  // The path itself.
+  int i = BI, j = BJ;
+  while (i != 0 && j != 0) {
+    const int c = code(i, j);
+    if (c == start) break;
+    if (c == 0) {
+      if (!out.add(i, j)) return false;
+      --i;
+      --j;
+    } else if (c > 0) {
+      for (int k = 0; k < c && i > 0; ++k, --i)
+        if (!out.add(i, 0)) return false;
+    } else {
+      for (int k = 0; k < -c && j > 0; ++k, --j)
+        if (!out.add(0, j)) return false;
+    }
+  }
+  // Residues before the start.
+  for (; i > 0; --i)
+    if (!out.add(i, 0)) return false;
+  for (; j > 0; --j)
+    if (!out.add(0, j)) return false;
+  out.reverse();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Suboptimal series: statistics of the alignment just made, its row in the
+// log and its three lines in the series file; then the pairs it used are
+// made worse by SUBOPT_OFFSET.  A(i, j) is the working score, M0(i, j) the
+// score the pair started with.
+
+struct SeriesRow {
+  int i1 = 0, i2 = 0, neqv = 0, sneqv1 = 0;
+  float sum = 0.0f;
+};
+
+template <typename WorkScore, typename StartScore>
+void series_step(int k, int nsubopt, std::span<const int> IA, std::span<const int> IB, int NALN, WorkScore A,
+                 StartScore M0, float SCORE, float SUBOPT_OFFSET, const char* file) {
+  SeriesRow row;
+  for (int p = 1; p <= NALN; ++p) {
+    const int i = IA[p - 1], j = IB[p - 1];
+    if (i <= 0 || j <= 0) continue;
+    if (row.i1 == 0) row.i1 = p;
+    row.i2 = p;
+    ++row.neqv;
+    const float diff = A(i, j) - M0(i, j);
+    row.sum += diff;
+    if (ALGEBRA_ROUTINES::NOT_ZERO_R(diff)) ++row.sneqv1;
+    A(i, j) += SUBOPT_OFFSET;
+  }
+  if (k == 1) {
+    int ios = 0;
+    bool compressed = false;
+    IO_ROUTINES::OPENF4(14, file, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+    velk::units::write_line(6, "");
+    velk::units::write_line(6, "   i   i1   i2 naln neqv      oscore      score       sneqvN sneqv1");
+    velk::units::write_line(6, std::string(67, '-'));
+  }
+  // The number of reused pairs counted with multiplicity; 0 without offset.
+  const float sneqvn = ALGEBRA_ROUTINES::NOT_ZERO_R(SUBOPT_OFFSET) ? row.sum / SUBOPT_OFFSET : 0.0f;
+  const int naln = row.i2 - row.i1 + (row.i1 > 0 ? 1 : 0);
+  std::string line = velk::fmt_I(k, 4) + " " + velk::fmt_I(row.i1, 4) + " " + velk::fmt_I(row.i2, 4) + " " +
+                     velk::fmt_I(naln, 4) + " " + velk::fmt_I(row.neqv, 4) + " " +
+                     velk::fmt_F(SCORE - row.sum, 11, 1) + " " + velk::fmt_F(SCORE, 11, 1) + " " +
+                     velk::fmt_F(sneqvn, 11, 1) + " " + velk::fmt_I(row.sneqv1, 6);
+  velk::units::write_line(6, line);
+  velk::units::write_line(14, "ALIGNMENT: " + line);
+  for (int side = 0; side < 2; ++side) {
+    std::string s = side == 0 ? "SEQ1: " : "SEQ2: ";
+    const std::span<const int> list = side == 0 ? IA : IB;
+    if (row.i1 > 0)
+      for (int p = row.i1; p <= row.i2; ++p) s += velk::fmt_I(list[p - 1], 5);
+    velk::units::write_line(14, s);
+  }
+  if (k == nsubopt) velk::units::close(14);
+}
+
+// ---------------------------------------------------------------------------
+// The strip fill of ALIGN_LINGP.
+
+// The vector helpers are always inlined; their by-value vectors never
+// cross a call boundary, so the ABI note about vector arguments does not
+// apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using v8f = float __attribute__((vector_size(32)));
+using v8i = int __attribute__((vector_size(32)));
+
+// Always inlined: the fill is compiled once per instruction set, and a
+// vector returned by value from a function of another instruction set
+// would not be passed the same way.
+#define VELK_VEC_INLINE inline __attribute__((always_inline))
+VELK_VEC_INLINE v8f load_f(const float* p) {
+  v8f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VELK_VEC_INLINE void store_f(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
+VELK_VEC_INLINE void store_i(int* p, v8i v) { std::memcpy(p, &v, sizeof v); }
+VELK_VEC_INLINE v8f splat_f(float x) { return v8f{} + x; }
+VELK_VEC_INLINE v8i splat_i(int x) { return v8i{} + x; }
+#undef VELK_VEC_INLINE
+
+// Everything the fill reads and writes.  Totals are sense x total.  Step t
+// of a strip (t = 1 .. N2 + 7) computes column t - r in lane r.
+struct Fill {
+  const float* M = nullptr;  // N1 x N2 scores
+  float offset = 0.0f;       // added to every score
+  float sense = -1.0f;
+  int N1 = 0, N2 = 0;
+  float goe = 0.0f, ge = 0.0f;  // sense x (GO + GE), sense x GE
+  bool local = false;
+  const float* bcol = nullptr;  // D(i, 0), i = 0..N1
+  const float* brow = nullptr;  // D(0, j), j = 0..N2
+  int* trace = nullptr;         // per strip: steps x lanes
+  float* askew = nullptr;       // scores of one strip by step and lane
+  float* outD = nullptr;        // per step and lane: total, vertical state, its length
+  float* outV = nullptr;
+  int* outL = nullptr;
+  float* rowD = nullptr;  // the row above the strip: D, V, vertical length, trace code (0..N2)
+  float* rowV = nullptr;
+  int* rowL = nullptr;
+  int* rowT = nullptr;
+  float* lastcol = nullptr;  // D(i, N2), i = 0..N1
+  float* lastrow = nullptr;  // D(N1, j), j = 0..N2
+  // Best local end: smallest total, ties to the larger row, then column.
+  bool found = false;
+  float best = 0.0f;
+  int bi = 0, bj = 0;
+};
+
+__attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
+  const int N1 = f.N1, N2 = f.N2;
+  const int steps = N2 + kLanes - 1;
+  const v8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const v8i down = {8, 0, 1, 2, 3, 4, 5, 6};  // lane r takes lane r-1, lane 0 the new value
+  const v8f big = splat_f(BIG_TOTAL);
+  const v8i start = splat_i(LOCAL_START);
+  const v8i one = splat_i(1);
+  const v8i zero_i = splat_i(0);
+  const v8f zero_f = splat_f(0.0f);
+  const v8f inf = splat_f(std::numeric_limits<float>::infinity());
+
+  for (int j = 0; j <= N2; ++j) {
+    f.rowD[j] = f.brow[j];
+    f.rowV[j] = BIG_TOTAL;
+    f.rowL[j] = 0;
+    f.rowT[j] = 0;
+  }
+
+  for (int i0 = 1, s = 0; i0 <= N1; i0 += kLanes, ++s) {
+    const int nr = std::min(kLanes, N1 - i0 + 1);
+    int* tr = f.trace + static_cast<std::size_t>(s) * steps * kLanes;
+
+    // Scores of the strip, lane r shifted by r steps.
+    std::fill(f.askew, f.askew + static_cast<std::size_t>(steps) * kLanes, 0.0f);
+    for (int j = 1; j <= N2; ++j) {
+      const float* col = f.M + static_cast<std::size_t>(j - 1) * N1 + (i0 - 1);
+      float* dst = f.askew + static_cast<std::size_t>(j - 1) * kLanes;
+      for (int r = 0; r < nr; ++r) dst[r * (kLanes + 1)] = f.sense * (col[r] + f.offset);
+    }
+
+    f.rowD[0] = f.bcol[i0 - 1];
+    v8f dcur = zero_f;  // D(i, j-1) of each lane's row
+    for (int r = 0; r < nr; ++r) dcur[r] = f.bcol[i0 + r];
+    v8f h = big;          // horizontal state of each row
+    v8i lh = zero_i;      // its length
+    v8i tleft = zero_i;   // trace code of (i, j-1)
+    v8f dout = dcur, vout = big;
+    v8i lout = zero_i, tout = zero_i;
+    v8f dup_prev = splat_f(f.rowD[0]);
+    v8f best_d = inf;
+    v8i best_j = zero_i;
+
+    auto step = [&]<bool Masked>(int t) {
+      const int tc = t <= N2 ? t : 0;
+      const v8f dup = __builtin_shuffle(dout, splat_f(f.rowD[tc]), down);
+      const v8f vup = __builtin_shuffle(vout, splat_f(f.rowV[tc]), down);
+      const v8i lup = __builtin_shuffle(lout, splat_i(f.rowL[tc]), down);
+      const v8i tup = __builtin_shuffle(tout, splat_i(f.rowT[tc]), down);
+      const v8f ddiag = dup_prev;
+      dup_prev = dup;
+      const v8f a = load_f(f.askew + static_cast<std::size_t>(t - 1) * kLanes);
+
+      // Vertical state: no new gap right below a cell reached by one.
+      const v8f tv = tup > 0 ? big : f.goe + dup;
+      const v8f uv = vup + f.ge;
+      const v8i open_v = tv < uv;
+      const v8f v = open_v ? tv : uv;
+      const v8i lv = open_v ? one : lup + 1;
+      // Horizontal state, the same along the row.
+      const v8f th = (tleft < 0) & (tleft != start) ? big : f.goe + dcur;
+      const v8f uh = h + f.ge;
+      const v8i open_h = th < uh;
+      const v8f hn = open_h ? th : uh;
+      const v8i lhn = open_h ? one : lh + 1;
+      // Cell: ties go to the vertical gap, then the horizontal one.
+      const v8f d = ddiag + a;
+      const v8i vfirst = v <= hn;
+      const v8f g = vfirst ? v : hn;
+      const v8i diag = d < g;
+      v8f dn = diag ? d : g;
+      v8i tn = diag ? zero_i : (vfirst ? lv : -lhn);
+      const v8i jcol = t - lane;
+      v8i active = splat_i(-1);
+      if constexpr (Masked) active = (jcol >= 1) & (jcol <= N2);
+      if (f.local) {
+        const v8i restart = dn >= 0.0f;
+        dn = restart ? zero_f : dn;
+        tn = restart ? start : tn;
+        const v8i take = active & ~restart & (dn <= best_d);
+        best_d = take ? dn : best_d;
+        best_j = take ? jcol : best_j;
+      }
+      if constexpr (Masked) {
+        dcur = active ? dn : dcur;
+        h = active ? hn : h;
+        lh = active ? lhn : lh;
+        tleft = active ? tn : tleft;
+      } else {
+        dcur = dn;
+        h = hn;
+        lh = lhn;
+        tleft = tn;
+      }
+      dout = dcur;
+      vout = v;
+      lout = lv;
+      tout = tn;
+      const std::size_t at = static_cast<std::size_t>(t - 1) * kLanes;
+      store_i(tr + at, tn);
+      store_f(f.outD + at, dcur);
+      store_f(f.outV + at, v);
+      store_i(f.outL + at, lv);
+    };
+
+    // Steps in which some lane is outside 1..N2 are masked.
+    const int last = N2 + nr - 1;
+    const int full_lo = nr, full_hi = N2;
+    int t = 1;
+    for (; t <= last && t < full_lo; ++t) step.template operator()<true>(t);
+    for (; t <= full_hi; ++t) step.template operator()<false>(t);
+    for (; t <= last; ++t) step.template operator()<true>(t);
+
+    // The strip's last row becomes the row above the next strip.
+    const int rl = nr - 1;
+    for (int j = 1; j <= N2; ++j) {
+      const std::size_t at = static_cast<std::size_t>(j + rl - 1) * kLanes + rl;
+      f.rowD[j] = f.outD[at];
+      f.rowV[j] = f.outV[at];
+      f.rowL[j] = f.outL[at];
+      f.rowT[j] = tr[at];
+    }
+    for (int r = 0; r < nr; ++r)
+      f.lastcol[i0 + r] = f.outD[static_cast<std::size_t>(N2 + r - 1) * kLanes + r];
+    if (i0 + nr - 1 == N1)
+      for (int j = 1; j <= N2; ++j) f.lastrow[j] = f.rowD[j];
+    if (f.local)
+      for (int r = 0; r < nr; ++r)
+        if (best_j[r] > 0 && (!f.found || best_d[r] <= f.best)) {
+          f.found = true;
+          f.best = best_d[r];
+          f.bi = i0 + r;
+          f.bj = best_j[r];
+        }
+  }
+}
+
+// Buffers of ALIGN_LINGP, grown to the largest problem and reused.
+struct LingpWork {
+  std::vector<int> trace;
+  std::vector<float> askew, outD, outV, rowD, rowV, lastcol, lastrow, bcol, brow, work;
+  std::vector<int> outL, rowL, rowT;
+};
+
+template <typename V>
+void at_least(V& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void PNTDP(int N1, int N2, std::span<int> IA, std::span<int> IB, int& NALN, std::span<const int> T, int BI, int BJ,
+           int MAXALN) {
+  auto code = [&](int i, int j) { return T[static_cast<std::size_t>(j - 1) * N1 + (i - 1)]; };
+  trace_affine(N1, N2, IA, IB, NALN, code, LOCAL_START, BI, BJ, MAXALN, "pntdp");
+}
+
+void PNTDP_I(int N1, int N2, std::span<int> IA, std::span<int> IB, int& NALN, std::span<const std::int16_t> T,
+             int BI, int BJ, int MAXALN) {
+  auto code = [&](int i, int j) { return static_cast<int>(T[static_cast<std::size_t>(j - 1) * N1 + (i - 1)]); };
+  trace_affine(N1, N2, IA, IB, NALN, code, -30000, BI, BJ, MAXALN, "pntdp");
+}
+
+void ALIGN_LINGP(std::span<const float> M, int N1, int N2, float GO, float GE, float& SCORE, std::span<int> IA,
+                 std::span<int> IB, int& NALN, int MAXALN, int DIAG, float S, int& OVERHANG, bool LOCAL,
+                 float MATRIX_OFFSET, int N_SUBOPT, float SUBOPT_OFFSET, bool TRACE_LAST) {
+  // DIAG only labels the logs: every cell is computed, so a band would not
+  // change the result.
+  (void)DIAG;
+  if (N_SUBOPT < 1 || N_SUBOPT > 99999) IO_ROUTINES::WRTMSG(218, "align_lingp", {.I1 = N_SUBOPT});
+  OVERHANG = std::max(OVERHANG, 0);
+  if (LOCAL && OVERHANG > 0) IO_ROUTINES::WRTMSG(980, "align_lingp");
+  if (N_SUBOPT < 1 || N1 < 0 || N2 < 0) return;
+
+  thread_local LingpWork w;
+  const float sense = S > 0.0f ? 1.0f : -1.0f;
+  const int oh = LOCAL ? 0 : OVERHANG;
+  const std::size_t n1 = static_cast<std::size_t>(N1), n2 = static_cast<std::size_t>(N2);
+  const std::size_t steps = n2 + kLanes - 1;
+  const std::size_t strips = (n1 + kLanes - 1) / kLanes;
+  at_least(w.trace, strips * steps * kLanes);
+  at_least(w.askew, steps * kLanes);
+  at_least(w.outD, steps * kLanes);
+  at_least(w.outV, steps * kLanes);
+  at_least(w.outL, steps * kLanes);
+  for (auto* v : {&w.rowD, &w.rowV, &w.brow, &w.lastrow}) at_least(*v, n2 + 1);
+  for (auto* v : {&w.rowL, &w.rowT}) at_least(*v, n2 + 1);
+  for (auto* v : {&w.bcol, &w.lastcol}) at_least(*v, n1 + 1);
+
+  // Leading gaps: free within the overhang, one gap beyond it.
+  const float sgo = sense * GO, sge = sense * GE;
+  w.bcol[0] = 0.0f;
+  for (int i = 1; i <= N1; ++i)
+    w.bcol[i] = (LOCAL || i <= oh) ? 0.0f : sgo + static_cast<float>(i - oh) * sge;
+  w.brow[0] = 0.0f;
+  for (int j = 1; j <= N2; ++j)
+    w.brow[j] = (LOCAL || j <= oh) ? 0.0f : sgo + static_cast<float>(j - oh) * sge;
+
+  // The working scores change only in a series of alignments.
+  const bool series = N_SUBOPT >= 2;
+  if (series) {
+    at_least(w.work, n1 * n2);
+    for (std::size_t k = 0; k < n1 * n2; ++k) w.work[k] = M[k] + MATRIX_OFFSET;
+  }
+  auto work_score = [&](int i, int j) -> float& { return w.work[static_cast<std::size_t>(j - 1) * n1 + (i - 1)]; };
+  auto start_score = [&](int i, int j) { return M[static_cast<std::size_t>(j - 1) * n1 + (i - 1)] + MATRIX_OFFSET; };
+
+  Fill f;
+  f.M = series ? w.work.data() : M.data();
+  f.offset = series ? 0.0f : MATRIX_OFFSET;
+  f.sense = sense;
+  f.N1 = N1;
+  f.N2 = N2;
+  f.goe = sense * (GO + GE);
+  f.ge = sge;
+  f.local = LOCAL;
+  f.bcol = w.bcol.data();
+  f.brow = w.brow.data();
+  f.trace = w.trace.data();
+  f.askew = w.askew.data();
+  f.outD = w.outD.data();
+  f.outV = w.outV.data();
+  f.outL = w.outL.data();
+  f.rowD = w.rowD.data();
+  f.rowV = w.rowV.data();
+  f.rowL = w.rowL.data();
+  f.rowT = w.rowT.data();
+  f.lastcol = w.lastcol.data();
+  f.lastrow = w.lastrow.data();
+
+  auto code = [&](int i, int j) {
+    const int s = (i - 1) / kLanes, r = (i - 1) % kLanes;
+    return w.trace[(static_cast<std::size_t>(s) * steps + static_cast<std::size_t>(j + r - 1)) * kLanes + r];
+  };
+
+  for (int k = 1; k <= N_SUBOPT; ++k) {
+    f.found = false;
+    f.bi = f.bj = 0;
+    // Totals of the last row and column; the borders when a block is empty.
+    if (N1 > 0 && N2 > 0) {
+      fill_strips(f);
+    } else {
+      for (int i = 0; i <= N1; ++i) w.lastcol[i] = w.bcol[i];
+      for (int j = 0; j <= N2; ++j) w.lastrow[j] = w.brow[j];
+    }
+    w.lastcol[0] = w.brow[N2];
+    w.lastrow[0] = w.bcol[N1];
+    w.lastcol[N1] = w.lastrow[N2];
+
+    // End point.
+    int BI = N1, BJ = N2;
+    float best = w.lastrow[N2];
+    if (!LOCAL) {
+      for (int i = N1 - 1; i >= std::max(N1 - oh, 1); --i)
+        if (w.lastcol[i] < best) {
+          best = w.lastcol[i];
+          BI = i;
+          BJ = N2;
+        }
+      for (int j = N2 - 1; j >= std::max(N2 - oh, 1); --j)
+        if (w.lastrow[j] < best) {
+          best = w.lastrow[j];
+          BI = N1;
+          BJ = j;
+        }
+    } else if (f.found) {
+      best = f.best;
+      BI = f.bi;
+      BJ = f.bj;
+    } else {
+      BI = BJ = 0;
+      best = (N1 > 0 && N2 > 0) ? 0.0f : w.lastrow[N2];
+    }
+    if (LOCAL && (!f.found || best > 0.0f)) IO_ROUTINES::WRTMSG(251, "align_lingp", {.R1 = MATRIX_OFFSET});
+    SCORE = sense * best;
+
+    // Traceback; a series always traces, so that its log rows describe the
+    // alignment they are printed for.
+    if (TRACE_LAST || k < N_SUBOPT || series) {
+      if (!trace_affine(N1, N2, IA, IB, NALN, code, LOCAL_START, BI, BJ, MAXALN, "pntdp")) {
+        if (series && k > 1) velk::units::close(14);
+        return;
+      }
+    }
+    if (series)
+      series_step(k, N_SUBOPT, IA, IB, NALN, work_score, start_score, SCORE, SUBOPT_OFFSET,
+                  "suboptimal_alignments.out");
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void ALIGN_LINGP_PROF2(std::span<const std::int16_t> M, int LD, int unused, int N1, int N2, int GO, int GE,
+                       int& SCORE, std::span<int> IA, std::span<int> IB, int& NALN, int MAXALN, int OFFSET,
+                       bool TRACE) {
+  (void)unused;
+  constexpr int kStart = -30000;
+  if (N1 < 0 || N2 < 0) return;
+  // Gap lengths are kept in 16 bits; longer blocks cannot be traced.
+  if (std::max(N1, N2) >= 30000) {
+    IO_ROUTINES::WRTMSG(223, "align_lingp_prof1", {.I1 = std::max(N1, N2), .I2 = 29999, .S1 = "16-bit trace"});
+    return;
+  }
+  const std::size_t n1 = static_cast<std::size_t>(N1);
+  std::vector<int> D((n1 + 1) * (N2 + 1), 0), V(N2 + 1, kStart), VS(N2 + 1, 0);
+  std::vector<std::int16_t> T(std::max<std::size_t>(n1 * N2, 1), 0);
+  auto d = [&](int i, int j) -> int& { return D[static_cast<std::size_t>(j) * (n1 + 1) + i]; };
+  auto t = [&](int i, int j) -> std::int16_t& { return T[static_cast<std::size_t>(j - 1) * n1 + (i - 1)]; };
+  for (int i = 1; i <= N1; ++i) {
+    int h = kStart, hs = 0;
+    for (int j = 1; j <= N2; ++j) {
+      int lv, lh;
+      int tv = GO + GE + d(i - 1, j);
+      if (i > 1 && t(i - 1, j) > 0) tv = kStart;
+      const int uv = V[j] + GE;
+      if (tv >= uv) {
+        V[j] = tv;
+        VS[j] = i - 1;
+        lv = 1;
+      } else {
+        V[j] = uv;
+        lv = i - VS[j];
+      }
+      int th = GO + GE + d(i, j - 1);
+      if (j > 1 && t(i, j - 1) < 0 && t(i, j - 1) != kStart) th = kStart;
+      const int uh = h + GE;
+      if (th >= uh) {
+        h = th;
+        hs = j - 1;
+        lh = 1;
+      } else {
+        h = uh;
+        lh = j - hs;
+      }
+      const int dd = d(i - 1, j - 1) + M[static_cast<std::size_t>(j - 1) * LD + (i - 1)] + OFFSET;
+      const int m = std::max(V[j], h);
+      if (dd >= m) {
+        d(i, j) = dd;
+        t(i, j) = 0;
+      } else if (V[j] > h) {
+        d(i, j) = V[j];
+        t(i, j) = static_cast<std::int16_t>(lv);
+      } else {
+        d(i, j) = h;
+        t(i, j) = static_cast<std::int16_t>(-lh);
+      }
+      if (d(i, j) <= 0) {
+        d(i, j) = 0;
+        t(i, j) = kStart;
+      }
+    }
+  }
+  SCORE = d(N1, N2);
+  int BI = 0, BJ = 0;
+  bool taken = false;
+  for (int i = N1; i >= 1; --i)
+    for (int j = N2; j >= 1; --j) {
+      if (t(i, j) == kStart) continue;
+      if (!taken || d(i, j) >= SCORE) {
+        taken = true;
+        SCORE = d(i, j);
+        BI = i;
+        BJ = j;
+      }
+    }
+  if (!taken || d(BI, BJ) <= 0) IO_ROUTINES::WRTMSG(251, "align_lingp_prof1", {.I1 = OFFSET});
+  if (TRACE) PNTDP_I(N1, N2, IA, IB, NALN, T, BI, BJ, MAXALN);
+}
+
+// ---------------------------------------------------------------------------
+
+float GAPPEN(int I, int J, int I0, int J0, int N1, int N2, int OVERHANG, float WG, float GE, float C,
+             std::span<const float> G) {
+  int li = I - I0 - 1, lj = J - J0 - 1;
+  // Residues opposite the very start or end of the other block.
+  if (I0 == 0 || I == N1 + 1) lj = std::max(lj - OVERHANG, 0);
+  if (J0 == 0 || J == N2 + 1) li = std::max(li - OVERHANG, 0);
+  if (li <= 0 && lj <= 0) return 0.0f;
+  const float length = static_cast<float>(li + lj) * GE - static_cast<float>(std::min(li, lj)) * C;
+  if ((I0 == 0) != (J0 == 0)) return length;
+  return G[static_cast<std::size_t>(I) * (N1 + 2) + I0] * WG + length;
+}
+
+namespace {
+
+// PNTDP2's walk; false after an overflow of the lists.
+bool trace_jumps(int N1, int N2, std::span<const int> TI, std::span<const int> TJ, int BI, int BJ, int MAXALN,
+                 std::span<int> IA, std::span<int> IB, int& NALN, bool LOCAL) {
+  const std::size_t ld = static_cast<std::size_t>(N1) + 1;
+  auto ti = [&](int i, int j) { return TI[static_cast<std::size_t>(j - 1) * ld + (i - 1)]; };
+  auto tj = [&](int i, int j) { return TJ[static_cast<std::size_t>(j - 1) * ld + (i - 1)]; };
+  PathLists out(IA, IB, NALN, MAXALN, "pntdp2");
+  // Residues behind the last pair.
+  int n1t, n2t;
+  if (LOCAL) {
+    n1t = N1 - BI;
+    n2t = N2 - BJ;
+  } else if (BI >= 1 && BJ >= 1 && ti(BI, BJ) >= 1 && tj(BI, BJ) >= 1) {
+    n1t = ti(BI, BJ) - 1;
+    n2t = tj(BI, BJ) - 1;
+  } else {
+    // The end pair was never reached (outside the band): nothing is aligned.
+    n1t = N1;
+    n2t = N2;
+  }
+  n1t = std::clamp(n1t, 0, N1);
+  n2t = std::clamp(n2t, 0, N2);
+  for (int k = 0; k < n1t; ++k)
+    if (!out.add(N1 - k, 0)) return false;
+  for (int k = 0; k < n2t; ++k)
+    if (!out.add(0, N2 - k)) return false;
+  int i = N1 - n1t, j = N2 - n2t;
+  while (i != 0 && j != 0) {
+    const int t = ti(i, j), u = tj(i, j);
+    // A start, or a cell that was never computed, ends the path.
+    if (t == LOCAL_START || t < 1 || u < 1) break;
+    if (!out.add(i, j)) return false;
+    for (int k = 1; k < t; ++k)
+      if (!out.add(i - k, 0)) return false;
+    for (int k = 1; k < u; ++k)
+      if (!out.add(0, j - k)) return false;
+    i -= t;
+    j -= u;
+  }
+  for (; i > 0; --i)
+    if (!out.add(i, 0)) return false;
+  for (; j > 0; --j)
+    if (!out.add(0, j)) return false;
+  out.reverse();
+  return true;
+}
+
+}  // namespace
+
+void PNTDP2(int N1, int N2, std::span<const int> TI, std::span<const int> TJ, int BI, int BJ, int MAXALN,
+            std::span<int> IA, std::span<int> IB, int& NALN, bool LOCAL) {
+  trace_jumps(N1, N2, TI, TJ, BI, BJ, MAXALN, IA, IB, NALN, LOCAL);
+}
+
+void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, float C, float& SCORE,
+                 std::span<int> IA, std::span<int> IB, int& NALN, int MAXALN, int DIAG, float S, int& OVERHANG,
+                 bool LOCAL, float MATRIX_OFFSET, std::span<const float> G, int MAXGAP, int N_SUBOPT,
+                 float SUBOPT_OFFSET, bool TRACE_LAST) {
+  if (N_SUBOPT < 1 || N_SUBOPT > 99999) IO_ROUTINES::WRTMSG(218, "align_vargp", {.I1 = N_SUBOPT});
+  if (MAXALN < std::max(N1, N2) + 1)
+    IO_ROUTINES::WRTMSG(223, "align_vargp", {.I1 = std::max(N1, N2) + 1, .I2 = MAXALN, .S1 = "MAXRES"});
+  OVERHANG = std::max(OVERHANG, 0);
+  if (LOCAL && OVERHANG > 0) IO_ROUTINES::WRTMSG(980, "align_vargp");
+  if (N1 < 0 || N2 < 0) return;
+
+  // Band half-width.
+  const float n1p = static_cast<float>(N1 + 1), n2p = static_cast<float>(N2 + 1);
+  const float W = static_cast<float>(DIAG) / 1.4142135f * (n2p / n1p + n1p / n2p) / std::sqrt(n1p * n1p + n2p * n2p);
+
+  // Working scores with the virtual end pair (N1+1, N2+1) of score 0.
+  const std::size_t la = static_cast<std::size_t>(N1) + 1;
+  std::vector<float> A(la * (N2 + 1), 0.0f);
+  auto a = [&](int i, int j) -> float& { return A[static_cast<std::size_t>(j - 1) * la + (i - 1)]; };
+  auto m0 = [&](int i, int j) { return M[static_cast<std::size_t>(j - 1) * N1 + (i - 1)] + MATRIX_OFFSET; };
+  for (int j = 1; j <= N2; ++j)
+    for (int i = 1; i <= N1; ++i) a(i, j) = m0(i, j);
+  if (N_SUBOPT < 1) return;
+
+  const float big = S * 1.0e7f;
+  const std::size_t ld = static_cast<std::size_t>(N1) + 2;
+  std::vector<float> D(ld * (N2 + 2));
+  std::vector<int> TI(la * (N2 + 1)), TJ(la * (N2 + 1));
+  auto d = [&](int i, int j) -> float& { return D[static_cast<std::size_t>(j) * ld + i]; };
+  auto ti = [&](int i, int j) -> int& { return TI[static_cast<std::size_t>(j - 1) * la + (i - 1)]; };
+  auto tj = [&](int i, int j) -> int& { return TJ[static_cast<std::size_t>(j - 1) * la + (i - 1)]; };
+  auto pen = [&](int i, int j, int i0, int j0) { return GAPPEN(i, j, i0, j0, N1, N2, OVERHANG, WG, GE, C, G); };
+
+  for (int k = 1; k <= N_SUBOPT; ++k) {
+    // Start totals; a cell that is not computed stays a path start.
+    std::fill(TI.begin(), TI.end(), LOCAL_START);
+    std::fill(TJ.begin(), TJ.end(), 0);
+    if (LOCAL) {
+      std::fill(D.begin(), D.end(), 0.0f);
+    } else {
+      std::fill(D.begin(), D.end(), big);
+      d(0, 0) = 0.0f;
+      for (int i = 1; i <= N1; ++i) d(i, 0) = pen(i + 1, 1, 0, 0);
+      for (int j = 1; j <= N2; ++j) d(0, j) = pen(1, j + 1, 0, 0);
+    }
+
+    // Fill within the band.
+    for (int i = 1; i <= N1 + 1; ++i) {
+      const float x = static_cast<float>(i) / n1p;
+      const int lo = std::max(1, static_cast<int>(n2p * (x - W)));
+      const int hi = std::min(N2, static_cast<int>(n2p * (x + W)));
+      for (int j = lo; j <= hi + 1; ++j) {
+        if (!((i <= N1 && j <= N2) || (i == N1 + 1 && j == N2 + 1))) continue;
+        float best = S * 8.5e37f;
+        int bti = LOCAL_START, btj = 0;
+        const float aij = (i <= N1 && j <= N2) ? a(i, j) : 0.0f;
+        for (int i0 = std::max(i - MAXGAP, 0); i0 <= i - 1; ++i0)
+          for (int j0 = std::max(j - MAXGAP, 0); j0 <= j - 1; ++j0) {
+            const float cand = pen(i, j, i0, j0) + d(i0, j0) + aij;
+            if (S * cand < S * best) {
+              best = cand;
+              bti = i - i0;
+              btj = j - j0;
+            }
+          }
+        d(i, j) = best;
+        ti(i, j) = bti;
+        tj(i, j) = btj;
+        if (LOCAL && S * d(i, j) > 0.0f) {
+          d(i, j) = 0.0f;
+          ti(i, j) = LOCAL_START;
+        }
+      }
+    }
+
+    // End point.
+    int BI = 0, BJ = 0;
+    bool taken = false;
+    if (!LOCAL) {
+      BI = N1 + 1;
+      BJ = N2 + 1;
+      SCORE = d(BI, BJ);
+      taken = true;
+    } else {
+      SCORE = big;
+      for (int i = N1; i >= 1; --i)
+        for (int j = N2; j >= 1; --j) {
+          if (ti(i, j) == LOCAL_START) continue;
+          if (!taken || S * d(i, j) < S * SCORE) {
+            taken = true;
+            SCORE = d(i, j);
+            BI = i;
+            BJ = j;
+          }
+        }
+      if (!taken || S * d(BI, BJ) > S * MATRIX_OFFSET) IO_ROUTINES::WRTMSG(251, "align_vargp");
+      // Without any local path the alignment is empty and so is its total.
+      if (!taken) SCORE = 0.0f;
+    }
+
+    const bool series = N_SUBOPT >= 2;
+    if (TRACE_LAST || k < N_SUBOPT || series) {
+      if (!trace_jumps(N1, N2, TI, TJ, BI, BJ, MAXALN, IA, IB, NALN, LOCAL)) {
+        if (series && k > 1) velk::units::close(14);
+        return;
+      }
+    }
+    if (series)
+      series_step(k, N_SUBOPT, IA, IB, NALN, a, m0, SCORE, SUBOPT_OFFSET, "suboptimal_alignments2d.out");
+  }
+}
+
+}  // namespace COMPARE_ROUTINES
