@@ -17,7 +17,10 @@ namespace {
 std::string factor_field(float v) {
   std::string f = velk::fmt_F(v, 6, 3);
   double back = 0.0;
-  if (velk::parse_real(velk::trimmed(f), back) && static_cast<float>(back) == v) return f;
+  const std::size_t first = f.find_first_not_of(' ');
+  if (first != std::string::npos && velk::parse_real(std::string_view(f).substr(first), back) &&
+      static_cast<float>(back) == v)
+    return f;
   char buf[32];
   std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
   return buf;

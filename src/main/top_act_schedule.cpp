@@ -63,7 +63,10 @@ void ACT32() {
   std::string name = default_name("S");
   int notfound = 0;
   bool compressed = false;
-  const std::string full = IO_ROUTINES::FULLFN(velk::frame::svar(5), name, ":.sch", notfound, compressed, 0, 0);
+  std::string full = IO_ROUTINES::FULLFN(velk::frame::svar(5), name, ":.sch", notfound, compressed, 0, 0);
+  // Not found: the opening reports the name the script gave, not the last
+  // candidate of the search.
+  if (notfound != 0) full = name;
   if (VARS.STRS.N >= 12 && VARS.STRS.DAT.ubound() >= 12)
     ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(12), 1, velk::fit(full, 150), "act32");
   int nsch = velk::frame::ivar(42);
