@@ -14,6 +14,8 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
+# A real protein (1tii) for the pair-list tests and benchmark.
+[ -f /usr/share/pymol/data/demo/1tii.pdb ] || need+=(pymol-data)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -39,13 +39,12 @@ struct Search {
 
   // Lists (i, j) when it passes every test; false once the list is full.
   bool consider(int i, int j) {
+    return consider(i, j, X[i - 1] - X[j - 1], Y[i - 1] - Y[j - 1], Z[i - 1] - Z[j - 1]);
+  }
+  // The same with the coordinate differences of the two atoms given.
+  bool consider(int i, int j, float dx, float dy, float dz) {
     // Distance first: the per-axis tests reject nearly every candidate.
-    const float dx = X[i - 1] - X[j - 1];
-    if (!(std::fabs(dx) < c)) return true;
-    const float dy = Y[i - 1] - Y[j - 1];
-    if (!(std::fabs(dy) < c)) return true;
-    const float dz = Z[i - 1] - Z[j - 1];
-    if (!(std::fabs(dz) < c)) return true;
+    if (!(std::fabs(dx) < c) || !(std::fabs(dy) < c) || !(std::fabs(dz) < c)) return true;
     if (!(dx * dx + dy * dy + dz * dz < c2)) return true;
     if (!RESTEST(IRESATM[i - 1], IRESATM[j - 1], NRANG1, NRANG2, ISS, NSS)) return true;
     const int lo = std::min(i, j), hi = std::max(i, j);
@@ -99,10 +98,18 @@ void PAIR2(Search& s, int NATM) {
   GETCELLS(s.X, s.Y, s.Z, NATM, xmin, ymin, zmin, nx, ny, cell, key, ncell);
   HEAPSRT(NATM, key, idx);
   INTERVALS(nx, ny, nz, first, last, ncell, key, NATM);
+  // Coordinates in sorted order: the atoms of one cell lie side by side.
+  std::vector<float> sx(NATM), sy(NATM), sz(NATM);
+  for (int k = 0; k < NATM; ++k) {
+    sx[k] = s.X[idx[k] - 1];
+    sy[k] = s.Y[idx[k] - 1];
+    sz[k] = s.Z[idx[k] - 1];
+  }
   const int nxy = nx * ny;
   for (int k = 1; k <= NATM; ++k) {
     if (key[k - 1] < 1) continue;
     const int i = idx[k - 1];
+    const float xi = sx[k - 1], yi = sy[k - 1], zi = sz[k - 1];
     const int q = key[k - 1] - 1;
     const int iz = q / nxy, iy = (q % nxy) / nx, ix = q % nx;
     for (int cx = std::max(ix - 1, 0); cx <= std::min(ix + 1, nx - 1); ++cx)
@@ -111,7 +118,7 @@ void PAIR2(Search& s, int NATM) {
           const int c = cx + nx * cy + nxy * cz;
           for (int p = first[c]; p <= last[c]; ++p) {
             const int j = idx[p - 1];
-            if (j > i && !s.consider(i, j)) return;
+            if (j > i && !s.consider(i, j, xi - sx[p - 1], yi - sy[p - 1], zi - sz[p - 1])) return;
           }
         }
   }
