@@ -31,18 +31,17 @@ float E_SYMMETRY(bool D, int NSEGSYM, std::span<const int> ISEGSYM, int NATMSYM,
         if (!D) continue;
         const float g = 2.0f * w * delta;
         const float f1 = ALGEBRA_ROUTINES::DIVIDE2(g, d1), f2 = -ALGEBRA_ROUTINES::DIVIDE2(g, d2);
-        DVX[a1 - 1] += f1 * u[0];
-        DVY[a1 - 1] += f1 * u[1];
-        DVZ[a1 - 1] += f1 * u[2];
-        DVX[b1 - 1] -= f1 * u[0];
-        DVY[b1 - 1] -= f1 * u[1];
-        DVZ[b1 - 1] -= f1 * u[2];
-        DVX[a2 - 1] += f2 * v[0];
-        DVY[a2 - 1] += f2 * v[1];
-        DVZ[a2 - 1] += f2 * v[2];
-        DVX[b2 - 1] -= f2 * v[0];
-        DVY[b2 - 1] -= f2 * v[1];
-        DVZ[b2 - 1] -= f2 * v[2];
+        // The pair's distance gradient: f r on the first atom, -f r on the second.
+        auto push = [&](int a, int b, float f, const float r[3]) {
+          DVX[a - 1] += f * r[0];
+          DVY[a - 1] += f * r[1];
+          DVZ[a - 1] += f * r[2];
+          DVX[b - 1] -= f * r[0];
+          DVY[b - 1] -= f * r[1];
+          DVZ[b - 1] -= f * r[2];
+        };
+        push(a1, b1, f1, u);
+        push(a2, b2, f2, v);
       }
   }
   return E;
