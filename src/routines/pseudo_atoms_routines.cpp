@@ -82,8 +82,10 @@ void PSDJOB(int& NATMP, int NATM, int NPSEUDO, std::span<const int> INDPSD, std:
             std::span<int> IRESATM, std::span<std::string> ATMNAM, std::span<int> IATTYP, int) {
   NATMP = NATM + NPSEUDO;
   for (int k = 1; k <= NPSEUDO; ++k) {
-    const int anchor = INDPSD[IPSD[k - 1] - 1];
-    IRESATM[NATM + k - 1] = IRESATM[anchor - 1];
+    // A pseudo atom without defining atoms belongs to no residue.
+    const int first = IPSD[k - 1];
+    const int anchor = first >= 1 && static_cast<std::size_t>(first) <= INDPSD.size() ? INDPSD[first - 1] : 0;
+    IRESATM[NATM + k - 1] = anchor >= 1 && anchor <= NATM ? IRESATM[anchor - 1] : 0;
     ATMNAM[NATM + k - 1] = "PSD ";
     IATTYP[NATM + k - 1] = 0;
   }
