@@ -112,15 +112,23 @@ void PAIR2(Search& s, int NATM) {
     const float xi = sx[k - 1], yi = sy[k - 1], zi = sz[k - 1];
     const int q = key[k - 1] - 1;
     const int iz = q / nxy, iy = (q % nxy) / nx, ix = q % nx;
-    for (int cx = std::max(ix - 1, 0); cx <= std::min(ix + 1, nx - 1); ++cx)
-      for (int cy = std::max(iy - 1, 0); cy <= std::min(iy + 1, ny - 1); ++cy)
-        for (int cz = std::max(iz - 1, 0); cz <= std::min(iz + 1, nz - 1); ++cz) {
-          const int c = cx + nx * cy + nxy * cz;
-          for (int p = first[c]; p <= last[c]; ++p) {
-            const int j = idx[p - 1];
-            if (j > i && !s.consider(i, j, xi - sx[p - 1], yi - sy[p - 1], zi - sz[p - 1])) return;
-          }
+    // Neighbour cells along x have consecutive numbers, so their atoms form
+    // one run of the sorted order: one scan per (y, z) row of cells.
+    const int x0 = std::max(ix - 1, 0), x1 = std::min(ix + 1, nx - 1);
+    for (int cy = std::max(iy - 1, 0); cy <= std::min(iy + 1, ny - 1); ++cy)
+      for (int cz = std::max(iz - 1, 0); cz <= std::min(iz + 1, nz - 1); ++cz) {
+        int lo = NATM + 1, hi = 0;
+        for (int c = x0 + nx * cy + nxy * cz, e = x1 + nx * cy + nxy * cz; c <= e; ++c)
+          if (first[c] <= last[c]) lo = std::min(lo, first[c]), hi = std::max(hi, last[c]);
+        // The squared distance first: it is rarely below the shell, so the
+        // branch is predictable (below c^2 implies each axis below c).
+        for (int p = lo; p <= hi; ++p) {
+          const float dx = xi - sx[p - 1], dy = yi - sy[p - 1], dz = zi - sz[p - 1];
+          if (!(dx * dx + dy * dy + dz * dz < s.c2)) continue;
+          const int j = idx[p - 1];
+          if (j > i && !s.consider(i, j, dx, dy, dz)) return;
         }
+      }
   }
 }
 
