@@ -13,7 +13,6 @@
 namespace TOP_ACT1_ROUTINES {
 
 void ACT31() { TOP_ROUTINES::command_not_built(31); }
-void ACT32() { TOP_ROUTINES::command_not_built(32); }
 void ACT33() { TOP_ROUTINES::command_not_built(33); }
 void ACT34() { TOP_ROUTINES::command_not_built(34); }
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
@@ -42,8 +41,6 @@ void ACT46() {
 
 void ACT47() { TOP_ROUTINES::command_not_built(47); }
 void ACT48() { TOP_ROUTINES::command_not_built(48); }
-void ACT49() { TOP_ROUTINES::command_not_built(49); }
-void ACT50() { TOP_ROUTINES::command_not_built(50); }
 void ACT51() { TOP_ROUTINES::command_not_built(51); }
 // Does nothing.
 void ACT52() {}

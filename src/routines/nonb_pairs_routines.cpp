@@ -1,0 +1,374 @@
+// NONB_PAIRS_ROUTINES: the dynamic non-bonded pair list, its rebuild rule
+// and the five search routines (double loop, cell sorting with a heapsort of
+// the atoms by cell, single atom, selected x selected, selected x all).
+#include "routines/nonb_pairs_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
+
+namespace NONB_PAIRS_ROUTINES {
+
+namespace {
+
+// Everything the acceptance of one candidate pair reads, and the list it
+// writes; one per search.
+struct Search {
+  std::span<const float> X, Y, Z;
+  std::span<const int> IRESATM, IATTYP, NENTRIES, IENTRY, JENTRY, ISS;
+  int NSS, NRANG1, NRANG2, NBUCKETS, MAXBCK, M;
+  CovalentDistFn RESTEST;
+  float c, c2;
+  std::span<int> IAPAIRS, NATNGH;
+  int MPAIRS;
+  int& NPAIRS;
+  std::string_view tag;
+  bool full = false;  // message 223 given: nothing more is stored
+
+  bool defined(int i) const {
+    return ALGEBRA_ROUTINES::DEFINED_R(X[i - 1]) && ALGEBRA_ROUTINES::DEFINED_R(Y[i - 1]) &&
+           ALGEBRA_ROUTINES::DEFINED_R(Z[i - 1]);
+  }
+
+  // Lists (i, j) when it passes every test; false once the list is full.
+  bool consider(int i, int j) {
+    return consider(i, j, X[i - 1] - X[j - 1], Y[i - 1] - Y[j - 1], Z[i - 1] - Z[j - 1]);
+  }
+  // The same with the coordinate differences of the two atoms given.
+  bool consider(int i, int j, float dx, float dy, float dz) {
+    // Distance first: the per-axis tests reject nearly every candidate.
+    if (!(std::fabs(dx) < c) || !(std::fabs(dy) < c) || !(std::fabs(dz) < c)) return true;
+    if (!(dx * dx + dy * dy + dz * dz < c2)) return true;
+    if (!RESTEST(IRESATM[i - 1], IRESATM[j - 1], NRANG1, NRANG2, ISS, NSS)) return true;
+    const int lo = std::min(i, j), hi = std::max(i, j);
+    if (!RESTRAINT_ROUTINES::GETHASH(lo, hi, IATTYP, IRESATM, 0, NENTRIES, IENTRY, JENTRY, 0, NBUCKETS, MAXBCK, M))
+      return true;
+    // Atoms without a position (all at -999) would pass the distance test.
+    if (!defined(i) || !defined(j)) return true;
+    if (NPAIRS >= MPAIRS) {
+      IO_ROUTINES::WRTMSG(223, tag, {.I1 = NPAIRS, .I2 = MPAIRS, .S1 = "MPAIRS"});
+      full = true;
+      return false;
+    }
+    ++NPAIRS;
+    IAPAIRS[2 * NPAIRS - 2] = i;
+    IAPAIRS[2 * NPAIRS - 1] = j;
+    ++NATNGH[i - 1];
+    ++NATNGH[j - 1];
+    return true;
+  }
+};
+
+// Residue r + d kept within 1..NRES (d may be huge, as the default span).
+int res_clamp(int r, int d, int NRES) {
+  const std::int64_t v = static_cast<std::int64_t>(r) + d;
+  return static_cast<int>(std::clamp<std::int64_t>(v, 1, std::max(NRES, 1)));
+}
+
+void reset_all(std::span<int> NATNGH, int NATM) { std::fill_n(NATNGH.begin(), NATM, 0); }
+
+void PAIR1(Search& s, int NATM, std::span<const int> IATMR1, int NRES) {
+  reset_all(s.NATNGH, NATM);
+  if (NRES < 1) return;
+  for (int i = 1; i <= NATM - 1; ++i) {
+    const int r = s.IRESATM[i - 1];
+    const int first = std::max(i + 1, IATMR1[res_clamp(r, s.NRANG1, NRES) - 1]);
+    const int last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, s.NRANG2, NRES));
+    for (int j = first; j <= last; ++j)
+      if (!s.consider(i, j)) return;
+  }
+}
+
+void PAIR2(Search& s, int NATM) {
+  reset_all(s.NATNGH, NATM);
+  if (NATM < 2 || !(s.c > 0.0f)) return;
+  float cell = s.c, xmin = 0, ymin = 0, zmin = 0;
+  int nx = 0, ny = 0, nz = 0, ncell = 0;
+  GETDIM(s.X, s.Y, s.Z, NATM, xmin, ymin, zmin, nx, ny, nz, ncell, cell);
+  if (ncell < 1) return;
+  // Work arrays of this call only.
+  std::vector<int> first(ncell), last(ncell), key(NATM), idx(NATM);
+  GETCELLS(s.X, s.Y, s.Z, NATM, xmin, ymin, zmin, nx, ny, cell, key, ncell);
+  HEAPSRT(NATM, key, idx);
+  INTERVALS(nx, ny, nz, first, last, ncell, key, NATM);
+  // Coordinates in sorted order: the atoms of one cell lie side by side.
+  std::vector<float> sx(NATM), sy(NATM), sz(NATM);
+  for (int k = 0; k < NATM; ++k) {
+    sx[k] = s.X[idx[k] - 1];
+    sy[k] = s.Y[idx[k] - 1];
+    sz[k] = s.Z[idx[k] - 1];
+  }
+  const int nxy = nx * ny;
+  for (int k = 1; k <= NATM; ++k) {
+    if (key[k - 1] < 1) continue;
+    const int i = idx[k - 1];
+    const float xi = sx[k - 1], yi = sy[k - 1], zi = sz[k - 1];
+    const int q = key[k - 1] - 1;
+    const int iz = q / nxy, iy = (q % nxy) / nx, ix = q % nx;
+    // Neighbour cells along x have consecutive numbers, so their atoms form
+    // one run of the sorted order: one scan per (y, z) row of cells.
+    const int x0 = std::max(ix - 1, 0), x1 = std::min(ix + 1, nx - 1);
+    for (int cy = std::max(iy - 1, 0); cy <= std::min(iy + 1, ny - 1); ++cy)
+      for (int cz = std::max(iz - 1, 0); cz <= std::min(iz + 1, nz - 1); ++cz) {
+        int lo = NATM + 1, hi = 0;
+        for (int c = x0 + nx * cy + nxy * cz, e = x1 + nx * cy + nxy * cz; c <= e; ++c)
+          if (first[c] <= last[c]) lo = std::min(lo, first[c]), hi = std::max(hi, last[c]);
+        // The squared distance first: it is rarely below the shell, so the
+        // branch is predictable (below c^2 implies each axis below c).
+        for (int p = lo; p <= hi; ++p) {
+          const float dx = xi - sx[p - 1], dy = yi - sy[p - 1], dz = zi - sz[p - 1];
+          if (!(dx * dx + dy * dy + dz * dz < s.c2)) continue;
+          const int j = idx[p - 1];
+          if (j > i && !s.consider(i, j, dx, dy, dz)) return;
+        }
+      }
+  }
+}
+
+void PAIR3(Search& s, int NATM, std::span<const int> IATMR1, int NRES, std::span<const int> INDATS, int NATMS) {
+  reset_all(s.NATNGH, NATM);
+  if (NATMS < 1 || NRES < 1) return;
+  const int k = INDATS[0];
+  const int r = s.IRESATM[k - 1];
+  // Residues before the atom's own window side, then after it.
+  const int lo1 = IATMR1[res_clamp(r, -s.NRANG2, NRES) - 1];
+  const int hi1 = std::min(ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, -s.NRANG1, NRES)), k - 1);
+  for (int j = lo1; j <= hi1; ++j)
+    if (!s.consider(k, j)) return;
+  const int lo2 = std::max(k + 1, IATMR1[res_clamp(r, s.NRANG1, NRES) - 1]);
+  const int hi2 = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, s.NRANG2, NRES));
+  for (int j = lo2; j <= hi2; ++j)
+    if (!s.consider(k, j)) return;
+}
+
+void PAIR4(Search& s, std::span<const int> INDATS, int NATMS) {
+  for (int a = 1; a <= NATMS; ++a) s.NATNGH[INDATS[a - 1] - 1] = 0;
+  for (int a = 1; a <= NATMS - 1; ++a)
+    for (int b = a + 1; b <= NATMS; ++b)
+      if (!s.consider(INDATS[a - 1], INDATS[b - 1])) return;
+}
+
+void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int> INDATS, int NATMS) {
+  reset_all(s.NATNGH, NATM);
+  for (int a = 1; a <= NATMS; ++a) {
+    const int i = INDATS[a - 1];
+    for (int j = 1; j <= NATM; ++j)
+      if (SELPAIR(i, j, PICK, 0) && !s.consider(i, j)) return;
+  }
+}
+
+}  // namespace
+
+std::string_view pair_routine_text(int IPAIR) {
+  static constexpr std::string_view texts[] = {
+      "1, NATM x NATM double loop",         "2, NATM x NATM cell sorting",
+      "3, 1 x NATM_SEL single loop",        "4, NATM_SEL x NATM_SEL double loop",
+      "5, NATM_SEL x NATM double loop",     "6, nothing (NATMS=1 & NONBONDED_SEL_ATOMS>1)"};
+  return IPAIR >= 1 && IPAIR <= 6 ? texts[IPAIR - 1] : std::string_view{};
+}
+
+bool DOUPDDYN(bool DYNAMIC_PAIRS, float SHIFTTOT, float UPDATE_DYNAMIC) {
+  return DYNAMIC_PAIRS && SHIFTTOT > UPDATE_DYNAMIC;
+}
+
+void GETPAIRS(std::span<int> ITER, int, bool DYNAMIC_PAIRS, float& SHIFTTOT, float UPDATE_DYNAMIC, int IPAIR,
+              std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
+              std::span<const int> IRESATM, std::span<const int> IATMR1, int NRES, std::span<const bool> PICK,
+              int NRANG1, int NRANG2, float CONTACT_SHELL, std::span<int> IAPAIRS, int& NPAIRS,
+              std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS, std::span<int> NATNGH,
+              std::span<const int> IATTYP, std::span<const int> NENTRIES, std::span<const int> IENTRY,
+              std::span<const int> JENTRY, int MIJENTRY, int MPAIRS, bool COVALENT_CYS, int NBUCKETS, int MAXBCK,
+              int M) {
+  if (DOUPDDYN(DYNAMIC_PAIRS, SHIFTTOT, UPDATE_DYNAMIC)) {
+    UPDDYN(SHIFTTOT, IPAIR, X, Y, Z, NATM, IRESATM, IATMR1, NRES, PICK, NRANG1, NRANG2, CONTACT_SHELL, IAPAIRS,
+           NPAIRS, INDATS, NATMS, ISS, NSS, NATNGH, IATTYP, NENTRIES, IENTRY, JENTRY, MIJENTRY, COVALENT_CYS, MPAIRS,
+           NBUCKETS, MAXBCK, M);
+    if (!IO_ROUTINES::RECOVER(0)) ++ITER[3];
+  } else {
+    ++ITER[2];
+  }
+}
+
+void UPDDYN(float& SHIFTTOT, int IPAIR, std::span<const float> X, std::span<const float> Y,
+            std::span<const float> Z, int NATM, std::span<const int> IRESATM, std::span<const int> IATMR1, int NRES,
+            std::span<const bool> PICK, int NRANG1, int NRANG2, float CONTACT_SHELL, std::span<int> IAPAIRS,
+            int& NPAIRS, std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS,
+            std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> NENTRIES,
+            std::span<const int> IENTRY, std::span<const int> JENTRY, int MIJENTRY, bool COVALENT_CYS, int MPAIRS,
+            int NBUCKETS, int MAXBCK, int M) {
+  SHIFTTOT = 0.0f;
+  const CovalentDistFn test =
+      COVALENT_CYS ? RESTRAINT_ROUTINES::COVALENT_DIST_SS : RESTRAINT_ROUTINES::COVALENT_DIST_PEPT;
+  PAIRS(IPAIR, X, Y, Z, NATM, IATMR1, NRES, PICK, NRANG1, NRANG2, CONTACT_SHELL, IAPAIRS, MPAIRS, NPAIRS, NATMS,
+        INDATS, test, ISS, NSS, NATNGH, IATTYP, IRESATM, NENTRIES, IENTRY, JENTRY, MIJENTRY, NBUCKETS, MAXBCK, M);
+}
+
+void PAIRS(int IPAIR, std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
+           std::span<const int> IATMR1, int NRES, std::span<const bool> PICK, int NRANG1, int NRANG2,
+           float CONTACT_SHELL, std::span<int> IAPAIRS, int MPAIRS, int& NPAIRS, int NATMS,
+           std::span<const int> INDATS, CovalentDistFn RESTEST, std::span<const int> ISS, int NSS,
+           std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> IRESATM,
+           std::span<const int> NENTRIES, std::span<const int> IENTRY, std::span<const int> JENTRY, int,
+           int NBUCKETS, int MAXBCK, int M) {
+  if (IPAIR < 1 || IPAIR > 6) {
+    IO_ROUTINES::WRTMSG(235, "pairs", {.I1 = IPAIR});
+    return;
+  }
+  static constexpr std::string_view tags[] = {"pair1", "pair2", "pair3", "pair4", "pair5", "pairs"};
+  NPAIRS = 0;
+  if (IPAIR == 6) return;
+  Search s{X,       Y,       Z,      IRESATM,  IATTYP, NENTRIES, IENTRY,
+           JENTRY,  ISS,     NSS,    NRANG1,   NRANG2, NBUCKETS, MAXBCK,
+           M,       RESTEST, CONTACT_SHELL,    CONTACT_SHELL * CONTACT_SHELL,
+           IAPAIRS, NATNGH,  MPAIRS, NPAIRS,   tags[IPAIR - 1]};
+  switch (IPAIR) {
+    case 1: PAIR1(s, NATM, IATMR1, NRES); break;
+    case 2: PAIR2(s, NATM); break;
+    case 3: PAIR3(s, NATM, IATMR1, NRES, INDATS, NATMS); break;
+    case 4: PAIR4(s, INDATS, NATMS); break;
+    case 5: PAIR5(s, NATM, PICK, INDATS, NATMS); break;
+  }
+}
+
+int IPAIRTYP(int NATM, int NATMS, int NRES, int NRANG2, int NLOGN_USE, int NONBONDED_SEL_ATOMS,
+             float CONTACT_SHELL) {
+  if (NATMS == 1 && NONBONDED_SEL_ATOMS > 1) return 6;
+  if (NATMS == 0) return 6;
+  if (NATMS != NATM) return NONBONDED_SEL_ATOMS == 2 ? 4 : 5;
+  if (CONTACT_SHELL >= 8.0f) return 1;
+  return std::min(NRES, NRANG2) > NLOGN_USE ? 2 : 1;
+}
+
+void GETDIM(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float& XMIN,
+            float& YMIN, float& ZMIN, int& NX, int& NY, int& NZ, int& NCELL, float& CELL) {
+  using ALGEBRA_ROUTINES::DEFINED_R;
+  float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+  float hi[3] = {-lo[0], -lo[1], -lo[2]};
+  int used = 0;
+  for (int i = 0; i < N; ++i) {
+    if (!DEFINED_R(X[i]) || !DEFINED_R(Y[i]) || !DEFINED_R(Z[i])) continue;
+    const float v[3] = {X[i], Y[i], Z[i]};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], v[a]);
+      hi[a] = std::max(hi[a], v[a]);
+    }
+    ++used;
+  }
+  NX = NY = NZ = NCELL = 0;
+  XMIN = YMIN = ZMIN = 0.0f;
+  if (used == 0 || !(CELL > 0.0f)) return;
+  // The grid is bounded: a far stray atom enlarges the cells, not the grid.
+  const double limit = std::max(4096.0, 8.0 * N);
+  for (;;) {
+    double count = 1.0;
+    int n[3];
+    for (int a = 0; a < 3; ++a) {
+      const double mn = lo[a] - 0.1 * CELL, mx = hi[a] + 0.1 * CELL;
+      const double cells = std::round((mx - mn) / CELL) + 1.0;
+      count *= cells;
+      n[a] = cells > 2e9 ? 0 : static_cast<int>(cells);
+    }
+    if (count <= limit && n[0] > 0 && n[1] > 0 && n[2] > 0) {
+      XMIN = lo[0] - 0.1f * CELL;
+      YMIN = lo[1] - 0.1f * CELL;
+      ZMIN = lo[2] - 0.1f * CELL;
+      NX = n[0];
+      NY = n[1];
+      NZ = n[2];
+      NCELL = NX * NY * NZ;
+      return;
+    }
+    CELL *= static_cast<float>(std::max(1.25, std::cbrt(count / limit)));
+  }
+}
+
+void GETCELLS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float XMIN,
+              float YMIN, float ZMIN, int NX, int NY, float CELL, std::span<int> ICELL, int NCELL) {
+  using ALGEBRA_ROUTINES::DEFINED_R;
+  for (int i = 0; i < N; ++i) {
+    if (!DEFINED_R(X[i]) || !DEFINED_R(Y[i]) || !DEFINED_R(Z[i])) {
+      ICELL[i] = 0;
+      continue;
+    }
+    const double ix = std::trunc((X[i] - XMIN) / CELL);
+    const double iy = std::trunc((Y[i] - YMIN) / CELL);
+    const double iz = std::trunc((Z[i] - ZMIN) / CELL);
+    const double c = ix + static_cast<double>(NX) * iy + static_cast<double>(NX) * NY * iz + 1.0;
+    if (c > NCELL || c < 1.0) {
+      IO_ROUTINES::WRTMSG(247, "getcells");
+      ICELL[i] = 0;
+      continue;
+    }
+    ICELL[i] = static_cast<int>(c);
+  }
+}
+
+void HEAPSRT(int N, std::span<int> KEY, std::span<int> IDX) {
+  for (int k = 1; k <= N; ++k) IDX[k - 1] = k;
+  if (N < 2) return;
+  // 1-based views of the two arrays.
+  auto key = [&](int k) -> int& { return KEY[k - 1]; };
+  auto idx = [&](int k) -> int& { return IDX[k - 1]; };
+  int l = N / 2 + 1, ir = N;
+  for (;;) {
+    int tk, ti;
+    if (l > 1) {
+      --l;
+      tk = key(l);
+      ti = idx(l);
+    } else {
+      tk = key(ir);
+      ti = idx(ir);
+      key(ir) = key(1);
+      idx(ir) = idx(1);
+      if (--ir == 1) {
+        key(1) = tk;
+        idx(1) = ti;
+        return;
+      }
+    }
+    int i = l, j = 2 * l;
+    while (j <= ir) {
+      if (j < ir && key(j) < key(j + 1)) ++j;
+      if (tk < key(j)) {
+        key(i) = key(j);
+        idx(i) = idx(j);
+        i = j;
+        j += j;
+      } else {
+        break;
+      }
+    }
+    key(i) = tk;
+    idx(i) = ti;
+  }
+}
+
+void INTERVALS(int, int, int, std::span<int> FIRST, std::span<int> LAST, int NCELL, std::span<const int> KEY,
+               int N) {
+  std::fill_n(FIRST.begin(), NCELL, 2);
+  std::fill_n(LAST.begin(), NCELL, 1);
+  int prev = 0;
+  for (int k = 1; k <= N; ++k) {
+    const int c = KEY[k - 1];
+    if (c < 1 || c > NCELL) continue;
+    if (c != prev) {
+      if (prev >= 1) LAST[prev - 1] = k - 1;
+      FIRST[c - 1] = k;
+      prev = c;
+    }
+  }
+  if (prev >= 1) LAST[prev - 1] = N;
+}
+
+bool SELPAIR(int I, int J, std::span<const bool> PICK, int) { return !PICK[J - 1] || I < J; }
+
+}  // namespace NONB_PAIRS_ROUTINES
