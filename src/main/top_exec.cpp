@@ -208,11 +208,6 @@ void set_ivar(int k, int value, std::string_view tag) {
   ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(k), 1, value, tag);
 }
 
-void set_rvar(int k, float value, std::string_view tag) {
-  if (k < 1 || k > VARS.REALS.N || k > VARS.REALS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), 1, value, tag);
-}
-
 }  // namespace velk::frame
 
 namespace TOP_VELK_ROUTINES {

@@ -108,9 +108,8 @@ namespace velk::frame {
 int ivar(int k, int v = 1);
 float rvar(int k, int v = 1);
 std::string svar(int k, int v = 1);
-// First value of integer or real variable k (nothing when k is not held).
+// First value of integer variable k (nothing when k is not held).
 void set_ivar(int k, int value, std::string_view tag);
-void set_rvar(int k, float value, std::string_view tag);
 }  // namespace velk::frame
 
 namespace TOP_VELK_ROUTINES {
