@@ -12,6 +12,7 @@
 #include "routines/string_routines.h"
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
+#include "support/whole_number.h"
 
 namespace TOP_ROUTINES {
 
@@ -44,11 +45,17 @@ void loop_control(int j, int k, std::string_view word, std::string_view action) 
   int ierr = 0;
   STRING_ROUTINES::STR_R(word, x, ierr);
   if (ierr == 0) {
-    int index = 0;
-    if (x == std::round(x)) {
+    int index = 0, whole = 0;
+    // A whole number beyond the integer range stays a real, so that it is
+    // not wrapped; an integer loop variable cannot start from it or step by
+    // it.
+    const bool in_range = velk::nearest_int(x, whole);
+    if (x == std::round(x) && !in_range && k != 3 && TCNTRL(1, j) == 'I')
+      WRTMSG(891, "doenddo", {.S1 = velk::number_text(x), .S2 = velk::trimmed(word), .S3 = velk::trimmed(action)});
+    if (x == std::round(x) && in_range) {
       NEW_INTVAR(VARS.INTS, index, 0);
       velk::assign_field(VARS.INTS.DAT(index).NAME, "doloopvar");
-      ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(index), 1, static_cast<int>(std::lround(x)), "doenddo");
+      ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(index), 1, whole, "doenddo");
       TCNTRL(k, j) = 'I';
     } else {
       NEW_REALVAR(VARS.REALS, index, 0);

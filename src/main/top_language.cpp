@@ -9,10 +9,12 @@
 
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
+#include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
+#include "support/whole_number.h"
 
 namespace TOP_ROUTINES {
 
@@ -30,20 +32,63 @@ int find_routine(std::string_view name) {
   return STRING_ROUTINES::IFIND2WORD(velk::trimmed(name), std::span<const std::string>(ROUT.data(), MAXROUT), NROUT);
 }
 
+// The loop controls were bound to their records when the script was
+// compiled.  Re-reading top.ini (command 11) lowers the record counts below
+// the script's own variables but keeps their records, so the loops read and
+// write the records by index within the storage, not within the count.
+bool int_record(int k) { return k >= 1 && k <= VARS.INTS.DAT.ubound(); }
+bool real_record(int k) { return k >= 1 && k <= VARS.REALS.DAT.ubound(); }
+
+// Name of the loop variable of loop j, for messages.
+std::string loop_variable_name(int j) {
+  const int k = ICTRLOOP(1, j);
+  if (TCNTRL(1, j) == 'I') return int_record(k) ? std::string(velk::trimmed(VARS.INTS.DAT(k).NAME)) : std::string();
+  return real_record(k) ? std::string(velk::trimmed(VARS.REALS.DAT(k).NAME)) : std::string();
+}
+
 // Stores a loop value into the loop variable of loop j: its nearest whole
-// number (halves away from zero) for an integer variable.
-void store_loop_variable(int j, float x, std::string_view tag) {
-  if (TCNTRL(1, j) == 'I')
-    velk::frame::set_ivar(ICTRLOOP(1, j), static_cast<int>(std::lround(x)), tag);
-  else
-    velk::frame::set_rvar(ICTRLOOP(1, j), x, tag);
+// number (halves away from zero) for an integer variable.  A value outside
+// the integer range is refused with a message and the variable keeps its
+// value; false then.
+bool store_loop_variable(int j, float x, std::string_view tag) {
+  const int k = ICTRLOOP(1, j);
+  if (TCNTRL(1, j) != 'I') {
+    if (real_record(k)) ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), 1, x, tag);
+    return true;
+  }
+  int whole = 0;
+  if (!velk::nearest_int(x, whole)) {
+    WRTMSG(891, tag, {.S1 = velk::number_text(x), .S2 = loop_variable_name(j), .S3 = velk::trimmed(ACTION(INDXCA))});
+    return false;
+  }
+  if (int_record(k)) ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(k), 1, whole, tag);
+  return true;
+}
+
+// True when adding the step changes the loop variable as it is stored: a
+// step of 0, or one lost in single precision or in the rounding to a whole
+// number, leaves it where it is and the loop would never end.
+bool step_moves(int j, float x, float step) {
+  const float next = x + step;
+  if (TCNTRL(1, j) != 'I') return next != x;
+  int before = 0, after = 0;
+  if (!velk::nearest_int(x, before) || !velk::nearest_int(next, after)) return true;
+  return after != before;
+}
+
+// Reports a loop whose step does not move its variable.
+void report_stalled_loop(int j, float x, float step, std::string_view tag) {
+  WRTMSG(890, tag,
+         {.S1 = loop_variable_name(j) + " = " + velk::number_text(x), .S2 = velk::number_text(step),
+          .S3 = velk::trimmed(ACTION(INDXCA))});
 }
 
 }  // namespace
 
 float SELCT(int k, int ivar, int j) {
-  if (TCNTRL(k, j) == 'I') return static_cast<float>(velk::frame::ivar(ivar, 1));
-  return velk::frame::rvar(ivar, 1);
+  if (TCNTRL(k, j) == 'I')
+    return int_record(ivar) ? static_cast<float>(ALLOC_ROUTINES::GET1INTVARS(VARS.INTS.DAT(ivar), 1)) : 0.0f;
+  return real_record(ivar) ? ALLOC_ROUTINES::GET1REALVARS(VARS.REALS.DAT(ivar), 1) : 0.0f;
 }
 
 void ACT3() {
@@ -73,13 +118,26 @@ void ACT9() {
   const int j = INDDO(INDXCA);
   // A DO run by an IF before any DO action of the script has no loop.
   if (j == 0) return;
-  // Step 1: the loop variable starts at the start value.
+  // Step 1: the loop variable starts at the start value; a start that an
+  // integer variable cannot hold leaves the loop out.
   const float start = SELCT(2, ICTRLOOP(2, j), j);
-  store_loop_variable(j, start, "act9");
+  if (!store_loop_variable(j, start, "act9")) {
+    INDXCA = IENDLOOP(j);
+    return;
+  }
   // Steps 2 and 3: an empty loop goes on after its END_DO.
   const float end = SELCT(3, ICTRLOOP(3, j), j);
   const float step = SELCT(4, ICTRLOOP(4, j), j);
-  if ((step <= 0.0f && start + LOOP_TOL < end) || (step > 0.0f && end < start - LOOP_TOL)) INDXCA = IENDLOOP(j);
+  if ((step <= 0.0f && start + LOOP_TOL < end) || (step > 0.0f && end < start - LOOP_TOL)) {
+    INDXCA = IENDLOOP(j);
+    return;
+  }
+  // A loop that would run with a step that never moves its variable (a
+  // step of 0 above all) is refused before its body runs.
+  if (!step_moves(j, start, step)) {
+    report_stalled_loop(j, start, step, "act9");
+    INDXCA = IENDLOOP(j);
+  }
 }
 
 void ACT8() {
@@ -90,10 +148,16 @@ void ACT8() {
   const float end = SELCT(3, ICTRLOOP(3, j), j);
   const float step = SELCT(4, ICTRLOOP(4, j), j);
   const float next = x + step;
-  store_loop_variable(j, next, "act8");
   // Step 3: back to the DO action while the end is not passed; the test
   // uses the unrounded value.
-  if ((step > 0.0f && next - LOOP_TOL <= end) || (step <= 0.0f && next + LOOP_TOL >= end)) INDXCA = IBEGLOOP(j);
+  const bool again = (step > 0.0f && next - LOOP_TOL <= end) || (step <= 0.0f && next + LOOP_TOL >= end);
+  // A step that no longer moves the variable (set to 0 by the body, or lost
+  // in single precision) would repeat the body for ever: the loop is left.
+  if (again && !step_moves(j, x, step)) {
+    report_stalled_loop(j, x, step, "act8");
+    return;
+  }
+  if (store_loop_variable(j, next, "act8") && again) INDXCA = IBEGLOOP(j);
 }
 
 void ACT10() {

@@ -22,6 +22,7 @@
 #include "routines/string_routines.h"
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
+#include "support/whole_number.h"
 #include "support/process.h"
 #include "support/units.h"
 
@@ -296,11 +297,10 @@ void ACT13() {
     return;
   }
   int whole = ALGEBRA_ROUTINES::UNDEF_I;
-  const double r = std::round(static_cast<double>(result));
-  if (r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))
-    whole = static_cast<int>(r);
-  else
+  if (!velk::nearest_int(result, whole)) {
+    whole = ALGEBRA_ROUTINES::UNDEF_I;
     WRTMSG(558, "act13", {.S1 = "act13"});
+  }
   ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(index), 1, whole, "act13");
 }
 

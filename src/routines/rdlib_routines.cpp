@@ -17,6 +17,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace RDLIB_ROUTINES {
 
@@ -341,8 +342,10 @@ void RDAMOD(int unit, const std::string& fname, FArray<int, 1>& NX, FArray<int, 
     int m = 0, ierr = 0;
     STRING_ROUTINES::STR_RN2(line, r, 100, m, ierr);
     if (r[1] != static_cast<float>(m - 2)) WRTMSG(259, tag, {.S1 = trim_str(line)});
-    int nx = static_cast<int>(std::lround(r[0]));
-    int na = static_cast<int>(std::lround(r[1]));
+    // A count beyond the integer range is over every limit, never wrapped.
+    int nx = 0, na = 0;
+    if (!velk::nearest_int(r[0], nx)) nx = r[0] > 0.0f ? INT_MAX : INT_MIN;
+    if (!velk::nearest_int(r[1], na)) na = r[1] > 0.0f ? INT_MAX : INT_MIN;
     if (nx > maxnx) {
       report_full(tag, nx, maxnx, "MAXNX");
       nx = maxnx;

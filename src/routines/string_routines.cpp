@@ -16,6 +16,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace STRING_ROUTINES {
 
@@ -353,13 +354,10 @@ void STR_I(std::string_view s, int& i, int& ierr) {
   float x = 0.0f;
   STR_R(s, x, ierr);
   // Halves away from zero; a value outside the integer range is an error.
-  const double r = std::round(static_cast<double>(x));
-  if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))) {
+  if (!velk::nearest_int(x, i)) {
     i = 0;
     ierr = 1;
-    return;
   }
-  i = static_cast<int>(r);
 }
 
 void STR_R3(std::string_view s, float& x, int& ierr) {
@@ -474,9 +472,8 @@ void R_STR(float x, std::string& s, int npre, int ndec) {
 
   // Integer field, rounded halves away from zero.
   if (ndec < 0) {
-    const double r = std::round(static_cast<double>(x));
-    if (r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))
-      put(s, velk::fmt_I(static_cast<long long>(r), w));
+    if (int r = 0; velk::nearest_int(x, r))
+      put(s, velk::fmt_I(r, w));
     else
       put(s, std::string(static_cast<std::size_t>(w), '*'));
     return;

@@ -18,6 +18,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace TOP_ROUTINES {
 
@@ -619,9 +620,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
           if (ielmtp != ITYP_REAL && ielmtp != ITYP_INT) return wrong();
           std::vector<int> v(static_cast<std::size_t>(nv));
           for (int k = 1; k <= nv; ++k) {
-            // Reals go to the nearest integer, halves away from zero.
-            v[static_cast<std::size_t>(k - 1)] =
-                ielmtp == ITYP_INT ? ivals(k) : static_cast<int>(std::lround(static_cast<double>(rvals(k))));
+            // Reals go to the nearest integer, halves away from zero; one
+            // outside the integer range is refused rather than wrapped.
+            int& out = v[static_cast<std::size_t>(k - 1)];
+            if (ielmtp == ITYP_INT)
+              out = ivals(k);
+            else if (!velk::nearest_int(rvals(k), out))
+              return fail(891, {.stop = 0, .S1 = velk::number_text(rvals(k)), .S2 = velk::trimmed(kw), .S3 = act});
           }
           if (store) ALLOC_ROUTINES::SET11INTVARS(VARS.INTS.DAT(kidx), cnt + 1, cnt + nv, v, "assgn");
           cnt += nv;

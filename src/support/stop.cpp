@@ -11,7 +11,16 @@ namespace velk {
 
 namespace {
 ClosingHook g_closing = nullptr;
+ExitHandler g_exit = nullptr;
 bool g_ending = false;
+
+[[noreturn]] void exit_now(int status) {
+  if (g_exit) {
+    g_ending = false;
+    g_exit(status);
+  }
+  std::_Exit(status);
+}
 }  // namespace
 
 [[noreturn]] void fixed_stop(std::string_view text) {
@@ -21,10 +30,12 @@ bool g_ending = false;
   units::write_line(6, t);
   std::fprintf(stderr, "%s\n", t.c_str());
   units::close_all();
-  std::_Exit(1);
+  exit_now(1);
 }
 
 void set_closing_hook(ClosingHook hook) { g_closing = hook; }
+
+void set_exit_handler(ExitHandler handler) { g_exit = handler; }
 
 [[noreturn]] void end_run(int status) {
   // A message written by the closing lines may itself ask to end the run.
@@ -33,7 +44,7 @@ void set_closing_hook(ClosingHook hook) { g_closing = hook; }
     if (g_closing) g_closing(status);
   }
   units::close_all();
-  std::_Exit(status);
+  exit_now(status);
 }
 
 }  // namespace velk

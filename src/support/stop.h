@@ -17,4 +17,10 @@ void set_closing_hook(ClosingHook hook);
 
 [[noreturn]] void end_run(int status);
 
+// A harness that runs many inputs in one process (the fuzz targets) takes
+// over the exit of a stop or run end: the handler is called after the
+// units are closed and must not return (it throws to its caller).
+using ExitHandler = void (*)(int status);
+void set_exit_handler(ExitHandler handler);
+
 }  // namespace velk

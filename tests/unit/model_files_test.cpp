@@ -20,6 +20,7 @@
 #include "definitions/model_common.h"
 #include "definitions/most_constants.h"
 #include "io_test_support.h"
+#include "model_arrays.h"
 #include "routines/alloc_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
@@ -33,32 +34,6 @@ namespace {
 
 const std::string kData = std::string(VELK_TEST_DATA) + "/modelfiles/";
 
-// A model as the front-ends bind it: arrays sized to the limits.
-struct Model {
-  int maxatm = 1, maxres = 1;
-  std::vector<float> x, y, z, biso, charge, radii;
-  std::vector<std::string> atmnam, resnam, resnum, chain;
-  std::vector<int> iatmr1, iresatm, irestyp;
-  std::vector<int> iress1 = std::vector<int>(60), iress2 = std::vector<int>(60), iatms2 = std::vector<int>(60);
-  int natm = 0, nres = 0, nsegm = 0;
-  std::string header = std::string(80, ' ');
-  std::string prottyp = std::string(80, ' '), name = std::string(80, ' '), source = std::string(80, ' ');
-  float resol = 0, rfactr = 0;
-
-  Model() { size(1, 1); }
-  void size(int a, int r) {
-    maxatm = std::max(a, 1);
-    maxres = std::max(r, 1);
-    for (auto* v : {&x, &y, &z, &biso, &charge, &radii}) v->assign(maxatm, 0.0f);
-    atmnam.assign(maxatm, "    ");
-    iresatm.assign(maxatm, 0);
-    resnam.assign(maxres, "    ");
-    resnum.assign(maxres, "     ");
-    chain.assign(maxres, " ");
-    iatmr1.assign(maxres, 0);
-    irestyp.assign(maxres, 0);
-  }
-};
 
 struct Range {
   std::vector<std::string> rng{"FIRST", "END  "};

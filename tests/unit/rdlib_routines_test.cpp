@@ -248,6 +248,14 @@ TEST_F(LibReader, SigmaModelsAndTheirCountCheck) {
   EXPECT_TRUE(near(a(3, 2), 0.3f));
   EXPECT_EQ(a(4, 2), 0.0f);  // nothing beyond the numbers on the line
   EXPECT_EQ(count(259), 2);  // the second line and the blank one
+
+  // Counts an integer cannot hold are over the limits, not wrapped.
+  write_file("big.lib", "3e9 3e9 0.1\n");
+  RDAMOD(11, "big.lib", nx, na, a, nmod, 50, 10, 8);
+  EXPECT_EQ(nmod, 1);
+  EXPECT_EQ(nx(1), 10);
+  EXPECT_EQ(na(1), 50);
+  EXPECT_EQ(count(223), 2);
 }
 
 TEST_F(LibReader, ResidueGroups) {

@@ -1,13 +1,19 @@
 // Tests of the support kit: the growable array, fixed texts, the formatter,
-// the list-directed reader and the fixed-text stop.
+// the list-directed reader, the real-to-integer conversion and the
+// fixed-text stop.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "support/farray.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
+#include "support/whole_number.h"
 
 using namespace velk;
 
@@ -150,4 +156,56 @@ TEST(ListDirected, RealForms) {
 
 TEST(StopDeath, FixedStopExitsWithOne) {
   EXPECT_EXIT(fixed_stop("r_str___E> npre < 1"), ::testing::ExitedWithCode(1), "npre < 1");
+}
+
+// A harness running many inputs in one process takes over the exits; the
+// status still reaches it, and a second run end after the first works too.
+TEST(StopDeath, ExitHandlerTakesOverStopsAndRunEnds) {
+  EXPECT_EXIT(
+      {
+        struct Ended {
+          int status;
+        };
+        set_exit_handler([](int status) { throw Ended{status}; });
+        int seen = 0;
+        for (int status : {0, 1, 3}) {
+          try {
+            end_run(status);
+          } catch (const Ended& e) {
+            seen = seen * 10 + e.status + 1;
+          }
+        }
+        try {
+          fixed_stop("stop text");
+        } catch (const Ended& e) {
+          seen = seen * 10 + e.status + 1;
+        }
+        set_exit_handler(nullptr);
+        std::_Exit(seen == 1242 ? 7 : 9);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+TEST(WholeNumber, NearestIntRoundsHalvesOutwardAndNeverWraps) {
+  struct Case {
+    double x;
+    bool ok;
+    int want;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {2.5, true, 3},           {-2.5, true, -3},         {2.4999, true, 2},
+      {2147483647.0, true, INT_MAX}, {-2147483648.0, true, INT_MIN},
+      {2147483647.5, false, 0}, {2147483648.0, false, 0}, {-2147483648.6, false, 0},
+      {3e9, false, 0},          {1e30, false, 0},         {inf, false, 0},
+      {-inf, false, 0},         {std::nan(""), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    int i = 77;
+    EXPECT_EQ(nearest_int(c.x, i), c.ok);
+    EXPECT_EQ(i, c.ok ? c.want : 77);  // a refused number leaves i as it was
+  }
+  EXPECT_EQ(number_text(3e9f), "3E+09");
+  EXPECT_EQ(number_text(0.1f), "0.1");
 }
