@@ -6,6 +6,11 @@
 // other element to the fill value (0, 0.0, false, or a blank text of the
 // array's text length).  Access is a plain index computation in release
 // builds and bounds-checked when VELK_CHECKED_ARRAYS is defined.
+//
+// A text array may be given its bounds without storage (defer): it then
+// counts as allocated with those bounds, and its blank elements are made at
+// the first access of any element.  The fixed tables of the shared state
+// are made so, so that a run pays only for the tables it uses.
 #pragma once
 
 #include <algorithm>
@@ -36,7 +41,7 @@ class FArray {
 
   FArray(const FArray& o)
       : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
-    if (size_ > 0) {
+    if (o.data_ && size_ > 0) {
       data_.reset(new T[size_]);
       std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
     }
@@ -75,11 +80,10 @@ class FArray {
   // lower bound gives an empty (but allocated) dimension.  Returns false,
   // leaving the array without storage, when memory cannot be had.
   bool resize(const Bounds& lo, const Bounds& hi, bool keep) noexcept {
-    std::size_t n = 1;
-    for (int d = 0; d < Rank; ++d) {
-      long long ext = static_cast<long long>(hi[d]) - lo[d] + 1;
-      if (ext < 0) ext = 0;
-      n *= static_cast<std::size_t>(ext);
+    const std::size_t n = count(lo, hi);
+    if (keep && deferred() && !make_storage()) {
+      release();
+      return false;
     }
     std::unique_ptr<T[]> nd;
     try {
@@ -97,6 +101,24 @@ class FArray {
     allocated_ = true;
     return true;
   }
+
+  // Gives the array the bounds [lo, hi] and the fill value in every element,
+  // as resize without keep does, but makes the storage of a text array only
+  // at the first access of an element.  Other element types get it at once.
+  bool defer(const Bounds& lo, const Bounds& hi) noexcept {
+    if constexpr (!kLazy) {
+      return resize(lo, hi, false);
+    } else {
+      release();
+      lo_ = lo;
+      hi_ = hi;
+      size_ = count(lo, hi);
+      allocated_ = true;
+      return true;
+    }
+  }
+  // True while a deferred array has not made its storage yet.
+  bool deferred() const { return kLazy && allocated_ && size_ > 0 && !data_; }
 
   // Rank-specific conveniences.
   bool resize1(int lo1, int hi1, bool keep) noexcept
@@ -121,26 +143,26 @@ class FArray {
   int ubound(int dim = 1) const { return hi_[dim - 1]; }
   int extent(int dim = 1) const { return std::max(0, hi_[dim - 1] - lo_[dim - 1] + 1); }
 
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  T* begin() { return data_.get(); }
-  T* end() { return data_.get() + size_; }
-  const T* begin() const { return data_.get(); }
-  const T* end() const { return data_.get() + size_; }
+  T* data() { return store(); }
+  const T* data() const { return store(); }
+  T* begin() { return store(); }
+  T* end() { return store() + size_; }
+  const T* begin() const { return store(); }
+  const T* end() const { return store() + size_; }
 
   // Sets every element to v.
   void fill(const T& v) { std::fill(begin(), end(), v); }
 
-  T& operator()(int i) requires(Rank == 1) { return data_[offset({i})]; }
-  const T& operator()(int i) const requires(Rank == 1) { return data_[offset({i})]; }
-  T& operator()(int i, int j) requires(Rank == 2) { return data_[offset({i, j})]; }
-  const T& operator()(int i, int j) const requires(Rank == 2) { return data_[offset({i, j})]; }
-  T& operator()(int i, int j, int k) requires(Rank == 3) { return data_[offset({i, j, k})]; }
-  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return data_[offset({i, j, k})]; }
+  T& operator()(int i) requires(Rank == 1) { return store()[offset({i})]; }
+  const T& operator()(int i) const requires(Rank == 1) { return store()[offset({i})]; }
+  T& operator()(int i, int j) requires(Rank == 2) { return store()[offset({i, j})]; }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return store()[offset({i, j})]; }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return store()[offset({i, j, k})]; }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return store()[offset({i, j, k})]; }
 
   // Pointer to column j of a rank-2 array (elements (lo1..hi1, j) in order).
-  T* column(int j) requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
-  const T* column(int j) const requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
+  T* column(int j) requires(Rank == 2) { return store() + offset({lo_[0], j}); }
+  const T* column(int j) const requires(Rank == 2) { return store() + offset({lo_[0], j}); }
 
   bool in_bounds(const Bounds& idx) const {
     if (!allocated_) return false;
@@ -150,6 +172,46 @@ class FArray {
   }
 
  private:
+  // Only texts are deferred: their elements cost a construction each, while
+  // numbers and logicals are cheap to make at once and are read in the
+  // tight loops, which then test nothing.
+  static constexpr bool kLazy = std::is_same_v<T, std::string>;
+
+  static std::size_t count(const Bounds& lo, const Bounds& hi) {
+    std::size_t n = 1;
+    for (int d = 0; d < Rank; ++d) {
+      long long ext = static_cast<long long>(hi[d]) - lo[d] + 1;
+      if (ext < 0) ext = 0;
+      n *= static_cast<std::size_t>(ext);
+    }
+    return n;
+  }
+
+  // The storage, made first when the array was deferred.
+  T* store() const {
+    if constexpr (kLazy) {
+      if (!data_ && allocated_ && size_ > 0) [[unlikely]] {
+        if (!make_storage()) {
+          std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
+          std::abort();
+        }
+      }
+    }
+    return data_.get();
+  }
+
+  // Makes the fill-valued storage of a deferred array.
+  bool make_storage() const noexcept {
+    try {
+      std::unique_ptr<T[]> nd(new T[size_]);
+      for (std::size_t i = 0; i < size_; ++i) nd[i] = fill_;
+      data_ = std::move(nd);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
   std::size_t offset(const Bounds& idx) const {
 #ifdef VELK_CHECKED_ARRAYS
     if (!in_bounds(idx)) {
@@ -202,7 +264,7 @@ class FArray {
     return off;
   }
 
-  std::unique_ptr<T[]> data_;
+  mutable std::unique_ptr<T[]> data_;
   Bounds lo_{};
   Bounds hi_{};
   std::size_t size_ = 0;
