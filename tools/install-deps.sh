@@ -14,6 +14,9 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
+# Compiler cache: repeated builds (the test and the sanitizer build of CI)
+# compile only what changed.
+command -v ccache >/dev/null 2>&1 || need+=(ccache)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true
