@@ -717,9 +717,11 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
   if (!value_int(v[0], nfile)) input_error(tag, unit, "class count: " + v[0].text);
   if (nfile > maxmnch) report_full(tag, nfile, maxmnch, "MAXMNCH");
   NMNCH = std::clamp(nfile, 0, maxmnch);
+  // One word list for all lines: only the first nw words are read.
+  std::vector<std::string> w(20, std::string(20, ' '));
   while (next_line(unit, line)) {
     int nw = 0;
-    std::vector<std::string> w = words_of(line, 20, 20, nw);
+    STRING_ROUTINES::STR_SN2(line, w, 20, nw);
     if (nw != nfile + r) WRTMSG(259, tag, {.S1 = trim_str(line)});
     int t[3] = {0, 0, 0};
     bool ok = true;

@@ -260,6 +260,22 @@ bool parse_int(std::string_view t, long long& v) {
 }
 
 int list_read_real(std::string_view rec, double& x) {
+  // A first value that is a plain token (no quote, null value, end mark or
+  // repeat count) is read without splitting the whole record.
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t i = 0;
+  while (i < rec.size() && is_blank(rec[i])) ++i;
+  if (i < rec.size() && std::string_view(",/'\"").find(rec[i]) == std::string_view::npos) {
+    std::size_t j = i;
+    while (j < rec.size() && !is_blank(rec[j]) && rec[j] != ',' && rec[j] != '/') ++j;
+    const std::string_view tok = rec.substr(i, j - i);
+    if (tok.find('*') == std::string_view::npos) {
+      double v = 0.0;
+      if (!parse_real(tok, v)) return 1;
+      x = v;
+      return 0;
+    }
+  }
   std::vector<ListValue> vals = list_values(rec);
   if (vals.empty()) return -1;
   if (vals[0].null) return 0;
