@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,7 +43,7 @@ class FArray {
   FArray(const FArray& o)
       : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
     if (o.data_ && size_ > 0) {
-      data_.reset(new T[size_]);
+      data_ = make(size_);
       std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
     }
   }
@@ -85,10 +86,9 @@ class FArray {
       release();
       return false;
     }
-    std::unique_ptr<T[]> nd;
+    Storage nd;
     try {
-      if (n > 0) nd.reset(new T[n]);
-      for (std::size_t i = 0; i < n; ++i) nd[i] = fill_;
+      if (n > 0) nd = make_filled(n, fill_);
     } catch (...) {
       release();
       return false;
@@ -172,6 +172,45 @@ class FArray {
   }
 
  private:
+  // Numbers and logicals live in plain C memory: a zero fill then comes
+  // from calloc, whose large blocks are fresh pages of the system that cost
+  // nothing until an element is written.  Other elements use new[].
+  static constexpr bool kRaw = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  struct Release {
+    void operator()(T* p) const noexcept {
+      if constexpr (kRaw) std::free(p);
+      else delete[] p;
+    }
+  };
+  using Storage = std::unique_ptr<T[], Release>;
+
+  // Storage of n elements (n > 0), their values unset for numbers.
+  static Storage make(std::size_t n) {
+    if constexpr (kRaw) {
+      if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+      T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
+      if (!p) throw std::bad_alloc();
+      return Storage(p);
+    } else {
+      return Storage(new T[n]);
+    }
+  }
+  // Storage of n elements (n > 0), each v.
+  static Storage make_filled(std::size_t n, const T& v) {
+    if constexpr (kRaw) {
+      unsigned char bytes[sizeof(T)];
+      std::memcpy(bytes, &v, sizeof(T));
+      if (std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; })) {
+        T* p = static_cast<T*>(std::calloc(n, sizeof(T)));
+        if (!p) throw std::bad_alloc();
+        return Storage(p);
+      }
+    }
+    Storage p = make(n);
+    std::fill(p.get(), p.get() + n, v);
+    return p;
+  }
+
   // Only texts are deferred: their elements cost a construction each, while
   // numbers and logicals are cheap to make at once and are read in the
   // tight loops, which then test nothing.
@@ -203,9 +242,7 @@ class FArray {
   // Makes the fill-valued storage of a deferred array.
   bool make_storage() const noexcept {
     try {
-      std::unique_ptr<T[]> nd(new T[size_]);
-      for (std::size_t i = 0; i < size_; ++i) nd[i] = fill_;
-      data_ = std::move(nd);
+      data_ = make_filled(size_, fill_);
       return true;
     } catch (...) {
       return false;
@@ -264,7 +301,7 @@ class FArray {
     return off;
   }
 
-  mutable std::unique_ptr<T[]> data_;
+  mutable Storage data_;
   Bounds lo_{};
   Bounds hi_{};
   std::size_t size_ = 0;
