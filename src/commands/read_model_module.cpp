@@ -241,9 +241,10 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     alt.assign(field(line, 17, 17));
     atn.assign(field(line, 13, 16));
     const bool use = PDBLIN(rec, resn, alt, atn, LWATER, LHYDROGEN, LHETATM);
-    line.replace(0, 6, rec);
-    line.replace(17, 3, resn);
-    line.replace(12, 4, atn);
+    // The filter keeps the fields' lengths: copy them back in place.
+    std::copy_n(rec.data(), std::min<std::size_t>(rec.size(), 6), line.begin());
+    std::copy_n(resn.data(), std::min<std::size_t>(resn.size(), 3), line.begin() + 17);
+    std::copy_n(atn.data(), std::min<std::size_t>(atn.size(), 4), line.begin() + 12);
     if (!use) continue;
 
     // An accepted atom record.  The range tests come first, so that an

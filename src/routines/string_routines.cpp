@@ -4,6 +4,7 @@
 #include "routines/string_routines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -524,14 +525,17 @@ std::string_view bare_word(std::string_view word) {
 // when none.  w ends in a non-blank, so a match never reaches into the
 // trailing blanks of s, and the end of s stands for a blank after it.
 int blank_delimited(std::string_view s, std::string_view w) {
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t f = s.find(w, from);
-    if (f == std::string_view::npos) return 0;
-    const std::size_t e = f + w.size();
-    if ((f == 0 || s[f - 1] == ' ') && (e == s.size() || s[e] == ' ')) return static_cast<int>(f) + 1;
-    from = f + 1;
+  const std::size_t m = w.size(), n = s.size();
+  if (m == 0 || m > n) return 0;
+  // Word starts only: the first character after a blank (or the start),
+  // then the blank (or the end) after the word, then the word itself.
+  for (std::size_t f = 0; f + m <= n; ++f) {
+    if (s[f] != w[0] || (f > 0 && s[f - 1] != ' ')) continue;
+    const std::size_t e = f + m;
+    if (e != n && s[e] != ' ') continue;
+    if (std::memcmp(s.data() + f, w.data(), m) == 0) return static_cast<int>(f) + 1;
   }
+  return 0;
 }
 
 }  // namespace
