@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -171,8 +171,15 @@ std::string plain_file(const RealFile& f) {
   return rc == 0 ? t.path : std::string();
 }
 
-// gemmi's mean time [s] for one read of the file (read_structure, timed in
-// its own process over 20 reads), or a negative value without gemmi.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// gemmi's mean processor time [s] for one read of the file (read_structure,
+// timed in its own process over 20 reads), or a negative value without
+// gemmi.  Processor time on both sides keeps the ratio fair on a busy host.
 double gemmi_seconds(const std::string& file) {
   char tmpl[] = "/tmp/velk_bench_XXXXXX";
   const int fd = mkstemp(tmpl);
@@ -185,9 +192,9 @@ double gemmi_seconds(const std::string& file) {
       "except ImportError:\n"
       "    print(-1); sys.exit(0)\n"
       "gemmi.read_structure(sys.argv[1])\n"
-      "t = time.perf_counter()\n"
+      "t = time.process_time()\n"
       "for _ in range(20): gemmi.read_structure(sys.argv[1])\n"
-      "print((time.perf_counter() - t) / 20)\n";
+      "print((time.process_time() - t) / 20)\n";
   const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
   close(fd);
   if (rc != 0) return -1.0;
@@ -221,14 +228,14 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   };
   double total = 0.0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     // A fresh start each time: the arrays grow from their first size
     // (all-atom model, 20 atoms per residue).
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f, 1, {});
     read(true);
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f, 1, {});
     read(false);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += cpu_seconds() - t0;
     benchmark::DoNotOptimize(X.data());
   }
   state.counters["atoms"] = NATM;
