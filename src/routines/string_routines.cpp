@@ -525,17 +525,22 @@ std::string_view bare_word(std::string_view word) {
 // when none.  w ends in a non-blank, so a match never reaches into the
 // trailing blanks of s, and the end of s stands for a blank after it.
 int blank_delimited(std::string_view s, std::string_view w) {
-  const std::size_t m = w.size(), n = s.size();
+  const std::size_t m = w.size();
+  // Beyond its last non-blank s holds blanks only, which end a word.
+  const std::size_t n = static_cast<std::size_t>(lt(s));
   if (m == 0 || m > n) return 0;
-  // Word starts only: the first character after a blank (or the start),
-  // then the blank (or the end) after the word, then the word itself.
-  for (std::size_t f = 0; f + m <= n; ++f) {
-    if (s[f] != w[0] || (f > 0 && s[f - 1] != ' ')) continue;
+  // The word starts of s: its first character and each one after a blank.
+  std::size_t f = 0;
+  for (;;) {
     const std::size_t e = f + m;
-    if (e != n && s[e] != ' ') continue;
-    if (std::memcmp(s.data() + f, w.data(), m) == 0) return static_cast<int>(f) + 1;
+    if (e > n) return 0;
+    if (s[f] == w[0] && (e == n || s[e] == ' ') && std::memcmp(s.data() + f, w.data(), m) == 0)
+      return static_cast<int>(f) + 1;
+    const void* b = std::memchr(s.data() + f, ' ', n - f);
+    if (b == nullptr) return 0;
+    f = static_cast<std::size_t>(static_cast<const char*>(b) - s.data());
+    while (f < n && s[f] == ' ') ++f;
   }
-  return 0;
 }
 
 }  // namespace
