@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "routines/algebra_routines.h"
@@ -719,6 +720,9 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
   NMNCH = std::clamp(nfile, 0, maxmnch);
   // One word list for all lines: only the first nw words are read.
   std::vector<std::string> w(20, std::string(20, ' '));
+  // The file names few residue types, each on many lines: each name is
+  // looked up in the residue-type library once.
+  std::unordered_map<std::string, int> type_of;
   while (next_line(unit, line)) {
     int nw = 0;
     STRING_ROUTINES::STR_SN2(line, w, 20, nw);
@@ -727,7 +731,9 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
     bool ok = true;
     for (int k = 1; k <= r; ++k) {
       const std::string word = word_at(w, nw, k);
-      t[k - 1] = ATOM_RESIDUE_ROUTINES::ISTR2INT(word);
+      auto it = type_of.find(word);
+      if (it == type_of.end()) it = type_of.emplace(word, ATOM_RESIDUE_ROUTINES::ISTR2INT(word)).first;
+      t[k - 1] = it->second;
       if (t[k - 1] < 1 || t[k - 1] > mwrestyp) {
         WRTMSG(260, tag, {.S1 = word});
         ok = false;
