@@ -41,10 +41,12 @@ void assign_field(std::string& f, std::string_view v) {
 bool eq_trim(std::string_view a, std::string_view b) { return trimmed(a) == trimmed(b); }
 
 std::string cols(std::string_view s, int i, int j) {
-  std::string r;
-  if (j < i) return r;
-  r.reserve(static_cast<std::size_t>(j - i + 1));
-  for (int k = i; k <= j; ++k) r.push_back(ch(s, k));
+  if (j < i) return std::string();
+  std::string r(static_cast<std::size_t>(j - i + 1), ' ');
+  // The columns that lie inside the text; the others stay blank.
+  const long long lo = std::max(i, 1), hi = std::min<long long>(j, static_cast<long long>(s.size()));
+  if (hi >= lo)
+    std::memcpy(r.data() + (lo - i), s.data() + (lo - 1), static_cast<std::size_t>(hi - lo + 1));
   return r;
 }
 

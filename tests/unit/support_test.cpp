@@ -114,6 +114,9 @@ TEST(FixedText, TrimPadCompare) {
   EXPECT_FALSE(eq_trim(" abc", "abc"));
   EXPECT_EQ(cols("abcdef", 2, 4), "bcd");
   EXPECT_EQ(cols("ab", 2, 4), "b  ");
+  EXPECT_EQ(cols("abc", 0, 2), " ab");  // column 0 is before the text: blank
+  EXPECT_EQ(cols("abc", 5, 6), "  ");
+  EXPECT_EQ(cols("abc", 3, 2), "");
 }
 
 struct FmtCase {
