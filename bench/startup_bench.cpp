@@ -1,10 +1,10 @@
 // Start-up of the main program: a whole run of a comment-only script,
-// timed from outside by the wall clock, with the largest resident size of
-// the runs.  A user pays this once for every short job.
+// timed from outside by the wall clock, with its largest resident size
+// (from GNU time, when installed).  A user pays this once for every short
+// job.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,10 +36,19 @@ void BM_StartupEmptyScript(benchmark::State& state) {
       break;
     }
   }
+  // The resident size of one more run, as GNU time reports it (a process
+  // spawned from here would count this larger process's pages).
+  const std::string rss_file = std::string(dir) + "/rss.txt";
+  if (access("/usr/bin/time", X_OK) == 0 &&
+      velk::process::run({"/usr/bin/time", "-f", "%M", "-o", rss_file, VELK_MAIN_PROGRAM, script}, devnull) == 0) {
+    if (std::FILE* f = std::fopen(rss_file.c_str(), "r")) {
+      long kib = 0;
+      if (std::fscanf(f, "%ld", &kib) == 1) state.counters["max_rss_MiB"] = static_cast<double>(kib) / 1024.0;
+      std::fclose(f);
+    }
+    std::remove(rss_file.c_str());
+  }
   close(devnull);
-  rusage ru{};
-  getrusage(RUSAGE_CHILDREN, &ru);
-  state.counters["max_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
   std::remove(script.c_str());
   std::remove((std::string(dir) + "/empty.log").c_str());
   rmdir(dir);

@@ -17,6 +17,8 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 # Compiler cache: repeated builds (the test and the sanitizer build of CI)
 # compile only what changed.
 command -v ccache >/dev/null 2>&1 || need+=(ccache)
+# GNU time: the start-up benchmark reads the run's resident size from it.
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true
