@@ -1,18 +1,28 @@
 // Reading and writing a PDB file of 5,000 atoms as the read_model and
-// write_model commands do: the counting pass, the real read, the PDB write.
+// write_model commands do: the counting pass, the real read, the PDB write;
+// and real model files read into the shared model arrays beside gemmi.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "commands/read_model_module.h"
 #include "commands/write_model_module.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/model_common.h"
+#include "definitions/most_constants.h"
 #include "definitions/top_common.h"
+#include "routines/alloc_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
 #include "support/fortran_format.h"
+#include "support/process.h"
 #include "support/units.h"
 
 namespace {
@@ -79,6 +89,8 @@ void setup_run() {
   TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
                            TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
                            TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+  // Residue types, as start-up loads them: the reader names every residue.
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_SOURCE_DIR) + "/lib/restyp.lib");
 }
 
 void read(Arrays& m, const std::string& file, bool counting) {
@@ -124,5 +136,117 @@ void BM_WritePdb5000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAtoms);
 }
 BENCHMARK(BM_WritePdb5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Real model files read as the read_model command does, beside gemmi.
+
+namespace {
+
+struct RealFile {
+  const char* label;
+  const char* path;  // a PDB file, or a gzip-packed one (unpacked once)
+};
+
+// Public structures of Debian packages: 1tii of pymol-data (one model of
+// 5,684 atom records) and 3v2u of t-coffee's examples (15,960).
+constexpr RealFile kRealFiles[] = {{"1tii", "/usr/share/pymol/data/demo/1tii.pdb"},
+                                   {"3v2u", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz"}};
+
+// The plain PDB file of a real file, or "" when it is not installed.
+std::string plain_file(const RealFile& f) {
+  static std::map<std::string, TempFile> unpacked;
+  if (::access(f.path, R_OK) != 0) return std::string();
+  const std::string p = f.path;
+  if (p.size() < 3 || p.compare(p.size() - 3, 3, ".gz") != 0) return p;
+  TempFile& t = unpacked[p];
+  if (!t.path.empty()) return t.path;
+  char tmpl[] = "/tmp/velk_bench_XXXXXX.pdb";  // gemmi knows the format by the extension
+  const int fd = mkstemps(tmpl, 4);
+  if (fd < 0) return std::string();
+  const int rc = velk::process::run({"gzip", "-dc", p}, fd);
+  close(fd);
+  t.path = tmpl;
+  return rc == 0 ? t.path : std::string();
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// gemmi's mean processor time [s] for one read of the file (read_structure,
+// timed in its own process over 20 reads), or a negative value without
+// gemmi.  Processor time on both sides keeps the ratio fair on a busy host.
+double gemmi_seconds(const std::string& file) {
+  char tmpl[] = "/tmp/velk_bench_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd < 0) return -1.0;
+  TempFile out{tmpl};
+  static const char* code =
+      "import sys, time\n"
+      "try:\n"
+      "    import gemmi\n"
+      "except ImportError:\n"
+      "    print(-1); sys.exit(0)\n"
+      "gemmi.read_structure(sys.argv[1])\n"
+      "t = time.process_time()\n"
+      "for _ in range(20): gemmi.read_structure(sys.argv[1])\n"
+      "print((time.process_time() - t) / 20)\n";
+  const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
+  close(fd);
+  if (rc != 0) return -1.0;
+  std::ifstream in(out.path);
+  double s = -1.0;
+  in >> s;
+  return in ? s : -1.0;
+}
+
+// Both passes of read_model with the allocation between them, into the
+// shared model arrays; the counters give gemmi's time for the same file and
+// the ratio of ours to it (below 1: faster than gemmi).
+void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
+  setup_run();
+  const std::string file = plain_file(*f);
+  if (file.empty()) {
+    state.SkipWithError("file not installed");
+    return;
+  }
+  using namespace MODEL_COMMON;
+  RNG(1) = "FIRST";
+  RNG(2) = "END  ";
+  CHNRNG(1) = "@";
+  CHNRNG(2) = "@";
+  auto read = [&](bool counting) {
+    READ_MODEL_MODULE::READ_MODEL(11, file, X, Y, Z, DYNAMIC_ALLOCATION_COMMON::MAXATM,
+                                  DYNAMIC_ALLOCATION_COMMON::MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1,
+                                  IRESATM, CHARGE, "PDB", IRESTYP, true, true, true, CHAIN, HEADER, RNG, CHNRNG, BISO,
+                                  IRESS1, IRESS2, MOST_CONSTANTS::MAXSEG, NSEGM, IATMS2, counting, &PROTTYPMOD,
+                                  &NAMEMOD, &SOURCEMOD, &RESOLMOD, &RFACTRMOD);
+  };
+  double total = 0.0;
+  for (auto _ : state) {
+    const double t0 = cpu_seconds();
+    // A fresh start each time: the arrays grow from their first size
+    // (all-atom model, 20 atoms per residue).
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f, 1, {});
+    read(true);
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f, 1, {});
+    read(false);
+    total += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(X.data());
+  }
+  state.counters["atoms"] = NATM;
+  const double ours = total / static_cast<double>(state.iterations());
+  const double peer = gemmi_seconds(file);
+  if (peer > 0.0) {
+    state.counters["gemmi_ms"] = peer * 1e3;
+    state.counters["ours/gemmi"] = ours / peer;
+  }
+}
+BENCHMARK_CAPTURE(BM_ReadModelRealFile, 1tii, &kRealFiles[0])->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadModelRealFile, 3v2u, &kRealFiles[1])->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,11 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 [ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
 # Peer aligners of the alignment-core cross-checks and benchmark.
 command -v needle >/dev/null 2>&1 || need+=(emboss)
+# Compiler cache: repeated builds (the test and the sanitizer build of CI)
+# compile only what changed.
+command -v ccache >/dev/null 2>&1 || need+=(ccache)
+# GNU time: the start-up benchmark reads the run's resident size from it.
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -8,7 +8,7 @@
 #include "definitions/mem_common.h"
 #include "routines/getdata_routines.h"
 #include "routines/alloc_routines.h"
-#include "support/fixed_text.h"
+#include "routines/getdata_routines.h"
 
 namespace DELETE_ALIGNMENT_MODULE {
 

@@ -4,6 +4,7 @@
 #include "commands/read_model_module.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
@@ -105,8 +106,13 @@ void append_entry_text(std::string_view line, std::string& text) {
 // ---------------------------------------------------------------------------
 // PDBLIN
 
-bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
-            bool LHYDROGEN, bool LHETATM) {
+namespace {
+
+// The record filter of PDBLIN; is_water answers for a residue name whether
+// it is water, so that a reader can ask once per residue name.
+template <typename IsWater>
+bool pdb_filter(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
+                bool LHYDROGEN, bool LHETATM, IsWater&& is_water) {
   const bool atom_or_het = REC == "ATOM  " || REC == "HETATM";
   // Selenomethionine becomes methionine, its selenium the sulphur SD.
   if ((RESNAM == "MET" || RESNAM == "MSE") && atom_or_het) {
@@ -123,7 +129,7 @@ bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::str
 
   // Acceptance by record: water follows the water switch, other hetero
   // groups the hetero-atom switch.
-  const bool water = ATOM_RESIDUE_ROUTINES::ISTR2INT(RESNAM) == RESIDUES_COMMON::IWATTYP;
+  const bool water = is_water(RESNAM);
   bool use;
   if (REC == "ATOM  ")
     use = LWATER || !water;
@@ -136,6 +142,15 @@ bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::str
   const char alt = velk::ch(ALTLOC, 1);
   if (!(alt == ' ' || alt == '1' || alt == 'A')) use = false;
   return use;
+}
+
+}  // namespace
+
+bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
+            bool LHYDROGEN, bool LHETATM) {
+  return pdb_filter(REC, RESNAM, ALTLOC, ATMNAM, LWATER, LHYDROGEN, LHETATM, [](std::string_view name) {
+    return ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -184,6 +199,15 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
   // Step 3: the records, one 80-column line at a time.
   std::string line, rec, resn, alt, atn;
   rec.reserve(6);
+  // A file holds few distinct residue names: the residue-type lookup that
+  // tells water is made once per name and file.
+  std::unordered_map<std::string, bool> water_of;
+  auto is_water = [&](const std::string& name) {
+    auto it = water_of.find(name);
+    if (it == water_of.end())
+      it = water_of.emplace(name, ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP).first;
+    return it->second;
+  };
   int lineno = 0;
   for (;;) {
     const int rc = velk::units::read_line(IOUNIT, line);
@@ -240,10 +264,11 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     resn.assign(field(line, 18, 20));
     alt.assign(field(line, 17, 17));
     atn.assign(field(line, 13, 16));
-    const bool use = PDBLIN(rec, resn, alt, atn, LWATER, LHYDROGEN, LHETATM);
-    line.replace(0, 6, rec);
-    line.replace(17, 3, resn);
-    line.replace(12, 4, atn);
+    const bool use = pdb_filter(rec, resn, alt, atn, LWATER, LHYDROGEN, LHETATM, is_water);
+    // The filter keeps the fields' lengths: copy them back in place.
+    std::copy_n(rec.data(), std::min<std::size_t>(rec.size(), 6), line.begin());
+    std::copy_n(resn.data(), std::min<std::size_t>(resn.size(), 3), line.begin() + 17);
+    std::copy_n(atn.data(), std::min<std::size_t>(atn.size(), 4), line.begin() + 12);
     if (!use) continue;
 
     // An accepted atom record.  The range tests come first, so that an

@@ -94,7 +94,7 @@ velk::FArray<T, R> fixed_table(const std::array<int, R>& hi, int text_length = 0
   if constexpr (std::is_same_v<T, std::string>) a.set_text_length(text_length);
   typename velk::FArray<T, R>::Bounds lo;
   lo.fill(1);
-  a.resize(lo, hi, false);
+  a.defer(lo, hi);
   return a;
 }
 }  // namespace detail

@@ -273,15 +273,7 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
   // first..first+3 that exist, oriented from the first towards the last.
   auto direction = [&](int first, float dir[3]) {
     float x[4], y[4], z[4];
-    int n = 0;
-    for (int r = first; r <= first + 3; ++r) {
-      const int a = ca[r - 1];
-      if (a < 1) continue;
-      x[n] = X[a - 1];
-      y[n] = Y[a - 1];
-      z[n] = Z[a - 1];
-      ++n;
-    }
+    const int n = MKPNTS(ca, first, first + 3, X, Y, Z, x, y, z);
     if (n >= 2) {
       float ends[6], c[3];
       FIT_ROUTINES::LSQLIN(std::span<float>(x, n), std::span<float>(y, n), std::span<float>(z, n), n,
@@ -295,6 +287,66 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
     CURV[i + 2] = ALGEBRA_ROUTINES::DEGREES2(
         ALGEBRA_ROUTINES::ANGLE2(std::span<const float, 3>(d1, 3), std::span<const float, 3>(d2, 3)));
   }
+}
+
+void DEFMCC2(std::span<float> CURV, int NRES, std::span<const float> X, std::span<const float> Y,
+             std::span<const float> Z, std::span<const int> IRESATM, std::span<const std::string> ATMNAM, int NATM) {
+  if (NRES <= 0) return;
+  // The CA atoms in atom order.
+  std::vector<int> ca;
+  for (int a = 1; a <= NATM; ++a)
+    if (ATOM_RESIDUE_ROUTINES::ISALPHACARBON(ATMNAM[a - 1])) ca.push_back(a);
+  const int nca = static_cast<int>(ca.size());
+  std::vector<float> xca(ca.size()), yca(ca.size()), zca(ca.size());
+  MKPNTS(ca, 1, nca, X, Y, Z, xca, yca, zca);
+
+  // The angle at each CA between the chain two CAs back and two ahead goes
+  // to that CA's residue; every other residue keeps the default.
+  std::vector<float> c(static_cast<std::size_t>(NRES), CURV_DEFAULT);
+  for (int k = 3; k <= nca - 2; ++k) {
+    float u[3], v[3];
+    VECIJ(k - 2, k, xca, yca, zca, nca, u);
+    VECIJ(k, k + 2, xca, yca, zca, nca, v);
+    const int r = IRESATM[ca[k - 1] - 1];
+    if (r >= 1 && r <= NRES)
+      c[r - 1] = ALGEBRA_ROUTINES::DEGREES2(
+          ALGEBRA_ROUTINES::ANGLE2(std::span<const float, 3>(u, 3), std::span<const float, 3>(v, 3)));
+  }
+
+  // Smoothing with half weights on the neighbours, each from the values
+  // before smoothing; a single residue keeps its value.
+  if (NRES == 1) {
+    CURV[0] = c[0];
+    return;
+  }
+  CURV[0] = (c[0] + 0.5f * c[1]) / 1.5f;
+  for (int i = 2; i <= NRES - 1; ++i) CURV[i - 1] = (0.5f * c[i - 2] + c[i - 1] + 0.5f * c[i]) / 2.0f;
+  CURV[NRES - 1] = (0.5f * c[NRES - 2] + c[NRES - 1]) / 1.5f;
+}
+
+int MKPNTS(std::span<const int> IND, int I1, int I2, std::span<const float> X, std::span<const float> Y,
+           std::span<const float> Z, std::span<float> XP, std::span<float> YP, std::span<float> ZP) {
+  int n = 0;
+  for (int k = I1; k <= I2; ++k) {
+    const int a = IND[k - 1];
+    if (a <= 0) continue;
+    XP[n] = X[a - 1];
+    YP[n] = Y[a - 1];
+    ZP[n] = Z[a - 1];
+    ++n;
+  }
+  return n;
+}
+
+void VECIJ(int I, int J, std::span<const float> XCA, std::span<const float> YCA, std::span<const float> ZCA, int NCA,
+           std::span<float, 3> V) {
+  if (I < 1 || I > NCA || J < 1 || J > NCA) {
+    V[0] = V[1] = V[2] = 0.0f;
+    return;
+  }
+  V[0] = XCA[J - 1] - XCA[I - 1];
+  V[1] = YCA[J - 1] - YCA[I - 1];
+  V[2] = ZCA[J - 1] - ZCA[I - 1];
 }
 
 void NEIGHS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NRES, int NATM,

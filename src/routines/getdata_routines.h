@@ -55,6 +55,20 @@ void DEFMCC(std::span<float> CURV, int NRES, std::span<const float> X, std::span
             std::span<const float> Z, std::span<const int> IATMR1, std::span<const std::string> ATMNAM, int NAMLEN,
             int NATM);
 
+// Alternative curvature (degrees): the angle at each CA between the CAs two
+// before and two after it in atom order, smoothed over neighbouring
+// residues.  IRESATM gives the residue of each atom.
+void DEFMCC2(std::span<float> CURV, int NRES, std::span<const float> X, std::span<const float> Y,
+             std::span<const float> Z, std::span<const int> IRESATM, std::span<const std::string> ATMNAM, int NATM);
+// Copies the coordinates of atoms IND(I1..I2) that are above 0, in that
+// order, into XP, YP, ZP and returns their number.
+int MKPNTS(std::span<const int> IND, int I1, int I2, std::span<const float> X, std::span<const float> Y,
+           std::span<const float> Z, std::span<float> XP, std::span<float> YP, std::span<float> ZP);
+// V := CA(J) - CA(I) of a list of NCA points; the zero vector when I or J
+// is outside 1..NCA.
+void VECIJ(int I, int J, std::span<const float> XCA, std::span<const float> YCA, std::span<const float> ZCA, int NCA,
+           std::span<float, 3> V);
+
 // Residues with an atom within the contact distance of a residue's atoms.
 void NEIGHS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NRES, int NATM,
             std::span<const int> IATMR1, float CUT, std::span<int> NEIGH, std::span<int> INEIGH, int MAXN,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "routines/algebra_routines.h"
@@ -720,15 +721,22 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
   if (!value_int(v[0], nfile)) input_error(tag, unit, "class count: " + v[0].text);
   if (nfile > maxmnch) report_full(tag, nfile, maxmnch, "MAXMNCH");
   NMNCH = std::clamp(nfile, 0, maxmnch);
+  // One word list for all lines: only the first nw words are read.
+  std::vector<std::string> w(20, std::string(20, ' '));
+  // The file names few residue types, each on many lines: each name is
+  // looked up in the residue-type library once.
+  std::unordered_map<std::string, int> type_of;
   while (next_line(unit, line)) {
     int nw = 0;
-    std::vector<std::string> w = words_of(line, 20, 20, nw);
+    STRING_ROUTINES::STR_SN2(line, w, 20, nw);
     if (nw != nfile + r) WRTMSG(259, tag, {.S1 = trim_str(line)});
     int t[3] = {0, 0, 0};
     bool ok = true;
     for (int k = 1; k <= r; ++k) {
       const std::string word = word_at(w, nw, k);
-      t[k - 1] = ATOM_RESIDUE_ROUTINES::ISTR2INT(word);
+      auto it = type_of.find(word);
+      if (it == type_of.end()) it = type_of.emplace(word, ATOM_RESIDUE_ROUTINES::ISTR2INT(word)).first;
+      t[k - 1] = it->second;
       if (t[k - 1] < 1 || t[k - 1] > mwrestyp) {
         WRTMSG(260, tag, {.S1 = word});
         ok = false;

@@ -4,6 +4,7 @@
 #include "routines/string_routines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -506,32 +507,44 @@ void I_STR(int i, std::string& s, int npre) {
 // ===========================================================================
 // Search, comparison and substitution
 
-int INDEXW(std::string_view s, std::string_view word) {
-  // The word without leading separators and trailing blanks.
+namespace {
+
+// The word of INDEXW without its leading separators and trailing blanks;
+// empty when there is none.
+std::string_view bare_word(std::string_view word) {
   const int L2 = lt(word);
   const int b = LENL(word);
-  if (L2 == 0 || L2 < b) return 0;
-  const std::string_view w = part(word, b, L2);
+  if (L2 == 0 || L2 < b) return {};
+  return part(word, b, L2);
+}
 
-  // The last position at which the word can start.
-  const int L1 = lt(s);
-  if (L1 == 0) return 0;
-  const int last = L1 - (L2 - b);
-  if (last < 1) return 0;
-
-  // Try every occurrence until one is blank-delimited.
-  const std::string_view t = s.substr(0, static_cast<std::size_t>(L1));
-  int p0 = 1;
+// The first blank-delimited occurrence of a bare word w in s (1-based), 0
+// when none.  w ends in a non-blank, so a match never reaches into the
+// trailing blanks of s, and the end of s stands for a blank after it.
+int blank_delimited(std::string_view s, std::string_view w) {
+  const std::size_t m = w.size();
+  // Beyond its last non-blank s holds blanks only, which end a word.
+  const std::size_t n = static_cast<std::size_t>(lt(s));
+  if (m == 0 || m > n) return 0;
+  // The word starts of s: its first character and each one after a blank.
+  std::size_t f = 0;
   for (;;) {
-    const std::size_t f = t.find(w, static_cast<std::size_t>(p0 - 1));
-    if (f == std::string_view::npos) return 0;
-    const int P = static_cast<int>(f) + 1;
-    const int E = P + size_of(w) - 1;
-    if ((P == 1 || s[static_cast<std::size_t>(P - 2)] == ' ') && (E == L1 || s[static_cast<std::size_t>(E)] == ' '))
-      return P;
-    p0 = P + 1;
-    if (p0 > last) return 0;
+    const std::size_t e = f + m;
+    if (e > n) return 0;
+    if (s[f] == w[0] && (e == n || s[e] == ' ') && std::memcmp(s.data() + f, w.data(), m) == 0)
+      return static_cast<int>(f) + 1;
+    const void* b = std::memchr(s.data() + f, ' ', n - f);
+    if (b == nullptr) return 0;
+    f = static_cast<std::size_t>(static_cast<const char*>(b) - s.data());
+    while (f < n && s[f] == ' ') ++f;
   }
+}
+
+}  // namespace
+
+int INDEXW(std::string_view s, std::string_view word) {
+  const std::string_view w = bare_word(word);
+  return w.empty() ? 0 : blank_delimited(s, w);
 }
 
 int INDEXWR(std::string_view s, std::string_view word) {
@@ -602,8 +615,11 @@ int IFINDWORD(std::string_view word, std::span<const std::string> list, int n) {
 
 int IFIND2WORD(std::string_view word, std::span<const std::string> list, int n) {
   const int m = room(n, list.size());
+  // The word is bared once for the whole list (INDEXW of each entry).
+  const std::string_view w = bare_word(word);
+  if (w.empty()) return 0;
   for (int k = 0; k < m; ++k)
-    if (INDEXW(list[static_cast<std::size_t>(k)], word) > 0) return k + 1;
+    if (blank_delimited(list[static_cast<std::size_t>(k)], w) > 0) return k + 1;
   return 0;
 }
 

@@ -6,6 +6,11 @@
 // other element to the fill value (0, 0.0, false, or a blank text of the
 // array's text length).  Access is a plain index computation in release
 // builds and bounds-checked when VELK_CHECKED_ARRAYS is defined.
+//
+// A text array may be given its bounds without storage (defer): it then
+// counts as allocated with those bounds, and its blank elements are made at
+// the first access of any element.  The fixed tables of the shared state
+// are made so, so that a run pays only for the tables it uses.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -36,8 +42,8 @@ class FArray {
 
   FArray(const FArray& o)
       : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
-    if (size_ > 0) {
-      data_.reset(new T[size_]);
+    if (o.data_ && size_ > 0) {
+      data_ = make(size_);
       std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
     }
   }
@@ -75,16 +81,14 @@ class FArray {
   // lower bound gives an empty (but allocated) dimension.  Returns false,
   // leaving the array without storage, when memory cannot be had.
   bool resize(const Bounds& lo, const Bounds& hi, bool keep) noexcept {
-    std::size_t n = 1;
-    for (int d = 0; d < Rank; ++d) {
-      long long ext = static_cast<long long>(hi[d]) - lo[d] + 1;
-      if (ext < 0) ext = 0;
-      n *= static_cast<std::size_t>(ext);
+    const std::size_t n = count(lo, hi);
+    if (keep && deferred() && !make_storage()) {
+      release();
+      return false;
     }
-    std::unique_ptr<T[]> nd;
+    Storage nd;
     try {
-      if (n > 0) nd.reset(new T[n]);
-      for (std::size_t i = 0; i < n; ++i) nd[i] = fill_;
+      if (n > 0) nd = make_filled(n, fill_);
     } catch (...) {
       release();
       return false;
@@ -97,6 +101,24 @@ class FArray {
     allocated_ = true;
     return true;
   }
+
+  // Gives the array the bounds [lo, hi] and the fill value in every element,
+  // as resize without keep does, but makes the storage of a text array only
+  // at the first access of an element.  Other element types get it at once.
+  bool defer(const Bounds& lo, const Bounds& hi) noexcept {
+    if constexpr (!kLazy) {
+      return resize(lo, hi, false);
+    } else {
+      release();
+      lo_ = lo;
+      hi_ = hi;
+      size_ = count(lo, hi);
+      allocated_ = true;
+      return true;
+    }
+  }
+  // True while a deferred array has not made its storage yet.
+  bool deferred() const { return kLazy && allocated_ && size_ > 0 && !data_; }
 
   // Rank-specific conveniences.
   bool resize1(int lo1, int hi1, bool keep) noexcept
@@ -122,26 +144,26 @@ class FArray {
   // An array without storage has no elements in any dimension.
   int extent(int dim = 1) const { return allocated_ ? std::max(0, hi_[dim - 1] - lo_[dim - 1] + 1) : 0; }
 
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  T* begin() { return data_.get(); }
-  T* end() { return data_.get() + size_; }
-  const T* begin() const { return data_.get(); }
-  const T* end() const { return data_.get() + size_; }
+  T* data() { return store(); }
+  const T* data() const { return store(); }
+  T* begin() { return store(); }
+  T* end() { return store() + size_; }
+  const T* begin() const { return store(); }
+  const T* end() const { return store() + size_; }
 
   // Sets every element to v.
   void fill(const T& v) { std::fill(begin(), end(), v); }
 
-  T& operator()(int i) requires(Rank == 1) { return data_[offset({i})]; }
-  const T& operator()(int i) const requires(Rank == 1) { return data_[offset({i})]; }
-  T& operator()(int i, int j) requires(Rank == 2) { return data_[offset({i, j})]; }
-  const T& operator()(int i, int j) const requires(Rank == 2) { return data_[offset({i, j})]; }
-  T& operator()(int i, int j, int k) requires(Rank == 3) { return data_[offset({i, j, k})]; }
-  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return data_[offset({i, j, k})]; }
+  T& operator()(int i) requires(Rank == 1) { return store()[offset({i})]; }
+  const T& operator()(int i) const requires(Rank == 1) { return store()[offset({i})]; }
+  T& operator()(int i, int j) requires(Rank == 2) { return store()[offset({i, j})]; }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return store()[offset({i, j})]; }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return store()[offset({i, j, k})]; }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return store()[offset({i, j, k})]; }
 
   // Pointer to column j of a rank-2 array (elements (lo1..hi1, j) in order).
-  T* column(int j) requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
-  const T* column(int j) const requires(Rank == 2) { return data_.get() + offset({lo_[0], j}); }
+  T* column(int j) requires(Rank == 2) { return store() + offset({lo_[0], j}); }
+  const T* column(int j) const requires(Rank == 2) { return store() + offset({lo_[0], j}); }
 
   bool in_bounds(const Bounds& idx) const {
     if (!allocated_) return false;
@@ -151,6 +173,83 @@ class FArray {
   }
 
  private:
+  // Numbers and logicals live in plain C memory: a zero fill then comes
+  // from calloc, whose large blocks are fresh pages of the system that cost
+  // nothing until an element is written.  Other elements use new[].
+  static constexpr bool kRaw = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  struct Release {
+    void operator()(T* p) const noexcept {
+      if constexpr (kRaw) std::free(p);
+      else delete[] p;
+    }
+  };
+  using Storage = std::unique_ptr<T[], Release>;
+
+  // Storage of n elements (n > 0), their values unset for numbers.
+  static Storage make(std::size_t n) {
+    if constexpr (kRaw) {
+      if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+      T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
+      if (!p) throw std::bad_alloc();
+      return Storage(p);
+    } else {
+      return Storage(new T[n]);
+    }
+  }
+  // Storage of n elements (n > 0), each v.
+  static Storage make_filled(std::size_t n, const T& v) {
+    if constexpr (kRaw) {
+      unsigned char bytes[sizeof(T)];
+      std::memcpy(bytes, &v, sizeof(T));
+      if (std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; })) {
+        T* p = static_cast<T*>(std::calloc(n, sizeof(T)));
+        if (!p) throw std::bad_alloc();
+        return Storage(p);
+      }
+    }
+    Storage p = make(n);
+    std::fill(p.get(), p.get() + n, v);
+    return p;
+  }
+
+  // Only texts are deferred: their elements cost a construction each, while
+  // numbers and logicals are cheap to make at once and are read in the
+  // tight loops, which then test nothing.
+  static constexpr bool kLazy = std::is_same_v<T, std::string>;
+
+  static std::size_t count(const Bounds& lo, const Bounds& hi) {
+    std::size_t n = 1;
+    for (int d = 0; d < Rank; ++d) {
+      long long ext = static_cast<long long>(hi[d]) - lo[d] + 1;
+      if (ext < 0) ext = 0;
+      n *= static_cast<std::size_t>(ext);
+    }
+    return n;
+  }
+
+  // The storage, made first when the array was deferred.
+  T* store() const {
+    if constexpr (kLazy) {
+      if (!data_ && allocated_ && size_ > 0) [[unlikely]] {
+        if (!make_storage()) {
+          std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
+          std::abort();
+        }
+      }
+    }
+    return data_.get();
+  }
+
+  // Makes the fill-valued storage of a deferred array.
+  bool make_storage() const noexcept {
+    try {
+      data_ = make_filled(size_, fill_);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
   std::size_t offset(const Bounds& idx) const {
 #ifdef VELK_CHECKED_ARRAYS
     if (!in_bounds(idx)) {
@@ -203,7 +302,7 @@ class FArray {
     return off;
   }
 
-  std::unique_ptr<T[]> data_;
+  mutable Storage data_;
   Bounds lo_{};
   Bounds hi_{};
   std::size_t size_ = 0;

@@ -1,6 +1,8 @@
 // Fixed-size tables of the shared state: an FArray created once with its
-// fixed bounds (lower bound 1) and never resized.  Growable arrays are made
-// by the allocation routines instead.
+// fixed bounds (lower bound 1) and never resized.  A text table makes its
+// blank elements at its first use (FArray::defer), so that tables a run never
+// touches cost nothing.  Growable arrays are made by the allocation routines
+// instead.
 #pragma once
 
 #include <string>
@@ -12,21 +14,21 @@ namespace velk {
 template <typename T>
 FArray<T, 1> fixed1(int n1, int text_length = 0) {
   FArray<T, 1> a(text_length);
-  a.resize1(1, n1, false);
+  a.defer({1}, {n1});
   return a;
 }
 
 template <typename T>
 FArray<T, 2> fixed2(int n1, int n2, int text_length = 0) {
   FArray<T, 2> a(text_length);
-  a.resize2(1, n1, 1, n2, false);
+  a.defer({1, 1}, {n1, n2});
   return a;
 }
 
 template <typename T>
 FArray<T, 3> fixed3(int n1, int n2, int n3, int text_length = 0) {
   FArray<T, 3> a(text_length);
-  a.resize3(1, n1, 1, n2, 1, n3, false);
+  a.defer({1, 1, 1}, {n1, n2, n3});
   return a;
 }
 

@@ -1,6 +1,8 @@
 // Fixed-field formatter and list-directed number reader.
 #include "support/fortran_format.h"
 
+#include <cstdint>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -171,9 +173,49 @@ std::vector<ListValue> list_values(std::string_view rec) {
   return out;
 }
 
+namespace {
+
+// Exact powers of ten of a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal ([sign] digits [. digits], no exponent) whose digits make
+// an integer below 2^53 and whose fraction has at most 22 digits: then the
+// integer and the power of ten are exact doubles and one division gives the
+// correctly rounded value, the same double that strtod gives.  Returns false
+// for every other text, which then takes the general path.
+bool plain_decimal(std::string_view t, double& x) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  std::uint64_t m = 0;
+  int digits = 0, frac = -1;
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (frac >= 0) ++frac;
+    } else if (c == '.' && frac < 0) {
+      frac = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  double v = static_cast<double>(m);
+  if (frac > 0) v /= kPow10[frac];
+  x = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool parse_real(std::string_view t, double& x) {
   std::size_t i = 0, n = t.size();
   if (n == 0) return false;
+  if (plain_decimal(t, x)) return true;
   std::string norm;
   if (t[i] == '+' || t[i] == '-') norm.push_back(t[i++]);
   std::size_t digits = 0;
@@ -218,6 +260,22 @@ bool parse_int(std::string_view t, long long& v) {
 }
 
 int list_read_real(std::string_view rec, double& x) {
+  // A first value that is a plain token (no quote, null value, end mark or
+  // repeat count) is read without splitting the whole record.
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t i = 0;
+  while (i < rec.size() && is_blank(rec[i])) ++i;
+  if (i < rec.size() && std::string_view(",/'\"").find(rec[i]) == std::string_view::npos) {
+    std::size_t j = i;
+    while (j < rec.size() && !is_blank(rec[j]) && rec[j] != ',' && rec[j] != '/') ++j;
+    const std::string_view tok = rec.substr(i, j - i);
+    if (tok.find('*') == std::string_view::npos) {
+      double v = 0.0;
+      if (!parse_real(tok, v)) return 1;
+      x = v;
+      return 0;
+    }
+  }
   std::vector<ListValue> vals = list_values(rec);
   if (vals.empty()) return -1;
   if (vals[0].null) return 0;

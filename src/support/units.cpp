@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 
 namespace velk::units {
@@ -190,16 +192,16 @@ int read_line(int u, std::string& line) {
   if (!p->last_read && p->writable && p->f != stdin) std::fseek(p->f, 0, SEEK_CUR);
   p->last_read = true;
   p->last_line_start = p->f == stdin ? -1 : std::ftell(p->f);
-  int c;
-  bool any = false;
   // One character beyond the record length is kept to see a cut "\r".
   const std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
-  while ((c = std::fgetc(p->f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < cap + 1) line.push_back(static_cast<char>(c));
-  }
-  if (!any) return std::ferror(p->f) ? 1 : -1;
+  // The whole record at once; the buffer is kept for the next read.
+  static char* buf = nullptr;
+  static std::size_t bufsize = 0;
+  const ssize_t got = ::getline(&buf, &bufsize, p->f);
+  if (got < 0) return std::ferror(p->f) ? 1 : -1;
+  std::size_t n = static_cast<std::size_t>(got);
+  if (n > 0 && buf[n - 1] == '\n') --n;
+  line.assign(buf, std::min(n, cap + 1));
   if (!line.empty() && line.back() == '\r' && line.size() <= cap) line.pop_back();
   if (line.size() > cap) line.resize(cap);
   return 0;

@@ -130,6 +130,7 @@ TEST_F(AlignmentScores, PairTableSummaries) {
 // ---------------------------------------------------------------------------
 
 TEST_F(AlignmentScores, DisperseInsertsGapRows) {
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   // Two columns of 3 used rows; the new alignment has gaps at 1 and 4.
   std::vector<int> tab = {1, 2, 3, 0, 0, 0, 7, 8, 9, 0, 0, 0};
   const std::vector<int> ia = {0, 1, 2, 0, 3};
@@ -150,7 +151,7 @@ TEST_F(AlignmentScores, DisperseInsertsGapRows) {
   int full = 3;
   std::vector<int> t3 = {1, 2, 3};
   DISPERSE(std::vector<int>{0, 1, 2, 3}, t3, 4, 3, 1, full);
-  EXPECT_TRUE(logged("_223W>"));
+  EXPECT_TRUE(logged("_223E>"));
   EXPECT_EQ(t3, (std::vector<int>{1, 2, 3}));
 }
 

@@ -81,6 +81,7 @@ TEST_F(Classes, EmptyLibraryAndMembersBeforeTheFirstClass) {
 
 TEST_F(Classes, FillingPassStopsAtTheCapacities) {
   write_file("c.lib", "ATMGRP A\nATOM  ALA CA\nATOM  ALA CB\nATMGRP B\nATOM  ALA N\n");
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   FArray<std::string, 1> grp = velk::fixed1<std::string>(1, 5), mem = velk::fixed1<std::string>(1, 9);
   FArray<int, 1> first = velk::fixed1<int>(1), cls = velk::fixed1<int>(1);
   int ng = 0, nm = 0;
@@ -91,7 +92,7 @@ TEST_F(Classes, FillingPassStopsAtTheCapacities) {
   // Member CB has no room; class B has none, and its member is skipped.
   auto lines = unit6();
   int full = 0;
-  for (const auto& l : lines) full += l.find("223W> ") != std::string::npos;
+  for (const auto& l : lines) full += l.find("223E> ") != std::string::npos;
   EXPECT_EQ(full, 2);
 }
 

@@ -283,6 +283,7 @@ TEST_F(ResidueTypes, MoreTypesThanTheTableHolds) {
   std::string text = "# 160 types\n";
   for (int i = 1; i <= 160; ++i) text += "|R" + std::to_string(i) + "|x|T" + std::to_string(i) + "|\n";
   velk_test::write_file("big.lib", text);
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   READ_RESTYP_LIB(11, "big.lib");
   EXPECT_EQ(RESIDUES_COMMON::NRESTYP, 150);
   EXPECT_EQ(ISTR2INT("R150"), 150);

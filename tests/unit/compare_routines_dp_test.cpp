@@ -599,6 +599,7 @@ TEST_F(AlignCoreTest, JumpCosts) {
 }
 
 TEST_F(AlignCoreTest, PositionDependentCoreChecksCapacity) {
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   Mat m{4, 4, std::vector<float>(16, 1.0f)};
   std::vector<float> gd(36, 1.0f);
   std::vector<int> ia(4), ib(4);
@@ -606,7 +607,7 @@ TEST_F(AlignCoreTest, PositionDependentCoreChecksCapacity) {
   float score = 0.0f;
   ALIGN_VARGP(m.v, 4, 4, -1.0f, -1.0f, 0.0f, score, ia, ib, naln, 4, 99999, -1.0f, oh, false, 0.0f, gd, 9, 1, 0.0f,
               true);
-  EXPECT_TRUE(logged("_223W>"));
+  EXPECT_TRUE(logged("_223E>"));
   EXPECT_TRUE(logged("_252E>"));
 }
 

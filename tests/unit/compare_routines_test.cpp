@@ -91,6 +91,7 @@ TEST_F(AlignmentTables, SegmentsAreCutAtBreaksAndNeverEmpty) {
 }
 
 TEST_F(AlignmentTables, SegmentLimitIsReportedAndNeverOverrun) {
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   Aln a({"A/A/A/A"});
   std::vector<std::string> chn = {"A", " "}, segid(3, std::string(20, ' '));
   std::vector<int> s1(3), s2(3), nseg(1);

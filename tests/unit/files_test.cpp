@@ -392,11 +392,12 @@ TEST_F(Files, DefaultNames) {
 
 TEST_F(Files, DefaultNameTooLongForTheField) {
   std::string f = "DEFAULT";
+  IO_ROUTINES::set_control_value(7, 1, 2);  // the error passes: the name is still made
   GENNAM2(std::string(250, 'r'), "x", "", 1, 2, f, ".pdb");
   EXPECT_EQ(f.size(), 256u);
   auto out = unit6();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].substr(0, 14), "gennam2_223W> ");
+  EXPECT_EQ(out[0].substr(0, 14), "gennam2_223E> ");
 }
 
 TEST_F(Files, PrefixAndAddDir) {
@@ -450,10 +451,11 @@ TEST_F(Files, DateTimeLayout) {
   EXPECT_LE(std::chrono::abs(stamp - before), std::chrono::seconds(5));
 
   std::string short_field(10, ' ');
+  IO_ROUTINES::set_control_value(7, 1, 2);  // the error passes: the field is still filled
   DATTIM(short_field);
   EXPECT_EQ(short_field.size(), 10u);
   EXPECT_EQ(short_field.substr(4, 1), "/");
-  EXPECT_EQ(unit6().back().substr(0, 14), "dattim__223W> ");
+  EXPECT_EQ(unit6().back().substr(0, 14), "dattim__223E> ");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "io_test_support.h"
 #include "definitions/charmm_constants.h"
+#include "commands/delete_alignment_module.h"
 #include "definitions/mem_common.h"
 #include "definitions/pdbnam_common.h"
 #include "definitions/radii_common.h"
@@ -287,6 +288,47 @@ TEST_F(TemplateEntries, AtomFilesAreFoundAlongDirectoriesAndInTheEntryList) {
   PDBNAM_COMMON::NPDBFIL = saved_n;
   PDBNAM_COMMON::PDBFIL = saved_fil;
   PDBNAM_COMMON::PDBLST = saved_lst;
+}
+
+TEST_F(TemplateEntries, EmptyingTheAlignmentForgetsEveryKindOfEverySlot) {
+  // Every kind of every slot in memory under the entries' keys.
+  for (int k = 1; k <= 6; ++k)
+    for (int e = 1; e <= NSEQ; ++e) SETMEM(k, e, 1, full, range, chains);
+  ASSERT_FALSE(NOTMEM(KIND_CURVATURE, NSEQ, full, range, chains));
+
+  velk::FArray<std::string, 2> RANGE(5), ALNCHN(1);
+  velk::FArray<std::string, 1> ATMFULL(256);
+  RANGE.resize2(1, 2, 1, NSEQ, false);
+  ALNCHN.resize2(1, 2, 1, NSEQ, false);
+  ATMFULL.resize1(1, NSEQ, false);
+  for (int e = 1; e <= NSEQ; ++e) {
+    RANGE(1, e) = range[2 * (e - 1)];
+    RANGE(2, e) = range[2 * (e - 1) + 1];
+    ALNCHN(1, e) = ALNCHN(2, e) = "@";
+  }
+  velk::FArray<int, 2> IALN;
+  IALN.resize2(1, MAXRES, 1, NSEQ, false);
+  IALN.fill(7);
+  TYPES::STRVARS codes_var;
+  ALLOC_ROUTINES::SETDIM1STRVARS(codes_var, 3, "test");
+  int NALN = 5;
+  bool NOALN = false;
+  DELETE_ALIGNMENT_MODULE::DELETE_ALIGNMENT(codes_var, NALN, IALN, NOALN, RANGE, 5, ALNCHN, 1, ATMFULL, 256, MAXRES,
+                                            NSEQ, true);
+  EXPECT_EQ(NALN, 0);
+  EXPECT_TRUE(NOALN);
+  for (int v : IALN) EXPECT_EQ(v, 0);
+  EXPECT_EQ(ALLOC_ROUTINES::GETDIM1STRVARS(codes_var), 0);
+  // The marker keys of a forgotten kind, and no kind left in memory.
+  for (int e = 1; e <= NSEQ; ++e)
+    for (int k = 1; k <= 6; ++k) {
+      EXPECT_TRUE(NOTMEM(k, e, full, range, chains)) << k << " " << e;
+      EXPECT_EQ(MEM_COMMON::MEMRANGE(1, k, e), "12@  ");
+      EXPECT_EQ(MEM_COMMON::MEMRANGE(2, k, e), "23@  ");
+      EXPECT_EQ(MEM_COMMON::MEMALNCHN(1, k, e), "#");
+      EXPECT_EQ(MEM_COMMON::MEMALNCHN(2, k, e), "=");
+      EXPECT_EQ(velk::trimmed(MEM_COMMON::MEMATMFULL(k, e)), "56@");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // main-chain curvature, the residue neighbours and the .ngh file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -175,6 +176,91 @@ TEST(Curvature, ShortStraightAndHairpin) {
   curv.assign(7, 0.0f);
   DEFMCC(curv, 7, hairpin.x, hairpin.y, hairpin.z, hairpin.iatmr1, hairpin.atm, 4, 7);
   EXPECT_GT(curv[3], 170.0f);
+}
+
+// The alternative curvature puts the angle at each CA between the CAs two
+// before and two after it on that CA's residue, then smooths with half
+// weights on the neighbours (the ends divided by 1.5).
+TEST(Curvature, AlternativeAnglesGoToTheResidueOfTheirCaAndAreSmoothed) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<float, 3>> ca;  // one residue per CA
+    std::vector<float> want;
+  };
+  const std::vector<Case> cases = {
+      // Straight: 0 at CAs 3 to 5, 40 elsewhere before smoothing.
+      {"straight line", {{0, 0, 0}, {3.8f, 0, 0}, {7.6f, 0, 0}, {11.4f, 0, 0}, {15.2f, 0, 0}, {19, 0, 0}, {22.8f, 0, 0}},
+       {40.0f, 30.0f, 10.0f, 0.0f, 10.0f, 30.0f, 40.0f}},
+      // A right-angle turn at CA 3: 90 there, 40 at the others.
+      {"right angle", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}}, {40.0f, 52.5f, 65.0f, 52.5f, 40.0f}},
+      // Too few CAs for any angle: 40 everywhere, also after smoothing.
+      {"four CAs", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {40.0f, 40.0f, 40.0f, 40.0f}},
+      {"one residue", {{0, 0, 0}}, {40.0f}},
+  };
+  for (const Case& c : cases) {
+    CaChain chain;
+    for (const auto& p : c.ca) chain.add(p[0], p[1], p[2]);
+    std::vector<float> curv(c.want.size(), -1.0f);
+    DEFMCC2(curv, chain.n(), chain.x, chain.y, chain.z, chain.iresatm, chain.atm, chain.n());
+    for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_NEAR(curv[i], c.want[i], 1e-3f) << c.what << " residue " << i + 1;
+  }
+}
+
+TEST(Curvature, AlternativeCaListSkipsResiduesWithoutCa) {
+  // Residues 1 to 6, each an N then a CA, except residue 2 with N only; the
+  // CAs are those of residues 1, 3, 4, 5, 6 on a right-angle turn at the
+  // third CA (residue 4), so residue 4 gets 90 and all others 40.
+  std::vector<float> x, y, z;
+  std::vector<int> iresatm;
+  std::vector<std::string> atm;
+  const float cax[5] = {0, 1, 2, 2, 2}, cay[5] = {0, 0, 0, 1, 2};
+  int k = 0;
+  for (int r = 1; r <= 6; ++r) {
+    x.push_back(50.0f);  // N atoms far away: never part of the list
+    y.push_back(50.0f);
+    z.push_back(50.0f);
+    iresatm.push_back(r);
+    atm.push_back("N   ");
+    if (r == 2) continue;
+    x.push_back(cax[k]);
+    y.push_back(cay[k]);
+    z.push_back(0.0f);
+    ++k;
+    iresatm.push_back(r);
+    atm.push_back(" CA ");
+  }
+  std::vector<float> curv(6);
+  DEFMCC2(curv, 6, x, y, z, iresatm, atm, static_cast<int>(x.size()));
+  const float want[6] = {40.0f, 40.0f, (20.0f + 40.0f + 45.0f) / 2.0f, (20.0f + 90.0f + 20.0f) / 2.0f,
+                         (45.0f + 40.0f + 20.0f) / 2.0f, 40.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(curv[i], want[i], 1e-3f) << "residue " << i + 1;
+}
+
+TEST(Curvature, PointsOfAnIndexRangeAndDifferenceVectors) {
+  // MKPNTS: indices 2..4 of {0, 3, 0, 1}: atoms 3 and 1, the 0 skipped.
+  const std::vector<float> X = {1, 2, 3}, Y = {10, 20, 30}, Z = {100, 200, 300};
+  const std::vector<int> ind = {0, 3, 0, 1};
+  std::vector<float> xp(4, -1), yp(4, -1), zp(4, -1);
+  EXPECT_EQ(MKPNTS(ind, 2, 4, X, Y, Z, xp, yp, zp), 2);
+  EXPECT_EQ(xp[0], 3.0f);
+  EXPECT_EQ(yp[0], 30.0f);
+  EXPECT_EQ(zp[1], 100.0f);
+  EXPECT_EQ(xp[2], -1.0f);  // nothing written beyond the count
+  EXPECT_EQ(MKPNTS(ind, 3, 2, X, Y, Z, xp, yp, zp), 0);
+
+  // VECIJ: CA(j) - CA(i) inside 1..NCA, the zero vector outside.
+  struct Case {
+    int i, j;
+    std::array<float, 3> want;
+  };
+  for (const Case& c : std::vector<Case>{{1, 3, {2, 20, 200}},
+                                          {3, 1, {-2, -20, -200}},
+                                          {0, 2, {0, 0, 0}},
+                                          {2, 4, {0, 0, 0}}}) {
+    float v[3] = {9, 9, 9};
+    VECIJ(c.i, c.j, X, Y, Z, 3, v);
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(v[d], c.want[d]) << c.i << "," << c.j;
+  }
 }
 
 // Residues of five atoms (N CA C O CB) with a glycine of four.

@@ -27,6 +27,9 @@ class LibReader : public velk_test::IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
+    // A table over its limit is an error (message 223); let errors pass so
+    // that what the reader keeps and drops afterwards can be seen.
+    IO_ROUTINES::set_control_value(7, 1, 2);
     READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, kLib + "/restyp.lib");
     mark_ = unit6().size();
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/farray.h"
+#include "support/fixed_array.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
@@ -72,6 +73,35 @@ TEST(FArray, EmptyBoundsAreAllocatedButEmpty) {
   EXPECT_EQ(a.size(), 0u);
 }
 
+// A fixed text table has its bounds at once and its blank elements from
+// the first access on; copies, const reads and a keeping resize see the
+// same blanks, and what was stored stays.
+TEST(FArray, FixedTextTablesMakeTheirElementsAtFirstUse) {
+  velk::FArray<std::string, 3> t = velk::fixed3<std::string>(2, 3, 4, 7);
+  EXPECT_TRUE(t.allocated());
+  EXPECT_TRUE(t.deferred());
+  EXPECT_EQ(t.size(), 24u);
+  EXPECT_EQ(t.extent(3), 4);
+  const velk::FArray<std::string, 3> copy = t;  // copied before any storage exists
+  EXPECT_TRUE(copy.deferred());
+  EXPECT_EQ(copy(2, 3, 4), std::string(7, ' '));
+
+  t(1, 2, 3) = "ABC    ";
+  EXPECT_FALSE(t.deferred());
+  int blanks = 0;
+  for (const std::string& v : t) blanks += v == std::string(7, ' ');
+  EXPECT_EQ(blanks, 23);
+  EXPECT_EQ(copy(1, 2, 3), std::string(7, ' '));  // the copy is its own table
+
+  velk::FArray<std::string, 1> r = velk::fixed1<std::string>(3, 2);
+  ASSERT_TRUE(r.resize1(1, 5, true));
+  EXPECT_EQ(r(3), "  ");
+  EXPECT_EQ(r(5), "  ");
+  velk::FArray<int, 2> n = velk::fixed2<int>(2, 2);
+  EXPECT_FALSE(n.deferred());  // numbers are made at once
+  EXPECT_EQ(n(2, 2), 0);
+}
+
 #ifdef VELK_CHECKED_ARRAYS
 TEST(FArrayDeath, OutOfRangeIndexIsCaught) {
   Array1<int> a;
@@ -90,6 +120,9 @@ TEST(FixedText, TrimPadCompare) {
   EXPECT_FALSE(eq_trim(" abc", "abc"));
   EXPECT_EQ(cols("abcdef", 2, 4), "bcd");
   EXPECT_EQ(cols("ab", 2, 4), "b  ");
+  EXPECT_EQ(cols("abc", 0, 2), " ab");  // column 0 is before the text: blank
+  EXPECT_EQ(cols("abc", 5, 6), "  ");
+  EXPECT_EQ(cols("abc", 3, 2), "");
 }
 
 struct FmtCase {

@@ -275,6 +275,7 @@ TEST_F(Topology, FileThatDoesNotOpenLeavesTheLibrary) {
 }
 
 TEST_F(Topology, ListBeyondTheLimitKeepsWhatFits) {
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a full table is an error: let it pass
   std::string text = "RESI ALA 0.0\n";
   for (int i = 0; i < 33; ++i) text += "BOND A B A B A B A B A B A B\n";  // 198 bonds
   text += "BOND C D C D C D\n";
