@@ -256,6 +256,27 @@ void DDIHEDRAL(std::span<const R> X, std::span<const R> Y, std::span<const R> Z,
 }
 
 template <typename R>
+void DIHANA(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int, std::span<const int> IATM, int,
+            R VALUE, std::span<R> DX, std::span<R> DY, std::span<R> DZ) {
+  const DihedralFrame<R> f =
+      frame(pos(X, Y, Z, IATM, 1), pos(X, Y, Z, IATM, 2), pos(X, Y, Z, IATM, 3), pos(X, Y, Z, IATM, 4));
+  const R la = norm(f.A), lb = norm(f.B);
+  const V3<R> a = (R(1) / la) * f.A, b = (R(1) / lb) * f.B;
+  const R c = dot(a, b);
+  // Derivatives of cos(phi) = a.b by the normals A = F x G and B = G x H.
+  const V3<R> u = (R(1) / la) * (b - c * a), w = (R(1) / lb) * (a - c * b);
+  // Carried to the atoms through F = r1 - r2, G = r3 - r2, H = r3 - r4.
+  const V3<R> g1 = cross(f.G, u), g4 = R(-1) * cross(w, f.G);
+  const V3<R> g3 = cross(u, f.F) + cross(f.H, w) + cross(w, f.G);
+  const V3<R> g2 = R(-1) * (g1 + g3 + g4);
+  const R k = R(-1) / std::sin(VALUE);
+  put(DX, DY, DZ, 1, k * g1);
+  put(DX, DY, DZ, 2, k * g2);
+  put(DX, DY, DZ, 3, k * g3);
+  put(DX, DY, DZ, 4, k * g4);
+}
+
+template <typename R>
 void DDIFFDIH(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int NATM, std::span<const int> IATM,
               int NA, std::span<R> DX, std::span<R> DY, std::span<R> DZ) {
   DDIHEDRAL(X, Y, Z, NATM, IATM, NA, DX, DY, DZ);
@@ -438,6 +459,8 @@ bool measure_feature(std::span<const R> X, std::span<const R> Y, std::span<const
                              int, std::span<R>, std::span<R>, std::span<R>);                                        \
   template void DDIFFDIH<R>(std::span<const R>, std::span<const R>, std::span<const R>, int, std::span<const int>,   \
                             int, std::span<R>, std::span<R>, std::span<R>);                                         \
+  template void DIHANA<R>(std::span<const R>, std::span<const R>, std::span<const R>, int, std::span<const int>, int, \
+                          R, std::span<R>, std::span<R>, std::span<R>);                                             \
   template void DCOORDINATE<R>(std::span<R>, std::span<R>, std::span<R>);                                            \
   template void DELTAF<R>(R, R, int, R&);                                                                             \
   template void DELTAF2<R>(std::span<const R>, std::span<const R>, std::span<R>);                                    \

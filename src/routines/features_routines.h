@@ -74,6 +74,13 @@ void DDISTPAIR(std::span<const R> X, std::span<const R> Y, std::span<const R> Z,
 template <typename R>
 void DDIHEDRAL(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int NATM, std::span<const int> IATM,
                int NA, std::span<R> DX, std::span<R> DY, std::span<R> DZ);
+// The same derivatives by the second formula: through the unit normals of
+// the planes 1-2-3 and 2-3-4 and the factor -1 / sin(VALUE), VALUE being
+// the dihedral angle of the atoms; no guard for a straight or degenerate
+// geometry (sin(VALUE) = 0 divides by zero).
+template <typename R>
+void DIHANA(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int NATM, std::span<const int> IATM,
+            int NA, R VALUE, std::span<R> DX, std::span<R> DY, std::span<R> DZ);
 template <typename R>
 void DDIFFDIH(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int NATM, std::span<const int> IATM,
               int NA, std::span<R> DX, std::span<R> DY, std::span<R> DZ);

@@ -100,6 +100,25 @@ TEST_F(Features, NumericalDerivativeRoutineAgrees) {
   EXPECT_EQ(c.x, Coords().x);  // coordinates restored
 }
 
+TEST_F(Features, SecondDihedralFormulaEqualsTheFirst) {
+  // Both signs of the angle: the chain's own torsion and its mirror image.
+  for (const double mirror : {1.0, -1.0}) {
+    Coords c;
+    for (double& z : c.z) z *= mirror;
+    const std::vector<int> atoms = {1, 2, 3, 4};
+    const double phi = DIHEDRAL<double>(c.x, c.y, c.z, c.natm, atoms, 4);
+    ASSERT_GT(std::fabs(std::sin(phi)), 0.1);
+    DVec ax(4), ay(4), az(4), bx(4), by(4), bz(4);
+    DDIHEDRAL<double>(c.x, c.y, c.z, c.natm, atoms, 4, ax, ay, az);
+    DIHANA<double>(c.x, c.y, c.z, c.natm, atoms, 4, phi, bx, by, bz);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(ax[k], bx[k], 1e-9) << "atom " << k + 1 << " mirror " << mirror;
+      EXPECT_NEAR(ay[k], by[k], 1e-9);
+      EXPECT_NEAR(az[k], bz[k], 1e-9);
+    }
+  }
+}
+
 TEST_F(Features, PerAtomValuesHaveNoCoordinateDerivative) {
   Coords c;
   EXPECT_EQ(feature(c, {3, 1}, 7), 30.0);
