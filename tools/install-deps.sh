@@ -14,6 +14,10 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
+# Real alignment files and structures of the alignment cross-checks.
+[ -f /usr/share/EMBOSS/test/data/prot.nbrf ] || need+=(emboss-test)
+[ -f /usr/share/doc/t-coffee/examples/b11.fa ] || need+=(t-coffee-examples)
+[ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -1,9 +1,12 @@
-// Emptying the current alignment.
+// delete_alignment: emptying the current alignment (command 45, start-up and
+// the replacement of the alignment by a model sequence).
 #include "commands/delete_alignment_module.h"
 
 #include <algorithm>
+#include <span>
 
 #include "definitions/mem_common.h"
+#include "routines/getdata_routines.h"
 #include "routines/alloc_routines.h"
 #include "support/fixed_text.h"
 
@@ -13,17 +16,15 @@ void DELETE_ALIGNMENT(TYPES::STRVARS& codes, int& NALN, velk::FArray<int, 2>& IA
                       velk::FArray<std::string, 2>& RANGE, int /*lrange*/, velk::FArray<std::string, 2>& ALNCHN,
                       int /*lchain*/, velk::FArray<std::string, 1>& ATMFULL, int /*lfull*/, int MAXRES, int MAXSEQ,
                       bool resize) {
-  (void)RANGE;
-  (void)ALNCHN;
-  (void)ATMFULL;
-  // Forget the template-structure data of every entry slot: a marker key
-  // matches no atom file, so every kind counts as not in memory.
-  // (The keys' own module routine, GETDATA_ROUTINES::SETMEM with set 0,
-  // takes this over when it is built.)
-  const std::string file_marker = velk::fit("56@", 256);
-  const int nslots = std::min(MAXSEQ, MEM_COMMON::MEMATMFULL.extent(2));
-  for (int e = 1; e <= nslots; ++e)
-    for (int k = 1; k <= MEM_COMMON::MEMATMFULL.extent(1); ++k) MEM_COMMON::MEMATMFULL(k, e) = file_marker;
+  // 1. Every kind of derived structure data of every entry slot counts as
+  // not in memory.
+  const int nslots = std::min({MAXSEQ, MEM_COMMON::MEMATMFULL.extent(2), ATMFULL.extent(), RANGE.extent(2),
+                               ALNCHN.extent(2)});
+  const std::span<const std::string> full(ATMFULL.data(), ATMFULL.size()), range(RANGE.data(), RANGE.size()),
+      chains(ALNCHN.data(), ALNCHN.size());
+  for (int j = 1; j <= nslots; ++j)
+    for (int k = 1; k <= 6; ++k) GETDATA_ROUTINES::SETMEM(k, j, 0, full, range, chains);
+  // 2-5. No values in the code list (command only), no positions.
   if (resize) ALLOC_ROUTINES::SETDIM1STRVARS(codes, 0, "delete_alignment");
   NALN = 0;
   const int nr = std::min(MAXRES, IALN.extent(1)), ns = std::min(MAXSEQ, IALN.extent(2));

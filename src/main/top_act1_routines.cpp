@@ -25,8 +25,6 @@ void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT41() { TOP_ROUTINES::command_not_built(41); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
 void ACT43() { TOP_ROUTINES::command_not_built(43); }
-void ACT44() { TOP_ROUTINES::command_not_built(44); }
-void ACT45() { TOP_ROUTINES::command_not_built(45); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of
 // string variable 18) for the commands that write to it.
@@ -54,7 +52,6 @@ void ACT53() { TOP_ROUTINES::command_not_built(53); }
 void ACT54() { TOP_ROUTINES::command_not_built(54); }
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
-void ACT61() { TOP_ROUTINES::command_not_built(61); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
 void ACT64() { TOP_ROUTINES::command_not_built(64); }

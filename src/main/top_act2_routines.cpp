@@ -21,7 +21,6 @@ void ACT83() { TOP_ROUTINES::command_not_built(83); }
 void ACT84() { TOP_ROUTINES::command_not_built(84); }
 void ACT85() { TOP_ROUTINES::command_not_built(85); }
 void ACT86() { TOP_ROUTINES::command_not_built(86); }
-void ACT87() { TOP_ROUTINES::command_not_built(87); }
 void ACT88() { TOP_ROUTINES::command_not_built(88); }
 void ACT89() { TOP_ROUTINES::command_not_built(89); }
 // Calls the quick-and-dirty routine, which does nothing.

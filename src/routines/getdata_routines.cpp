@@ -22,6 +22,7 @@
 #include "routines/psa_routines.h"
 #include "routines/string_routines.h"
 #include "routines/structdata_pending.h"
+#include "routines/check_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
@@ -585,7 +586,14 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
     }
 
     // 10. The structure must match the entry's sequence in the alignment.
-    if (pend::chk_sequence(nres, resnam, A.NRESN[e - 1], irestyp) > 0) {
+    // The check shows the entry's one-letter codes around a difference.
+    std::vector<std::string> alnchr(static_cast<std::size_t>(mr) * static_cast<std::size_t>(e), " ");
+    for (int i = 1; i <= std::min(A.NRESN[e - 1], mr); ++i)
+      alnchr[static_cast<std::size_t>(mr) * static_cast<std::size_t>(e - 1) + static_cast<std::size_t>(i - 1)] =
+          ATOM_RESIDUE_ROUTINES::INT2CHR(irestyp[i - 1]);
+    int seqerr = 0;
+    CHECK_ROUTINES::CHK_SEQUENCE("pdb", e, nres, resnam, seqerr, A.NRESN, A.IRESTYPN, 0, alnchr, mr, 0, "rdabrk");
+    if (seqerr > 0) {
       IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
       continue;
     }

@@ -32,36 +32,6 @@ std::string atmdef(std::string_view code, std::string_view dirs, int fatal) {
   return velk::fit(notfound == 0 ? std::string_view(full) : velk::trimmed(code), 256);
 }
 
-void rdseqpdb(std::string_view FNAME, int& NRES, int& IERR) {
-  NRES = 0;
-  IERR = 0;
-  std::string expanded;
-  IO_ROUTINES::EXPAND(velk::trimmed(FNAME), expanded);
-  std::ifstream in(std::string(velk::trimmed(expanded)));
-  if (!in) {
-    IERR = 1;
-    return;
-  }
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.rfind("ENDMDL", 0) == 0) break;
-    if (line.rfind("ATOM  ", 0) != 0 || line.size() < 27) continue;
-    if (line.substr(21, 6) != key) {
-      key = line.substr(21, 6);
-      ++NRES;
-    }
-  }
-}
-
-int chk_sequence(int nres_read, std::span<const std::string> RESNAM, int nres_aln, std::span<const int> IRESTYP) {
-  if (nres_read != nres_aln) return 1;
-  for (int i = 0; i < nres_read; ++i) {
-    const int t = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i]);
-    if (t >= 1 && IRESTYP[i] >= 1 && t != IRESTYP[i]) return 1;
-  }
-  return 0;
-}
-
 int iup2crm(std::string_view atmnam, std::span<const std::string> VDWATM, int NVDWTYP) {
   std::string_view n = left_adjusted(atmnam);
   while (!n.empty() && n[0] >= '0' && n[0] <= '9') n.remove_prefix(1);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "commands/read_alignment_module.h"
 #include "definitions/top_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/getdata_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
-#include "routines/structdata_pending.h"
 #include "support/fixed_text.h"
 
 namespace TOP_VELK_ROUTINES {
@@ -50,7 +50,8 @@ void GET_NALN(int unit, std::string_view dirs, std::span<const std::string> code
   maxres = 0;
   for (int e = 1; e <= n; ++e) {
     int nres = 0, ierr = 0;
-    structdata_pending::rdseqpdb(full[e - 1], nres, ierr);
+    const std::string rng[2] = {"FIRST", "END  "}, chn[2] = {"@", " "};
+    READ_ALIGNMENT_MODULE::RDSEQPDB(unit, full[e - 1], 0, nres, {}, {}, {}, rng, chn, sw1, sw2, sw3, ierr, true);
     if (ierr > 0) IO_ROUTINES::WRTMSG(378, "get_naln", {.I1 = ierr});
     maxres = std::max(maxres, nres);
   }

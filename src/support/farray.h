@@ -119,7 +119,8 @@ class FArray {
   std::size_t size() const { return size_; }
   int lbound(int dim = 1) const { return lo_[dim - 1]; }
   int ubound(int dim = 1) const { return hi_[dim - 1]; }
-  int extent(int dim = 1) const { return std::max(0, hi_[dim - 1] - lo_[dim - 1] + 1); }
+  // An array without storage has no elements in any dimension.
+  int extent(int dim = 1) const { return allocated_ ? std::max(0, hi_[dim - 1] - lo_[dim - 1] + 1) : 0; }
 
   T* data() { return data_.get(); }
   const T* data() const { return data_.get(); }

@@ -28,6 +28,8 @@ struct Unit {
   bool ends_at_write = false;
   // Last operation was a read: the stream must be repositioned before a write.
   bool last_read = false;
+  // Where the last line read began (-1: none), for a step back over it.
+  long last_line_start = -1;
 };
 
 std::map<int, Unit>& table() {
@@ -187,6 +189,7 @@ int read_line(int u, std::string& line) {
   if (!p) return 1;
   if (!p->last_read && p->writable && p->f != stdin) std::fseek(p->f, 0, SEEK_CUR);
   p->last_read = true;
+  p->last_line_start = p->f == stdin ? -1 : std::ftell(p->f);
   int c;
   bool any = false;
   // One character beyond the record length is kept to see a cut "\r".
@@ -239,11 +242,20 @@ bool write_raw(int u, std::string_view s) {
   return true;
 }
 
+bool backspace(int u) {
+  Unit* p = find(u);
+  if (!p || p->last_line_start < 0) return false;
+  if (std::fseek(p->f, p->last_line_start, SEEK_SET) != 0) return false;
+  p->last_line_start = -1;
+  return true;
+}
+
 bool rewind(int u) {
   Unit* p = find(u);
   if (!p) return false;
   std::rewind(p->f);
   p->last_read = false;
+  p->last_line_start = -1;
   p->truncate_on_write = p->ends_at_write;
   return true;
 }

@@ -52,6 +52,9 @@ int read_line(int u, std::string& line);
 bool write_line(int u, std::string_view line);
 // Writes raw bytes (no end-of-line).
 bool write_raw(int u, std::string_view bytes);
+// Steps back over the last line read, so that the next read returns it
+// again; one step only.  False when there is nothing to step back over.
+bool backspace(int u);
 bool rewind(int u);
 void flush(int u);
 void flush_all();

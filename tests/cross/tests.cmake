@@ -15,3 +15,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/modelfiles.cmake)
 
 # Structure-derived data against gemmi, freesasa and mkdssp.
 include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
+
+# Alignment files against Biopython.
+include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)

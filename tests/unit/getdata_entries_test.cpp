@@ -152,7 +152,9 @@ TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
   EXPECT_NEAR(phi(1, 2), -60.0f, 0.1f);
 
   // A structure that differs from the alignment is not accepted, and is
-  // read again once the alignment agrees.
+  // read again once the alignment agrees.  (The check reports the
+  // difference as an error; the run is kept going to see the recovery.)
+  IO_ROUTINES::set_control_value(7, 1, 99);
   SETMEM(KIND_COORDINATES, 1, 0, full, range, chains);
   s.nresn[0] = 5;
   getdata();

@@ -8,6 +8,7 @@
 #include "definitions/top_common.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
+#include "routines/read_restyp_lib_module.h"
 #include "routines/top_routines_vars.h"
 #include "routines/top_velk_keywords.h"
 #include "support/fixed_text.h"
@@ -71,6 +72,8 @@ TEST_F(KeywordRoutines, UpdcodSizesThePerEntryLists) {
 }
 
 TEST_F(KeywordRoutines, GetNalnTakesTheLongestStructure) {
+  // The atom filter tells water residues by the residue-type library.
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
   velk_test::write_file("aaa.pdb",
                         "ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00  0.00\n"
                         "ATOM      2  CA  GLY A   2       3.800   0.000   0.000  1.00  0.00\n");
