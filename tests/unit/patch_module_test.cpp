@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/describe_module.h"
+#include "commands/generate_topology_module.h"
 #include "commands/read_topology_module.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/intcr_common.h"
@@ -279,6 +280,30 @@ TEST_F(Generation, EndPatchesOnEverySegmentAndBackReferenceAcrossSegments) {
   for (const char* a : {"1:HT3", "3:OXT", "4:HT3", "5:OXT"}) EXPECT_TRUE(names.count(a)) << a;
   EXPECT_FALSE(names.count("3:HN") && names.count("1:HN"));
   EXPECT_FALSE(bonds_by_name().count("3:C-4:N"));
+}
+
+TEST_F(Generation, ModelDisulfidesFromCoordinatesSkipUndefinedSulfurs) {
+  read_library(kLib + "/top.lib");
+  generate({"CYS", "GLY", "CYS", "CYS", "CYS"}, false, true);
+  for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
+  auto sg = [](int r) {
+    for (int i = M::IATMR1(r); i <= M::NATM && M::IRESATM(i) == r; ++i)
+      if (velk::trimmed(M::ATMNAM(i)) == "SG") return i;
+    return 0;
+  };
+  M::X(sg(1)) = M::Y(sg(1)) = M::Z(sg(1)) = 0.0f;
+  M::Y(sg(3)) = M::Z(sg(3)) = 0.0f;
+  M::X(sg(3)) = 2.0f;
+  // Residues 4 and 5 keep undefined sulfurs: 0 apart, yet no bridge.
+  PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(6, 1);
+  ASSERT_EQ(M::NSS, 1);
+  EXPECT_EQ(M::ISS(1, 1), 1);
+  EXPECT_EQ(M::ISS(2, 1), 3);
+  EXPECT_EQ(M::X(sg(3)), 2.0f);
+  PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(6, 1);
+  EXPECT_EQ(M::NSS, 1);
+  EXPECT_EQ(count_msg(481), 1);
+  EXPECT_EQ(count_msg(522), 2);
 }
 
 // ---------------------------------------------------------------------------
