@@ -19,30 +19,13 @@
 namespace {
 
 using velk::frame::ivar;
+using velk::frame::lvar;
+using velk::frame::strvar;
+using velk::frame::svalues;
 using velk::frame::svar;
 
 constexpr int kStructureUnit = 11;
 constexpr int kLogUnit = 6;
-
-TYPES::STRVARS& strvar(int k) {
-  auto& s = TOP_COMMON::VARS.STRS;
-  static TYPES::STRVARS none;
-  if (k < 1 || k > s.N || k > s.DAT.ubound()) return none;
-  return s.DAT(k);
-}
-
-bool lvar(int k) {
-  auto& l = TOP_COMMON::VARS.LOGS;
-  if (k < 1 || k > l.N || k > l.DAT.ubound()) return false;
-  return ALLOC_ROUTINES::GET1LOGVARS(l.DAT(k), 1);
-}
-
-// The values a string variable holds.
-std::span<const std::string> values(const TYPES::STRVARS& v) {
-  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(v);
-  if (n < 1 || !v.VAL.allocated()) return {};
-  return {v.VAL.data(), static_cast<std::size_t>(std::min(n, v.VAL.extent()))};
-}
 
 }  // namespace
 
@@ -61,8 +44,8 @@ void ACT54() {
   kw.append = append;
   kw.target = svar(42);
   kw.patch_default = lvar(51);
-  kw.codes = values(strvar(36));
-  kw.atom_files = values(strvar(37));
+  kw.codes = svalues(36);
+  kw.atom_files = svalues(37);
   kw.directories = svar(67);
   kw.radii_set = ivar(40);
   GENERATE_TOPOLOGY_MODULE::GENERATE_TOPOLOGY(kStructureUnit, kLogUnit, kw);
@@ -73,7 +56,7 @@ void ACT54() {
 void ACT47() {
   namespace M = MODEL_COMMON;
   if (!TOP_COMMON::CALLED(54) || !TOP_COMMON::CALLED(56)) IO_ROUTINES::WRTMSG(583, "act47");
-  const auto ids = values(strvar(72));
+  const auto ids = svalues(72);
   std::vector<int> residues(ids.size(), 0);
   auto c = [](auto& a) { return std::span<const std::string>(a.data(), a.allocated() ? a.size() : 0); };
   ATOM_RESIDUE_ROUTINES::IRESINDA(ids, static_cast<int>(ids.size()), c(M::RESNUM), c(M::CHAIN), M::NRES, residues);
@@ -92,7 +75,7 @@ void ACT84() { PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(kLogUnit, ivar(40)); }
 // PATCH_SS_TEMPLATES: disulfides carried over from the templates.
 void ACT94() {
   std::string work1, work2;
-  PATCH_SS_TEMPLATES_MODULE::PATCH_SS_TEMPLATES(kStructureUnit, kLogUnit, values(strvar(36)), values(strvar(37)),
+  PATCH_SS_TEMPLATES_MODULE::PATCH_SS_TEMPLATES(kStructureUnit, kLogUnit, svalues(36), svalues(37),
                                                 svar(67), ivar(40), work1, work2);
   TYPES::STRVARS& pair = strvar(50);
   if (pair.VAL.allocated() || ALLOC_ROUTINES::GETDIM1STRVARS(pair) >= 0) {

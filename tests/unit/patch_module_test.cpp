@@ -66,13 +66,6 @@ class Generation : public velk_test::IoTest {
   static void generate(const std::vector<std::string>& names, bool append = false, bool ends = false) {
     PATCH_MODULE::GENSEG(6, append, ends, {}, 0, static_cast<int>(names.size()), names, 1);
   }
-  int count_msg(int n) {
-    int c = 0;
-    const std::string key = std::to_string(n);
-    for (const std::string& l : unit6())
-      if (l.size() > 11 && l.compare(8, key.size(), key) == 0) ++c;
-    return c;
-  }
   // "residue:name" of atom i.
   static std::string label(int i) { return std::to_string(M::IRESATM(i)) + ":" + std::string(velk::trimmed(M::ATMNAM(i))); }
   static std::set<std::string> bonds_by_name() {
