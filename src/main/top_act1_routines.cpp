@@ -39,14 +39,12 @@ void ACT46() {
   IO_ROUTINES::OPENF4(18, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
 }
 
-void ACT47() { TOP_ROUTINES::command_not_built(47); }
 void ACT48() { TOP_ROUTINES::command_not_built(48); }
 void ACT51() { TOP_ROUTINES::command_not_built(51); }
 // Does nothing.
 void ACT52() {}
 
 void ACT53() { TOP_ROUTINES::command_not_built(53); }
-void ACT54() { TOP_ROUTINES::command_not_built(54); }
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }

@@ -17,7 +17,6 @@ void ACT81() { TOP_ROUTINES::command_not_built(81); }
 void ACT82() {}
 
 void ACT83() { TOP_ROUTINES::command_not_built(83); }
-void ACT84() { TOP_ROUTINES::command_not_built(84); }
 void ACT85() { TOP_ROUTINES::command_not_built(85); }
 void ACT86() { TOP_ROUTINES::command_not_built(86); }
 void ACT88() { TOP_ROUTINES::command_not_built(88); }
@@ -27,7 +26,6 @@ void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 void ACT91() { TOP_ROUTINES::command_not_built(91); }
 void ACT92() { TOP_ROUTINES::command_not_built(92); }
 void ACT93() { TOP_ROUTINES::command_not_built(93); }
-void ACT94() { TOP_ROUTINES::command_not_built(94); }
 void ACT95() { TOP_ROUTINES::command_not_built(95); }
 void ACT96() { TOP_ROUTINES::command_not_built(96); }
 void ACT97() { TOP_ROUTINES::command_not_built(97); }

@@ -22,6 +22,9 @@
 namespace {
 
 using velk::frame::ivar;
+using velk::frame::lvar;
+using velk::frame::strvar;
+using velk::frame::svalues;
 using velk::frame::svar;
 
 constexpr int kAlignmentUnit = 20;  // alignment files are read here
@@ -29,31 +32,9 @@ constexpr int kAtomUnit = 13;       // atom files of structure entries
 constexpr int kWriteUnit = 14;      // alignment files are written here
 constexpr int kMaxSeg = 60;
 
-// The string variable of index k itself (an empty one when the store does
-// not hold it).
-TYPES::STRVARS& strvar(int k) {
-  auto& s = TOP_COMMON::VARS.STRS;
-  static TYPES::STRVARS none;
-  if (k < 1 || k > s.N || k > s.DAT.ubound()) return none;
-  return s.DAT(k);
-}
-
-bool lvar(int k) {
-  auto& l = TOP_COMMON::VARS.LOGS;
-  if (k < 1 || k > l.N || k > l.DAT.ubound()) return false;
-  return ALLOC_ROUTINES::GET1LOGVARS(l.DAT(k), 1);
-}
-
 template <typename T, int R>
 std::span<T> all(velk::FArray<T, R>& a) {
   return {a.data(), a.size()};
-}
-
-// The values a string variable holds.
-std::span<const std::string> values(const TYPES::STRVARS& v) {
-  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(v);
-  if (n < 1 || !v.VAL.allocated()) return {};
-  return {v.VAL.data(), static_cast<std::size_t>(std::min(n, v.VAL.extent()))};
 }
 
 // Front-end of read_alignment into the current alignment (second false) or
@@ -128,12 +109,12 @@ void read_alignment_front(bool second) {
   const int n = ALLOC_ROUTINES::GETDIM1STRVARS(codes);
   if (!second) {
     using namespace ALIGN_COMMON;
-    COMPARE_ROUTINES::DESCALN(name, NALN, std::min(n, NRESN.extent()), values(codes), all(NRESN), all(NSEGMN),
-                              values(atmcodes), all(NAME));
+    COMPARE_ROUTINES::DESCALN(name, NALN, std::min(n, NRESN.extent()), svalues(codes), all(NRESN), all(NSEGMN),
+                              svalues(atmcodes), all(NAME));
   } else {
     using namespace ALIGN2_COMMON;
-    COMPARE_ROUTINES::DESCALN(name, NALN2, std::min(n, NRESN2.extent()), values(codes), all(NRESN2), all(NSEGMN2),
-                              values(atmcodes), all(NAME2));
+    COMPARE_ROUTINES::DESCALN(name, NALN2, std::min(n, NRESN2.extent()), svalues(codes), all(NRESN2), all(NSEGMN2),
+                              svalues(atmcodes), all(NAME2));
   }
 }
 
@@ -168,8 +149,8 @@ void ACT61() {
   const int maxres = IALN.extent(1);
   const int n = std::min({ALLOC_ROUTINES::GETDIM1STRVARS(codes), DA::MAXSEQ, IALN.extent(2)});
   WRITE_ALIGNMENT_MODULE::WRITE_ALIGNMENT(
-      kWriteUnit, 6, name, svar(44), all(IALN), all(CALN), n, maxres, NALN, values(codes), all(PROTTYP),
-      values(strvar(37)), all(NAME), all(SOURCE), all(RANGE), all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT),
+      kWriteUnit, 6, name, svar(44), all(IALN), all(CALN), n, maxres, NALN, svalues(codes), all(PROTTYP),
+      svalues(strvar(37)), all(NAME), all(SOURCE), all(RANGE), all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT),
       NCOMMENT, all(NSEGMN), all(IRESS2N), all(SEGIDN), kMaxSeg, false, 0, all(ALNACC), svar(46), all(PROF),
       PROF.allocated() ? PROF.extent(2) : 0, true);
 }

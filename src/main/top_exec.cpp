@@ -223,6 +223,20 @@ void set_svar(int k, std::string_view value, std::string_view tag) {
   ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, velk::fit(value, TYPES_CONSTANTS::LENSTRVAL), tag);
 }
 
+TYPES::STRVARS& strvar(int k) {
+  static TYPES::STRVARS none;
+  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return none;
+  return VARS.STRS.DAT(k);
+}
+
+std::span<const std::string> svalues(int k) { return svalues(strvar(k)); }
+
+std::span<const std::string> svalues(const TYPES::STRVARS& v) {
+  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(v);
+  if (n < 1 || !v.VAL.allocated()) return {};
+  return {v.VAL.data(), static_cast<std::size_t>(std::min(n, v.VAL.extent()))};
+}
+
 }  // namespace velk::frame
 
 namespace TOP_VELK_ROUTINES {

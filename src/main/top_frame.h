@@ -4,8 +4,11 @@
 // of each action, and the banner.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "definitions/types.h"
 
 // Program entry: runs the start-up steps, the script and the shut-down; it
 // returns only through the run end (exit status 0 or 1).
@@ -109,6 +112,11 @@ int ivar(int k, int v = 1);
 float rvar(int k, int v = 1);
 std::string svar(int k, int v = 1);
 bool lvar(int k, int v = 1);
+// String variable k itself (an empty one when the store does not hold it)
+// and the values it holds.
+TYPES::STRVARS& strvar(int k);
+std::span<const std::string> svalues(int k);
+std::span<const std::string> svalues(const TYPES::STRVARS& v);
 // First value of integer or real variable k (nothing when k is not held).
 void set_ivar(int k, int value, std::string_view tag);
 void set_rvar(int k, float value, std::string_view tag);

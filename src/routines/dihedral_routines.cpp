@@ -402,7 +402,10 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
 
 void INDDIHSSS(int NSS, std::span<const int> ISS, std::span<const std::string> ATMNAM, std::span<const int> IATMR1,
                int NRES, int NATM, std::span<int> IDIHRES) {
-  auto put = [&](int d, int r, const std::array<std::string, 4>& names, int first, int second) {
+  auto put = [&](int d, int r, std::array<std::string, 4> names, int first, int second) {
+    // References are blank-padded fields: a bare "CA" would be taken for a
+    // short reference.
+    for (std::string& n : names) n = velk::fit(n, 7);
     const int list[2] = {first, second};
     std::array<int, 4> atoms{};
     bool allfound = false;

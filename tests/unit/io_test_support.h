@@ -91,6 +91,15 @@ class IoTest : public ::testing::Test {
     return lines_of(read_file(dir_ + "/unit6.out"));
   }
 
+  // Lines of unit 6 that carry message number n.
+  int count_msg(int n) {
+    int c = 0;
+    const std::string key = std::to_string(n);
+    for (const std::string& l : unit6())
+      if (l.size() > 11 && l.compare(8, key.size(), key) == 0) ++c;
+    return c;
+  }
+
   std::string dir_;
   std::filesystem::path old_cwd_;
   velk::Array1<int> saved_level_, saved_stop_, saved_i1_, saved_len_;

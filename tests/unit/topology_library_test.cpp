@@ -61,14 +61,6 @@ class Topology : public velk_test::IoTest {
     write_file("t.rtf", text);
     read("t.rtf", append);
   }
-  // Lines of unit 6 that carry message number n.
-  int count_msg(int n) {
-    int c = 0;
-    const std::string key = std::to_string(n);
-    for (const std::string& l : unit6())
-      if (l.size() > 11 && l.compare(8, key.size(), key) == 0) ++c;
-    return c;
-  }
   static int type(const char* name) { return ATOM_RESIDUE_ROUTINES::ICRM2INT(velk::fit(name, 4)); }
   static std::string trim(const std::string& s) { return std::string(velk::trimmed(s)); }
 };
