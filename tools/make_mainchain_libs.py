@@ -14,9 +14,10 @@ libraries:
 
 Usage: /usr/bin/python3 tools/make_mainchain_libs.py STRUCTURE_DIR LIBDIR
 with STRUCTURE_DIR = /usr/share/doc/theseus/examples (Debian package
-theseus-examples: PDB files, some gzip-packed, of cytochromes, lactate
-dehydrogenases, trypsins and other proteins).  Every *.pdb / *.pdb.gz file
-below the directory is read; only the first model of a file and only
+theseus-examples: PDB files, some gzip-packed, of cytochromes and other
+proteins).  Every *.pdb / *.pdb.gz file below the directory is read except
+those in the folders "ldh" and "trypsins", which are kept for evaluation and
+are never counted (EXCLUDED below); only the first model of a file and only
 residues with complete main-chain atoms are used; the first alternate
 location of an atom is kept.  Deterministic: files are read in sorted order.
 
@@ -70,6 +71,8 @@ CHI = {
 }
 LETTERS = "ABPLE"
 NCLS = len(LETTERS)
+# Folders of the structure directory kept for evaluation: never counted.
+EXCLUDED = ("ldh", "trypsins")
 
 
 def mnch_class(phi, psi):
@@ -159,6 +162,8 @@ def main():
     src, out = sys.argv[1], sys.argv[2]
     files = sorted(glob.glob(os.path.join(src, "**", "*.pdb"), recursive=True) +
                    glob.glob(os.path.join(src, "**", "*.pdb.gz"), recursive=True))
+    files = [f for f in files
+             if not set(os.path.relpath(f, src).split(os.sep)[:-1]) & set(EXCLUDED)]
     # per residue: list of (type, phi, psi, omega, alpha, chis, prev, next)
     recs = []
     nchain = 0
@@ -193,7 +198,7 @@ def main():
                              prev["name"] if prev else None, nxt["name"] if nxt else None))
     nres = len(recs)
     header = ["# Counted from %d chains, %d residues of the PDB files of Debian's" % (nchain, nres),
-              "# theseus-examples package by:",
+              "# theseus-examples package (folders %s excluded) by:" % " and ".join(EXCLUDED),
               "#   /usr/bin/python3 tools/make_mainchain_libs.py /usr/share/doc/theseus/examples lib"]
     write_resdih(out, recs, header)
     write_mnch(out, recs, header)

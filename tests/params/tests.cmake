@@ -7,3 +7,11 @@ if(TARGET velk7v7)
             ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib/par.lib ${CMAKE_CURRENT_LIST_DIR}/small.lib)
   set_tests_properties(params.counts PROPERTIES TIMEOUT 60)
 endif()
+
+# Every bond and angle type the shipped topology library makes (residues,
+# patches, peptide and disulfide bonds) has a row in the shipped parameter
+# library.
+add_test(NAME params.topology_coverage
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_topology_coverage.py
+          ${CMAKE_SOURCE_DIR}/lib/top.lib ${CMAKE_SOURCE_DIR}/lib/par.lib)
+set_tests_properties(params.topology_coverage PROPERTIES TIMEOUT 60)
