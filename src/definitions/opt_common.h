@@ -22,6 +22,6 @@ inline float STATPOTMAX = 0.0f;  // distance cut-off of the statistical potentia
 inline float RLNRD3 = 0.0f, RLNRD6 = 0.0f;  // derived constants of the Lennard-Jones term
 inline float RELCT3 = 0.0f, RELCT6 = 0.0f;  // derived constants of the Coulomb term
 inline float COULCNV = 0.0f;                // conversion factor of the Coulomb term
-// One 4-byte value per physical restraint group; its users decide what it holds.
-inline velk::FArray<std::int32_t, 1> VIOLTYP = velk::fixed1<std::int32_t>(RESTRAINT_CONSTANTS::MPHYCNS);
+// Energy sum of each physical restraint group.
+inline velk::FArray<float, 1> VIOLTYP = velk::fixed1<float>(RESTRAINT_CONSTANTS::MPHYCNS);
 }  // namespace OPT_COMMON

@@ -1,0 +1,101 @@
+// Speed of one objective-function evaluation with the gradient: models of
+// 1,000, 5,000 and 20,000 atoms on a random chain with 1.5 A steps, 15
+// harmonic distance restraints per atom (to the next 15 atoms), with and
+// without the dynamic soft-sphere term (pair list built once, then kept).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/mkilst_common.h"
+#include "definitions/model_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "random_chain.h"
+#include "routines/alloc_routines.h"
+#include "routines/objective_function_routines.h"
+#include "routines/restraint_routines.h"
+#include "definitions/top_common.h"
+#include "routines/top_velk_routines.h"
+#include "support/units.h"
+
+namespace {
+
+namespace M = MODEL_COMMON;
+namespace RC = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+
+// The message library, with the log sent to /dev/null.
+void messages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  velk::units::open(6, "/dev/null", velk::units::Access::Write);
+  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
+                           TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
+                           TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+}
+
+void setup(int n, bool sphere, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
+  messages();
+  std::mt19937 rng(11);
+  std::vector<float> x, y, z;
+  velk_bench::random_chain(n, rng, x, y, z);
+  M::NATM = M::NATMP = M::NATMSP = n;
+  M::NRES = n / 8 + 1;
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, n, 1.0f, 1, {});
+  ALLOC_ROUTINES::UPDATE_MPAIRS(0, 60 * n, {});
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 16 * n);
+  M::NATMS(1) = n;
+  for (int i = 1; i <= n; ++i) {
+    M::X(i) = 0.4f * x[i - 1];
+    M::Y(i) = 0.4f * y[i - 1];
+    M::Z(i) = 0.4f * z[i - 1];
+    M::IRESATM(i) = (i - 1) / 8 + 1;
+    M::IATTYP(i) = 1;
+    M::INDATS(i, 1) = i;
+    M::PICATM(i, 1) = true;
+  }
+  for (int r = 1; r <= M::NRES; ++r) M::IATMR1(r) = 8 * (r - 1) + 1;
+  RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = RC::NEXCL = 0;
+  RC::NRANG1 = 1;
+  RC::NRANG2 = 99999;
+  RC::NPHYCNS = 35;
+  MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
+  PSEUDO_COMMON::NPSEUDO = 0;
+  SYMMETRY_COMMON::NSEGSYM = 0;
+  RADII_COMMON::NVDWTYP = 1;
+  RADII_COMMON::VDWCNT(1, 1) = 1.6f;
+  for (int g = 1; g <= 35; ++g) SCHED_COMMON::SCALN(g, 1) = 1.0f;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= std::min(n, i + 15); ++j) {
+      const int atoms[2] = {i, j};
+      const float prm[2] = {1.5f * (j - i), 0.5f};
+      RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM, RC::PCSR,
+                                 RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR, RC::NICSR, 7, atoms, 2,
+                                 prm, 2, 3, 0, 1, 1, 35);
+    }
+  s = {};
+  s.sphere = sphere;
+  s.radii_factor = 1.0f;
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+  OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s);
+}
+
+void BM_ObjectiveWithGradient(benchmark::State& state) {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  setup(static_cast<int>(state.range(0)), state.range(1) != 0, s);
+  for (auto _ : state) benchmark::DoNotOptimize(OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s));
+  state.counters["restraints"] = RC::NICSR;
+  state.counters["pairs"] = RC::NPAIRS;
+  state.counters["evals/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ObjectiveWithGradient)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

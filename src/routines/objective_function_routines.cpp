@@ -1,0 +1,339 @@
+// OBJECTIVE_FUNCTION_ROUTINES: preparation and evaluation of the objective
+// function (restraint terms, dynamic pair terms, solvent and symmetry terms)
+// and its gradient.
+#include "routines/objective_function_routines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/hash_common.h"
+#include "definitions/lib_common.h"
+#include "definitions/mkilst_common.h"
+#include "definitions/model_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/param_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/restraint_constants.h"
+#include "definitions/sched_common.h"
+#include "definitions/special_common.h"
+#include "definitions/symmetry_common.h"
+#include "routines/check_routines.h"
+#include "routines/e_binormal_module.h"
+#include "routines/e_coulomb_module.h"
+#include "routines/e_cosine_module.h"
+#include "routines/e_gauss_module.h"
+#include "routines/e_harmonic_module.h"
+#include "routines/e_lennard_module.h"
+#include "routines/e_spline_module.h"
+#include "routines/e_symmetry_module.h"
+#include "routines/io_routines.h"
+#include "routines/nonb_pairs_routines.h"
+#include "routines/pseudo_atoms_routines.h"
+#include "routines/rdlib_routines.h"
+#include "routines/restraint_routines.h"
+
+namespace OBJECTIVE_FUNCTION_ROUTINES {
+
+namespace {
+
+using IO_ROUTINES::WRTMSG;
+
+template <typename T, int R>
+std::span<T> sp(velk::FArray<T, R>& a) { return {a.data(), a.size()}; }
+template <typename T, int R>
+std::span<const T> csp(const velk::FArray<T, R>& a) { return {a.data(), a.size()}; }
+
+// Bucket depth of the excluded-pair hash.
+constexpr int MAXBCK = 4;
+// Coulomb numerator (kcal A / (mol e^2) times 4 pi) and 4 pi.
+constexpr float COULOMB_NUMERATOR = 4170.0444f;
+constexpr float FOUR_PI = 12.566371f;
+// Switching intervals: the shortest accepted, its repair and the width floor.
+constexpr float SWITCH_MIN = 1e-6f, SWITCH_REPAIR = 0.5f, SWITCH_FLOOR = 0.01f;
+constexpr float RADIUS_MIN = 1e-4f;
+constexpr float SHIFT_FORCE = 8.5e37f;
+
+float scale(int group, int step) { return SCHED_COMMON::SCALN(group, step); }
+
+// Repairs a too short switching interval and returns the two factors.
+void switching(float ron, float& roff, float& f3, float& f6) {
+  if (roff - ron < SWITCH_MIN) {
+    roff = ron + SWITCH_REPAIR;
+    WRTMSG(205, "preppdf", {.R1 = roff});
+  }
+  const float d = std::max(roff - ron, SWITCH_FLOOR);
+  f3 = 1.0f / (d * d * d);
+  f6 = 6.0f / (d * d * d);
+}
+
+}  // namespace
+
+float SHELL(float contact_shell, float sphere_reach, float lj_roff, float coul_roff, float statpotmax, bool sphere,
+            bool lennard, bool coulomb, bool statpot) {
+  if (ALGEBRA_ROUTINES::DEFINED_R(contact_shell)) return contact_shell;
+  float r = 0.0f;
+  if (sphere) r = std::max(sphere_reach, 0.0f);
+  if (lennard) r = std::max(r, lj_roff);
+  if (coulomb) r = std::max(r, coul_roff);
+  if (statpot) r = std::max(r, statpotmax);
+  return r;
+}
+
+void PREPPDF(RunSettings& s) {
+  using namespace MODEL_COMMON;
+  namespace DA = DYNAMIC_ALLOCATION_COMMON;
+  const int step = s.schedule_step;
+
+  // Checks of the schedule step, the model and the restraints.
+  CHECK_ROUTINES::CHK_SCHEDULE(s.schedule_step, s.n_schedule, "preppdf");
+  CHECK_ROUTINES::CHK_MODEL(NATMSP, NATM, "preppdf");
+  CHECK_ROUTINES::CHK_RSR(RESTR_COMMON::NCSR, RESTR_COMMON::NICSR, "preppdf");
+  CHECK_ROUTINES::CHK_RSR_COMBINATION(s.sphere, s.lennard, s.statpot, "preppdf");
+
+  // Method in force: the script's when defined, else the step's.
+  if (ALGEBRA_ROUTINES::UNDEFINED_I(s.method)) s.method = SCHED_COMMON::IMETHN(s.schedule_step);
+
+  // Excluded pairs.
+  RESTRAINT_ROUTINES::MKEXCL(RESTR_COMMON::NEXCL, csp(RESTR_COMMON::IEXCL), csp(MKILST_COMMON::IATB),
+                             MKILST_COMMON::NBND, csp(MKILST_COMMON::IATA), MKILST_COMMON::NANG,
+                             csp(MKILST_COMMON::IATD), MKILST_COMMON::NDIH, s.exclude[0], s.exclude[1], s.exclude[2],
+                             s.exclude[3], sp(HASH_COMMON::NENTRIES), sp(HASH_COMMON::IENTRY),
+                             sp(HASH_COMMON::JENTRY), csp(IATTYP), csp(IRESATM), NATM, 0, DA::NBUCKETS, MAXBCK,
+                             DA::MAXATM);
+
+  // Coulomb factor.
+  OPT_COMMON::COULCNV = ALGEBRA_ROUTINES::DIVIDE2(COULOMB_NUMERATOR, s.dielectric * FOUR_PI);
+  if (s.dielectric == 0.0f) OPT_COMMON::COULCNV = 0.0f;
+
+  // Dynamic pairs are wanted when a pair term is on with a positive factor.
+  const int st = s.schedule_step;
+  s.dynamic_pairs = s.dynamic_pairs || (s.sphere && scale(GROUP_SPHERE, st) > 0.0f) ||
+                    (s.lennard && scale(GROUP_LENNARD, st) > 0.0f) ||
+                    (s.coulomb && scale(GROUP_COULOMB, st) > 0.0f) ||
+                    (s.statpot && scale(GROUP_STATPOT, st) > 0.0f);
+  (void)step;
+
+  // Soft-sphere radii of the chosen radius set.
+  float reach = 0.0f;
+  const int set = std::clamp(s.radius_set, 1, RADII_COMMON::VDWCNT.ubound(2));
+  RDLIB_ROUTINES::SCALVDW(std::span<const float>(&RADII_COMMON::VDWCNT(1, set), RADII_COMMON::VDWCNT.ubound(1)),
+                          RADII_COMMON::NVDWTYP, s.radii_factor, sp(LIB_COMMON::SVDWCNT), reach);
+  if (s.sphere && scale(GROUP_SPHERE, st) > 0.0f) {
+    for (int k = 1; k <= NATMS(1); ++k) {
+      const int t = IATTYP(INDATS(k, 1));
+      if (t < 1 || t > RADII_COMMON::NVDWTYP) {
+        WRTMSG(203, "preppdf", {.I1 = t});
+      } else if (t != SPECIAL_COMMON::IATUND && LIB_COMMON::SVDWCNT(t) < RADIUS_MIN) {
+        WRTMSG(204, "preppdf", {.I1 = t, .R1 = LIB_COMMON::SVDWCNT(t)});
+      }
+    }
+  }
+
+  // Switching factors and the Lennard-Jones tables.
+  switching(s.lj_ron, s.lj_roff, OPT_COMMON::RLNRD3, OPT_COMMON::RLNRD6);
+  RESTRAINT_ROUTINES::LNRDCRM(1.0f, csp(PARAM_COMMON::EMINAT), csp(PARAM_COMMON::RMINAT), sp(LIB_COMMON::AIJ),
+                              sp(LIB_COMMON::BIJ), LIB_COMMON::AIJ.ubound(1));
+  switching(s.coul_ron, s.coul_roff, OPT_COMMON::RELCT3, OPT_COMMON::RELCT6);
+
+  // Contact shell, counters, pair-search choice and shift bookkeeping.
+  s.contact_shell = SHELL(s.contact_shell, reach, s.lj_roff, s.coul_roff, OPT_COMMON::STATPOTMAX, s.sphere,
+                          s.lennard, s.coulomb, s.statpot);
+  for (int k = 1; k <= 10; ++k) OPT_COMMON::ITER(k) = 0;
+  OPT_COMMON::IPAIR = NONB_PAIRS_ROUTINES::IPAIRTYP(NATM, NATMS(1), NRES, RESTR_COMMON::NRANG2, s.nlogn_use,
+                                                    s.nonbonded_sel_atoms, s.contact_shell);
+  RESTR_COMMON::NPAIRS = 0;
+  OPT_COMMON::SHIFTAVR = 0.0f;
+  OPT_COMMON::SHIFTMAX = 0.0f;
+  OPT_COMMON::SHIFTTOT = s.dynamic_pairs ? SHIFT_FORCE : 0.0f;
+
+  // Pseudo atoms.
+  PSEUDO_ATOMS_ROUTINES::PSEUDO(sp(X), sp(Y), sp(Z), NATM, NATMP, NATMS(1), NATMSP, csp(INDATS),
+                                PSEUDO_COMMON::NPSDSV, csp(PSEUDO_COMMON::IPSTYP), csp(PSEUDO_COMMON::NPSDEF),
+                                csp(PSEUDO_COMMON::IPSD), csp(PSEUDO_COMMON::INDPSD), sp(PSEUDO_COMMON::PSDSV),
+                                sp(PSEUDO_COMMON::IPSDSV), PSEUDO_COMMON::NPSEUDO, PSEUDO_COMMON::NPSDATM,
+                                static_cast<int>(PSEUDO_COMMON::PSDSV.size()));
+}
+
+float FEATPDF2(bool D, float S, int IFORM, int NMOD, int IFEAT, std::span<const int> ATOMS, int NA,
+               std::span<const float> PRM, int NPRM, const RunSettings& s) {
+  using namespace MODEL_COMMON;
+  const auto x = csp(X), y = csp(Y), z = csp(Z), acc = csp(ATMACC);
+  const auto ngh = csp(NATNGH);
+  const auto dx = sp(OPT_COMMON::DVX), dy = sp(OPT_COMMON::DVY), dz = sp(OPT_COMMON::DVZ);
+  const int n = NATMP;
+  switch (IFORM) {
+    case 1:
+      return E_HARMONIC_MODULE::LEFTHARMONIC2(D, S, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 2:
+      return E_HARMONIC_MODULE::RIGHTHARMONIC2(D, S, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 3:
+      return E_HARMONIC_MODULE::HARMONIC2(D, S, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 4:
+      return E_GAUSS_MODULE::GAUSS2(D, S, IFEAT, NMOD, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 5:
+      return E_LENNARD_MODULE::LENNARD2(D, S, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, s.lj_ron, s.lj_roff,
+                                        OPT_COMMON::RLNRD3, ngh, OPT_COMMON::RLNRD6, dx, dy, dz);
+    case 6:
+      return E_COULOMB_MODULE::COULOMB2(D, S, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, s.coul_ron, s.coul_roff,
+                                        OPT_COMMON::RELCT3, OPT_COMMON::COULCNV, ngh, OPT_COMMON::RELCT6, dx, dy, dz);
+    case 7:
+      return E_COSINE_MODULE::COSINE2(D, S, NMOD, IFEAT, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 8:
+      return 0.0f;
+    case 9:
+      return E_BINORMAL_MODULE::BINORMAL2(D, S, IFEAT, NMOD, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    case 10:
+      return E_SPLINE_MODULE::SPLINE2(D, S, IFEAT, NMOD, ATOMS, NA, PRM, NPRM, x, y, z, acc, n, ngh, dx, dy, dz);
+    default:
+      WRTMSG(235, "featpdf2", {.I1 = IFORM});
+      return 0.0f;
+  }
+}
+
+float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
+  using namespace MODEL_COMMON;
+  const int st = s.schedule_step;
+  const int pair[2] = {i, j};
+  const std::span<const int> atoms(pair, 2);
+  constexpr int DISTANCE = 1;
+  float e = 0.0f;
+  auto add = [&](float t, int group) {
+    e += t;
+    if (G) OPT_COMMON::VIOLTYP(group) += t;
+  };
+  // Soft sphere: a lower bound at the sum of the two scaled radii.
+  if (s.sphere) {
+    const int ti = IATTYP(i), tj = IATTYP(j);
+    const float ri = LIB_COMMON::SVDWCNT(ti), rj = LIB_COMMON::SVDWCNT(tj);
+    float t = 0.0f;
+    if (ri >= RADIUS_MIN && rj >= RADIUS_MIN) {
+      const float prm[2] = {ri + rj, s.sphere_stdv};
+      t = FEATPDF2(D, scale(GROUP_SPHERE, st), 1, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s);
+    }
+    add(t, GROUP_SPHERE);
+  }
+  if (s.coulomb) {
+    const float prm[2] = {CHARGE(i), CHARGE(j)};
+    add(FEATPDF2(D, scale(GROUP_COULOMB, st), 6, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s),
+        GROUP_COULOMB);
+  }
+  if (s.lennard) {
+    const int ti = IATTYP(i), tj = IATTYP(j);
+    const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
+    add(FEATPDF2(D, scale(GROUP_LENNARD, st), 5, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s),
+        GROUP_LENNARD);
+  }
+  if (s.statpot) {
+    const int ci = IATTA(i), cj = IATTA(j);
+    float t = 0.0f;
+    if (ci >= 1 && cj >= 1) {
+      const int r = RESTR_COMMON::IARSR2(ci, cj);
+      if (r >= 1) {
+        const int np = RESTR_COMMON::ITACSR(6, r);
+        t = FEATPDF2(D, scale(GROUP_STATPOT, st), RESTR_COMMON::ITACSR(1, r), RESTR_COMMON::ITACSR(2, r),
+                     RESTR_COMMON::ITACSR(3, r), atoms, 2,
+                     std::span<const float>(&RESTR_COMMON::PACSR(RESTR_COMMON::IPACSR(r)), np), np, s);
+      }
+    }
+    add(t, GROUP_STATPOT);
+  }
+  return e;
+}
+
+float SOLDYN(bool D, int a, const RunSettings& s) {
+  const int c = MODEL_COMMON::IATTA(a);
+  if (c < 1) return 0.0f;
+  const int r = RESTR_COMMON::IARSR(c);
+  if (r < 1) return 0.0f;
+  const int np = RESTR_COMMON::ITACSR(6, r);
+  return FEATPDF2(D, scale(GROUP_SOLVENT, s.schedule_step), RESTR_COMMON::ITACSR(1, r), RESTR_COMMON::ITACSR(2, r),
+                  RESTR_COMMON::ITACSR(3, r), std::span<const int>(&a, 1), 1,
+                  std::span<const float>(&RESTR_COMMON::PACSR(RESTR_COMMON::IPACSR(r)), np), np, s);
+}
+
+float OBJFUNC(bool D, bool G, RunSettings& s) {
+  using namespace MODEL_COMMON;
+  using namespace RESTR_COMMON;
+  namespace DA = DYNAMIC_ALLOCATION_COMMON;
+  const int st = s.schedule_step;
+
+  // Pair list when due; a failed update ends the evaluation.
+  NONB_PAIRS_ROUTINES::GETPAIRS(sp(OPT_COMMON::ITER), 0, s.dynamic_pairs, OPT_COMMON::SHIFTTOT, s.update_dynamic,
+                                OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM), csp(IATMR1), NRES,
+                                csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS, csp(INDATS),
+                                NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP), csp(HASH_COMMON::NENTRIES),
+                                csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY), HASH_COMMON::MIJENTRY, DA::MPAIRS,
+                                s.covalent_cys, DA::NBUCKETS, MAXBCK, NATM);
+  if (IO_ROUTINES::RECOVER(0)) return FAILED;
+
+  if (G)
+    for (int g = 1; g <= NPHYCNS; ++g) OPT_COMMON::VIOLTYP(g) = 0.0f;
+
+  PSEUDO_ATOMS_ROUTINES::PSEUDO(sp(X), sp(Y), sp(Z), NATM, NATMP, NATMS(1), NATMSP, csp(INDATS),
+                                PSEUDO_COMMON::NPSDSV, csp(PSEUDO_COMMON::IPSTYP), csp(PSEUDO_COMMON::NPSDEF),
+                                csp(PSEUDO_COMMON::IPSD), csp(PSEUDO_COMMON::INDPSD), sp(PSEUDO_COMMON::PSDSV),
+                                sp(PSEUDO_COMMON::IPSDSV), PSEUDO_COMMON::NPSEUDO, PSEUDO_COMMON::NPSDATM,
+                                static_cast<int>(PSEUDO_COMMON::PSDSV.size()));
+
+  // The whole gradient is cleared: a restraint may act on atoms that are
+  // not selected, and a stale entry there would corrupt the minimiser's
+  // search direction through the pseudo-atom spread.
+  if (D) {
+    const int n = std::min<int>(NATMP, static_cast<int>(OPT_COMMON::DVX.size()));
+    std::fill_n(OPT_COMMON::DVX.data(), n, 0.0f);
+    std::fill_n(OPT_COMMON::DVY.data(), n, 0.0f);
+    std::fill_n(OPT_COMMON::DVZ.data(), n, 0.0f);
+  }
+
+  // Static restraints, each scaled by its group's factor of the step.
+  double e = 0.0;
+  for (int k = 1; k <= NICSR; ++k) {
+    const int i = INDCSR(k);
+    if (i < 1 || i > NCSR) {
+      IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = k, .I4 = i});
+      continue;
+    }
+    const int g = ITCSR(4, i), na = ITCSR(5, i), np = ITCSR(6, i);
+    const float sg = (g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) ? scale(g, st) : 0.0f;
+    const float t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i),
+                             std::span<const int>(&INDATM(IATM(i)), na), na,
+                             std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
+    if (G && g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) OPT_COMMON::VIOLTYP(g) += t;
+    e += t;
+  }
+
+  // Pair terms over the dynamic list.
+  for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);
+
+  // Dynamic solvent terms of the selected real atoms.
+  if (s.solvent)
+    for (int k = 1; k <= NATMS(1); ++k) {
+      const float t = SOLDYN(D, INDATS(k, 1), s);
+      if (G) OPT_COMMON::VIOLTYP(GROUP_SOLVENT) += t;
+      e += t;
+    }
+
+  // Symmetry term.
+  SYMMETRY_COMMON::SYMOBJ = 0.0f;
+  if (SYMMETRY_COMMON::NSEGSYM > 0) {
+    SYMMETRY_COMMON::SYMOBJ = E_SYMMETRY_MODULE::E_SYMMETRY(
+        D, SYMMETRY_COMMON::NSEGSYM, csp(SYMMETRY_COMMON::ISEGSYM), SYMMETRY_COMMON::NATMSYM,
+        csp(SYMMETRY_COMMON::IATSYM1), csp(X), csp(Y), csp(Z), csp(SYMMETRY_COMMON::IATSYM2),
+        csp(SYMMETRY_COMMON::WGHSYM), sp(OPT_COMMON::DVX), sp(OPT_COMMON::DVY), sp(OPT_COMMON::DVZ), 0);
+    e += SYMMETRY_COMMON::SYMOBJ;
+  }
+
+  // Pseudo atoms pass their gradient to their defining atoms.
+  if (D)
+    PSEUDO_ATOMS_ROUTINES::DPSEUDO(csp(X), csp(Y), csp(Z), NATM, sp(OPT_COMMON::DVX), sp(OPT_COMMON::DVY),
+                                   sp(OPT_COMMON::DVZ), csp(INDATS), NATMS(1), NATMP, NATMSP,
+                                   csp(PSEUDO_COMMON::IPSTYP), csp(PSEUDO_COMMON::NPSDEF), csp(PSEUDO_COMMON::IPSD),
+                                   csp(PSEUDO_COMMON::IPSDSV), csp(PSEUDO_COMMON::INDPSD), csp(PSEUDO_COMMON::PSDSV),
+                                   0, 0, 0);
+  return static_cast<float>(e);
+}
+
+}  // namespace OBJECTIVE_FUNCTION_ROUTINES

@@ -1,0 +1,77 @@
+// OBJECTIVE_FUNCTION_ROUTINES: the objective function of the optimisers and
+// of the energy report: the scaled terms of the selected restraints, the
+// dynamic non-bonded terms over the pair list (soft sphere, Coulomb,
+// Lennard-Jones, statistical pair potential), the dynamic solvent term and
+// the symmetry term, with the gradient.  PREPPDF prepares a run of
+// evaluations once; OBJFUNC evaluates.
+//
+// The routines read and write the state modules MODEL_COMMON, RESTR_COMMON,
+// OPT_COMMON, SCHED_COMMON, LIB_COMMON, RADII_COMMON, PARAM_COMMON,
+// HASH_COMMON, MKILST_COMMON, PSEUDO_COMMON and SYMMETRY_COMMON; the values
+// of the script's keywords come in a RunSettings record.
+#pragma once
+
+#include <span>
+
+#include "routines/algebra_routines.h"
+
+namespace OBJECTIVE_FUNCTION_ROUTINES {
+
+// The keyword values a run of evaluations takes from the script.
+struct RunSettings {
+  int schedule_step = 1;         // SCHEDULE_STEP (integer 31)
+  int n_schedule = 1;            // N_SCHEDULE (integer 42)
+  int method = ALGEBRA_ROUTINES::UNDEF_I;  // OPTIMIZATON_METHOD (integer 47); out: the method in force
+  int nlogn_use = 15;            // NLOGN_USE (integer 33)
+  int nonbonded_sel_atoms = 1;   // NONBONDED_SEL_ATOMS (integer 63)
+  int radius_set = 1;            // integer 40
+  float update_dynamic = 0.39f;  // UPDATE_DYNAMIC (real 31)
+  float sphere_stdv = 0.05f;     // SPHERE_STDV (real 33)
+  float radii_factor = 0.82f;    // RADII_FACTOR (real 47)
+  float lj_ron = 6.5f, lj_roff = 7.5f;      // LENNARD_JONES_SWITCH (real 48)
+  float coul_ron = 6.5f, coul_roff = 7.5f;  // COULOMB_JONES_SWITCH (real 49)
+  float contact_shell = 4.0f;    // CONTACT_SHELL (real 62); in/out
+  float dielectric = 1.0f;       // relative dielectric constant (real 65)
+  bool dynamic_pairs = false;    // DYNAMIC_PAIRS (logical 64); in/out
+  bool sphere = false;           // logical 35
+  bool coulomb = false;          // logical 37
+  bool lennard = false;          // logical 36
+  bool statpot = false;          // logical 65
+  bool solvent = false;          // logical 73
+  bool covalent_cys = false;     // COVALENT_CYS (logical 71)
+  bool exclude[4] = {true, true, true, true};  // logical 77: bonds, angles, dihedrals, explicit
+};
+
+// Fixed physical-restraint groups of the dynamic terms.
+constexpr int GROUP_SPHERE = 5, GROUP_LENNARD = 6, GROUP_COULOMB = 7, GROUP_STATPOT = 31, GROUP_SOLVENT = 32;
+// The result of an evaluation whose pair update failed.
+constexpr float FAILED = -999.0f;
+
+// The contact-shell radius: a defined shell unchanged, else the largest
+// reach of the dynamic terms that are on.
+float SHELL(float contact_shell, float sphere_reach, float lj_roff, float coul_roff, float statpotmax, bool sphere,
+            bool lennard, bool coulomb, bool statpot);
+
+// Prepares a run of evaluations for the settings' schedule step (checks,
+// exclusion hash, Coulomb factor, radii, switching factors, Lennard-Jones
+// tables, contact shell, counters, pair-search choice, pseudo atoms).
+void PREPPDF(RunSettings& s);
+
+// One restraint's term with optional gradient, dispatched on its form
+// (message 235 for a form outside 1..10).
+float FEATPDF2(bool D, float S, int IFORM, int NMOD, int IFEAT, std::span<const int> ATOMS, int NA,
+               std::span<const float> PRM, int NPRM, const RunSettings& s);
+
+// The four pair terms of pair (i, j); with G each is added to its group's
+// sum in OPT_COMMON::VIOLTYP.
+float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s);
+
+// The dynamic solvent term of atom a.
+float SOLDYN(bool D, int a, const RunSettings& s);
+
+// One evaluation: D computes the gradient (the whole gradient is zeroed
+// first), G keeps the per-group sums.  Returns FAILED when the pair update
+// left an error status.
+float OBJFUNC(bool D, bool G, RunSettings& s);
+
+}  // namespace OBJECTIVE_FUNCTION_ROUTINES

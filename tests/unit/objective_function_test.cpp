@@ -1,0 +1,232 @@
+// The objective function on a small twisted chain held in the shared state:
+// its gradient against central differences with every restraint form and
+// the pair terms on, the schedule factors, the per-group sums and the
+// clearing of the gradient.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/lib_common.h"
+#include "definitions/mkilst_common.h"
+#include "definitions/model_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/param_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "restraint_test_support.h"
+#include "routines/alloc_routines.h"
+#include "routines/objective_function_routines.h"
+#include "routines/restraint_routines.h"
+
+namespace {
+
+namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+namespace M = MODEL_COMMON;
+namespace RC = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+
+// A restraint to store: form, modality, feature type, group, atoms, parameters.
+struct Rsr {
+  int form, nmod, feat, group;
+  std::vector<int> atoms;
+  std::vector<float> prm;
+};
+
+// The chain of the feature tests (10 atoms, 5 residues of two atoms), every
+// atom selected, two radius and Lennard-Jones types, alternating charges.
+class ObjectiveFunction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const velk_test::ChainModel c;
+    M::NATM = M::NATMP = M::NATMSP = c.natm;
+    M::NRES = 5;
+    M::NSS = 0;
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, M::NATM, 1.0f, 1, {});
+    ALLOC_ROUTINES::UPDATE_MPAIRS(0, 100, {});
+    ALLOC_ROUTINES::UPDATE_MAXCNS(0, 40);
+    M::NATMS(1) = c.natm;
+    for (int i = 1; i <= c.natm; ++i) {
+      M::X(i) = static_cast<float>(c.x[i - 1]);
+      M::Y(i) = static_cast<float>(c.y[i - 1]);
+      M::Z(i) = static_cast<float>(c.z[i - 1]);
+      M::ATMACC(i) = static_cast<float>(c.acc[i - 1]);
+      M::IATTYP(i) = 1 + i % 2;
+      M::IATTA(i) = 0;
+      M::CHARGE(i) = (i % 2 ? 0.4f : -0.3f);
+      M::IRESATM(i) = (i + 1) / 2;
+      M::INDATS(i, 1) = i;
+      M::PICATM(i, 1) = true;
+    }
+    for (int r = 1; r <= M::NRES; ++r) M::IATMR1(r) = 2 * r - 1;
+    RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+    RC::NEXCL = 0;
+    RC::NRANG1 = 0;
+    RC::NRANG2 = 9999;
+    RC::NPHYCNS = 35;
+    MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
+    PSEUDO_COMMON::NPSEUDO = 0;
+    SYMMETRY_COMMON::NSEGSYM = 0;
+    RADII_COMMON::NVDWTYP = 2;
+    RADII_COMMON::VDWCNT(1, 1) = 1.4f;
+    RADII_COMMON::VDWCNT(2, 1) = 1.7f;
+    PARAM_COMMON::EMINAT(1) = -0.2f;
+    PARAM_COMMON::EMINAT(2) = -0.1f;
+    PARAM_COMMON::RMINAT(1) = 0.8f;
+    PARAM_COMMON::RMINAT(2) = 0.9f;
+    // Step 1 weighs every group 1, step 2 weighs group g by g / 4.
+    for (int g = 1; g <= 35; ++g) {
+      SCHED_COMMON::SCALN(g, 1) = 1.0f;
+      SCHED_COMMON::SCALN(g, 2) = g / 4.0f;
+    }
+    SCHED_COMMON::IMETHN(1) = SCHED_COMMON::IMETHN(2) = 1;
+    s = {};
+    s.n_schedule = 2;
+    s.radii_factor = 1.0f;
+    s.sphere_stdv = 0.2f;
+    s.lj_ron = 2.0f;
+    s.lj_roff = 3.5f;
+    s.coul_ron = 2.0f;
+    s.coul_roff = 3.5f;
+    s.contact_shell = 5.0f;
+  }
+  void store(const std::vector<Rsr>& list) {
+    for (const Rsr& r : list)
+      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
+                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
+                                             RC::NICSR, 7, r.atoms, static_cast<int>(r.atoms.size()), r.prm,
+                                             static_cast<int>(r.prm.size()), r.form, r.nmod, r.feat, r.group, 35))
+          << "form " << r.form;
+  }
+  float coord(int axis, int i) { return axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i); }
+  void set(int axis, int i, float v) { (axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i)) = v; }
+  float grad(int axis, int i) {
+    return axis == 0 ? OPT_COMMON::DVX(i) : axis == 1 ? OPT_COMMON::DVY(i) : OPT_COMMON::DVZ(i);
+  }
+
+  OF::RunSettings s;
+};
+
+// Every form with a gradient, on distances, angles, dihedrals and a
+// dihedral pair, in several groups.
+std::vector<Rsr> every_form() {
+  return {
+      {3, 0, 1, 1, {1, 2}, {1.2f, 0.1f}},
+      {1, 0, 1, 2, {1, 6}, {4.5f, 0.3f}},
+      {2, 0, 1, 3, {2, 7}, {1.0f, 0.5f}},
+      {3, 0, 2, 4, {1, 2, 3}, {1.7f, 0.2f}},
+      {4, 2, 3, 9, {1, 2, 3, 4}, {0.3f, 0.7f, 0.5f, -1.5f, 0.4f, 0.6f}},
+      {7, 3, 3, 10, {2, 3, 4, 5}, {0.4f, 1.5f}},
+      {9, 1, 4, 11, {1, 2, 3, 4, 5, 6, 7, 8}, {1.0f, 0.6f, -0.9f, 0.5f, 0.7f, 0.3f}},
+      {5, 0, 1, 6, {3, 8}, {1.5f, 1.8f}},
+      {6, 0, 1, 7, {4, 9}, {0.5f, -0.4f}},
+  };
+}
+
+TEST_F(ObjectiveFunction, GradientMatchesCentralDifferencesWithEveryTerm) {
+  // Restraints of every form; the soft sphere, Coulomb and Lennard-Jones
+  // pair terms on (the sphere and Lennard-Jones together on purpose).
+  store(every_form());
+  s.sphere = s.coulomb = s.lennard = true;
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e0 = OF::OBJFUNC(true, false, s);
+  ASSERT_GT(RC::NPAIRS, 0);
+  ASSERT_GT(e0, 0.0f);
+  std::vector<float> analytic;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (int a = 0; a < 3; ++a) analytic.push_back(grad(a, i));
+  const float h = 2e-3f;
+  int k = 0;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (int a = 0; a < 3; ++a, ++k) {
+      const float v = coord(a, i);
+      set(a, i, v + h);
+      const double ep = OF::OBJFUNC(false, false, s);
+      set(a, i, v - h);
+      const double em = OF::OBJFUNC(false, false, s);
+      set(a, i, v);
+      const double numeric = (ep - em) / (2.0 * h);
+      EXPECT_NEAR(analytic[k], numeric, 0.02 + 0.01 * std::fabs(numeric)) << "atom " << i << " axis " << a;
+    }
+}
+
+TEST_F(ObjectiveFunction, GroupSumsAndScheduleFactors) {
+  store(every_form());
+  s.sphere = s.coulomb = true;
+  // Step 1 weighs every group 1, step 2 by g / 4: each group's sum scales
+  // by exactly that factor, and the total is the sum of the groups.
+  s.schedule_step = 1;
+  OF::PREPPDF(s);
+  const float e1 = OF::OBJFUNC(false, true, s);
+  std::vector<float> g1(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+  s.schedule_step = 2;
+  s.contact_shell = 5.0f;
+  OF::PREPPDF(s);
+  const float e2 = OF::OBJFUNC(false, true, s);
+  double t1 = 0, t2 = 0;
+  for (int g = 1; g <= 35; ++g) {
+    EXPECT_NEAR(OPT_COMMON::VIOLTYP(g), g1[g - 1] * g / 4.0f, 1e-4f * (1 + std::fabs(g1[g - 1] * g)))
+        << "group " << g;
+    t1 += g1[g - 1];
+    t2 += OPT_COMMON::VIOLTYP(g);
+  }
+  EXPECT_GT(g1[4], 0.0f) << "the soft sphere acts";
+  EXPECT_NE(g1[6], 0.0f) << "the Coulomb term acts";
+  EXPECT_NEAR(e1, t1, 1e-4 * std::fabs(t1));
+  EXPECT_NEAR(e2, t2, 1e-4 * std::fabs(t2));
+  // Without the group sums the same total.
+  EXPECT_NEAR(OF::OBJFUNC(false, false, s), e2, 1e-4 * std::fabs(e2));
+}
+
+TEST_F(ObjectiveFunction, ZeroFactorGivesNoEnergyNorGradient) {
+  store({{3, 0, 1, 1, {1, 2}, {1.2f, 0.1f}}});
+  SCHED_COMMON::SCALN(1, 1) = 0.0f;
+  OF::PREPPDF(s);
+  EXPECT_EQ(OF::OBJFUNC(true, false, s), 0.0f);
+  EXPECT_EQ(OPT_COMMON::DVX(1), 0.0f);
+  EXPECT_EQ(OPT_COMMON::DVX(2), 0.0f);
+}
+
+TEST_F(ObjectiveFunction, ClearsTheWholeGradientBeforeEachEvaluation) {
+  // Only atoms 1-4 are selected, a restraint acts on atoms 1 and 2; a stale
+  // value at an unselected atom must not survive an evaluation.
+  store({{3, 0, 1, 1, {1, 2}, {1.2f, 0.1f}}});
+  M::NATMS(1) = M::NATMSP = 4;
+  OF::PREPPDF(s);
+  OPT_COMMON::DVX(7) = 123.0f;
+  OPT_COMMON::DVZ(10) = -5.0f;
+  OF::OBJFUNC(true, false, s);
+  const float g1 = OPT_COMMON::DVX(1);
+  EXPECT_EQ(OPT_COMMON::DVX(7), 0.0f);
+  EXPECT_EQ(OPT_COMMON::DVZ(10), 0.0f);
+  // A second evaluation gives the same gradient, not twice it.
+  OF::OBJFUNC(true, false, s);
+  EXPECT_EQ(OPT_COMMON::DVX(1), g1);
+  EXPECT_NE(g1, 0.0f);
+}
+
+TEST_F(ObjectiveFunction, PreparationSettings) {
+  // A switching interval shorter than 1e-6 is widened by 0.5; an undefined
+  // contact shell becomes the reach of the terms that are on; the Coulomb
+  // factor is 4170.0444 / (4 pi eps).
+  s.coulomb = true;
+  s.coul_ron = 6.0f;
+  s.coul_roff = 6.0f;
+  s.contact_shell = ALGEBRA_ROUTINES::UNDEF_R;
+  s.method = ALGEBRA_ROUTINES::UNDEF_I;
+  SCHED_COMMON::IMETHN(1) = 3;
+  OF::PREPPDF(s);
+  EXPECT_FLOAT_EQ(s.coul_roff, 6.5f);
+  EXPECT_FLOAT_EQ(s.contact_shell, 6.5f);
+  EXPECT_NEAR(OPT_COMMON::COULCNV, 331.8416f, 1e-3f);
+  EXPECT_EQ(s.method, 3);
+  EXPECT_TRUE(s.dynamic_pairs);
+  EXPECT_EQ(OPT_COMMON::ITER(1), 0);
+}
+
+}  // namespace
