@@ -12,8 +12,6 @@
 
 namespace TOP_ACT1_ROUTINES {
 
-void ACT31() { TOP_ROUTINES::command_not_built(31); }
-void ACT33() { TOP_ROUTINES::command_not_built(33); }
 void ACT34() { TOP_ROUTINES::command_not_built(34); }
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
