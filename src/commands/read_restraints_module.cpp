@@ -15,6 +15,7 @@
 #include "definitions/pseudo_common.h"
 #include "definitions/restr_common.h"
 #include "definitions/restraint_constants.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
 #include "routines/e_spline_module.h"
 #include "routines/io_routines.h"
@@ -289,6 +290,158 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
   IO_ROUTINES::WRTMSG(307, tag, {.I1 = NCSR - ncsr0, .I2 = NEXCL - nexcl0, .I3 = NPSEUDO - npsd0});
 }
 
+void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float> PCSR,
+            int& NCSR, int& NPRMCNS, int& NATMCNS, std::span<int> IATM, std::span<int> IPCSR, int MATMCNS,
+            int MPRMCNS, int MAXCNS, int NMTHCNS, int NFEATS, int NPHYCNS, int& NEXCL, int& NPSEUDO,
+            std::span<int> IPSTYP, int& NPSDATM, std::span<int> IPSD, std::span<int> NPSDEF, std::span<int> INDPSD,
+            std::span<int> IATPSD, int MAXPSD, int MAXPSDATM, bool add, bool counting,
+            std::span<const std::string> RESNUM, std::span<const std::string> CHAIN, int NRES,
+            std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NATM, RsrCounts* counts) {
+  constexpr std::string_view tag = "rdcsr1";
+  constexpr int kMaxWords = 1000, kMaxIdAtoms = 10;
+  if (!add) NCSR = NPRMCNS = NATMCNS = NEXCL = NPSEUDO = NPSDATM = 0;
+  const int ncsr0 = NCSR, nexcl0 = NEXCL, npsd0 = NPSEUDO;
+
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(IU, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  if (ios != IO_ROUTINES::OPEN_OK) return;
+  if (NATM < 1) IO_ROUTINES::WRTMSG(594, tag);
+
+  bool spline = false;
+  std::string line;
+  while (velk::units::read_line(IU, line) == 0) {
+    if (line.size() > static_cast<std::size_t>(kMaxRecl)) line.resize(kMaxRecl);
+    const char kind = line.empty() ? ' ' : line[0];
+    if (kind == 'V') {
+      if (line.find("VELKORAN5") != std::string::npos) spline = true;
+      continue;
+    }
+    if (kind == 'E' || kind == 'P') continue;
+    if (kind != 'R') {
+      IO_ROUTINES::WRTMSG(305, tag, {.S1 = line});
+      velk::units::close(IU);
+      return;
+    }
+    ++NCSR;
+    Numbers num(line);
+    int d[7] = {};
+    bool ok = true;
+    for (int f = 0; f < 7 && ok; ++f) ok = num.next_int(d[f]);
+    const int na = d[4], np = d[5];
+    const int grow = (ok && d[0] == 10 && spline) ? std::max(d[1], 0) : 0;
+    if (counting) {
+      if (ok && counts != nullptr && na >= 0 && np >= 0) {
+        counts->atoms += std::min(na, kMaxAtomsRsr);
+        counts->parameters += std::min(np + grow, 2 * kMaxPrmRsr);
+      }
+      continue;
+    }
+    if (!ok) {
+      --NCSR;
+      IO_ROUTINES::WRTMSG(308, tag, {.S1 = line});
+      velk::units::close(IU);
+      return;
+    }
+    if (na < 0 || np < 0 || na > kMaxAtomsRsr || np + grow > kMaxPrmRsr || 7 + np + na > kMaxWords) {
+      --NCSR;
+      IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
+      continue;
+    }
+    if (!CHECK_ROUTINES::CHK_RSR_SPACE(NCSR, 1, MAXCNS, NPRMCNS, np + grow, MPRMCNS, NATMCNS, na, MATMCNS, tag)) {
+      --NCSR;
+      continue;
+    }
+    std::vector<float> prm(static_cast<std::size_t>(np + grow), 0.0f);
+    for (int j = 0; j < np && ok; ++j) ok = num.next_real(prm[j]);
+    if (!ok) {
+      --NCSR;
+      IO_ROUTINES::WRTMSG(308, tag, {.S1 = line});
+      velk::units::close(IU);
+      return;
+    }
+    // Words 8 + p .. 7 + p + a of the line from column 2 are the identifiers.
+    std::vector<std::string> words;
+    for (std::size_t b = 1; b < line.size();) {
+      while (b < line.size() && static_cast<unsigned char>(line[b]) <= 32) ++b;
+      std::size_t e = b;
+      while (e < line.size() && static_cast<unsigned char>(line[e]) > 32) ++e;
+      if (e > b) words.push_back(line.substr(b, std::min<std::size_t>(e - b, 20)));
+      b = e;
+    }
+    // Resolve every identifier before anything is stored: a restraint with
+    // an identifier that names no atom is not stored.
+    std::vector<int> atoms(static_cast<std::size_t>(na), 0);
+    std::vector<std::vector<int>> groups(static_cast<std::size_t>(na));
+    bool all = true;
+    for (int j = 0; j < na; ++j) {
+      const std::size_t w = static_cast<std::size_t>(7 + np + j);
+      const std::string id = w < words.size() ? words[w] : std::string();
+      std::vector<int> found(kMaxIdAtoms, 0);
+      int count = 0;
+      if (!id.empty())
+        ATOM_RESIDUE_ROUTINES::INDXATM3(id, kMaxIdAtoms, RESNUM, CHAIN, NRES, ATMNAM, IATMR1, NATM, found, count);
+      if (count < 1) {
+        IO_ROUTINES::WRTMSG(306, tag, {.S1 = id});
+        all = false;
+        continue;
+      }
+      found.resize(static_cast<std::size_t>(std::min(count, kMaxIdAtoms)));
+      if (found.size() == 1) atoms[j] = found[0];
+      else groups[j] = std::move(found);
+    }
+    if (!all) {
+      --NCSR;
+      continue;
+    }
+    // An identifier of several atoms is a gravity-centre pseudo atom, found
+    // or appended.
+    for (int j = 0; j < na && all; ++j) {
+      const auto& g = groups[j];
+      if (g.empty()) continue;
+      const int n = static_cast<int>(g.size());
+      int k = IFNDPSD(g, n, NPSEUDO, NPSDEF, IPSD, INDPSD);
+      if (k == 0) {
+        if (NPSEUDO + 1 > MAXPSD || NPSDATM + n > MAXPSDATM) {
+          IO_ROUTINES::WRTMSG(223, tag,
+                              NPSEUDO + 1 > MAXPSD ? IO_ROUTINES::MsgArgs{.I1 = NPSEUDO + 1, .I2 = MAXPSD, .S1 = "MAXPSD"}
+                                                   : IO_ROUTINES::MsgArgs{.I1 = NPSDATM + n, .I2 = MAXPSDATM,
+                                                                          .S1 = "MAXPSDATM"});
+          all = false;
+          break;
+        }
+        k = ++NPSEUDO;
+        IPSTYP[k - 1] = 1;
+        IATPSD[k - 1] = NATM + k;
+        NPSDEF[k - 1] = n;
+        IPSD[k - 1] = NPSDATM + 1;
+        std::copy(g.begin(), g.end(), INDPSD.begin() + NPSDATM);
+        NPSDATM += n;
+      }
+      atoms[j] = IATPSD[k - 1];
+    }
+    if (!all) {
+      --NCSR;
+      continue;
+    }
+    const std::size_t col = static_cast<std::size_t>(NCSR - 1) * static_cast<std::size_t>(LD);
+    std::copy(d, d + 7, ITCSR.begin() + static_cast<std::ptrdiff_t>(col));
+    std::copy(atoms.begin(), atoms.end(), INDATM.begin() + NATMCNS);
+    std::copy(prm.begin(), prm.end(), PCSR.begin() + NPRMCNS);
+    IPCSR[NCSR - 1] = NPRMCNS + 1;
+    IATM[NCSR - 1] = NATMCNS + 1;
+    NPRMCNS += np;
+    NATMCNS += na;
+    int& npar = ITCSR[col + 5];
+    if (grow > 0 && npar == 6 + d[1])
+      TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(np + grow)),
+            npar + d[1], d[0], NPRMCNS, d[1], npar);
+    CHECK_ROUTINES::CHK_RSR_TYPE(d[0], d[2], d[3], NMTHCNS, NFEATS, NPHYCNS, NCSR, tag);
+  }
+  velk::units::close(IU);
+  IO_ROUTINES::WRTMSG(307, tag, {.I1 = NCSR - ncsr0, .I2 = NEXCL - nexcl0, .I3 = NPSEUDO - npsd0});
+}
+
 void READ_RESTRAINTS(int IU, std::string_view FNAME, bool add, bool counting, RsrCounts* counts) {
   using namespace RESTR_COMMON;
   using namespace PSEUDO_COMMON;
@@ -296,11 +449,17 @@ void READ_RESTRAINTS(int IU, std::string_view FNAME, bool add, bool counting, Rs
   const int ncsr0 = add ? NCSR : 0;
   const int nicsr0 = add ? NICSR : 0;
   if (RSRTYP(IU, FNAME)) {
-    // The user layout has no reader in this build: say so instead of
-    // misreading its identifiers as numbers.
-    IO_ROUTINES::WRTMSG(944, "rdcsrs", {.S1 = FNAME});
-    return;
-  }
+    using namespace MODEL_COMMON;
+    RDCSR1(IU, FNAME, {ITCSR.data(), ITCSR.size()}, RESTRAINT_CONSTANTS::NCSRDESC, {INDATM.data(), INDATM.size()},
+           {PCSR.data(), PCSR.size()}, NCSR, NPRMCNS, NATMCNS, {IATM.data(), IATM.size()},
+           {IPCSR.data(), IPCSR.size()}, DA::MATMCNS, DA::MPRMCNS, DA::MAXCNS, NMTHCNS, NFEATS, NPHYCNS, NEXCL,
+           NPSEUDO, {IPSTYP.data(), IPSTYP.size()}, NPSDATM, {IPSD.data(), IPSD.size()},
+           {NPSDEF.data(), NPSDEF.size()}, {INDPSD.data(), INDPSD.size()}, {IATPSD.data(), IATPSD.size()},
+           MOST_CONSTANTS::MAXPSD, MOST_CONSTANTS::MAXPSDATM, add, counting, {RESNUM.data(), RESNUM.size()},
+           {CHAIN.data(), CHAIN.size()}, std::min<int>(NRES, static_cast<int>(std::min(RESNUM.size(), IATMR1.size()))),
+           {ATMNAM.data(), ATMNAM.size()}, {IATMR1.data(), IATMR1.size()},
+           std::min<int>(NATM, static_cast<int>(ATMNAM.size())), counts);
+  } else {
   RDCSR2(IU, FNAME, {ITCSR.data(), ITCSR.size()}, RESTRAINT_CONSTANTS::NCSRDESC, {INDATM.data(), INDATM.size()},
          {PCSR.data(), PCSR.size()}, NCSR, NPRMCNS, NATMCNS, {IATM.data(), IATM.size()},
          {IPCSR.data(), IPCSR.size()}, DA::MATMCNS, DA::MPRMCNS, DA::MAXCNS, NMTHCNS, NFEATS, NPHYCNS,
@@ -308,6 +467,7 @@ void READ_RESTRAINTS(int IU, std::string_view FNAME, bool add, bool counting, Rs
          NPSDATM, {IPSD.data(), IPSD.size()}, {NPSDEF.data(), NPSDEF.size()}, {INDPSD.data(), INDPSD.size()},
          {IATPSD.data(), IATPSD.size()}, MOST_CONSTANTS::MAXPSD, MOST_CONSTANTS::MAXPSDATM, add, counting,
          MODEL_COMMON::NATM, counts);
+  }
   if (counting) return;
   // The file's restraints follow the old selection.
   NICSR = NCSR - ncsr0 + nicsr0;

@@ -30,6 +30,7 @@ void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& n
 
 }  // namespace READ_RESTRAINTS_MODULE
 
+#include <string>
 #include <string_view>
 
 namespace READ_RESTRAINTS_MODULE {
@@ -64,6 +65,19 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
             int& NEXCL, int& NPSEUDO, std::span<int> IPSTYP, int& NPSDATM, std::span<int> IPSD,
             std::span<int> NPSDEF, std::span<int> INDPSD, std::span<int> IATPSD, int MAXPSD, int MAXPSDATM,
             bool add, bool counting, int NATM, RsrCounts* counts = nullptr);
+
+// The user reader: "R" lines with the atoms named by identifiers (words
+// 8 + p .. 7 + p + a, "#" in the atom name for any digit); "E" and "P" lines
+// are skipped, any other line stops the reading (message 305).  A restraint
+// with an identifier that names no atom (message 306) is not stored; one of
+// several atoms stands for a gravity-centre pseudo atom, reused or appended.
+void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float> PCSR,
+            int& NCSR, int& NPRMCNS, int& NATMCNS, std::span<int> IATM, std::span<int> IPCSR, int MATMCNS,
+            int MPRMCNS, int MAXCNS, int NMTHCNS, int NFEATS, int NPHYCNS, int& NEXCL, int& NPSEUDO,
+            std::span<int> IPSTYP, int& NPSDATM, std::span<int> IPSD, std::span<int> NPSDEF, std::span<int> INDPSD,
+            std::span<int> IATPSD, int MAXPSD, int MAXPSDATM, bool add, bool counting,
+            std::span<const std::string> RESNUM, std::span<const std::string> CHAIN, int NRES,
+            std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NATM, RsrCounts* counts = nullptr);
 
 // The command routine on the state modules: RSRTYP picks the reader, the
 // counting pass only counts (into counts), the reading pass appends the new

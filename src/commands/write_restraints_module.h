@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace WRITE_RESTRAINTS_MODULE {
@@ -17,6 +18,16 @@ void WRCSRS2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::
              int NATMCNS, int NPRMCNS, std::span<const int> INDCSR, int NICSR, std::span<const int> IEXCL,
              int NEXCL, int NPSEUDO, std::span<const int> IPSTYP, int NPSDATM, std::span<const int> IPSD,
              std::span<const int> NPSDEF, std::span<const int> INDPSD, std::span<const int> IATPSD);
+
+// The user writer: the same with atom identifiers in place of indices (the
+// "E" and "P" lines keep indices).
+void WRCSRS1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::span<const int> INDATM,
+             std::span<const float> PCSR, int NCSR, std::span<const int> IATM, std::span<const int> IPCSR,
+             int NATMCNS, int NPRMCNS, std::span<const int> INDCSR, int NICSR, std::span<const int> IEXCL,
+             int NEXCL, int NPSEUDO, std::span<const int> IPSTYP, int NPSDATM, std::span<const int> IPSD,
+             std::span<const int> NPSDEF, std::span<const int> INDPSD, std::span<const int> IATPSD,
+             std::span<const std::string> ATMNAM, std::span<const std::string> RESNUM,
+             std::span<const int> IRESATM, std::span<const std::string> CHAIN, int NATM, int NRES);
 
 // The command routine on the state modules: the user layout when the layout
 // word holds the word USER, else the native layout.

@@ -15,6 +15,7 @@
 #include "definitions/restr_common.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
+#include "support/fixed_text.h"
 
 namespace {
 
@@ -196,6 +197,84 @@ TEST_F(RestraintFiles, PseudoAtomsFollowTheSelection) {
   PICK_ATOMS_MODULE::ADDPSD(indats, 2, natmsp, 10, 2, npsdef, ipsd, indpsd, 4);
   EXPECT_EQ(natmsp, 3);
   EXPECT_EQ(indats[2], 12);  // only pseudo atom 2 has a selected defining atom
+}
+
+}  // namespace
+
+namespace {
+
+// Two residues of chain A: 1 (N CA HB1 HB2 HB3) and 2 (N CA).
+class UserRestraintFiles : public RestraintFiles {
+ protected:
+  void SetUp() override {
+    RestraintFiles::SetUp();
+    using namespace MODEL_COMMON;
+    const std::vector<std::string> names = {"N", "CA", "HB1", "HB2", "HB3", "N", "CA"};
+    NATM = 7;
+    NRES = 2;
+    ATMNAM.resize1(1, 20, false);
+    IRESATM.resize1(1, 20, false);
+    IATTYP.resize1(1, 20, false);
+    RESNUM.resize1(1, 2, false);
+    CHAIN.resize1(1, 2, false);
+    IATMR1.resize1(1, 3, false);
+    for (int a = 1; a <= 7; ++a) {
+      ATMNAM(a) = velk::fit(names[static_cast<std::size_t>(a - 1)], 4);
+      IRESATM(a) = a <= 5 ? 1 : 2;
+    }
+    RESNUM(1) = velk::fit("1", 5);
+    RESNUM(2) = velk::fit("2", 5);
+    CHAIN(1) = CHAIN(2) = "A";
+    IATMR1(1) = 1;
+    IATMR1(2) = 6;
+    IATMR1(3) = 8;
+  }
+  void TearDown() override {
+    MODEL_COMMON::NRES = 0;
+    RestraintFiles::TearDown();
+  }
+};
+
+TEST_F(UserRestraintFiles, RoundTripThroughIdentifiers) {
+  write_file("in.rsr", std::string(kNative).substr(0, std::string(kNative).find("R    3   1   1   1   2   2   0    3")));
+  read("in.rsr");
+  ASSERT_EQ(RESTR_COMMON::NCSR, 2);
+  write("u1.rsr", "user");
+  const auto lines = velk_test::lines_of(read_file("u1.rsr"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "VELKORAN5 VERSION: USER FORMAT");
+  EXPECT_EQ(lines[1], "R    3   1   1   1   2   2   0       1.5000    0.1000 N:1:A        CA:1:A      ");
+  EXPECT_EQ(lines[2].size(), 33u + 10 * 11 + 13 * 2);
+  const std::vector<int> atoms = {RESTR_COMMON::INDATM(1), RESTR_COMMON::INDATM(2)};
+  read("u1.rsr");
+  ASSERT_EQ(RESTR_COMMON::NCSR, 2);
+  EXPECT_EQ(RESTR_COMMON::INDATM(1), atoms[0]);
+  EXPECT_EQ(RESTR_COMMON::INDATM(2), atoms[1]);
+  EXPECT_EQ(RESTR_COMMON::ITCSR(6, 2), 16);
+  write("u2.rsr", "USER FORMAT");
+  EXPECT_EQ(read_file("u1.rsr"), read_file("u2.rsr"));
+}
+
+TEST_F(UserRestraintFiles, PatternMakesOnePseudoAtomAndUnknownAtomsDropTheRestraint) {
+  write_file("in.rsr",
+             "VELKORAN5 VERSION: USER FORMAT\n"
+             "R    3   1   1   1   2   2   0   1.5 0.1 HB#:1:A N:2:A\n"
+             "R    3   1   1   1   2   2   0   1.5 0.1 CA:2:A HB#:1:A\n"
+             "R    3   1   1   1   2   2   0   1.5 0.1 CB:1:A N:2:A\n"
+             "E 1 2\n");
+  read("in.rsr");
+  ASSERT_EQ(RESTR_COMMON::NCSR, 2);  // the CB restraint is not stored
+  EXPECT_TRUE(logged("names no atom"));
+  ASSERT_EQ(PSEUDO_COMMON::NPSEUDO, 1);
+  EXPECT_EQ(PSEUDO_COMMON::IATPSD(1), 8);
+  EXPECT_EQ(PSEUDO_COMMON::NPSDEF(1), 3);
+  EXPECT_EQ(PSEUDO_COMMON::INDPSD(1), 3);
+  EXPECT_EQ(RESTR_COMMON::INDATM(1), 8);
+  EXPECT_EQ(RESTR_COMMON::INDATM(4), 8);  // reused
+  EXPECT_EQ(RESTR_COMMON::NEXCL, 0);     // "E" lines are not read here
+  // Written back, the pseudo atom carries the name PSD in residue 1.
+  write("u.rsr", "user");
+  EXPECT_NE(read_file("u.rsr").find("PSD:1:A"), std::string::npos);
 }
 
 }  // namespace
