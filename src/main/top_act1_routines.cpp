@@ -49,8 +49,6 @@ void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
-void ACT64() { TOP_ROUTINES::command_not_built(64); }
-void ACT65() { TOP_ROUTINES::command_not_built(65); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
 void ACT67() { TOP_ROUTINES::command_not_built(67); }
 void ACT68() { TOP_ROUTINES::command_not_built(68); }

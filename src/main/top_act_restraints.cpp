@@ -1,11 +1,15 @@
-// Command front-ends of the restraint files: read_restraints (31) and
-// write_restraints (33).  File name in string variable 12 (DEFAULT builds it
+// Command front-ends of the restraint files and restraint editing:
+// read_restraints (31), write_restraints (33), condense_restraints (64) and
+// delete_restraint (65, atom identifiers in string variable 53).  File name in string variable 12 (DEFAULT builds it
 // from strings 4, 6, 17 and integers 2, 3); add flag logical variable 40;
 // layout word string variable 69; output directory string variable 18.
 #include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "commands/condense_restraints_module.h"
+#include "commands/delete_restraint_module.h"
 #include "commands/pick_atoms_module.h"
 #include "commands/read_restraints_module.h"
 #include "commands/write_restraints_module.h"
@@ -13,6 +17,8 @@
 #include "definitions/model_common.h"
 #include "definitions/pseudo_common.h"
 #include "definitions/restr_common.h"
+#include "definitions/restraint_constants.h"
+#include "definitions/top_common.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
@@ -79,6 +85,28 @@ void ACT31() {
     PICK_ATOMS_MODULE::ADDPSD({INDATS.data(), static_cast<std::size_t>(DA::MAXATM)}, NATMS(1), NATMSP, NATM, NPSEUDO,
                               all(PSEUDO_COMMON::NPSDEF), all(PSEUDO_COMMON::IPSD), all(PSEUDO_COMMON::INDPSD),
                               DA::MAXATM);
+}
+
+// condense_restraints
+void ACT64() {
+  using namespace RESTR_COMMON;
+  CONDENSE_RESTRAINTS_MODULE::CONDENSE_RESTRAINTS(NCSR, NICSR, all(INDCSR), {ITCSR.data(), ITCSR.size()},
+                                                  RESTRAINT_CONSTANTS::NCSRDESC, all(INDATM), all(IATM), all(PCSR),
+                                                  all(IPCSR), NATMCNS, NPRMCNS);
+}
+
+// delete_restraint: the atom identifiers are the values of string 53.
+void ACT65() {
+  using namespace RESTR_COMMON;
+  using namespace MODEL_COMMON;
+  int n = 0;
+  if (TOP_COMMON::VARS.STRS.N >= 53 && TOP_COMMON::VARS.STRS.DAT.ubound() >= 53)
+    n = ALLOC_ROUTINES::GETDIM1STRVARS(TOP_COMMON::VARS.STRS.DAT(53));
+  std::vector<std::string> ids;
+  for (int v = 1; v <= n; ++v) ids.push_back(velk::fit(velk::frame::svar(53, v), 150));
+  DELETE_RESTRAINT_MODULE::DELETE_RESTRAINT(NCSR, {ITCSR.data(), ITCSR.size()}, RESTRAINT_CONSTANTS::NCSRDESC,
+                                            all(INDCSR), NICSR, all(INDATM), all(IATM), NATMCNS, ids, n, 1, true,
+                                            all(RESNUM), all(CHAIN), NRES, all(ATMNAM), all(IATMR1), NATM);
 }
 
 // write_restraints

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/condense_restraints_module.h"
+#include "commands/delete_restraint_module.h"
 #include "commands/pick_atoms_module.h"
 #include "commands/read_restraints_module.h"
 #include "commands/write_restraints_module.h"
@@ -275,6 +277,92 @@ TEST_F(UserRestraintFiles, PatternMakesOnePseudoAtomAndUnknownAtomsDropTheRestra
   // Written back, the pseudo atom carries the name PSD in residue 1.
   write("u.rsr", "user");
   EXPECT_NE(read_file("u.rsr").find("PSD:1:A"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+void condense() {
+  using namespace RESTR_COMMON;
+  CONDENSE_RESTRAINTS_MODULE::CONDENSE_RESTRAINTS(NCSR, NICSR, {INDCSR.data(), INDCSR.size()},
+                                                  {ITCSR.data(), ITCSR.size()}, 7, {INDATM.data(), INDATM.size()},
+                                                  {IATM.data(), IATM.size()}, {PCSR.data(), PCSR.size()},
+                                                  {IPCSR.data(), IPCSR.size()}, NATMCNS, NPRMCNS);
+}
+
+TEST_F(RestraintFiles, PickThenCondenseWritesWhatPickWrites) {
+  write_file("in.rsr", kNative);
+  read("in.rsr");
+  RESTR_COMMON::NICSR = 2;
+  RESTR_COMMON::INDCSR(1) = 2;  // the spline and the exponent-form restraint
+  RESTR_COMMON::INDCSR(2) = 3;
+  write("picked.rsr");
+  condense();
+  EXPECT_EQ(RESTR_COMMON::NCSR, 2);
+  EXPECT_EQ(RESTR_COMMON::NPRMCNS, 18);
+  EXPECT_EQ(RESTR_COMMON::IATM(1), 1);
+  write("condensed.rsr");
+  EXPECT_EQ(read_file("picked.rsr"), read_file("condensed.rsr"));
+  EXPECT_TRUE(logged("before, after:       3       2"));
+}
+
+TEST_F(RestraintFiles, CondenseDropsRedundantCosineDihedrals) {
+  struct Case {
+    const char* second;  // a later restraint against cosine dihedral (1, 2, 3, 4)
+    int kept;
+  } cases[] = {
+      {"R 7 1 3 1 4 2 0 4 3 2 1 1 2", 1},       // reversed: the first is dropped
+      {"R 7 1 3 1 4 2 0 1 2 4 3 1 2", 2},           // not the same dihedral
+      {"R 7 1 3 4 4 2 0 1 2 3 4 1 2", 2},           // group 4 never drops
+      {"R 7 1 4 1 8 2 0 5 6 7 8 1 2 3 4 1 2", 1},   // second dihedral of a pair
+      {"R 3 1 1 1 2 2 0 1 2 1 2", 2},               // not a dihedral
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    write_file("in.rsr", std::string("R 7 1 3 1 4 2 0 1 2 3 4 1 2\n") + c.second + "\n");
+    read("in.rsr");
+    condense();
+    EXPECT_EQ(RESTR_COMMON::NCSR, c.kept);
+    // The later restraint always survives, packed to the last position.
+    EXPECT_EQ(RESTR_COMMON::NICSR, c.kept);
+    EXPECT_EQ(RESTR_COMMON::NATMCNS, 4 * (c.kept - 1) + RESTR_COMMON::ITCSR(5, c.kept));
+  }
+}
+
+TEST_F(UserRestraintFiles, DeleteMatchesTheAtomMultisetExactly) {
+  write_file("in.rsr",
+             "VELKORAN5 VERSION: USER FORMAT\n"
+             "R 3 1 1 1 2 2 0 1.5 0.1 N:1:A CA:1:A\n"
+             "R 3 1 1 1 2 2 0 1.5 0.1 CA:1:A N:1:A\n"
+             "R 3 1 1 1 3 2 0 1.5 0.1 N:1:A CA:1:A HB1:1:A\n"
+             "R 3 1 1 1 1 2 0 1.5 0.1 N:1:A\n"
+             "R 3 1 1 1 2 2 0 1.5 0.1 N:1:A N:2:A\n");
+  struct Case {
+    std::vector<std::string> ids;
+    std::vector<int> left;
+    const char* message;
+  } cases[] = {
+      {{"N:1:A", "CA:1:A"}, {3, 4, 5}, "removed from the selection:       2"},
+      {{"N:1:A", "N:1:A"}, {1, 2, 3, 4, 5}, "removed from the selection:       0"},
+      {{"N:1:A", "CB:1:A"}, {1, 2, 3, 4, 5}, "no restraint deleted"},
+  };
+  using namespace MODEL_COMMON;
+  for (const auto& c : cases) {
+    read("in.rsr");
+    ASSERT_EQ(RESTR_COMMON::NCSR, 5);
+    DELETE_RESTRAINT_MODULE::DELETE_RESTRAINT(
+        RESTR_COMMON::NCSR, {RESTR_COMMON::ITCSR.data(), RESTR_COMMON::ITCSR.size()}, 7,
+        {RESTR_COMMON::INDCSR.data(), RESTR_COMMON::INDCSR.size()}, RESTR_COMMON::NICSR,
+        {RESTR_COMMON::INDATM.data(), RESTR_COMMON::INDATM.size()},
+        {RESTR_COMMON::IATM.data(), RESTR_COMMON::IATM.size()}, RESTR_COMMON::NATMCNS, c.ids,
+        static_cast<int>(c.ids.size()), 1, true, {RESNUM.data(), RESNUM.size()}, {CHAIN.data(), CHAIN.size()}, NRES,
+        {ATMNAM.data(), ATMNAM.size()}, {IATMR1.data(), IATMR1.size()}, NATM);
+    std::vector<int> left(RESTR_COMMON::INDCSR.data(), RESTR_COMMON::INDCSR.data() + RESTR_COMMON::NICSR);
+    EXPECT_EQ(left, c.left) << c.ids[1];
+    EXPECT_TRUE(logged(c.message)) << c.ids[1];
+    EXPECT_EQ(RESTR_COMMON::NCSR, 5);
+  }
 }
 
 }  // namespace
