@@ -103,13 +103,39 @@ class Numbers {
   std::size_t k_ = 0;
 };
 
-}  // namespace
+// Stores descriptor d with its atoms and parameters as restraint NCSR behind
+// the used parts.  A spline (grow = its modality while completion is on) is
+// completed only while its count says it lacks its second derivatives
+// (6 + n values as the file carries them).
+void store(std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float> PCSR, int NCSR, int& NPRMCNS,
+           int& NATMCNS, std::span<int> IATM, std::span<int> IPCSR, const int (&d)[7], const std::vector<int>& atoms,
+           const std::vector<float>& prm, int grow) {
+  const std::size_t col = static_cast<std::size_t>(NCSR - 1) * static_cast<std::size_t>(LD);
+  std::copy(d, d + 7, ITCSR.begin() + static_cast<std::ptrdiff_t>(col));
+  std::copy(atoms.begin(), atoms.end(), INDATM.begin() + NATMCNS);
+  std::copy(prm.begin(), prm.end() - grow, PCSR.begin() + NPRMCNS);
+  IPCSR[NCSR - 1] = NPRMCNS + 1;
+  IATM[NCSR - 1] = NATMCNS + 1;
+  NPRMCNS += d[5];
+  NATMCNS += d[4];
+  int& npar = ITCSR[col + 5];
+  if (grow > 0 && npar == 6 + d[1])
+    TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(npar + grow)),
+          npar + d[1], d[0], NPRMCNS, d[1], npar);
+}
 
-bool RSRTYP(int IU, std::string_view FNAME) {
+// Opens a restraint file for reading; false when it could not be opened.
+bool open_old(int IU, std::string_view FNAME) {
   int ios = 0;
   bool compressed = false;
   IO_ROUTINES::OPENF4(IU, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != IO_ROUTINES::OPEN_OK) return false;
+  return ios == IO_ROUTINES::OPEN_OK;
+}
+
+}  // namespace
+
+bool RSRTYP(int IU, std::string_view FNAME) {
+  if (!open_old(IU, FNAME)) return false;
   std::string line;
   const bool got = velk::units::read_line(IU, line) == 0;
   velk::units::close(IU);
@@ -139,10 +165,7 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
   if (!add) NCSR = NPRMCNS = NATMCNS = NEXCL = NPSEUDO = NPSDATM = 0;
   const int ncsr0 = NCSR, nexcl0 = NEXCL, npsd0 = NPSEUDO;
 
-  int ios = 0;
-  bool compressed = false;
-  IO_ROUTINES::OPENF4(IU, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != IO_ROUTINES::OPEN_OK) return;
+  if (!open_old(IU, FNAME)) return;
 
   // Atom indices above this are refused; pseudo atoms follow the NATM atoms.
   const long long max_index = NATM >= 1 ? static_cast<long long>(NATM) + MAXPSD : 2147483647LL;
@@ -204,23 +227,8 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;
       }
-      const std::size_t col = static_cast<std::size_t>(NCSR - 1) * static_cast<std::size_t>(LD);
-      std::copy(d, d + 7, ITCSR.begin() + static_cast<std::ptrdiff_t>(col));
+      store(ITCSR, LD, INDATM, PCSR, NCSR, NPRMCNS, NATMCNS, IATM, IPCSR, d, atoms, prm, grow);
       CHECK_ROUTINES::CHK_RSR_TYPE(d[0], d[2], d[3], NMTHCNS, NFEATS, NPHYCNS, NCSR, tag);
-      std::copy(atoms.begin(), atoms.end(), INDATM.begin() + NATMCNS);
-      std::copy(prm.begin(), prm.end(), PCSR.begin() + NPRMCNS);
-      IPCSR[NCSR - 1] = NPRMCNS + 1;
-      IATM[NCSR - 1] = NATMCNS + 1;
-      NPRMCNS += np;
-      NATMCNS += na;
-      if (grow > 0) {
-        // Completion only while the count says the spline lacks its second
-        // derivatives (6 + n values as the file carries them).
-        int& npar = ITCSR[col + 5];
-        if (npar == 6 + d[1])
-          TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(np + grow)),
-                npar + d[1], d[0], NPRMCNS, d[1], npar);
-      }
       continue;
     }
     if (kind == 'E') {
@@ -302,10 +310,7 @@ void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
   if (!add) NCSR = NPRMCNS = NATMCNS = NEXCL = NPSEUDO = NPSDATM = 0;
   const int ncsr0 = NCSR, nexcl0 = NEXCL, npsd0 = NPSEUDO;
 
-  int ios = 0;
-  bool compressed = false;
-  IO_ROUTINES::OPENF4(IU, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != IO_ROUTINES::OPEN_OK) return;
+  if (!open_old(IU, FNAME)) return;
   if (NATM < 1) IO_ROUTINES::WRTMSG(594, tag);
 
   bool spline = false;
@@ -424,18 +429,7 @@ void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       --NCSR;
       continue;
     }
-    const std::size_t col = static_cast<std::size_t>(NCSR - 1) * static_cast<std::size_t>(LD);
-    std::copy(d, d + 7, ITCSR.begin() + static_cast<std::ptrdiff_t>(col));
-    std::copy(atoms.begin(), atoms.end(), INDATM.begin() + NATMCNS);
-    std::copy(prm.begin(), prm.end(), PCSR.begin() + NPRMCNS);
-    IPCSR[NCSR - 1] = NPRMCNS + 1;
-    IATM[NCSR - 1] = NATMCNS + 1;
-    NPRMCNS += np;
-    NATMCNS += na;
-    int& npar = ITCSR[col + 5];
-    if (grow > 0 && npar == 6 + d[1])
-      TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(np + grow)),
-            npar + d[1], d[0], NPRMCNS, d[1], npar);
+    store(ITCSR, LD, INDATM, PCSR, NCSR, NPRMCNS, NATMCNS, IATM, IPCSR, d, atoms, prm, grow);
     CHECK_ROUTINES::CHK_RSR_TYPE(d[0], d[2], d[3], NMTHCNS, NFEATS, NPHYCNS, NCSR, tag);
   }
   velk::units::close(IU);
