@@ -48,7 +48,10 @@ def write_matrix(path, header, comments, codes, value, fmt):
 def matrices(src, out):
     b62 = read_ncbi(os.path.join(src, "BLOSUM62"))
     b45 = read_ncbi(os.path.join(src, "BLOSUM45"))
-    codes = ONE + "BZX"
+    # The twenty standard residues only: the commands that read these
+    # matrices size their tables for the standard types and the gap, and a
+    # code without a place there ends the run.
+    codes = ONE
     write_matrix(os.path.join(out, "blosum62.mat"), "#SIMILARITY",
                  ["BLOSUM62 substitution scores (Henikoff & Henikoff, PNAS 89:10915, 1992),",
                   "copied from the matrix file of Debian's ncbi-data package.", CMD[2:]],

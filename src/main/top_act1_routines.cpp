@@ -12,8 +12,6 @@
 
 namespace TOP_ACT1_ROUTINES {
 
-void ACT31() { TOP_ROUTINES::command_not_built(31); }
-void ACT33() { TOP_ROUTINES::command_not_built(33); }
 void ACT34() { TOP_ROUTINES::command_not_built(34); }
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
@@ -49,8 +47,6 @@ void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
-void ACT64() { TOP_ROUTINES::command_not_built(64); }
-void ACT65() { TOP_ROUTINES::command_not_built(65); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
 void ACT67() { TOP_ROUTINES::command_not_built(67); }
 void ACT68() { TOP_ROUTINES::command_not_built(68); }

@@ -1,0 +1,16 @@
+// PICK_ATOMS_MODULE: the atom selections of the model.  Set 1 lists the
+// selected real atoms, then the selected pseudo atoms (as NATM + k).
+#pragma once
+
+#include <span>
+
+namespace PICK_ATOMS_MODULE {
+
+// NATMSP := NATMS, then appends behind INDATS(1..NATMS) every pseudo atom
+// k = 1..NPSEUDO one of whose defining atoms is among those atoms, as
+// NATM + k, in pseudo-atom order.  INDATS holds at most MAXATM entries;
+// pseudo atoms beyond them are not appended (message 223, "MAXATM").
+void ADDPSD(std::span<int> INDATS, int NATMS, int& NATMSP, int NATM, int NPSEUDO, std::span<const int> NPSDEF,
+            std::span<const int> IPSD, std::span<const int> INDPSD, int MAXATM);
+
+}  // namespace PICK_ATOMS_MODULE
