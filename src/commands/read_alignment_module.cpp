@@ -85,6 +85,13 @@ bool open_on(int u, std::string_view fname) {
   return velk::units::name(u) == velk::trimmed(expanded);
 }
 
+// Opens an input file on unit (status OLD); false when it failed.
+bool open_input(int unit, std::string_view fname, bool& compressed) {
+  int ios = 0;
+  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  return ios == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -523,10 +530,8 @@ bool SEQLIN(std::string_view line) {
 
 int LENCOD2(int unit, std::string_view fname) {
   constexpr std::string_view tag = "lencod2";
-  int ios = 0;
   bool compressed = false;
-  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != 0) return 0;
+  if (!open_input(unit, fname, compressed)) return 0;
   std::string line;
   int rc = 0;
   while ((rc = velk::units::read_line(unit, line)) == 0) {
@@ -553,10 +558,8 @@ int LENCOD2(int unit, std::string_view fname) {
 
 int LENCOD(int unit, std::string_view fname) {
   constexpr std::string_view tag = "lencod";
-  int ios = 0;
   bool compressed = false;
-  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != 0) return 0;
+  if (!open_input(unit, fname, compressed)) return 0;
   std::string line;
   const int rc = velk::units::read_line(unit, line);
   velk::units::close(unit);
@@ -615,10 +618,8 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
   }
   bool all = false;
   for (const std::string& r : req) all = all || STRING_ROUTINES::STRGIN(r, "all");
-  int ios = 0;
   bool compressed = false;
-  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-  if (ios != 0) return;
+  if (!open_input(unit, fname, compressed)) return;
   IO_ROUTINES::UNPREPFIL(fname, compressed);
 
   // 4-6. Blocks of lines; each line goes to the entry of its code.  A code

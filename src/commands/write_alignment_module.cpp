@@ -40,6 +40,14 @@ std::string left_adjusted_trimmed(std::string_view s) {
   return b == std::string_view::npos ? std::string() : std::string(velk::trimmed(s.substr(b)));
 }
 
+// Opens the output file on unit (status UNKNOWN); false when it failed.
+bool open_output(int unit, std::string_view fname) {
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(unit, fname, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  return ios == 0;
+}
+
 // A header text field: a ":" inside it would split the field on reading.
 std::string header_text(std::string_view s) {
   std::string t(s);
@@ -57,12 +65,7 @@ void WRPIR(int unit, std::string_view fname, std::span<const std::string> CALN, 
            std::span<const std::string> COMMENT, int NCOMMENT, bool fasta, bool open) {
   using velk::units::write_line;
   // 1. Open.
-  if (open) {
-    int ios = 0;
-    bool compressed = false;
-    IO_ROUTINES::OPENF4(unit, fname, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-    if (ios != 0) return;
-  }
+  if (open && !open_output(unit, fname)) return;
   // 2. Comment lines (PIR only).
   if (!fasta)
     for (int i = 1; i <= std::min<int>(NCOMMENT, static_cast<int>(COMMENT.size())); ++i)
@@ -134,12 +137,7 @@ void WRPAP(int unit, int logunit, std::string_view fname, std::span<const std::s
 
   // 1. Open.
   const bool opened = unit != logunit;
-  if (opened) {
-    int ios = 0;
-    bool compressed = false;
-    IO_ROUTINES::OPENF4(unit, fname, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-    if (ios != 0) return;
-  }
+  if (opened && !open_output(unit, fname)) return;
   // 2. Label width, block width and options (none in INSIGHT files).
   int lw = 10;
   for (int k = 1; k <= n; ++k)
@@ -245,12 +243,7 @@ void WRQNT(int unit, int logunit, std::string_view fname, std::span<const int> I
   constexpr std::string_view tag = "wrqnt";
   const bool opened = unit != logunit;
   // 1. Open.
-  if (opened) {
-    int ios = 0;
-    bool compressed = false;
-    IO_ROUTINES::OPENF4(unit, fname, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
-    if (ios != 0) return;
-  }
+  if (opened && !open_output(unit, fname)) return;
   const std::size_t n = static_cast<std::size_t>(std::max(NSEQ, 0));
   // 2. Molecule lines; every entry starts in its first segment.
   std::vector<int> seg(n, 1), first(n, 1);
