@@ -30,6 +30,7 @@ namespace READ_ALIGNMENT_MODULE {
 namespace {
 
 constexpr int kLineLength = 4096;  // longer lines are cut
+constexpr int kCodeScan = 16384;   // lines scanned for a code width
 constexpr int kCodeLength = 40;
 constexpr int kFieldLength = 80;
 constexpr int kMaxSeg = 60;
@@ -82,6 +83,13 @@ bool open_on(int u, std::string_view fname) {
   IO_ROUTINES::NOZFNAM(fname, plain);
   IO_ROUTINES::EXPAND(plain, expanded);
   return velk::units::name(u) == velk::trimmed(expanded);
+}
+
+// Opens an input file on unit (status OLD); false when it failed.
+bool open_input(int unit, std::string_view fname, bool& compressed) {
+  int ios = 0;
+  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  return ios == 0;
 }
 
 }  // namespace
@@ -505,6 +513,188 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
 }
 
 // ---------------------------------------------------------------------------
+// PAP and INSIGHT files
+//
+// Blocks of lines "code characters"; the code field is the file's first W
+// columns (the code width), the characters of a block follow it.  INSIGHT
+// closes the code field with ":" and one blank.  Lines beginning "#" or ";"
+// (the gap listing written after a PAP file too, whose lines begin " #") and
+// annotation lines beginning " _" are not sequence lines.
+
+bool SEQLIN(std::string_view line) {
+  const std::size_t b = line.find_first_not_of(' ');
+  if (b != std::string_view::npos && line[b] == '#') return false;
+  if (!line.empty() && line[0] == ';') return false;
+  return !starts(line, " _");
+}
+
+int LENCOD2(int unit, std::string_view fname) {
+  constexpr std::string_view tag = "lencod2";
+  bool compressed = false;
+  if (!open_input(unit, fname, compressed)) return 0;
+  std::string line;
+  int rc = 0;
+  while ((rc = velk::units::read_line(unit, line)) == 0) {
+    line = velk::fit(line, kCodeScan);
+    STRING_ROUTINES::SUBSTAB(line);
+    if (SEQLIN(line) && velk::len_trim(line) > 0) break;
+  }
+  velk::units::close(unit);
+  IO_ROUTINES::UNPREPFIL(fname, compressed);
+  if (rc != 0) {
+    IO_ROUTINES::WRTMSG(381, tag, {.S1 = velk::trimmed(fname)});
+    return 0;
+  }
+  // Blanks, the first word, the blanks after it: the columns passed.
+  std::size_t i = line.find_first_not_of(' ');
+  i = line.find(' ', i);
+  if (i != std::string::npos) i = line.find_first_not_of(' ', i);
+  if (i == std::string::npos) {
+    IO_ROUTINES::WRTMSG(380, tag, {.S1 = velk::trimmed(line)});
+    return 0;
+  }
+  return static_cast<int>(i);
+}
+
+int LENCOD(int unit, std::string_view fname) {
+  constexpr std::string_view tag = "lencod";
+  bool compressed = false;
+  if (!open_input(unit, fname, compressed)) return 0;
+  std::string line;
+  const int rc = velk::units::read_line(unit, line);
+  velk::units::close(unit);
+  IO_ROUTINES::UNPREPFIL(fname, compressed);
+  if (rc != 0) {
+    IO_ROUTINES::WRTMSG(383, tag, {.S1 = velk::trimmed(fname)});
+    return 0;
+  }
+  line = velk::fit(line, kCodeScan);
+  const std::size_t c = line.find(':');
+  if (c == std::string::npos) {
+    IO_ROUTINES::WRTMSG(382, tag, {.S1 = velk::trimmed(fname)});
+    return 1;
+  }
+  return static_cast<int>(c) + 2;
+}
+
+void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<int> IALN, std::span<std::string> CALN,
+           int& NSEQ, int& NALN, TYPES::STRVARS& codes, std::span<bool> CODEIN, bool insight, bool append,
+           bool counting) {
+  constexpr std::string_view tag = "rdpap";
+  constexpr int kMaxCode = 11;
+  // Entries can be stored up to MAXSEQ and as far as the caller's tables go.
+  const int maxseq = std::min<int>(
+      {MAXSEQ, static_cast<int>(CODEIN.size()), MAXRES > 0 ? static_cast<int>(IALN.size()) / MAXRES : 0,
+       MAXRES > 0 ? static_cast<int>(CALN.size()) / MAXRES : 0});
+
+  // 1. Start values; the new entries' columns are cleared (gaps, no residue).
+  if (!append) {
+    NSEQ = 0;
+    NALN = 0;
+  }
+  const int nseq0 = NSEQ, naln0 = NALN;
+  std::vector<int> counter(static_cast<std::size_t>(std::max(maxseq, 0)) + 1, 0);
+  if (!counting)
+    for (int k = nseq0 + 1; k <= maxseq; ++k) {
+      CODEIN[static_cast<std::size_t>(k - 1)] = false;
+      for (int i = 1; i <= MAXRES; ++i) {
+        IALN[at(i, k, MAXRES)] = 0;
+        CALN[at(i, k, MAXRES)] = RESIDUES_COMMON::GAP1;
+      }
+    }
+
+  // 2. The code width; without one nothing can be read.
+  const int W = insight ? LENCOD(unit, fname) : LENCOD2(unit, fname);
+  if (W < 1) return;
+  if (W > kMaxCode) IO_ROUTINES::WRTMSG(223, tag, {.I1 = W, .I2 = kMaxCode, .S1 = "LEN(CODE)"});
+
+  // 3. "all", and the file.
+  // The requested codes as they stand while reading (a counting pass keeps
+  // the codes it meets here only).
+  std::vector<std::string> req;
+  {
+    const std::span<const std::string> v = values(codes);
+    if (static_cast<int>(v.size()) > nseq0) req.assign(v.begin() + nseq0, v.end());
+  }
+  bool all = false;
+  for (const std::string& r : req) all = all || STRING_ROUTINES::STRGIN(r, "all");
+  bool compressed = false;
+  if (!open_input(unit, fname, compressed)) return;
+  IO_ROUTINES::UNPREPFIL(fname, compressed);
+
+  // 4-6. Blocks of lines; each line goes to the entry of its code.  A code
+  // that no requested value holds starts a new entry after the highest one
+  // filled (with "all"), so that no entry is overwritten by another's line.
+  int pos = 0;         // positions of the file's blocks so far
+  int first = 0;       // first position of the current block
+  int w = 0;           // width of the current block
+  bool inblock = false;
+  int top = nseq0;     // highest entry filled
+  std::string line;
+  for (;;) {
+    const int rc = velk::units::read_line(unit, line);
+    if (rc < 0) break;
+    if (rc > 0) {
+      IO_ROUTINES::WRTMSG(270, tag, {.S1 = velk::trimmed(fname)});
+      velk::units::close(unit);
+      return;
+    }
+    line = velk::fit(line, kLineLength);
+    STRING_ROUTINES::SUBSTAB(line);
+    std::string code = velk::fit(left_adjusted(line.substr(0, static_cast<std::size_t>(W))), kMaxCode);
+    if (insight) {
+      // The field ends with its ":": the code is what stands before it.
+      std::string_view t = velk::trimmed(code);
+      if (!t.empty() && t.back() == ':') t.remove_suffix(1);
+      code = velk::fit(velk::trimmed(t), kMaxCode);
+    }
+    if (!SEQLIN(line) || velk::len_trim(code) == 0) {
+      inblock = false;
+      continue;
+    }
+    if (!inblock) {
+      inblock = true;
+      w = std::max(0, velk::len_trim(line) - W);
+      first = pos + 1;
+      pos += w;
+      if (!counting && pos > MAXRES) {
+        IO_ROUTINES::WRTMSG(223, tag, {.I1 = pos, .I2 = MAXRES, .S1 = "MAXRES"});
+        IO_ROUTINES::RECOVER(1);
+        velk::units::close(unit);
+        return;
+      }
+    }
+    // The entry of the line.
+    int e = nseq0 + STRING_ROUTINES::IFIND2WORD(velk::trimmed(code), req, static_cast<int>(req.size()));
+    if (e == nseq0) e = all ? top + 1 : 0;
+    if (e == 0) continue;
+    if (e > maxseq && !counting) {
+      IO_ROUTINES::WRTMSG(223, tag, {.I1 = e, .I2 = MAXSEQ, .S1 = "MAXSEQ"});
+      continue;
+    }
+    top = std::max(top, e);
+    if (req.size() < static_cast<std::size_t>(e - nseq0)) req.resize(static_cast<std::size_t>(e - nseq0));
+    req[static_cast<std::size_t>(e - nseq0 - 1)] = velk::trimmed(code);
+    if (counting) continue;
+    ALLOC_ROUTINES::SET1STRVARS(codes, e, velk::trimmed(code), tag);
+    CODEIN[static_cast<std::size_t>(e - 1)] = true;
+    for (int j = 1; j <= w; ++j) {
+      const int p = first + j - 1;
+      const std::string c(1, line[static_cast<std::size_t>(W + j - 1)]);
+      CALN[at(p, e, MAXRES)] = c;
+      if (!ATOM_RESIDUE_ROUTINES::NOTAA1(c)) IALN[at(p, e, MAXRES)] = ++counter[static_cast<std::size_t>(e)];
+    }
+  }
+
+  // 7. The counts: entries up to the highest one filled, positions of the
+  // file from position 1 on (appended entries stand beside the earlier ones).
+  velk::units::close(unit);
+  if (all && !counting) ALLOC_ROUTINES::SETDIM1STRVARS(codes, top, tag);
+  NSEQ = top;
+  NALN = std::max(append ? naln0 : 0, pos);
+}
+
+// ---------------------------------------------------------------------------
 // The command routine
 
 void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TYPES::STRVARS& codes, int MAXRES,
@@ -523,14 +713,16 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
 
   // 2. The reader of the format.
   int ierr = 0;
+  bool pap = false;
   const int status_before = IO_ROUTINES::control_value(8, 1);
   if (STRING_ROUTINES::STRGIN(format, "PIR") || STRING_ROUTINES::STRGIN(format, "FASTA")) {
     RDPIR(unit, atmunit, fname, MAXSEQ, MAXRES, IALN, CALN, NSEQ, NALN, codes, PROTTYP, atmcodes, NAME, SOURCE, RANGE,
           ALNCHN, RESOL, RFACTR, COMMENT, NCOMMENT, MCOMMENT, CODEIN, ALNRDWHAT, dirs, LWATER, LHETATM, LHYDROGEN,
           reopen, close, ieof, append, STRING_ROUTINES::STRGIN(format, "FASTA"), counting, &ierr);
   } else if (STRING_ROUTINES::STRGIN(format, "PAP") || STRING_ROUTINES::STRGIN(format, "INSIGHT")) {
-    IO_ROUTINES::WRTMSG(941, tag, {.S1 = velk::trimmed(format)});
-    return;
+    pap = true;
+    RDPAP(unit, fname, MAXSEQ, MAXRES, IALN, CALN, NSEQ, NALN, codes, CODEIN,
+          STRING_ROUTINES::STRGIN(format, "INSIGHT"), append, counting);
   } else {
     return;
   }
@@ -539,6 +731,14 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
   if (ierr > 0 || IO_ROUTINES::control_value(8, 1) > status_before) return;
   // 4. The sizing pass ends here.
   if (counting) return;
+
+  // 5. PAP and INSIGHT files carry no header data: every entry gets the
+  // defaults.
+  if (pap) {
+    const int n = std::min({NSEQ, static_cast<int>(PROTTYP.size()), static_cast<int>(CODEIN.size())});
+    COMPARE_ROUTINES::DEFALN(true, "structureX", n, values(codes), PROTTYP, atmcodes, NAME, SOURCE, RANGE, ALNCHN,
+                             RESOL, RFACTR);
+  }
 
   const int maxseq = std::min<int>(MAXSEQ, static_cast<int>(CODEIN.size()));
   auto copy_entry = [&](int from, int to) {

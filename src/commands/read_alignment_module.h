@@ -45,6 +45,24 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
            bool LHYDROGEN, bool reopen, bool close, int& ieof, bool append, bool fasta, bool counting,
            int* IERR = nullptr);
 
+// True for a line that can hold an entry's characters: not beginning "#"
+// (after blanks), ";" or " _".
+bool SEQLIN(std::string_view line);
+// The code width of a PAP file: the columns before the second word of its
+// first non-blank sequence line; 0 when there is none (messages 381, 380).
+int LENCOD2(int unit, std::string_view fname);
+// The code width of an INSIGHT file: the column of the first ":" of its
+// first line plus 1; 1 without a ":" (message 382), 0 when unreadable.
+int LENCOD(int unit, std::string_view fname);
+// Reads the requested entries (or "all") of a PAP or INSIGHT file.  A code
+// that is not requested starts a new entry after the highest one filled
+// (with "all"); NSEQ becomes the highest entry filled.  Appended entries
+// take the file's positions from 1 on.  A counting pass stores nothing and
+// gives NSEQ and NALN.
+void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<int> IALN, std::span<std::string> CALN,
+           int& NSEQ, int& NALN, TYPES::STRVARS& codes, std::span<bool> CODEIN, bool insight, bool append,
+           bool counting);
+
 // The command routine of read_alignment: reads by the format word, then
 // completes repeated codes, drops requested codes the file lacks, cuts the
 // new entries into segments, cleans chain breaks (and gap-only positions

@@ -38,7 +38,6 @@ void ACT46() {
 }
 
 void ACT48() { TOP_ROUTINES::command_not_built(48); }
-void ACT51() { TOP_ROUTINES::command_not_built(51); }
 // Does nothing.
 void ACT52() {}
 

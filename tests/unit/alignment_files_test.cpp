@@ -486,3 +486,221 @@ TEST_F(AlignmentFiles, DeletingEmptiesPositionsCodesAndMemory) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// PAP, INSIGHT and QUANTA files
+
+namespace {
+
+void rdpap(Held& h, const std::string& file, bool insight, bool append = false, bool counting = false) {
+  READ_ALIGNMENT_MODULE::RDPAP(20, file, Held::MAXSEQ, Held::MAXRES, h.ialn, h.caln, h.nseq, h.naln, h.codes,
+                               h.codein_span(), insight, append, counting);
+}
+
+std::string positions(const Held& h, int k) {
+  std::string s;
+  for (int i = 0; i < h.naln; ++i) s += std::to_string(h.ialn[(k - 1) * Held::MAXRES + i]);
+  return s;
+}
+
+void wrpap(Held& h, const std::string& file, int n, const std::string& opts, bool insight,
+           const std::vector<float>& prof = {}, bool consmode = false, int conscount = 0) {
+  std::vector<std::string> c;
+  for (int k = 1; k <= n; ++k) c.push_back(ALLOC_ROUTINES::GET1STRVARS(h.codes, k));
+  std::vector<float> acc(Held::MAXRES, 0.0f);
+  std::vector<float> p = prof.empty() ? std::vector<float>(Held::MAXRES * 4, 0.0f) : prof;
+  WRITE_ALIGNMENT_MODULE::WRPAP(14, 6, file, c, n, Held::MAXRES, h.caln, h.naln, consmode, conscount, acc, opts,
+                                insight, p, 4);
+}
+
+void fill(Held& h, const std::vector<std::string>& rows) {
+  h.nseq = static_cast<int>(rows.size());
+  h.naln = static_cast<int>(rows[0].size());
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t i = 0; i < rows[k].size(); ++i) h.caln[k * Held::MAXRES + i] = std::string(1, rows[k][i]);
+}
+
+}  // namespace
+
+TEST_F(AlignmentFiles, PapBlocksAndRequestedCodes) {
+  velk_test::write_file("two.pap", "a   ACDE\nb   AC-E\n\n# between\na   FGH\nb   F-H\n");
+  Held h;
+  h.request({"all"});
+  rdpap(h, "two.pap", false);
+  EXPECT_EQ(h.nseq, 2);
+  EXPECT_EQ(h.naln, 7);
+  EXPECT_EQ(h.code_values(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(h.row(1), "ACDEFGH");
+  EXPECT_EQ(h.row(2), "AC-EF-H");
+  EXPECT_EQ(positions(h, 1), "1234567");
+  EXPECT_EQ(positions(h, 2), "1203405");
+
+  // Only b requested: a's lines are skipped, the length is still 7.
+  Held b;
+  b.request({"b"});
+  rdpap(b, "two.pap", false);
+  EXPECT_EQ(b.nseq, 1);
+  EXPECT_EQ(b.naln, 7);
+  EXPECT_EQ(b.row(1), "AC-EF-H");
+
+  // A short line gives blanks, which count as residues; a code missing from
+  // the first block becomes a new entry rather than taking another's place.
+  velk_test::write_file("odd.pap", "a   ACDE\nb   AC\n _ann  **\na   FG\nc   KL\n");
+  Held o;
+  o.request({"all"});
+  rdpap(o, "odd.pap", false);
+  EXPECT_EQ(o.nseq, 3);
+  EXPECT_EQ(o.naln, 6);
+  EXPECT_EQ(o.row(1), "ACDEFG");
+  EXPECT_EQ(o.row(2), "AC  --");
+  EXPECT_EQ(positions(o, 2), "123400");
+  EXPECT_EQ(o.row(3), "----KL");
+  EXPECT_EQ(o.code(3), "c");
+
+  // The counting pass gives the counts and stores nothing.
+  Held cnt;
+  cnt.request({"all"});
+  rdpap(cnt, "two.pap", false, false, true);
+  EXPECT_EQ(cnt.nseq, 2);
+  EXPECT_EQ(cnt.naln, 7);
+  EXPECT_EQ(cnt.row(1), "-------");
+
+  // No entry line: no width, nothing read.
+  velk_test::write_file("none.pap", "# only a comment\n");
+  keep_running();
+  Held none;
+  none.request({"all"});
+  rdpap(none, "none.pap", false);
+  EXPECT_EQ(none.nseq, 0);
+  EXPECT_EQ(count("lencod2_381"), 1);
+}
+
+TEST_F(AlignmentFiles, PapWriterLayoutAndOptions) {
+  Held h;
+  h.request({"abcd", "efgh", "ijkl"});
+  std::string r(150, 'A');
+  fill(h, {r, r, r});
+  wrpap(h, "w.pap", 3, "", false);
+  auto l = velk_test::lines_of(velk_test::read_file("w.pap"));
+  // Blocks of 68, 68 and 14 positions under a 10-column label.
+  ASSERT_EQ(l.size(), 13u);
+  EXPECT_EQ(l[0], "abcd      " + std::string(68, 'A') + " ");
+  EXPECT_EQ(l[3], "");
+  EXPECT_EQ(l[4], "");
+  EXPECT_EQ(l[12], "ijkl      " + std::string(14, 'A') + " ");
+  wrpap(h, "w.ins", 3, "ALL", true);
+  l = velk_test::lines_of(velk_test::read_file("w.ins"));
+  ASSERT_EQ(l.size(), 15u) << "three empty lines between blocks, no annotation";
+  EXPECT_EQ(l[0].substr(0, 11), "abcd    : A") << "the colon two columns before the characters";
+
+  // Options: positions, conservation, the profile digits and the gaps.
+  Held g;
+  g.request({"s1", "s2", "s3"});
+  fill(g, {"-AC--D-", "-AX--D-", "-AC--D-"});
+  std::vector<float> prof(Held::MAXRES * 4, 0.0f);
+  prof[0] = 0.05f;                      // helix: no digit for 0
+  prof[2 * Held::MAXRES + 0] = 0.05f;   // burial: 0 shown
+  prof[1] = 1.0f;                       // helix 9
+  wrpap(g, "o.pap", 3, "helix accessibility conservation gaps", false, prof);
+  l = velk_test::lines_of(velk_test::read_file("o.pap"));
+  ASSERT_GE(l.size(), 7u);
+  EXPECT_EQ(l[3], " _consrvd  *   *");
+  EXPECT_EQ(l[4], " _helix    9");
+  EXPECT_EQ(l[5], " _buried  0000000");
+  EXPECT_EQ(count("wrpap___315"), 1) << "three entries for a two-entry listing";
+  const std::vector<std::string> tail(l.end() - 9, l.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"", " #LENGTH SEQ.1 :     3", " #LENGTH SEQ.2 :     3",
+                                            " #GAP1 (i1,len):     0    1", " #GAP1 (i1,len):     2    2",
+                                            " #GAP1 (i1,len):     3    1", " #GAP2 (i1,len):     0    1",
+                                            " #GAP2 (i1,len):     2    2", " #GAP2 (i1,len):     3    1"}));
+
+  // Position indices: 70 over the second block's second position.
+  Held p;
+  p.request({"x"});
+  fill(p, {std::string(80, 'G')});
+  wrpap(p, "i.pap", 1, "INDICES", false);
+  l = velk_test::lines_of(velk_test::read_file("i.pap"));
+  EXPECT_EQ(l[0].substr(0, 9), " _aln.pos");
+  EXPECT_EQ(l[0].substr(l[0].size() - 2), "60");
+  EXPECT_EQ(l[4], " _aln.p   70        80") << "the number covers the label's last characters";
+}
+
+TEST_F(AlignmentFiles, PirPapPirAndInsightRoundTrip) {
+  velk_test::write_file("in.ali",
+                        ">P1;first\nsequence:first:::::::0.00:0.00\nAC-DEFGHIK-LMNPQRSTVWY"
+                        "ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY*\n"
+                        "\n>P1;second_lon\nsequence:second_lon:::::::0.00:0.00\n"
+                        "ACWDEF--IKHLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY*\n");
+  Held h;
+  h.request({"all"});
+  h.rdpir("in.ali", false);
+  ASSERT_EQ(h.nseq, 2);
+  for (bool insight : {false, true}) {
+    SCOPED_TRACE(insight ? "INSIGHT" : "PAP");
+    const std::string file = insight ? "mid.ins" : "mid.pap";
+    wrpap(h, file, 2, "ALL", insight);
+    Held m;
+    m.request({"all"});
+    rdpap(m, file, insight);
+    EXPECT_EQ(m.code_values(), (std::vector<std::string>{"first", "second_lon"}));
+    ASSERT_EQ(m.nseq, 2);
+    EXPECT_EQ(m.naln, h.naln);
+    EXPECT_EQ(m.row(1), h.row(1));
+    EXPECT_EQ(m.row(2), h.row(2));
+    // Back to PIR with the same header data: the same file.
+    m.atm = h.atm;
+    m.kind = h.kind;
+    m.name = h.name;
+    m.source = h.source;
+    m.range = h.range;
+    m.chains = h.chains;
+    m.resol = h.resol;
+    m.rfactr = h.rfactr;
+    m.write("out.ali", false, 2);
+    h.write("ref.ali", false, 2);
+    EXPECT_EQ(velk_test::read_file("out.ali"), velk_test::read_file("ref.ali"));
+  }
+}
+
+TEST_F(AlignmentFiles, QuantaLines) {
+  constexpr int ld = 8, maxseg = 60;
+  // Six entries over positions 1..3; entry 2 has a gap at position 2 and
+  // range FIRST; entry 3 has two segments, the second without a name.
+  const std::vector<std::string> rows = {"ACD", "A-C", "ACD", "ACD", "ACD", "ACD"};
+  const int n = 6;
+  std::vector<int> ialn(ld * n, 0);
+  std::vector<std::string> caln(ld * n, "-");
+  for (int k = 0; k < n; ++k)
+    for (int i = 0, r = 0; i < 3; ++i) {
+      caln[k * ld + i] = std::string(1, rows[k][i]);
+      if (rows[k][i] != '-') ialn[k * ld + i] = ++r;
+    }
+  std::vector<std::string> atm(n, "mol"), range(2 * n), chains(2 * n, "A"), segid(maxseg * n, std::string(20, ' '));
+  std::vector<int> nseg(n, 1), s2(maxseg * n, 0);
+  for (int k = 0; k < n; ++k) {
+    range[2 * k] = "10   ";
+    range[2 * k + 1] = "12   ";
+    segid[k * maxseg] = velk::fit("A", 20);
+    s2[k * maxseg] = 3;
+  }
+  range[2] = "FIRST";
+  range[3] = "LAST ";
+  s2[maxseg] = 2;
+  nseg[2] = 2;
+  s2[2 * maxseg] = 1;
+  s2[2 * maxseg + 1] = 3;
+  segid[4 * maxseg] = std::string(20, ' ');
+  chains[8] = " ";  // entry 5: no segment name, no chain
+  atm[0] = "";
+  keep_running();
+  WRITE_ALIGNMENT_MODULE::WRQNT(14, 6, "q.qnt", ialn, caln, n, ld, 3, atm, nseg, s2, segid, maxseg, range, chains);
+  const auto l = velk_test::lines_of(velk_test::read_file("q.qnt"));
+  ASSERT_EQ(l.size(), 12u);
+  EXPECT_EQ(l[0], "MOL  .msf");
+  EXPECT_EQ(l[1], "MOL  mol.msf");
+  EXPECT_EQ(l[6], "1   ALA A:10          ALA A:FIRST       ALA A:10          ALA A:10");
+  EXPECT_EQ(l[7], "1   ALA :10           ALA A:10");
+  EXPECT_EQ(l[8], "2   CYS A:11          *   *             CYS @:11          CYS A:11");
+  EXPECT_EQ(l[10], "3   ASP A:12          CYS A:LAST        ASP @:12          ASP A:12");
+  EXPECT_EQ(count("wrqnt___314"), 1);
+}

@@ -1,0 +1,163 @@
+// Sequence identity counts and the square-matrix printers.
+#include "routines/compare_routines_identity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace COMPARE_ROUTINES {
+
+namespace {
+
+inline std::size_t at(int i, int j, int ld) {
+  return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ld) * static_cast<std::size_t>(j - 1);
+}
+
+// Column i of a character alignment.
+std::span<const std::string> column(std::span<const std::string> caln, int ld, int i) {
+  return caln.subspan(at(1, i, ld), static_cast<std::size_t>(ld));
+}
+
+// The label with its leading blanks moved to its end.
+std::string left_adjusted(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  std::string t = b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+  t.resize(s.size(), ' ');
+  return t;
+}
+
+// The label's first max(L, w - 1) characters right-adjusted in w columns,
+// L being the position of its last non-blank character.
+std::string right_aligned(std::string_view s, int w) {
+  const int l = velk::len_trim(s);
+  std::string t = velk::fit(s, std::max(l, w - 1));
+  const int k = velk::len_trim(t);
+  t = std::string(t.size() - static_cast<std::size_t>(k), ' ') + t.substr(0, static_cast<std::size_t>(k));
+  return velk::fmt_A(t, w);
+}
+
+// Rows of "label + values", at most 999 values a line; further lines of a
+// row carry no label.
+template <typename Value>
+void rows(int unit, std::span<const std::string> labels, int n, int ld, std::span<const Value> m,
+          std::string_view sep, auto label, auto value) {
+  for (int i = 1; i <= n; ++i) {
+    std::string line = label(labels[static_cast<std::size_t>(i - 1)]) + std::string(sep);
+    for (int j = 1; j <= n; ++j) {
+      if (j > 1 && (j - 1) % 999 == 0) {
+        velk::units::write_line(unit, line);
+        line.clear();
+      }
+      line += value(m[at(i, j, ld)]);
+    }
+    velk::units::write_line(unit, line);
+  }
+}
+
+}  // namespace
+
+int NRESA(std::span<const std::string> S, int N) {
+  int n = 0;
+  for (int k = 0; k < N; ++k) n += ATOM_RESIDUE_ROUTINES::NOTAA1(velk::fit(S[static_cast<std::size_t>(k)], 1)) ? 0 : 1;
+  return n;
+}
+
+int NIDC(std::span<const std::string> S1, std::span<const std::string> S2, int N) {
+  int n = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(N, 0)); ++k) {
+    const std::string a = velk::fit(S1[k], 1), b = velk::fit(S2[k], 1);
+    if (a == b && !ATOM_RESIDUE_ROUTINES::NOTAA1(a)) ++n;
+  }
+  return n;
+}
+
+int NIDC2(std::span<const int> IA, std::span<const int> IB, std::span<const int> TA, std::span<const int> TB,
+          int /*LA*/, int /*LB*/, int N) {
+  int n = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(N, 0)); ++k)
+    if (IA[k] != 0 && IB[k] != 0 && TA[static_cast<std::size_t>(IA[k] - 1)] == TB[static_cast<std::size_t>(IB[k] - 1)])
+      ++n;
+  return n;
+}
+
+void FIDBIN(std::span<const std::string> CALN, int N, int LD, int NSEQ, int LDF, std::span<const int> NRES,
+            std::span<float> F) {
+  for (int i = 1; i <= NSEQ; ++i) {
+    F[at(i, i, LDF)] = 1.0f;
+    for (int j = i + 1; j <= NSEQ; ++j) {
+      const int m = std::max(1, std::min(NRES[static_cast<std::size_t>(i - 1)], NRES[static_cast<std::size_t>(j - 1)]));
+      const float f = static_cast<float>(static_cast<double>(NIDC(column(CALN, LD, i), column(CALN, LD, j), N)) / m);
+      F[at(i, j, LDF)] = F[at(j, i, LDF)] = f;
+    }
+  }
+}
+
+void GETIDTABLE(std::span<const std::string> CALN, int N, int LD, int LDT, int NSEQ, std::span<int> T) {
+  for (int i = 1; i <= NSEQ; ++i) T[at(i, i, LDT)] = NRESA(column(CALN, LD, i), N);
+  for (int i = 1; i <= NSEQ; ++i)
+    for (int j = i + 1; j <= NSEQ; ++j) {
+      const int id = NIDC(column(CALN, LD, i), column(CALN, LD, j), N);
+      const int m = std::min(T[at(i, i, LDT)], T[at(j, j, LDT)]);
+      T[at(i, j, LDT)] = id;
+      // An entry without residues shares none: 0 percent.
+      T[at(j, i, LDT)] = m > 0 ? static_cast<int>(std::lround(100.0 * id / m)) : 0;
+    }
+}
+
+void WRIT5MAT(int IUNIT, std::string_view FNAME, std::span<const std::string> LABELS, int N, int LD,
+              std::span<float> M) {
+  for (int i = 1; i <= N; ++i)
+    for (int j = i + 1; j <= N; ++j) M[at(j, i, LD)] = M[at(i, j, LD)];
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(IUNIT, FNAME, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  velk::units::write_line(IUNIT, velk::fmt_I(N, 4));
+  rows<float>(IUNIT, LABELS, N, LD, M, "", [](std::string_view l) { return right_aligned(l, 10); },
+              [](float v) { return velk::fmt_F(v, 10, 4); });
+  velk::units::close(IUNIT);
+}
+
+void WRIT3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M) {
+  velk::units::write_line(IUNIT, velk::fmt_I(N, 4));
+  rows<float>(IUNIT, LABELS, N, LD, M, "", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 10); },
+              [](float v) { return velk::fmt_F(v, 8, 2); });
+}
+
+void WRITI3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M) {
+  velk::units::write_line(IUNIT, velk::fmt_I(N, 4));
+  rows<int>(IUNIT, LABELS, N, LD, M, "", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 10); },
+            [](int v) { return velk::fmt_I(v, 4); });
+}
+
+namespace {
+void header8(int unit, std::span<const std::string> labels, int n) {
+  std::string line(9, ' ');
+  for (int j = 1; j <= n; ++j) {
+    if (j > 1 && (j - 1) % 999 == 0) {
+      velk::units::write_line(unit, line);
+      line.clear();
+    }
+    line += right_aligned(labels[static_cast<std::size_t>(j - 1)], 8);
+  }
+  velk::units::write_line(unit, line);
+}
+}  // namespace
+
+void WRITMAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M) {
+  header8(IUNIT, LABELS, N);
+  rows<float>(IUNIT, LABELS, N, LD, M, " ", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 8); },
+              [](float v) { return velk::fmt_F(v, 8, 3); });
+}
+
+void WRITI2MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M) {
+  header8(IUNIT, LABELS, N);
+  rows<int>(IUNIT, LABELS, N, LD, M, " ", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 8); },
+            [](int v) { return velk::fmt_I(v, 8); });
+}
+
+}  // namespace COMPARE_ROUTINES
