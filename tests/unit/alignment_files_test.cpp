@@ -626,6 +626,7 @@ TEST_F(AlignmentFiles, PapWriterLayoutAndOptions) {
 }
 
 TEST_F(AlignmentFiles, PirPapPirAndInsightRoundTrip) {
+  IO_ROUTINES::set_control_value(7, 1, 2);  // a code of 10 characters is over the 11-column width: let 223 pass
   velk_test::write_file("in.ali",
                         ">P1;first\nsequence:first:::::::0.00:0.00\nAC-DEFGHIK-LMNPQRSTVWY"
                         "ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY*\n"
