@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "commands/read_alignment_module.h"
 #include "commands/write_alignment_module.h"
 #include "definitions/top_common.h"
@@ -55,11 +56,8 @@ void setup_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk::units::open(6, "/dev/null", velk::units::Access::Write);
-  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
-                           TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
-                           TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
-  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_SOURCE_DIR) + "/lib/restyp.lib");
+  velk_bench::quiet_messages();
+  velk_bench::residue_types();
   // The residue check reports every '/' position; warnings do not stop.
   IO_ROUTINES::set_control_value(7, 1, 99);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "commands/read_topology_module.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/model_common.h"
@@ -31,14 +32,9 @@ void start_up() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk::units::open(6, "/dev/null", velk::units::Access::Write);
-  TOP_VELK_ROUTINES::RDMSG(6, 11, kLib + "/messages.lib", TOP_COMMON::MSG_LEVEL, TOP_COMMON::MSG_STOP,
-                           TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN, TOP_COMMON::MAXMSG,
-                           TOP_COMMON::MAXMSGCHR);
-  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, kLib + "/restyp.lib");
-  using namespace RADII_COMMON;
-  RDLIB_ROUTINES::RDVDW(11, kLib + "/radii.lib", VDWATM, VDWCNT, NVDWTYP, CHARMM_CONSTANTS::MATTYP,
-                        CHARMM_CONSTANTS::MAXMOD, NVDWMOD);
+  velk_bench::quiet_messages();
+  velk_bench::residue_types();
+  velk_bench::radii();
   READ_TOPOLOGY_MODULE::READ_TOPOLOGY(11, kLib + "/top.lib", false, TOPOL_COMMON::NRTL, TOPOL_COMMON::NRESRT,
                                       RESIDUES_COMMON::NRESTYP);
 }

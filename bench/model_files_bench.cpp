@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "commands/read_model_module.h"
 #include "commands/write_model_module.h"
 #include "definitions/dynamic_allocation_common.h"
@@ -85,12 +86,9 @@ void setup_run() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk::units::open(6, "/dev/null", velk::units::Access::Write);
-  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
-                           TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
-                           TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+  velk_bench::quiet_messages();
   // Residue types, as start-up loads them: the reader names every residue.
-  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_SOURCE_DIR) + "/lib/restyp.lib");
+  velk_bench::residue_types();
 }
 
 void read(Arrays& m, const std::string& file, bool counting) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/mkilst_common.h"
 #include "definitions/model_common.h"
@@ -34,10 +35,7 @@ void messages() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk::units::open(6, "/dev/null", velk::units::Access::Write);
-  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(VELK_SOURCE_DIR) + "/lib/messages.lib", TOP_COMMON::MSG_LEVEL,
-                           TOP_COMMON::MSG_STOP, TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN,
-                           TOP_COMMON::MAXMSG, TOP_COMMON::MAXMSGCHR);
+  velk_bench::quiet_messages();
 }
 
 void setup(int n, bool sphere, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_support.h"
 #include "commands/make_topology_model_module.h"
 #include "commands/read_topology_module.h"
 #include "commands/write_topology_model_module.h"
@@ -28,14 +29,9 @@ void start_up() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk::units::open(6, "/dev/null", velk::units::Access::Write);
-  TOP_VELK_ROUTINES::RDMSG(6, 11, kLib + "/messages.lib", TOP_COMMON::MSG_LEVEL, TOP_COMMON::MSG_STOP,
-                           TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN, TOP_COMMON::MAXMSG,
-                           TOP_COMMON::MAXMSGCHR);
-  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, kLib + "/restyp.lib");
-  using namespace RADII_COMMON;
-  RDLIB_ROUTINES::RDVDW(11, kLib + "/radii.lib", VDWATM, VDWCNT, NVDWTYP, CHARMM_CONSTANTS::MATTYP,
-                        CHARMM_CONSTANTS::MAXMOD, NVDWMOD);
+  velk_bench::quiet_messages();
+  velk_bench::residue_types();
+  velk_bench::radii();
 }
 
 void read_library() {

@@ -1,0 +1,49 @@
+// Set-up shared by the benchmarks: the message library with the log sent to
+// /dev/null, and the start-up libraries a benchmark needs.  Each loader runs once per
+// process.
+#pragma once
+
+#include <string>
+
+#include "definitions/charmm_constants.h"
+#include "definitions/radii_common.h"
+#include "definitions/top_common.h"
+#include "routines/rdlib_routines.h"
+#include "routines/read_restyp_lib_module.h"
+#include "routines/top_velk_routines.h"
+#include "support/units.h"
+
+namespace velk_bench {
+
+inline const std::string kLib = std::string(VELK_SOURCE_DIR) + "/lib";
+
+// The message library; messages go to /dev/null.
+inline void quiet_messages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  velk::units::open(6, "/dev/null", velk::units::Access::Write);
+  TOP_VELK_ROUTINES::RDMSG(6, 11, kLib + "/messages.lib", TOP_COMMON::MSG_LEVEL, TOP_COMMON::MSG_STOP,
+                           TOP_COMMON::MSG_I1, TOP_COMMON::MSGS, 1, TOP_COMMON::MSG_LEN, TOP_COMMON::MAXMSG,
+                           TOP_COMMON::MAXMSGCHR);
+}
+
+// The residue-type library, as start-up loads it.
+inline void residue_types() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, kLib + "/restyp.lib");
+}
+
+// The radii library, as start-up loads it.
+inline void radii() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  using namespace RADII_COMMON;
+  RDLIB_ROUTINES::RDVDW(11, kLib + "/radii.lib", VDWATM, VDWCNT, NVDWTYP, CHARMM_CONSTANTS::MATTYP,
+                        CHARMM_CONSTANTS::MAXMOD, NVDWMOD);
+}
+
+}  // namespace velk_bench
