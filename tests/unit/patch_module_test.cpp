@@ -4,6 +4,7 @@
 // atoms), disulfide bookkeeping and the disulfide finder.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -295,6 +296,72 @@ TEST_F(Generation, ModelDisulfidesFromCoordinatesSkipUndefinedSulfurs) {
   EXPECT_EQ(M::X(sg(3)), 2.0f);
   PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(6, 1);
   EXPECT_EQ(M::NSS, 1);
+  EXPECT_EQ(count_msg(481), 1);
+  EXPECT_EQ(count_msg(522), 2);
+}
+
+// Interleukin-2 heavy atoms (tests/data/structdata/il2_heavy.pdb) placed on
+// a model generated from the fixture's own residues: of its three cysteines
+// only Cys58 and Cys105 (model residues 55 and 98) are bridged.
+TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
+  struct Atom {
+    int residue;
+    std::string name;
+    float x, y, z;
+  };
+  std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
+  ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
+  std::vector<std::string> names;
+  std::vector<Atom> atoms;
+  std::string line, last_id;
+  while (std::getline(pdb, line)) {
+    if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
+    const std::string id = line.substr(22, 5);
+    if (id != last_id) {
+      const std::string res = line.substr(17, 3);
+      names.push_back(res == "HIS" ? "HSD" : res);
+      last_id = id;
+    }
+    std::string name = line.substr(12, 4);
+    name.erase(0, name.find_first_not_of(' '));
+    atoms.push_back({static_cast<int>(names.size()), std::string(velk::trimmed(name)),
+                     std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
+  }
+  ASSERT_EQ(names.size(), 126u);
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 200, 3000, 1.0f, 1, ALLOC_ROUTINES::PairShellKeywords{});
+  read_library(kLib + "/top.lib");
+  generate(names, false, true);
+  ASSERT_EQ(M::NRES, 126);
+  ASSERT_GT(M::NATM, 2000) << M::NRES;
+  auto find = [](int r, const std::string& name) {
+    for (int i = 1; i <= M::NATM; ++i)
+      if (M::IRESATM(i) == r && velk::trimmed(M::ATMNAM(i)) == name) return i;
+    return 0;
+  };
+  for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
+  for (const Atom& a : atoms) {
+    const int i = find(a.residue, a.name);
+    ASSERT_GT(i, 0) << a.residue << ":" << a.name;
+    M::X(i) = a.x;
+    M::Y(i) = a.y;
+    M::Z(i) = a.z;
+  }
+  PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(6, 1);
+  ASSERT_EQ(M::NSS, 1);
+  EXPECT_EQ(M::ISS(1, 1), 55);
+  EXPECT_EQ(M::ISS(2, 1), 98);
+  EXPECT_EQ(count_msg(522), 1);
+  // The patch renumbers the atoms; every fixture coordinate stays on its atom.
+  for (const Atom& a : atoms) {
+    const int i = find(a.residue, a.name);
+    ASSERT_GT(i, 0) << a.residue << ":" << a.name;
+    EXPECT_EQ(M::X(i), a.x) << a.residue << ":" << a.name;
+    EXPECT_EQ(M::Z(i), a.z) << a.residue << ":" << a.name;
+  }
+  const int natm = M::NATM;
+  PATCH_SS_MODEL_MODULE::PATCH_SS_MODEL(6, 1);
+  EXPECT_EQ(M::NSS, 1);
+  EXPECT_EQ(M::NATM, natm);
   EXPECT_EQ(count_msg(481), 1);
   EXPECT_EQ(count_msg(522), 2);
 }
