@@ -16,7 +16,7 @@ namespace ALIGN_CONSENSUS_MODULE {
 // consensus matrices (similarities times 100).
 inline constexpr float GINI[4] = {-600.0f, -400.0f, -200.0f, 0.0f};
 inline constexpr float GEXT[4] = {-600.0f, -400.0f, -200.0f, -50.0f};
-// The two matrices, "$(LIB)" standing for the library directory.
+// The two matrices; "$(LIB)" is the library directory.
 inline constexpr const char* MATRICES[2] = {"$(LIB)/as1.sim.mat", "$(LIB)/gonnet.sim.mat"};
 
 // The runs compare paired entries, so both blocks must hold as many

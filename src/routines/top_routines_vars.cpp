@@ -734,7 +734,7 @@ void MACROS(std::string& value, std::string_view dir, std::string_view libdir, s
 
 }  // namespace TOP_ROUTINES
 
-// The executor keeps the hook; this empty stand-in serves builds without it.
+// The executor defines the hook; this empty weak default serves builds without it.
 namespace TOP_VELK_ROUTINES {
 [[gnu::weak]] void SPEC_PRM() {}
 }  // namespace TOP_VELK_ROUTINES
