@@ -76,6 +76,14 @@ constexpr int kMaxRecl = 16384;   // characters of a record that are read
 constexpr int kMaxAtomsRsr = 32;  // atoms one restraint may carry
 constexpr int kMaxPrmRsr = 1024;  // parameters one restraint may carry
 
+// The counting pass's sizes from a record's own counts (a spline grows by
+// its modality when it is completed); negative counts add nothing.
+void count_record(RsrCounts* counts, int na, int np, int grow) {
+  if (counts == nullptr || na < 0 || np < 0) return;
+  counts->atoms += std::min(na, kMaxAtomsRsr);
+  counts->parameters += std::min(np + grow, 2 * kMaxPrmRsr);
+}
+
 // The free-format numbers of a record from column 2 on.
 class Numbers {
  public:
@@ -189,10 +197,7 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       for (int f = 0; f < 7 && ok; ++f) ok = num.next_int(d[f]);
       if (counting) {
         // Sizes from the record's own counts (a spline grows by its modality).
-        if (ok && counts != nullptr && d[4] >= 0 && d[5] >= 0) {
-          counts->atoms += std::min(d[4], kMaxAtomsRsr);
-          counts->parameters += std::min(d[5] + (d[0] == 10 && spline ? std::max(d[1], 0) : 0), 2 * kMaxPrmRsr);
-        }
+        if (ok) count_record(counts, d[4], d[5], (d[0] == 10 && spline) ? std::max(d[1], 0) : 0);
         continue;
       }
       if (!ok) {
@@ -336,10 +341,7 @@ void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
     const int na = d[4], np = d[5];
     const int grow = (ok && d[0] == 10 && spline) ? std::max(d[1], 0) : 0;
     if (counting) {
-      if (ok && counts != nullptr && na >= 0 && np >= 0) {
-        counts->atoms += std::min(na, kMaxAtomsRsr);
-        counts->parameters += std::min(np + grow, 2 * kMaxPrmRsr);
-      }
+      if (ok) count_record(counts, na, np, grow);
       continue;
     }
     if (!ok) {
