@@ -261,7 +261,7 @@ void BUILD_MODEL(bool BUILD, int& SEED, int NSEGM, std::span<const int> IATMR1, 
         } else {
           // Without a seed row the first atoms go on the diagonal.
           for (int n = 0; n <= 3 && first + n <= std::min(last, NATM); ++n)
-            el(X, first + n) = ox + n, el(Y, first + n) = oy + n, el(Z, first + n) = oz + n;
+            if (first + n >= 1) el(X, first + n) = ox + n, el(Y, first + n) = oy + n, el(Z, first + n) = oz + n;
         }
       }
       ox += 2.0f, oy += 2.0f, oz += 2.0f;

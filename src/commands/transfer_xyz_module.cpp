@@ -73,7 +73,7 @@ void RESCLUST(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int I, int NTEMPL, float 
       if (I >= 1 && I <= std::min(nres, A.MAXRES)) {
         first = at(A.IATMR1N, A.MAXRES, I, u);
         m = ATOM_RESIDUE_ROUTINES::NATMRES(column(std::span<const int>(A.IATMR1N), A.MAXRES, u), I, nres, natm_u);
-        m = std::max(0, std::min(m, std::min(natm_u, natm_v) - first + 1));
+        m = first < 1 ? 0 : std::max(0, std::min(m, std::min(natm_u, natm_v) - first + 1));
       }
       float dist = 0.0f;
       if (m >= 1) {
@@ -98,6 +98,8 @@ void RESCLUST(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int I, int NTEMPL, float 
 
 void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_ATOMS& M,
               const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std::span<const bool> ACCEPT) {
+  // Entry N must be one of the entries the arrays hold.
+  if (N < 2 || N > static_cast<int>(std::min(A.NRESN.size(), A.NATMN.size()))) return;
   const int ntempl = N - 1;
   // 3. Plain averaging over every template, or per-residue clusters.
   const bool clustering = CUT > 0.0f;
