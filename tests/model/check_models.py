@@ -2,8 +2,9 @@
 """Models made by velk7v7 from real structures, checked on their files.
 
 Runs three jobs in a work directory and checks what they write:
-  roundtrip  read_model then write_model of a real chain: every atom keeps
-             its name, residue name, residue number, chain and coordinates;
+  roundtrip  read_model then write_model of two real chains (one without a
+             chain identifier, one with): every atom keeps its name,
+             residue name, residue number, chain and coordinates;
   self       a chain transferred from its own structure and built: the
              atoms copied from the template lie within 0.01 A RMS of it and
              no atom is left at -999;
@@ -57,7 +58,7 @@ def check_roundtrip(before, after):
     keys = ('name', 'res', 'num', 'chain', 'xyz')
     a = [{k: r[k] for k in keys} for r in atoms(before)]
     b = [{k: r[k] for k in keys} for r in atoms(after)]
-    if len(a) != len(b):
+    if len(a) != len(b) or not a:
         return 'roundtrip: %d atoms read, %d written' % (len(a), len(b))
     for p, q in zip(a, b):
         if p != q:
@@ -196,7 +197,9 @@ def main():
     failures = []
     for name in ('roundtrip', 'self', 'family'):
         run(prog, libs, script_dir, os.path.join(work, name), name, data)
-    failures.append(check_roundtrip(os.path.join(data, 'd1crj_cut.pdb'), os.path.join(work, 'roundtrip', 'd1crj_out.pdb')))
+    for chain, written in (('d1crj_cut', 'd1crj_out'), ('4cup_A', '4cup_out')):
+        failures.append(check_roundtrip(os.path.join(data, chain + '.pdb'),
+                                        os.path.join(work, 'roundtrip', written + '.pdb')))
     failures.append(check_self(os.path.join(data, 'd1crj_cut.pdb'), os.path.join(work, 'self', 'self.pdb')))
     failures.append(check_family(os.path.join(work, 'family', 'target.pdb'), read_topology(os.path.join(lib, 'top.lib')),
                                  read_bond_lengths(os.path.join(lib, 'par.lib')),
