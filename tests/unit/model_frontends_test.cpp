@@ -121,4 +121,35 @@ TEST_F(ModelFrontEnds, BuildModelMethodWordsAndSelection) {
   EXPECT_EQ(count_msg(588), 4);
 }
 
+TEST_F(ModelFrontEnds, WriteModelWritesTheSelectedAtomsInTheirOrder) {
+  TOP_ACT1_ROUTINES::ACT34();
+  ASSERT_EQ(M::NATM, 10);
+  M::NATMS(1) = 3;
+  M::INDATS(1, 1) = 9, M::INDATS(2, 1) = 2, M::INDATS(3, 1) = 5;
+  // The dispatcher has not marked read_model as run: the guard speaks, the
+  // model is written all the same.
+  ALLOC_ROUTINES::SET1LOGVARS(TOP_COMMON::VARS.LOGS.DAT(61), 1, false, "test");
+  set_string(12, "selected.pdb");
+  TOP_ACT1_ROUTINES::ACT37();
+  EXPECT_EQ(count_msg(582), 1);
+  TOP_COMMON::CALLED(34) = true;
+  ALLOC_ROUTINES::SET1LOGVARS(TOP_COMMON::VARS.LOGS.DAT(61), 1, true, "test");
+  set_string(12, "all.pdb");
+  TOP_ACT1_ROUTINES::ACT37();
+  // The atom names of a PDB file's ATOM records, blank-separated.
+  auto atom_names = [](const std::string& file) {
+    std::string out;
+    for (const std::string& l : velk_test::lines_of(velk_test::read_file(file))) {
+      if (l.rfind("ATOM", 0) != 0) continue;
+      for (char ch : l.substr(12, 4))
+        if (ch != ' ') out += ch;
+      out += ' ';
+    }
+    return out;
+  };
+  EXPECT_EQ(atom_names("selected.pdb"), "O CA CB ");
+  EXPECT_EQ(atom_names("all.pdb"), "N CA C O CB N CA C O CB ");
+  EXPECT_EQ(count_msg(582), 1);
+}
+
 }  // namespace
