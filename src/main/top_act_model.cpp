@@ -77,8 +77,8 @@ std::string default_name(std::string_view fallback) {
 // file of an entry code given as the last bound), then the atom-file
 // search.  String keyword 12 holds the name found afterwards.
 std::string model_file(std::string_view fallback, int range_keyword, std::span<std::string> rng,
-                     std::span<std::string> chnrng, std::span<const std::string> resnum,
-                     std::span<const std::string> chain, int nres, std::string_view tag) {
+                       std::span<std::string> chnrng, std::span<const std::string> resnum,
+                       std::span<const std::string> chain, int nres, std::string_view tag) {
   namespace AL = ALIGN_COMMON;
   // 1. Default name.
   std::string name = default_name(fallback);
@@ -106,8 +106,8 @@ namespace TOP_ACT1_ROUTINES {
 void ACT34() {
   namespace M = MODEL_COMMON;
   namespace P = PSEUDO_COMMON;
-  const std::string file = model_file("B", 65, all(M::RNG), all(M::CHNRNG), all(M::RESNUM), all(M::CHAIN), M::NRES,
-                                    "act34");
+  const std::string file =
+      model_file("B", 65, all(M::RNG), all(M::CHNRNG), all(M::RESNUM), all(M::CHAIN), M::NRES, "act34");
   const std::string format = svar(41);
   const bool water = lvar(45), hetatm = lvar(46), hydrogen = lvar(47);
   // Counting pass, sizing, reading pass: the arrays are bound after the
@@ -150,8 +150,8 @@ void ACT34() {
 // READ_MODEL2: the second model; nothing follows the read.
 void ACT41() {
   namespace M2 = MODEL2_COMMON;
-  const std::string file = model_file(".B", 66, all(M2::RNG2), all(M2::CHNRNG2), all(M2::RES2NUM), all(M2::CHAIN2),
-                                    M2::NRES2, "act41");
+  const std::string file =
+      model_file(".B", 66, all(M2::RNG2), all(M2::CHNRNG2), all(M2::RES2NUM), all(M2::CHAIN2), M2::NRES2, "act41");
   const std::string format = svar(41);
   const bool water = lvar(45), hetatm = lvar(46), hydrogen = lvar(47);
   auto read = [&](bool counting) {
