@@ -34,18 +34,6 @@ std::span<U> all(velk::FArray<U, R>& a) {
   return a.allocated() ? std::span<U>(a.data(), a.size()) : std::span<U>();
 }
 
-// Reads the structures of entries 1..ntemplates into MDT_DAT_COMMON.
-void read_templates(int unit, int ntemplates, std::span<const std::string> atom_files, std::string_view dirs) {
-  if (ntemplates < 1) return;
-  std::vector<std::string> codes(atom_files.begin(), atom_files.end());
-  codes.resize(static_cast<std::size_t>(std::max(ntemplates, static_cast<int>(codes.size()))),
-               std::string(TYPES_CONSTANTS::LENSTRVAL, ' '));
-  int naln = AL::NALN;
-  GETDATA_ROUTINES::RDABRK(unit, false, dirs, ntemplates, naln, all(MDT_DAT_COMMON::ACCEPTS), all(AL::PROTTYP), codes,
-                           all(AL::ATMFULL), all(AL::RANGE), all(AL::ALNCHN),
-                           GETDATA_ROUTINES::entry_arrays_of_state());
-}
-
 // "DISU" patches of the pairs, then the report and the dihedral table.
 void patch_pairs(int log_unit, const std::vector<std::pair<int, int>>& pairs, int radii_set, std::string_view tag) {
   for (const auto& [a, b] : pairs) {
@@ -82,7 +70,7 @@ void GENERATE_TOPOLOGY(int structure_unit, int log_unit, const Keywords& kw) {
     if (n < 2) IO_ROUTINES::WRTMSG(477, "gener", {.I1 = n});
     if (e != n) IO_ROUTINES::WRTMSG(478, "gener");
     for (int k = 1; k < n; ++k) templates.push_back(k);
-    read_templates(structure_unit, n - 1, kw.atom_files, kw.directories);
+    GETDATA_ROUTINES::read_structures_of_state(structure_unit, n - 1, kw.atom_files, kw.directories);
   }
   // 4. One model segment per segment of the target.
   for (int s = 1; s <= std::min(AL::NSEGMN(e), MOST_CONSTANTS::MAXSEG); ++s) {
@@ -148,7 +136,7 @@ void PATCH_SS_TEMPLATES(int structure_unit, int log_unit, std::span<const std::s
   std::vector<std::pair<int, int>> pairs;
   // Without an alignment the residues have no positions to map through.
   if (!AL::NOALN && n >= 2 && n <= AL::IALN.extent(2)) {
-    read_templates(structure_unit, nt, atom_files, directories);
+    GETDATA_ROUTINES::read_structures_of_state(structure_unit, nt, atom_files, directories);
     namespace MD = MDT_DAT_COMMON;
     for (int e = 1; e <= nt; ++e) {
       if (e > MD::ACCEPTS.extent() || !MD::ACCEPTS(e) || e > MD::NATMN.extent()) continue;

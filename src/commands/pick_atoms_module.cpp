@@ -28,4 +28,15 @@ void ADDPSD(std::span<int> INDATS, int NATMS, int& NATMSP, int NATM, int NPSEUDO
   }
 }
 
+void PICKALL(int NATM, int NATMP, int NRES, std::span<int> INDATS, std::span<bool> PICATM, std::span<bool> PICRES,
+             std::span<int> NATMS, int& NATMSP) {
+  for (int i = 1; i <= NATMP; ++i) {
+    INDATS[static_cast<std::size_t>(i - 1)] = i;
+    PICATM[static_cast<std::size_t>(i - 1)] = true;
+  }
+  for (int r = 1; r <= NRES; ++r) PICRES[static_cast<std::size_t>(r - 1)] = true;
+  NATMS[0] = NATM;
+  NATMSP = NATMP;
+}
+
 }  // namespace PICK_ATOMS_MODULE

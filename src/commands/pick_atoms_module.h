@@ -13,4 +13,11 @@ namespace PICK_ATOMS_MODULE {
 void ADDPSD(std::span<int> INDATS, int NATMS, int& NATMSP, int NATM, int NPSEUDO, std::span<const int> NPSDEF,
             std::span<const int> IPSD, std::span<const int> INDPSD, int MAXATM);
 
+// Selects every atom, pseudo atoms included, into the first selection:
+// INDATS(i) := i and PICATM(i) := true for i = 1..NATMP, PICRES(r) := true
+// for r = 1..NRES, NATMS(1) := NATM, NATMSP := NATMP.  INDATS, PICATM and
+// PICRES are the first columns of the selection arrays.
+void PICKALL(int NATM, int NATMP, int NRES, std::span<int> INDATS, std::span<bool> PICATM, std::span<bool> PICRES,
+             std::span<int> NATMS, int& NATMSP);
+
 }  // namespace PICK_ATOMS_MODULE

@@ -12,14 +12,10 @@
 
 namespace TOP_ACT1_ROUTINES {
 
-void ACT34() { TOP_ROUTINES::command_not_built(34); }
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
-void ACT37() { TOP_ROUTINES::command_not_built(37); }
-void ACT38() { TOP_ROUTINES::command_not_built(38); }
 void ACT39() { TOP_ROUTINES::command_not_built(39); }
 void ACT40() { TOP_ROUTINES::command_not_built(40); }
-void ACT41() { TOP_ROUTINES::command_not_built(41); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
 void ACT43() { TOP_ROUTINES::command_not_built(43); }
 // Opens unit 18 on the file of string variable 12 (a default name built
@@ -41,13 +37,11 @@ void ACT48() { TOP_ROUTINES::command_not_built(48); }
 // Does nothing.
 void ACT52() {}
 
-void ACT53() { TOP_ROUTINES::command_not_built(53); }
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
-void ACT67() { TOP_ROUTINES::command_not_built(67); }
 void ACT68() { TOP_ROUTINES::command_not_built(68); }
 void ACT69() { TOP_ROUTINES::command_not_built(69); }
 // Does nothing.

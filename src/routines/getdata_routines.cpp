@@ -14,6 +14,7 @@
 #include "definitions/mdt_dat_common.h"
 #include "definitions/mem_common.h"
 #include "definitions/most_constants.h"
+#include "definitions/types.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/algebra_routines.h"
 #include "routines/dihedral_routines.h"
@@ -515,6 +516,18 @@ ENTRY_ARRAYS entry_arrays_of_state() {
   A.INEIGH = sp(M::INEIGH);
   A.ISSTRUC = sp(M::ISSTRUC);
   return A;
+}
+
+void read_structures_of_state(int IOUNIT, int n, std::span<const std::string> ATMCODES, std::string_view DIRS) {
+  if (n < 1) return;
+  namespace AL = ALIGN_COMMON;
+  auto all = [](auto& a) { return std::span(a.data(), a.size()); };
+  std::vector<std::string> codes(ATMCODES.begin(), ATMCODES.end());
+  codes.resize(static_cast<std::size_t>(std::max(n, static_cast<int>(codes.size()))),
+               std::string(TYPES_CONSTANTS::LENSTRVAL, ' '));
+  int naln = AL::NALN;
+  RDABRK(IOUNIT, false, DIRS, n, naln, all(MDT_DAT_COMMON::ACCEPTS), all(AL::PROTTYP), codes, all(AL::ATMFULL),
+         all(AL::RANGE), all(AL::ALNCHN), entry_arrays_of_state());
 }
 
 bool NOTMEM(int kind, int entry, std::span<const std::string> ATMFULL, std::span<const std::string> RANGE,

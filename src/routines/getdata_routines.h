@@ -112,6 +112,11 @@ struct ENTRY_ARRAYS {
 // routines have sized them; for the command front-ends.
 ENTRY_ARRAYS entry_arrays_of_state();
 
+// RDABRK on the shared state: the structures of entries 1..n (atom-file
+// codes ATMCODES, blank beyond their number) into MDT_DAT_COMMON, with the
+// alignment's entry data of ALIGN_COMMON and its ACCEPTS flags.
+void read_structures_of_state(int IOUNIT, int n, std::span<const std::string> ATMCODES, std::string_view DIRS);
+
 // Libraries and settings of the derived data.
 struct DERIVE_SETTINGS {
   // residue dihedral library

@@ -1,0 +1,248 @@
+// Transfer of template coordinates through the alignment, with the optional
+// per-residue clustering of the templates and its two record files:
+// "nmemb.dat" (residue, clusters, size of the largest; 3I5) and
+// "occupancy.dat" (residue, template of the largest cluster; 2I5).
+#include "commands/transfer_xyz_module.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "commands/dendrogram_module.h"
+#include "definitions/align_common.h"
+#include "definitions/mdt_dat_common.h"
+#include "definitions/model_common.h"
+#include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace TRANSFER_XYZ_MODULE {
+
+namespace {
+
+constexpr int kLogUnit = 6;
+constexpr int kMembersUnit = 14;
+constexpr int kOccupancyUnit = 16;
+
+// Element (r, e) of a column-stored per-entry array with leading dimension ld.
+template <typename T>
+T at(std::span<T> a, int ld, int r, int e) {
+  return a[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(ld) * static_cast<std::size_t>(e - 1)];
+}
+
+// Column e of a column-stored per-entry array.
+template <typename T>
+std::span<T> column(std::span<T> a, int ld, int e) {
+  const auto start = static_cast<std::size_t>(ld) * static_cast<std::size_t>(e - 1);
+  if (ld < 1 || start >= a.size()) return {};
+  return a.subspan(start, std::min(static_cast<std::size_t>(ld), a.size() - start));
+}
+
+// The template's atom of that name in its residue r; 0 when absent or when
+// the residue is outside the template.
+int template_atom(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r, std::string_view name) {
+  const int nres = at(A.NRESN, 1, j, 1), natm = at(A.NATMN, 1, j, 1);
+  if (r < 1 || r > std::min(nres, A.MAXRES)) return 0;
+  return ATOM_RESIDUE_ROUTINES::INDXATM(name, r, column(std::span<const std::string>(A.ATMNAMN), A.MAXATM, j),
+                                        column(std::span<const int>(A.IATMR1N), A.MAXRES, j), nres,
+                                        std::min(natm, A.MAXATM));
+}
+
+}  // namespace
+
+void RESCLUST(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int I, int NTEMPL, float CUT, int& NCLUS,
+              std::span<int> SIZES, std::span<int> MEMBERS, std::string_view MEASURE) {
+  NCLUS = 0;
+  if (NTEMPL < 1) return;
+  // 1. Root-mean-square deviation or the largest atom-to-atom distance.
+  const bool rmsd = STRING_ROUTINES::STRGIN(MEASURE, "RMSD");
+  // 2. Distances of the residue's atoms between every template pair.  The
+  // templates share their atom numbering; atoms beyond a template's own
+  // count are not compared.
+  const auto nt = static_cast<std::size_t>(NTEMPL);
+  std::vector<float> d(nt * nt, 0.0f);
+  for (int u = 1; u <= NTEMPL; ++u)
+    for (int v = u + 1; v <= NTEMPL; ++v) {
+      const int nres = at(A.NRESN, 1, u, 1);
+      const int natm_u = std::min(at(A.NATMN, 1, u, 1), A.MAXATM), natm_v = std::min(at(A.NATMN, 1, v, 1), A.MAXATM);
+      int first = 0, m = 0;
+      if (I >= 1 && I <= std::min(nres, A.MAXRES)) {
+        first = at(A.IATMR1N, A.MAXRES, I, u);
+        m = ATOM_RESIDUE_ROUTINES::NATMRES(column(std::span<const int>(A.IATMR1N), A.MAXRES, u), I, nres, natm_u);
+        m = first < 1 ? 0 : std::max(0, std::min(m, std::min(natm_u, natm_v) - first + 1));
+      }
+      float dist = 0.0f;
+      if (m >= 1) {
+        auto part = [&](std::span<float> a, int e) {
+          return column(std::span<const float>(a), A.MAXATM, e).subspan(static_cast<std::size_t>(first - 1),
+                                                                          static_cast<std::size_t>(m));
+        };
+        dist = rmsd ? ALGEBRA_ROUTINES::RMSQ3(part(A.XN, u), part(A.YN, u), part(A.ZN, u), part(A.XN, v),
+                                              part(A.YN, v), part(A.ZN, v), m)
+                    : ALGEBRA_ROUTINES::RMSQ6(part(A.XN, u), part(A.YN, u), part(A.ZN, u), part(A.XN, v),
+                                              part(A.YN, v), part(A.ZN, v), m);
+      }
+      d[static_cast<std::size_t>(u - 1) + nt * static_cast<std::size_t>(v - 1)] = dist;
+      d[static_cast<std::size_t>(v - 1) + nt * static_cast<std::size_t>(u - 1)] = dist;
+    }
+  // 3-4. Weighted pair-group tree, cut at the cut-off.
+  std::vector<int> pairs(2 * nt);
+  std::vector<float> levels(nt), dmin(nt);
+  DENDROGRAM_MODULE::WPGA(d, NTEMPL, NTEMPL, pairs, levels, dmin);
+  DENDROGRAM_MODULE::SIZE_CLUSTERS(NTEMPL, CUT, NCLUS, SIZES, MEMBERS, levels, pairs);
+}
+
+void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_ATOMS& M,
+              const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std::span<const bool> ACCEPT) {
+  // Entry N must be one of the entries the arrays hold.
+  if (N < 2 || N > static_cast<int>(std::min(A.NRESN.size(), A.NATMN.size()))) return;
+  const int ntempl = N - 1;
+  // 3. Plain averaging over every template, or per-residue clusters.
+  const bool clustering = CUT > 0.0f;
+  std::vector<int> list;
+  if (clustering) {
+    IO_ROUTINES::WRTMSG(505, "transfer_xyz", {.R1 = CUT});
+  } else {
+    for (int t = 1; t <= ntempl; ++t) list.push_back(t);
+    IO_ROUTINES::WRTMSG(506, "transfer_xyz");
+  }
+
+  // 4. The model must be the alignment's last entry: its residues are found
+  // at that entry's positions, so a model of another length has no place.
+  if (at(A.NRESN, 1, N, 1) != M.NRES) {
+    IO_ROUTINES::WRTMSG(507, "transfer_xyz", {.I1 = at(A.NRESN, 1, N, 1), .I2 = M.NRES});
+    return;
+  }
+  for (int i = 1; i <= M.NRES; ++i) {
+    const int t = i <= A.MAXRES ? at(A.IRESTYPN, A.MAXRES, i, N) : 0;
+    if (t != M.IRESTYP[static_cast<std::size_t>(i - 1)])
+      IO_ROUTINES::WRTMSG(508, "transfer_xyz", {.I1 = i, .I2 = t, .I3 = M.IRESTYP[static_cast<std::size_t>(i - 1)]});
+  }
+
+  // 5. Clustering compares the templates atom by atom: they should all have
+  // the model's size.
+  std::vector<int> occupancy(static_cast<std::size_t>(std::max(ntempl, 0)), 0);
+  const auto nt = static_cast<std::size_t>(std::max(ntempl, 1));
+  std::vector<int> sizes(nt), members(nt * nt);
+  if (clustering) {
+    const int natm1 = at(A.NATMN, 1, 1, 1), nres1 = at(A.NRESN, 1, 1, 1);
+    for (int k = 2; k <= ntempl; ++k) {
+      const int natmk = at(A.NATMN, 1, k, 1), nresk = at(A.NRESN, 1, k, 1);
+      if (natmk != natm1 || nresk != nres1)
+        IO_ROUTINES::WRTMSG(336, "transfer_xyz", {.I1 = k, .I2 = natm1, .I3 = natmk, .I4 = nres1, .I5 = nresk});
+    }
+    if (natm1 != M.NATM || nres1 != M.NRES)
+      IO_ROUTINES::WRTMSG(336, "transfer_xyz", {.I1 = natm1, .I2 = M.NATM, .I3 = nres1, .I4 = M.NRES});
+    IO_ROUTINES::OPENF(kMembersUnit, "nmemb.dat", "unknown");
+    IO_ROUTINES::OPENF(kOccupancyUnit, "occupancy.dat", "unknown");
+  }
+
+  // 6. Every model atom: the mean over the templates that have it.
+  int transferred = 0, undefined = 0;
+  for (int i = 1; i <= M.NRES; ++i) {
+    // 6.1 The largest cluster of templates for this residue.
+    if (clustering) {
+      int nclus = 0;
+      RESCLUST(A, i, ntempl, CUT, nclus, sizes, members, MEASURE);
+      const int size1 = nclus >= 1 ? sizes[0] : 0;
+      velk::units::write_line(kMembersUnit, velk::fmt_I(i, 5) + velk::fmt_I(nclus, 5) + velk::fmt_I(size1, 5));
+      list.assign(members.begin(), members.begin() + size1);
+      for (int t : list) {
+        ++occupancy[static_cast<std::size_t>(t - 1)];
+        velk::units::write_line(kOccupancyUnit, velk::fmt_I(i, 5) + velk::fmt_I(t, 5));
+      }
+    }
+    // 6.2 The residue's alignment position (none when outside the alignment).
+    const int p = i <= A.MAXRES ? at(A.INVALN, A.MAXRES, i, N) : 0;
+    const bool placed = p >= 1 && p <= std::min(NALN, A.MAXRES);
+    // 6.3 The same atom in the aligned residue of each template.
+    const int last = ATOM_RESIDUE_ROUTINES::IATMR2(M.IATMR1, M.NRES, M.NATM, i);
+    for (int a = M.IATMR1[static_cast<std::size_t>(i - 1)]; a <= last; ++a) {
+      const std::string& name = M.ATMNAM[static_cast<std::size_t>(a - 1)];
+      double sx = 0.0, sy = 0.0, sz = 0.0, sb = 0.0;
+      int found = 0;
+      for (int j : list) {
+        // A template whose structure is not in memory holds nothing usable.
+        if (!placed || j > static_cast<int>(ACCEPT.size()) || !ACCEPT[static_cast<std::size_t>(j - 1)]) continue;
+        const int r = at(A.IALN, A.MAXRES, p, j);
+        if (r == 0) continue;
+        int t = template_atom(A, j, r, name);
+        // Terminal oxygens: "O" and "OT1" stand in for each other at the
+        // template's and the model's last residue.
+        if (t == 0 && r == at(A.NRESN, 1, j, 1) && velk::eq_trim(name, "O")) t = template_atom(A, j, r, "OT1");
+        if (t == 0 && i == M.NRES && velk::eq_trim(name, "OT1")) t = template_atom(A, j, r, "O");
+        if (t > 0) {
+          sx += at(A.XN, A.MAXATM, t, j);
+          sy += at(A.YN, A.MAXATM, t, j);
+          sz += at(A.ZN, A.MAXATM, t, j);
+          sb += at(A.BISON, A.MAXATM, t, j);
+          ++found;
+        }
+      }
+      // 6.4 The plain mean, or undefined.
+      const auto k = static_cast<std::size_t>(a - 1);
+      if (found > 0) {
+        M.X[k] = static_cast<float>(sx / found);
+        M.Y[k] = static_cast<float>(sy / found);
+        M.Z[k] = static_cast<float>(sz / found);
+        M.BISO[k] = static_cast<float>(sb / found);
+        ++transferred;
+      } else {
+        M.X[k] = M.Y[k] = M.Z[k] = ALGEBRA_ROUTINES::UNDEF_R;
+        M.BISO[k] = 0.0f;
+        ++undefined;
+      }
+    }
+  }
+
+  // 7. The clustering's occupancy report.
+  if (clustering) {
+    velk::units::close(kMembersUnit);
+    velk::units::close(kOccupancyUnit);
+    if (IO_ROUTINES::WRT_LEVEL(1)) {
+      velk::units::write_line(kLogUnit, "trfxyz___> The largest cluster occupancy:");
+      for (int t = 1; t <= ntempl; ++t)
+        velk::units::write_line(kLogUnit, "           Template -1, occupancy: " + velk::fmt_I(t, 4) +
+                                              velk::fmt_I(occupancy[static_cast<std::size_t>(t - 1)], 6));
+    }
+  }
+  // 8. Summary.
+  IO_ROUTINES::WRTMSG(511, "transfer_xyz", {.I1 = ntempl, .I2 = transferred, .I3 = undefined});
+}
+
+void TRANSFER_XYZ(int IOUNIT, float CUT, std::string_view MEASURE, bool NOALN, int N,
+                  std::span<const std::string> ATMCODES, std::string_view DIRS) {
+  namespace AL = ALIGN_COMMON;
+  namespace MC = MODEL_COMMON;
+  // 1. An alignment with at least one template and the model's entry; an
+  // alignment that holds fewer entries than codes were given has no entry N.
+  if (NOALN) {
+    IO_ROUTINES::WRTMSG(335, "transfer_xyz");
+    return;
+  }
+  if (N < 2 || N > AL::NRESN.extent()) {
+    IO_ROUTINES::WRTMSG(336, "transfer_xyz");
+    return;
+  }
+  // 2. The template structures.
+  GETDATA_ROUTINES::read_structures_of_state(IOUNIT, N - 1, ATMCODES, DIRS);
+  // 3-8. The transfer into the model.
+  auto sp = [](auto& a) { return std::span(a.data(), a.size()); };
+  MODEL_ATOMS m;
+  m.NRES = MC::NRES;
+  m.NATM = MC::NATM;
+  m.IRESTYP = sp(MC::IRESTYP);
+  m.IATMR1 = sp(MC::IATMR1);
+  m.ATMNAM = sp(MC::ATMNAM);
+  m.X = sp(MC::X);
+  m.Y = sp(MC::Y);
+  m.Z = sp(MC::Z);
+  m.BISO = sp(MC::BISO);
+  TRANSFER(CUT, MEASURE, N, AL::NALN, m, GETDATA_ROUTINES::entry_arrays_of_state(), sp(MDT_DAT_COMMON::ACCEPTS));
+}
+
+}  // namespace TRANSFER_XYZ_MODULE
