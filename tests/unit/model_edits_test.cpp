@@ -41,6 +41,8 @@
 #include "definitions/top_common.h"
 #include "definitions/topol_common.h"
 #include "io_test_support.h"
+#include "structdata_test_support.h"
+#include "varstore_test_support.h"
 #include "main/model_views.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
@@ -90,14 +92,7 @@ class ModelEdits : public velk_test::IoTest {
   void SetUp() override {
     IoTest::SetUp();
     saved_vars_ = TOP_COMMON::VARS;
-    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
-    int ntypcom = 0;
-    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
-    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
-    velk::FArray<bool, 1> called;
-    called.resize1(1, TOP_COMMON::MTYPCOM, false);
-    TOP_ROUTINES::RDITOP(11, cmdlst, kLib + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
-                         velk::fit(kLib + "/", 256), "job", 0);
+    velk_test::load_project_store();
     IO_ROUTINES::set_control_value(7, 1, 99);  // errors are counted, the run goes on
     for (int c = 1; c <= TOP_COMMON::CALLED.ubound(); ++c) TOP_COMMON::CALLED(c) = false;
 
@@ -138,33 +133,14 @@ class ModelEdits : public velk_test::IoTest {
   // Interleukin-2 heavy atoms on a model generated from its sequence; atoms
   // of the model that the file lacks stay at -999.
   void load_il2() {
-    std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
-    ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
     std::vector<std::string> names;
-    struct Atom {
-      int residue;
-      std::string name;
-      float x, y, z;
-    };
-    std::vector<Atom> atoms;
-    std::string line, last_id;
-    while (std::getline(pdb, line)) {
-      if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-      const std::string id = line.substr(22, 5);
-      if (id != last_id) {
-        const std::string res = line.substr(17, 3);
-        names.push_back(res == "HIS" ? "HSD" : res);
-        last_id = id;
-      }
-      std::string name = line.substr(12, 4);
-      name.erase(0, name.find_first_not_of(' '));
-      atoms.push_back({static_cast<int>(names.size()), std::string(velk::trimmed(name)),
-                       std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
-    }
+    std::vector<structdata_test::PdbAtom> atoms;
+    structdata_test::read_pdb_atoms(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb", names, atoms);
+    ASSERT_EQ(names.size(), 126u) << "fixture il2_heavy.pdb";
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 200, 3000, 1.0f, 1, ALLOC_ROUTINES::PairShellKeywords{});
     PATCH_MODULE::GENSEG(6, false, true, {}, 0, static_cast<int>(names.size()), names, 3);
     for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
-    for (const Atom& a : atoms) {
+    for (const auto& a : atoms) {
       const int i = atom(a.residue, a.name);
       if (i < 1) continue;
       M::X(i) = a.x;
