@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "routines/algebra_routines.h"
 #include "routines/fit_routines.h"
@@ -50,14 +51,23 @@ namespace ORIENT_MODEL_MODULE {
 
 void ORIENT_MODEL(int iu, std::span<float> X, std::span<float> Y, std::span<float> Z, int n) {
   using namespace ALGEBRA_ROUTINES;
+  // The points with coordinates: one at the undefined marker (x = -999)
+  // has no position to weigh or to move, and keeps the marker.
+  std::vector<std::size_t> placed;
+  for (int k = 0; k < n; ++k)
+    if (DEFINED_R(X[static_cast<std::size_t>(k)])) placed.push_back(static_cast<std::size_t>(k));
+  const int m = static_cast<int>(placed.size());
+  std::vector<float> x(placed.size()), y(placed.size()), z(placed.size());
+  for (std::size_t k = 0; k < placed.size(); ++k) x[k] = X[placed[k]], y[k] = Y[placed[k]], z[k] = Z[placed[k]];
+
   // 1. Centre the points; no point leaves the centroid at the origin.
   float cx = 0.0f, cy = 0.0f, cz = 0.0f;
-  if (n > 0) CENTR5(X, Y, Z, n, cx, cy, cz);
+  if (m > 0) CENTR5(x, y, z, m, cx, cy, cz);
   IO_ROUTINES::WRTMSG(501, "orient_model", {.R1 = cx, .R2 = cy, .R3 = cz});
 
   // 2-3. The inertia tensor of unit masses.
   float T[9];
-  FIT_ROUTINES::INERTIA(X, Y, Z, n, T);
+  FIT_ROUTINES::INERTIA(x, y, z, m, T);
   const bool report = IO_ROUTINES::WRT_LEVEL(2);
   if (report) {
     title(iu, "Inertia matrix for centered system:");
@@ -88,7 +98,8 @@ void ORIENT_MODEL(int iu, std::span<float> X, std::span<float> Y, std::span<floa
   }
 
   // 8. Turn the points.
-  ROTAT1(X, Y, Z, n, R);
+  ROTAT1(x, y, z, m, R);
+  for (std::size_t k = 0; k < placed.size(); ++k) X[placed[k]] = x[k], Y[placed[k]] = y[k], Z[placed[k]] = z[k];
 }
 
 void ORTHOG(int iu, std::span<float, 9> R) {

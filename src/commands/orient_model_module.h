@@ -9,7 +9,8 @@ namespace ORIENT_MODEL_MODULE {
 // Centres the n points on their centroid (message 501) and rotates them so
 // that their inertia axes lie along x (largest moment), y and z (smallest).
 // At output level 2 the inertia matrix, the eigenvectors with their
-// eigenvalues and the rotation matrix are written on unit iu.
+// eigenvalues and the rotation matrix are written on unit iu.  Points
+// without coordinates (x = -999) take no part and keep them.
 void ORIENT_MODEL(int iu, std::span<float> X, std::span<float> Y, std::span<float> Z, int n);
 
 // Reports on unit iu a matrix R (3 x 3, by columns) whose determinant

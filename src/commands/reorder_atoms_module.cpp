@@ -47,6 +47,7 @@ void REORDER_ATOMS() {
       IO_ROUTINES::WRTMSG(490, "reorder_atoms", {.I1 = i, .I2 = m, .I3 = n, .S1 = velk::trimmed(M::RESNAM(i))});
     // 3. Library atom j to position j of the residue.
     const int a0 = M::IATMR1(i);
+    if (m < 1 || a0 < 1) continue;
     const std::span<std::string> res(names.data() + (a0 - 1), static_cast<std::size_t>(std::max(m, 0)));
     for (int j = 1; j <= std::min(m, n); ++j) {
       const std::string& want = T::ATIUPRT(j, t);

@@ -10,6 +10,7 @@ namespace ROTATE_MODEL_MODULE {
 // right-handed rotation by angle (degrees) about the axis through the
 // origin.  An axis of zero length with a zero angle skips that rotation;
 // with any other angle it ends the run (the axis has no direction).
+// Points without coordinates (x = -999) keep them.
 void ROTATE_MODEL(std::span<float> X, std::span<float> Y, std::span<float> Z, int n, std::span<const float, 3> T,
                   std::span<const float, 9> M, std::span<const float, 3> AXIS, float angle);
 

@@ -240,18 +240,27 @@ TEST_F(ModelEdits, RotateModelThereAndBackIsTheIdentityPseudoAtomsIncluded) {
   M::X(M::NATMP) = 1.0f;
   M::Y(M::NATMP) = 2.0f;
   M::Z(M::NATMP) = 3.0f;
+  // An atom without coordinates keeps the marker.
+  M::X(7) = M::Y(7) = M::Z(7) = -999.0f;
   const auto before = coordinates(M::NATMP);
+  set_reals(36, {1.0f, -2.0f, 0.5f});
   set_reals(67, {0.3f, -1.0f, 2.0f});
   set_reals(66, {90.0f});
   TOP_ACT1_ROUTINES::ACT60();
   EXPECT_GT(std::fabs(M::X(M::NATMP) - 1.0f), 0.1f);
   EXPECT_NEAR(distance(1, 2), std::hypot(before[0].x - before[1].x, before[0].y - before[1].y, before[0].z - before[1].z),
               1e-4);
+  EXPECT_EQ(M::X(7), -999.0f);
+  EXPECT_EQ(M::Z(7), -999.0f);
+  // Back: the reverse turn, then the reverse shift.
+  set_reals(36, {0.0f, 0.0f, 0.0f});
   set_reals(66, {-90.0f});
+  TOP_ACT1_ROUTINES::ACT60();
+  set_reals(36, {-1.0f, 2.0f, -0.5f});
+  set_reals(66, {0.0f});
   TOP_ACT1_ROUTINES::ACT60();
   float worst = 0.0f;
   for (int i = 1; i <= M::NATMP; ++i) {
-    if (before[static_cast<std::size_t>(i - 1)].x == -999.0f) continue;
     worst = std::max({worst, std::fabs(M::X(i) - before[static_cast<std::size_t>(i - 1)].x),
                       std::fabs(M::Y(i) - before[static_cast<std::size_t>(i - 1)].y),
                       std::fabs(M::Z(i) - before[static_cast<std::size_t>(i - 1)].z)});
@@ -262,21 +271,25 @@ TEST_F(ModelEdits, RotateModelThereAndBackIsTheIdentityPseudoAtomsIncluded) {
 
 TEST_F(ModelEdits, OrientModelCentresAndDiagonalisesLeavingPseudoAtoms) {
   load_il2();
-  // Atoms the fixture lacks (a terminal oxygen) are put beside the atom
-  // before them: the undefined marker is not a position.
-  for (int i = 2; i <= M::NATM; ++i)
-    if (M::X(i) == -999.0f) M::X(i) = M::X(i - 1) + 1.2f, M::Y(i) = M::Y(i - 1), M::Z(i) = M::Z(i - 1);
+  // The terminal oxygen the fixture lacks keeps the undefined marker and
+  // weighs nothing.
+  const int oxt = atom(M::NRES, "OXT");
+  ASSERT_EQ(M::X(oxt), -999.0f);
   M::NATMP = M::NATM + 1;
   M::X(M::NATMP) = 5.0f;
   set_int(6, 1);
   TOP_ACT1_ROUTINES::ACT76();
   double c[3] = {0, 0, 0}, xy = 0, xz = 0, yz = 0, xx = 0, yy = 0, zz = 0;
+  int n = 0;
   for (int i = 1; i <= M::NATM; ++i) {
+    if (i == oxt) continue;
+    ++n;
     c[0] += M::X(i), c[1] += M::Y(i), c[2] += M::Z(i);
     xy += M::X(i) * M::Y(i), xz += M::X(i) * M::Z(i), yz += M::Y(i) * M::Z(i);
     xx += M::X(i) * M::X(i), yy += M::Y(i) * M::Y(i), zz += M::Z(i) * M::Z(i);
   }
-  for (double v : c) EXPECT_NEAR(v / M::NATM, 0.0, 1e-3);
+  for (double v : c) EXPECT_NEAR(v / n, 0.0, 1e-3);
+  EXPECT_EQ(M::X(oxt), -999.0f);
   const double scale = xx + yy + zz;
   EXPECT_LT(std::fabs(xy) / scale, 1e-5);
   EXPECT_LT(std::fabs(xz) / scale, 1e-5);
