@@ -137,17 +137,20 @@ void MOVIND(int a, int b, std::vector<int>& moved, int NATM, std::span<const int
   std::sort(moved.begin(), moved.end());
 }
 
+void TRISCR(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float px, float py, float pz,
+            float ax, float ay, float az, float angle, const std::vector<int>& moved) {
+  using namespace ALGEBRA_ROUTINES;
+  const int n = static_cast<int>(moved.size());
+  TRANS3(X, Y, Z, NATM, -px, -py, -pz, moved, n);
+  SCROT3(X, Y, Z, NATM, ax, ay, az, angle, moved, n);
+  TRANS3(X, Y, Z, NATM, px, py, pz, moved, n);
+}
+
 void CHGIDIH(float current, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float change,
              std::span<const int, 4> a, const std::vector<int>& moved) {
   using namespace ALGEBRA_ROUTINES;
   const std::size_t a2 = ix(a[1]), a3 = ix(a[2]);
-  float ax = X[a3] - X[a2], ay = Y[a3] - Y[a2], az = Z[a3] - Z[a2];
-  // TRISCR: about the axis through a3.
-  const float px = X[a3], py = Y[a3], pz = Z[a3];
-  const int n = static_cast<int>(moved.size());
-  TRANS3(X, Y, Z, NATM, -px, -py, -pz, moved, n);
-  SCROT3(X, Y, Z, NATM, ax, ay, az, change, moved, n);
-  TRANS3(X, Y, Z, NATM, px, py, pz, moved, n);
+  TRISCR(X, Y, Z, NATM, X[a3], Y[a3], Z[a3], X[a3] - X[a2], Y[a3] - Y[a2], Z[a3] - Z[a2], change, moved);
   const float now = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(X, Y, Z, NATM, a);
   if (std::fabs(DIFFRAD(current + change, now)) > 0.001f) IO_ROUTINES::WRTMSG(247, "chgidih");
 }
@@ -160,6 +163,16 @@ void SETIDIH(std::span<float> X, std::span<float> Y, std::span<float> Z, int NAT
     return;
   }
   CHGIDIH(current, X, Y, Z, NATM, ALGEBRA_ROUTINES::DIFFRAD(target, current), a, moved);
+}
+
+void RANDIH(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float d, int& seed,
+            std::span<const int, 4> a, const std::vector<int>& moved) {
+  const float current = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(X, Y, Z, NATM, a);
+  if (ALGEBRA_ROUTINES::UNDEFINED_R(current)) {
+    IO_ROUTINES::WRTMSG(512, "randih", {.I1 = a[0], .I2 = a[1], .I3 = a[2], .I4 = a[3]});
+    return;
+  }
+  CHGIDIH(current, X, Y, Z, NATM, (RANLIB_ROUTINES::RAN4(seed) - 0.5f) * 2.0f * d, a, moved);
 }
 
 void ROTATE_DIHEDRALS(int NCSR, std::span<const int> INDATM, std::span<const int> IATM, int NATMCNS, int NRES,
@@ -204,14 +217,7 @@ void ROTATE_DIHEDRALS(int NCSR, std::span<const int> INDATM, std::span<const int
         if (!taken(r, k, a)) continue;
         ++count;
         MOVIND(a[1], a[2], moved, NATM, NATC, IATC, IRESATM, ldc);
-        // RANDIH
-        const float current = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(X, Y, Z, NATM, a);
-        if (UNDEFINED_R(current)) {
-          IO_ROUTINES::WRTMSG(512, "randih", {.I1 = a[0], .I2 = a[1], .I3 = a[2], .I4 = a[3]});
-          continue;
-        }
-        const float change = (RANLIB_ROUTINES::RAN4(seed) - 0.5f) * 2.0f * d;
-        CHGIDIH(current, X, Y, Z, NATM, change, a, moved);
+        RANDIH(X, Y, Z, NATM, d, seed, a, moved);
       }
       IO_ROUTINES::WRTMSG(516, "setodih", {.I1 = NRES, .I2 = k, .I3 = count});
     } else {

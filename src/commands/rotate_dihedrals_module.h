@@ -49,6 +49,15 @@ void MOVIND(int a, int b, std::vector<int>& moved, int NATM, std::span<const int
 void SETIDIH(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float target,
              std::span<const int, 4> a, const std::vector<int>& moved);
 
+// Turns the dihedral a(1..4) by a uniform angle in [-d, d) from RAN4(seed).
+void RANDIH(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float d, int& seed,
+            std::span<const int, 4> a, const std::vector<int>& moved);
+
+// Rotates the moved atoms by angle about the axis (ax, ay, az) through the
+// point (px, py, pz).
+void TRISCR(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float px, float py, float pz,
+            float ax, float ay, float az, float angle, const std::vector<int>& moved);
+
 // Turns the moved atoms about the axis a2 -> a3 through a3 by change and
 // checks that the dihedral a(1..4) moved by change (message 247 if not).
 void CHGIDIH(float current, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, float change,
