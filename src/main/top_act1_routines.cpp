@@ -17,7 +17,6 @@ void ACT36() { TOP_ROUTINES::command_not_built(36); }
 void ACT39() { TOP_ROUTINES::command_not_built(39); }
 void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
-void ACT43() { TOP_ROUTINES::command_not_built(43); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of
 // string variable 18) for the commands that write to it.
@@ -33,16 +32,12 @@ void ACT46() {
   IO_ROUTINES::OPENF4(18, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
 }
 
-void ACT48() { TOP_ROUTINES::command_not_built(48); }
 // Does nothing.
 void ACT52() {}
 
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
-void ACT60() { TOP_ROUTINES::command_not_built(60); }
-void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
-void ACT68() { TOP_ROUTINES::command_not_built(68); }
 void ACT69() { TOP_ROUTINES::command_not_built(69); }
 // Does nothing.
 void ACT70() {}
@@ -51,7 +46,6 @@ void ACT71() { TOP_ROUTINES::command_not_built(71); }
 void ACT72() { TOP_ROUTINES::command_not_built(72); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT75() { TOP_ROUTINES::command_not_built(75); }
-void ACT76() { TOP_ROUTINES::command_not_built(76); }
 void ACT77() { TOP_ROUTINES::command_not_built(77); }
 void ACT78() { TOP_ROUTINES::command_not_built(78); }
 void ACT79() { TOP_ROUTINES::command_not_built(79); }

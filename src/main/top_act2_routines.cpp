@@ -16,7 +16,6 @@ void ACT81() { TOP_ROUTINES::command_not_built(81); }
 // Does nothing.
 void ACT82() {}
 
-void ACT83() { TOP_ROUTINES::command_not_built(83); }
 void ACT85() { TOP_ROUTINES::command_not_built(85); }
 void ACT86() { TOP_ROUTINES::command_not_built(86); }
 void ACT88() { TOP_ROUTINES::command_not_built(88); }
@@ -24,22 +23,17 @@ void ACT88() { TOP_ROUTINES::command_not_built(88); }
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
 void ACT91() { TOP_ROUTINES::command_not_built(91); }
-void ACT92() { TOP_ROUTINES::command_not_built(92); }
 void ACT93() { TOP_ROUTINES::command_not_built(93); }
 void ACT95() { TOP_ROUTINES::command_not_built(95); }
 void ACT96() { TOP_ROUTINES::command_not_built(96); }
 void ACT97() { TOP_ROUTINES::command_not_built(97); }
-void ACT98() { TOP_ROUTINES::command_not_built(98); }
 void ACT99() { TOP_ROUTINES::command_not_built(99); }
 void ACT100() { TOP_ROUTINES::command_not_built(100); }
-void ACT101() { TOP_ROUTINES::command_not_built(101); }
 void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // Reads the residue-type library named by string variable 76 in place of
 // the one loaded before.
 void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76)); }
-void ACT105() { TOP_ROUTINES::command_not_built(105); }
 void ACT106() { TOP_ROUTINES::command_not_built(106); }
-void ACT107() { TOP_ROUTINES::command_not_built(107); }
 // Does nothing.
 void ACT108() {}
 

@@ -127,6 +127,17 @@ float DIHEDRAL(std::span<const float> X, std::span<const float> Y, std::span<con
   return DIHEDRAL7(X, Y, Z, NATM, IATM, n, status);
 }
 
+float DIHEDRAL_OF_ATOMS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
+                        std::span<const int, 4> IATM) {
+  const int n = std::min({NATM, static_cast<int>(X.size()), static_cast<int>(Y.size()), static_cast<int>(Z.size())});
+  for (int a : IATM) {
+    if (a < 1 || a > n) return UNDEF;
+    const std::size_t i = static_cast<std::size_t>(a - 1);
+    if (undefined(X[i]) || undefined(Y[i]) || undefined(Z[i])) return UNDEF;
+  }
+  return DIHEDRAL(X, Y, Z, NATM, IATM, 4);
+}
+
 float DIHEDRAL6(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
                 std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES, int NATM, int ires,
                 std::span<const std::string> names, std::span<int> IATM, int& status) {

@@ -57,6 +57,11 @@ float DIHEDRAL(std::span<const float> X, std::span<const float> Y, std::span<con
                std::span<const int> IATM, int n);
 float DIHEDRAL7(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
                 std::span<const int> IATM, int n, int& status);
+// DIHEDRAL of four atom indices that may be absent: -999 when an index lies
+// outside 1..NATM (a dihedral the residue does not have) or an atom has no
+// coordinates, so that neither is measured from marker values.
+float DIHEDRAL_OF_ATOMS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
+                        std::span<const int, 4> IATM);
 
 // Four atom names relative to residue ires: finds the atoms (IATM) and
 // measures the angle; status 6 and -999 when one is missing.

@@ -492,8 +492,23 @@ void PATMDEL(std::span<const int> residues, int t, int old_natm, std::vector<int
     if (!deleted) place_appended(r);
   }
   new_natm = counter;
-  // 3. Reordering of every per-atom array, so that coordinates, radii,
-  // velocities, B factors and selections stay on their atoms.
+  // 3. Reordering of every per-atom array.
+  renumber_atom_arrays(map, new_natm);
+  // 4. First atoms; a residue left without atoms starts where the next one does.
+  std::vector<bool> has(static_cast<std::size_t>(M::NRES + 1), false);
+  for (int i = 1; i <= new_natm; ++i) {
+    const int r = M::IRESATM(i);
+    if (r >= 1 && r <= M::NRES) has[static_cast<std::size_t>(r)] = true;
+    if (i >= 2 && M::IRESATM(i - 1) != r && r >= 1 && r <= M::NRES) M::IATMR1(r) = i;
+  }
+  int next = new_natm + 1;
+  for (int r = M::NRES; r >= 1; --r) {
+    if (!has[static_cast<std::size_t>(r)]) M::IATMR1(r) = next;
+    next = M::IATMR1(r);
+  }
+}
+
+void renumber_atom_arrays(std::span<const int> map, int new_natm) {
   ISORT(M::IRESATM, map, new_natm);
   ISORT(M::IATTYP, map, new_natm);
   ISORT(M::IATTA, map, new_natm);
@@ -522,18 +537,6 @@ void PATMDEL(std::span<const int> residues, int t, int old_natm, std::vector<int
       }
       M::NATMS(s) = kept;
     }
-  }
-  // 4. First atoms; a residue left without atoms starts where the next one does.
-  std::vector<bool> has(static_cast<std::size_t>(M::NRES + 1), false);
-  for (int i = 1; i <= new_natm; ++i) {
-    const int r = M::IRESATM(i);
-    if (r >= 1 && r <= M::NRES) has[static_cast<std::size_t>(r)] = true;
-    if (i >= 2 && M::IRESATM(i - 1) != r && r >= 1 && r <= M::NRES) M::IATMR1(r) = i;
-  }
-  int next = new_natm + 1;
-  for (int r = M::NRES; r >= 1; --r) {
-    if (!has[static_cast<std::size_t>(r)]) M::IATMR1(r) = next;
-    next = M::IATMR1(r);
   }
 }
 

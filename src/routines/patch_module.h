@@ -72,6 +72,12 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
 // Marks the deleted atoms, builds the new-index map (indices 1..NATM, 0 for
 // a dropped atom) and the new atom count, and reorders the atom arrays.
 void PATMDEL(std::span<const int> residues, int t, int old_natm, std::vector<int>& map, int& new_natm);
+// Carries every per-atom array of the model (names, residues, types,
+// classes, charges, radii, coordinates, velocities, B factors,
+// accessibilities, neighbour counts, selection flags and lists) through the
+// map of old indices 1..NATM to new ones (0 drops an atom), so that every
+// value stays on its atom.  NATM is still the old count.
+void renumber_atom_arrays(std::span<const int> map, int new_natm);
 // Renumbers one feature list through the map and drops the deleted entries.
 void PFEATDEL(std::span<const int> residues, std::span<const int> map, int nat, velk::FArray<int, 2>& list,
               int& count, const velk::FArray<std::string, 3>& del, int ndel, int t);

@@ -164,6 +164,9 @@ int IRAN1(int& idum, int lo, int hi) {
 
 float RAN4(int& idum) {
   idum = static_cast<int>(rem(IA4 * static_cast<i64>(idum) + IC4, M4));
+  // A negative seed leaves a negative remainder; the state is brought into
+  // [0, M4) so that the number lies in [0, 1) as promised.
+  if (idum < 0) idum += static_cast<int>(M4);
   return static_cast<float>(idum) / static_cast<float>(M4);
 }
 

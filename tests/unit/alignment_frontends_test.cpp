@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "align_test_support.h"
+#include "varstore_test_support.h"
 #include "definitions/align_common.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/top_common.h"
@@ -31,14 +32,7 @@ class AlignmentFrontEnds : public velk_test::AlignmentTest {
     AlignmentTest::SetUp();
     saved_vars_ = TOP_COMMON::VARS;
     saved_libdir_ = TOP_COMMON::LIBDIR;
-    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
-    int ntypcom = 0;
-    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
-    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
-    velk::FArray<bool, 1> called;
-    called.resize1(1, TOP_COMMON::MTYPCOM, false);
-    TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
-                         velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
+    velk_test::load_project_store();
     IO_ROUTINES::set_control_value(7, 1, 100);
     TOP_COMMON::LIBDIR = velk::fit(std::string(VELK_LIB_DIR) + "/", 256);
     set_string(63, dir_ + "/id.mat");

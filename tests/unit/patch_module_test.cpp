@@ -22,6 +22,7 @@
 #include "definitions/residues_common.h"
 #include "definitions/topol_common.h"
 #include "io_test_support.h"
+#include "structdata_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/patch_module.h"
@@ -304,29 +305,10 @@ TEST_F(Generation, ModelDisulfidesFromCoordinatesSkipUndefinedSulfurs) {
 // a model generated from the fixture's own residues: of its three cysteines
 // only Cys58 and Cys105 (model residues 55 and 98) are bridged.
 TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
-  struct Atom {
-    int residue;
-    std::string name;
-    float x, y, z;
-  };
-  std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
-  ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
+  using Atom = structdata_test::PdbAtom;
   std::vector<std::string> names;
   std::vector<Atom> atoms;
-  std::string line, last_id;
-  while (std::getline(pdb, line)) {
-    if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-    const std::string id = line.substr(22, 5);
-    if (id != last_id) {
-      const std::string res = line.substr(17, 3);
-      names.push_back(res == "HIS" ? "HSD" : res);
-      last_id = id;
-    }
-    std::string name = line.substr(12, 4);
-    name.erase(0, name.find_first_not_of(' '));
-    atoms.push_back({static_cast<int>(names.size()), std::string(velk::trimmed(name)),
-                     std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
-  }
+  structdata_test::read_pdb_atoms(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb", names, atoms);
   ASSERT_EQ(names.size(), 126u);
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 200, 3000, 1.0f, 1, ALLOC_ROUTINES::PairShellKeywords{});
   read_library(kLib + "/top.lib");

@@ -108,6 +108,14 @@ TEST(Ranlib, ShortPeriodGeneratorEdgeValues) {
   RAN4(idum);
   EXPECT_GE(idum, 0);
   EXPECT_LT(idum, 134456);
+  // A negative seed (the scripts' default is one) still gives [0, 1).
+  for (int seed : {-1, -8123, -134455, INT_MIN + 1}) {
+    idum = seed;
+    const float v = RAN4(idum);
+    EXPECT_GE(v, 0.0f) << seed;
+    EXPECT_LT(v, 1.0f) << seed;
+    EXPECT_GE(idum, 0) << seed;
+  }
 }
 
 TEST(Ranlib, ClampsAndSingleValueRanges) {

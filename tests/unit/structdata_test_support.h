@@ -184,4 +184,30 @@ inline double angle_diff(double a, double b) {
   return d;
 }
 
+// The ATOM records of a PDB file: residue names in order (HIS as HSD, the
+// topology's neutral histidine) and each atom's residue position, name
+// (left-adjusted, trimmed) and coordinates.
+struct PdbAtom {
+  int residue;
+  std::string name;
+  float x, y, z;
+};
+inline void read_pdb_atoms(const std::string& path, std::vector<std::string>& names, std::vector<PdbAtom>& atoms) {
+  std::ifstream pdb(path);
+  std::string line, last_id;
+  while (std::getline(pdb, line)) {
+    if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
+    const std::string id = line.substr(22, 5);
+    if (id != last_id) {
+      const std::string res = line.substr(17, 3);
+      names.push_back(res == "HIS" ? "HSD" : res);
+      last_id = id;
+    }
+    std::string name = line.substr(12, 4);
+    name.erase(0, name.find_first_not_of(' '));
+    atoms.push_back({static_cast<int>(names.size()), std::string(velk::trimmed(name)), std::stof(line.substr(30, 8)),
+                     std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
+  }
+}
+
 }  // namespace structdata_test

@@ -20,6 +20,20 @@ namespace velk_test {
 
 inline std::string topini_data(const std::string& name) { return std::string(VELK_TEST_DATA) + "/topini/" + name; }
 
+// The shared variable store (TOP_COMMON::VARS) made afresh from the
+// project's lib/top.ini, as start-up makes it; the command table and the
+// executed-command flags that the reading fills are thrown away.
+inline void load_project_store() {
+  TOP_ROUTINES::init_store(TOP_COMMON::VARS);
+  int ntypcom = 0;
+  velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
+  cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
+  velk::FArray<bool, 1> called;
+  called.resize1(1, TOP_COMMON::MTYPCOM, false);
+  TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
+                       velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
+}
+
 class VarStoreTest : public IoTest {
  protected:
   void SetUp() override {
