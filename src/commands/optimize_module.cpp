@@ -1,9 +1,21 @@
 // OPTIMIZE_MODULE: the optimize command and the run report.
 #include "commands/optimize_module.h"
 
+#include <algorithm>
 #include <string>
 
+#include "definitions/md_common.h"
+#include "definitions/model_common.h"
+#include "definitions/most_constants.h"
+#include "definitions/opt_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "routines/algebra_routines.h"
+#include "routines/string_routines.h"
+
 #include "routines/io_routines.h"
+#include "routines/nonb_pairs_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
@@ -19,14 +31,102 @@ using velk::fmt_L;
 // A label of the report: the text in 50 columns, then ": ".
 std::string label(std::string_view text) { return velk::fit(text, 50) + ": "; }
 
-// The fixed line of each pair-search routine 1..6.
-constexpr std::string_view PAIR_ROUTINES[] = {
-    "1, NATM x NATM double loop",       "2, NATM x NATM cell sorting",
-    "3, 1 x NATM_SEL single loop",      "4, NATM_SEL x NATM_SEL double loop",
-    "5, NATM_SEL x NATM double loop",   "6, nothing (NATMS=1 & NONBONDED_SEL_ATOMS>1)",
-};
+// The minimiser's exit status; the command keeps it from run to run.
+int g_exit_status = 0;
+
+// Items 1 to 37 and 39, 40, 42 to 44 of the report from the state after a run.
+ReportItems common_items(const OptimizeSettings& o, const OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s,
+                         const CG_ROUTINES::StatsOutput& out) {
+  using namespace MODEL_COMMON;
+  using namespace RESTR_COMMON;
+  ReportItems r{.unit = 6, .NRES = NRES, .NATM = NATM, .NATMS = NATMS(1), .NATMP = NATMP, .NATMSP = NATMSP,
+                .NCSR = NCSR, .NICSR = NICSR, .NPAIRS = NPAIRS, .IPAIR = OPT_COMMON::IPAIR, .NRANG1 = NRANG1,
+                .NRANG2 = NRANG2, .UPDATE_DYNAMIC = s.update_dynamic, .NLOGN_USE = s.nlogn_use,
+                .CONTACT_SHELL = s.contact_shell, .SPHERE_STDV = s.sphere_stdv, .energy = OPT_COMMON::ENERG2,
+                .SCHEDULE_STEP = s.schedule_step, .N_SCHEDULE = s.n_schedule, .DYNAMIC_PAIRS = s.dynamic_pairs,
+                .sphere = s.sphere, .coulomb = s.coulomb, .lennard = s.lennard, .statpot = s.statpot,
+                .COVALENT_CYS = s.covalent_cys, .lj_ron = s.lj_ron, .lj_roff = s.lj_roff, .coul_ron = s.coul_ron,
+                .coul_roff = s.coul_roff, .NONBONDED_SEL_ATOMS = s.nonbonded_sel_atoms, .ID1 = o.ID1,
+                .ID2 = out.ID2, .SYMOBJ = SYMMETRY_COMMON::SYMOBJ, .RADII_FACTOR = s.radii_factor};
+  const int ngroups = std::clamp(NPHYCNS, 0, static_cast<int>(CSRNAM.size()));
+  if (s.schedule_step >= 1 && s.schedule_step <= SCHED_COMMON::SCALN.ubound(2)) {
+    r.CSRNAM = std::span<const std::string>(CSRNAM.data(), static_cast<std::size_t>(ngroups));
+    r.scales = std::span<const float>(&SCHED_COMMON::SCALN(1, s.schedule_step), static_cast<std::size_t>(ngroups));
+  }
+  r.NPHYCNS = ngroups;
+  r.ITER = std::span<const int>(OPT_COMMON::ITER.data(), OPT_COMMON::ITER.size());
+  r.ENERG1 = OPT_COMMON::ENERG1;
+  r.SHIFTMAX = OPT_COMMON::SHIFTMAX;
+  r.method = s.method;
+  r.MAX_ITERATIONS = o.max_iterations;
+  return r;
+}
 
 }  // namespace
+
+int last_exit_status() { return g_exit_status; }
+
+void OPTIMIZE(OptimizeSettings& o, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s,
+              const CG_ROUTINES::StatsOutput& out) {
+  using namespace MODEL_COMMON;
+  // Preparation for the current schedule step; it fixes the method in force.
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+
+  // The run by method.
+  bool ran = false;
+  switch (s.method) {
+    case 1:
+      if (NATMS(1) > 0) {
+        CG_ROUTINES::CONMIN(g_exit_status, o.max_iterations, o.min_atom_shift, s, out);
+        ran = true;
+      }
+      break;
+    case 3:
+      o.md.nsteps = o.max_iterations;
+      if (NATMS(1) > 0 && (SYMMETRY_COMMON::NSEGSYM > 0 || RESTR_COMMON::NICSR > 0)) ran = MD_ROUTINES::MD(o.md, s, out);
+      break;
+    case 2: IO_ROUTINES::WRTMSG(202, "optim"); break;
+    default: IO_ROUTINES::WRTMSG(201, "optim", {.I1 = s.method}); break;
+  }
+  // Nothing optimised: the energy of an earlier command must not pass for
+  // this model's.
+  if (!ran) {
+    OPT_COMMON::ENERG1 = OPT_COMMON::ENERG2 = ALGEBRA_ROUTINES::UNDEF_R;
+    if (s.method == 1 || s.method == 3) IO_ROUTINES::WRTMSG(907, "optim", {.I1 = s.method});
+  }
+
+  // The run report.
+  if ((s.method == 1 || s.method == 3) && !STRING_ROUTINES::STRGIN(out.options, "NO_REPORT")) {
+    ReportItems r = common_items(o, s, out);
+    if (s.method == 1) {
+      r.MIN_ATOM_SHIFT = o.min_atom_shift;
+      r.status = g_exit_status;
+    } else {
+      namespace MC = MD_COMMON;
+      r.TEMPERATURE = o.md.temperature;
+      r.RAND_SEED = o.md.rand_seed;
+      r.MD_TIME_STEP = o.md.time_step;
+      // The energy statistics only when they are this run's.
+      if (ran) {
+        r.EMDMAX = MC::EMDMAX;
+        r.IMDMAX = MC::IMDMAX;
+        r.EMDMIN = MC::EMDMIN;
+        r.IMDMIN = MC::IMDMIN;
+        r.EMDAVR = MC::EMDAVR;
+        r.EMDSTD = MC::EMDSTD;
+        r.SMDAVR = MC::SMDAVR;
+      }
+      r.return_option = o.md.return_option;
+      r.CAP_ATOM_SHIFT = o.md.cap_atom_shift;
+      r.EQUILIBRATE = o.md.equilibrate;
+      r.init_velocities = o.md.init_velocities;
+    }
+    REPORT(r);
+  }
+
+  // The remark line that model files carry.
+  REMARK = velk::fit("REMARK VELKORAN OBJECTIVE FUNCTION:" + fmt_F(OPT_COMMON::ENERG2, 15, 4), 80);
+}
 
 void REPORT(const ReportItems& r) {
   const int u = r.unit;
@@ -46,7 +146,7 @@ void REPORT(const ReportItems& r) {
   line("NONBONDED_SEL_ATOMS", fmt_I(r.NONBONDED_SEL_ATOMS, 8));
   line("Number of non-bonded pairs (excluding 1-2,1-3,1-4)", fmt_I(r.NPAIRS, 8));
   if (r.IPAIR >= 1 && r.IPAIR <= 6) {
-    line("Dynamic pairs routine", std::string(PAIR_ROUTINES[r.IPAIR - 1]));
+    line("Dynamic pairs routine", std::string(NONB_PAIRS_ROUTINES::pair_routine_text(r.IPAIR)));
   } else {
     IO_ROUTINES::WRTMSG(569, "report", {.I1 = r.IPAIR});
   }

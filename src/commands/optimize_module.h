@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "routines/cg_routines.h"
+#include "routines/md_routines.h"
+#include "routines/objective_function_routines.h"
+
 namespace OPTIMIZE_MODULE {
 
 // The items of the run report, in the report's argument order.  Items 1 to
@@ -69,5 +73,28 @@ struct ReportItems {
 // optimisation and dynamics lines of the items present.  A pair routine
 // outside 1..6 gives message 569 instead of its line.
 void REPORT(const ReportItems& r);
+
+// The settings of an optimize command besides the objective function's
+// (script variables in brackets).
+struct OptimizeSettings {
+  int max_iterations = 200;       // evaluation limit; dynamics: the steps (integer 36)
+  float min_atom_shift = 0.01f;   // the minimiser's convergence shift (real 42)
+  MD_ROUTINES::MdSettings md{};   // molecular dynamics
+  int ID1 = 9999;                 // integer 2
+};
+
+// The minimiser's exit status of the last minimisation (0 before any).
+int last_exit_status();
+
+// Prepares the objective function, then minimises (method 1) or runs
+// molecular dynamics (method 3) over the selected atoms, prints the run
+// report unless the output options hold NO_REPORT, and writes the remark
+// line "REMARK VELKORAN OBJECTIVE FUNCTION:" with OPT_COMMON::ENERG2.
+// Method 2 gives message 202, another method 201 (no run, no report).
+// When nothing ran (another method, no selected atoms, no restraint and no
+// symmetry term for dynamics, a refused time step) ENERG2 is undefined
+// (-999) and message 907 says so.
+void OPTIMIZE(OptimizeSettings& o, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s,
+              const CG_ROUTINES::StatsOutput& out);
 
 }  // namespace OPTIMIZE_MODULE
