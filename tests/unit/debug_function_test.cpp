@@ -17,6 +17,7 @@
 
 #include "capture_unit6.h"
 #include "commands/debug_function_module.h"
+#include "objective_state.h"
 #include "commands/read_restraints_module.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/mkilst_common.h"
@@ -39,11 +40,7 @@ namespace M = MODEL_COMMON;
 namespace RC = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 
-struct Rsr {
-  int form, nmod, feat, group;
-  std::vector<int> atoms;
-  std::vector<float> prm;
-};
+using velk_test::Rsr;
 
 // The first six residues of interleukin-2 (heavy atoms), every atom
 // selected, two radius and Lennard-Jones types, alternating charges.
@@ -86,29 +83,11 @@ class DerivativeCheck : public ::testing::Test {
       M::PICATM(i, 1) = true;
     }
     for (int i = n; i >= 1; --i) M::IATMR1(M::IRESATM(i)) = i;
-    RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
-    RC::NEXCL = 0;
-    RC::NRANG1 = 1;
-    RC::NRANG2 = 9999;
-    RC::NPHYCNS = 35;
-    MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
-    PSEUDO_COMMON::NPSEUDO = 0;
-    SYMMETRY_COMMON::NSEGSYM = 0;
-    RADII_COMMON::NVDWTYP = 2;
-    RADII_COMMON::VDWCNT(1, 1) = 1.9f;
-    RADII_COMMON::VDWCNT(2, 1) = 2.1f;
-    PARAM_COMMON::EMINAT(1) = -0.2f;
-    PARAM_COMMON::EMINAT(2) = -0.1f;
+    velk_test::clear_restraint_state(1);
     // Lennard-Jones radii small enough that covalent neighbours stay at
     // moderate energies: the check differences single-precision energies.
-    PARAM_COMMON::RMINAT(1) = 1.0f;
-    PARAM_COMMON::RMINAT(2) = 1.1f;
-    // Step 2 weighs group g by g / 4.
-    for (int g = 1; g <= 35; ++g) {
-      SCHED_COMMON::SCALN(g, 1) = 1.0f;
-      SCHED_COMMON::SCALN(g, 2) = g / 4.0f;
-    }
-    SCHED_COMMON::IMETHN(1) = SCHED_COMMON::IMETHN(2) = 1;
+    velk_test::two_atom_types(1.9f, 2.1f, 1.0f, 1.1f);
+    velk_test::two_step_schedule();
     s = {};
     s.n_schedule = 2;
     s.schedule_step = 2;
@@ -120,14 +99,7 @@ class DerivativeCheck : public ::testing::Test {
     s.coul_roff = 6.0f;
     s.contact_shell = 6.0f;
   }
-  void store(const std::vector<Rsr>& list) {
-    for (const Rsr& r : list)
-      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
-                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
-                                             RC::NICSR, 7, r.atoms, static_cast<int>(r.atoms.size()), r.prm,
-                                             static_cast<int>(r.prm.size()), r.form, r.nmod, r.feat, r.group, 35))
-          << "form " << r.form;
-  }
+  void store(const std::vector<Rsr>& list) { velk_test::store_restraints(list); }
   // Counts the log lines of each message number of the check.
   static std::map<int, int> messages(const std::vector<std::string>& lines) {
     std::map<int, int> count;
