@@ -112,11 +112,11 @@ class DerivativeCheck : public ::testing::Test {
   OF::RunSettings s;
 };
 
-// A cubic spline of (x - 4)^2 / 2 over 2..7 A, steps of 0.5 A.
-Rsr spline_restraint(std::vector<int> atoms) {
+// A cubic spline of w (x - 4)^2 / 2 over 2..7 A, steps of 0.5 A.
+Rsr spline_restraint(std::vector<int> atoms, float w = 1.0f) {
   const int n = 11;
   std::vector<float> y(n), y2(n);
-  for (int k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] = 0.5f * std::pow(2.0f + 0.5f * k - 4.0f, 2.0f);
+  for (int k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] = 0.5f * w * std::pow(2.0f + 0.5f * k - 4.0f, 2.0f);
   SPLINE_RESTRAINTS_MODULE::MKSPLINE(0.5f, y, n, y2);
   std::vector<float> prm = {1.0f, 2.0f, 7.0f, 0.5f, -2.0f, 3.0f};
   prm.insert(prm.end(), y.begin(), y.end());
@@ -151,19 +151,37 @@ std::vector<Rsr> every_form_and_feature() {
   };
 }
 
+// The statistical pair potential: one spline for every pair of the two
+// atom classes, reaching 7 A, weak enough to keep the total moderate.
+void statistical_potential() {
+  ALLOC_ROUTINES::UPDATE_MAXACNS(0, 1, 40, 2);
+  ALLOC_ROUTINES::UPDATE_MATTMOD_MGRPATM(0, 2, 2);
+  const Rsr r = spline_restraint({}, 0.02f);
+  RC::NACSR = 1;
+  const int desc[7] = {r.form, r.nmod, r.feat, 31, 2, static_cast<int>(r.prm.size()), 0};
+  for (int k = 1; k <= 7; ++k) RC::ITACSR(k, 1) = desc[k - 1];
+  RC::IPACSR(1) = 1;
+  for (std::size_t k = 0; k < r.prm.size(); ++k) RC::PACSR(static_cast<int>(k) + 1) = r.prm[k];
+  for (int a = 1; a <= 2; ++a)
+    for (int b = 1; b <= 2; ++b) RC::IARSR2(a, b) = 1;
+  for (int i = 1; i <= M::NATM; ++i) M::IATTA(i) = 1 + i % 2;
+  OPT_COMMON::STATPOTMAX = 7.0f;
+}
+
 TEST_F(DerivativeCheck, FindsNoDisagreementOnARealPeptide) {
   store(every_form_and_feature());
-  s.sphere = s.coulomb = s.lennard = true;
+  statistical_potential();
+  s.sphere = s.coulomb = s.lennard = s.statpot = true;
   OF::PREPPDF(s);
   OF::OBJFUNC(true, true, s);
   // Every kind of term contributes.
-  for (int g : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 19}) EXPECT_NE(OPT_COMMON::VIOLTYP(g), 0.0f) << g;
+  for (int g : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 19, 31}) EXPECT_NE(OPT_COMMON::VIOLTYP(g), 0.0f) << g;
 
-  // The total is about 2000 kcal/mol: a single-precision energy moves in
-  // steps of about 1e-4, which limits the numerical derivative to about
-  // 0.02; a faulty term gives differences far above.
+  // The total is a few thousand kcal/mol: a single-precision energy moves
+  // in steps of about 2e-4, which limits the numerical derivative to a few
+  // hundredths; a faulty term gives differences far above.
   velk_test::CaptureUnit6 log;
-  DF::DEBUG_FUNCTION(0.03f, 0.01f, 0.1f, false, s);
+  DF::DEBUG_FUNCTION(0.03f, 0.02f, 0.1f, false, s);
   const auto lines = log.lines();
   const auto count = messages(lines);
   EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
