@@ -1,7 +1,9 @@
 // Speed of one objective-function evaluation with the gradient: models of
 // 1,000, 5,000 and 20,000 atoms on a random chain with 1.5 A steps, 15
 // harmonic distance restraints per atom (to the next 15 atoms), with and
-// without the dynamic soft-sphere term (pair list built once, then kept).
+// without the dynamic soft-sphere term (pair list built once, then kept);
+// and the minimiser run to convergence on the chain perturbed by 0.5 A,
+// its restraints taken from its own distances.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,6 +20,8 @@
 #include "definitions/symmetry_common.h"
 #include "random_chain.h"
 #include "routines/alloc_routines.h"
+#include "routines/cg_routines.h"
+#include "definitions/opt_common.h"
 #include "routines/objective_function_routines.h"
 #include "routines/restraint_routines.h"
 #include "definitions/top_common.h"
@@ -95,5 +99,46 @@ void BM_ObjectiveWithGradient(benchmark::State& state) {
 BENCHMARK(BM_ObjectiveWithGradient)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_MinimiseToConvergence(benchmark::State& state) {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  const int n = static_cast<int>(state.range(0));
+  setup(n, false, s);
+  // Restraint means from the chain itself: the start is the minimum.
+  for (int k = 1; k <= RC::NCSR; ++k) {
+    const int i = RC::INDATM(RC::IATM(k)), j = RC::INDATM(RC::IATM(k) + 1);
+    RC::PCSR(RC::IPCSR(k)) = std::hypot(M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j));
+  }
+  const std::vector<float> x0(M::X.data(), M::X.data() + n), y0(M::Y.data(), M::Y.data() + n),
+      z0(M::Z.data(), M::Z.data() + n);
+  std::mt19937 rng(5);
+  std::normal_distribution<float> d(0.0f, 0.5f / std::sqrt(3.0f));
+  double evaluations = 0, rms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 1; i <= n; ++i) {
+      M::X(i) = x0[static_cast<std::size_t>(i - 1)] + d(rng);
+      M::Y(i) = y0[static_cast<std::size_t>(i - 1)] + d(rng);
+      M::Z(i) = z0[static_cast<std::size_t>(i - 1)] + d(rng);
+    }
+    OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+    state.ResumeTiming();
+    int status = 0;
+    CG_ROUTINES::CONMIN(status, 20000, 1e-4f, s);
+    state.PauseTiming();
+    evaluations += OPT_COMMON::ITER(2);
+    double sum = 0;
+    for (int i = 1; i <= n; ++i)
+      sum += std::pow(M::X(i) - x0[static_cast<std::size_t>(i - 1)], 2) +
+             std::pow(M::Y(i) - y0[static_cast<std::size_t>(i - 1)], 2) +
+             std::pow(M::Z(i) - z0[static_cast<std::size_t>(i - 1)], 2);
+    rms += std::sqrt(sum / n);
+    state.ResumeTiming();
+  }
+  state.counters["evaluations"] = evaluations / static_cast<double>(state.iterations());
+  // Unfitted: the chain may also have turned or moved as a whole.
+  state.counters["rms_A"] = rms / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MinimiseToConvergence)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace TOP_ACT1_ROUTINES {
 
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
-void ACT39() { TOP_ROUTINES::command_not_built(39); }
 void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
 // Opens unit 18 on the file of string variable 12 (a default name built
@@ -38,7 +37,6 @@ void ACT52() {}
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
-void ACT69() { TOP_ROUTINES::command_not_built(69); }
 // Does nothing.
 void ACT70() {}
 

@@ -6,6 +6,13 @@ if(TARGET Eigen3::Eigen)
   add_executable(cross_eigen_tests ${CMAKE_CURRENT_LIST_DIR}/eigen_cross_test.cpp)
   target_link_libraries(cross_eigen_tests PRIVATE velkcore Eigen3::Eigen GTest::gtest GTest::gtest_main pthread)
   gtest_discover_tests(cross_eigen_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The minimiser's result superposed with Eigen's SVD.
+  add_executable(cross_optimize_tests ${CMAKE_CURRENT_LIST_DIR}/optimize_superposition_test.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/../unit/message_library_env.cpp)
+  target_include_directories(cross_optimize_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../unit)
+  target_compile_definitions(cross_optimize_tests PRIVATE VELK_LIB_DIR="${CMAKE_SOURCE_DIR}/lib")
+  target_link_libraries(cross_optimize_tests PRIVATE velkcore Eigen3::Eigen GTest::gtest GTest::gtest_main pthread)
+  gtest_discover_tests(cross_optimize_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 else()
   message(STATUS "Eigen not found: the LU and eigen cross-checks are not built")
 endif()

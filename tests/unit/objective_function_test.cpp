@@ -18,6 +18,7 @@
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
+#include "objective_state.h"
 #include "restraint_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/objective_function_routines.h"
@@ -30,12 +31,7 @@ namespace M = MODEL_COMMON;
 namespace RC = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 
-// A restraint to store: form, modality, feature type, group, atoms, parameters.
-struct Rsr {
-  int form, nmod, feat, group;
-  std::vector<int> atoms;
-  std::vector<float> prm;
-};
+using velk_test::Rsr;
 
 // The chain of the feature tests (10 atoms, 5 residues of two atoms), every
 // atom selected, two radius and Lennard-Jones types, alternating charges.
@@ -63,27 +59,9 @@ class ObjectiveFunction : public ::testing::Test {
       M::PICATM(i, 1) = true;
     }
     for (int r = 1; r <= M::NRES; ++r) M::IATMR1(r) = 2 * r - 1;
-    RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
-    RC::NEXCL = 0;
-    RC::NRANG1 = 0;
-    RC::NRANG2 = 9999;
-    RC::NPHYCNS = 35;
-    MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
-    PSEUDO_COMMON::NPSEUDO = 0;
-    SYMMETRY_COMMON::NSEGSYM = 0;
-    RADII_COMMON::NVDWTYP = 2;
-    RADII_COMMON::VDWCNT(1, 1) = 1.4f;
-    RADII_COMMON::VDWCNT(2, 1) = 1.7f;
-    PARAM_COMMON::EMINAT(1) = -0.2f;
-    PARAM_COMMON::EMINAT(2) = -0.1f;
-    PARAM_COMMON::RMINAT(1) = 0.8f;
-    PARAM_COMMON::RMINAT(2) = 0.9f;
-    // Step 1 weighs every group 1, step 2 weighs group g by g / 4.
-    for (int g = 1; g <= 35; ++g) {
-      SCHED_COMMON::SCALN(g, 1) = 1.0f;
-      SCHED_COMMON::SCALN(g, 2) = g / 4.0f;
-    }
-    SCHED_COMMON::IMETHN(1) = SCHED_COMMON::IMETHN(2) = 1;
+    velk_test::clear_restraint_state(0);
+    velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+    velk_test::two_step_schedule();
     s = {};
     s.n_schedule = 2;
     s.radii_factor = 1.0f;
@@ -94,14 +72,7 @@ class ObjectiveFunction : public ::testing::Test {
     s.coul_roff = 3.5f;
     s.contact_shell = 5.0f;
   }
-  void store(const std::vector<Rsr>& list) {
-    for (const Rsr& r : list)
-      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
-                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
-                                             RC::NICSR, 7, r.atoms, static_cast<int>(r.atoms.size()), r.prm,
-                                             static_cast<int>(r.prm.size()), r.form, r.nmod, r.feat, r.group, 35))
-          << "form " << r.form;
-  }
+  void store(const std::vector<Rsr>& list) { velk_test::store_restraints(list); }
   float coord(int axis, int i) { return axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i); }
   void set(int axis, int i, float v) { (axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i)) = v; }
   float grad(int axis, int i) {

@@ -1,0 +1,266 @@
+// The derivative check: on the first residues of a real structure with
+// restraints of every form and feature type and the soft-sphere,
+// Lennard-Jones and Coulomb terms on, it finds no disagreement; with zero
+// tolerances it reports, restraint by restraint when asked, and leaves the
+// model, the selection and the settings as they were; restraint atoms
+// outside the model stop the comparison; Ridders' derivative and the
+// relative error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture_unit6.h"
+#include "commands/debug_function_module.h"
+#include "objective_state.h"
+#include "commands/read_restraints_module.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/mkilst_common.h"
+#include "definitions/model_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/param_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "routines/alloc_routines.h"
+#include "routines/restraint_routines.h"
+
+namespace {
+
+namespace DF = DEBUG_FUNCTION_MODULE;
+namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+namespace M = MODEL_COMMON;
+namespace RC = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+
+using velk_test::Rsr;
+
+// The first six residues of interleukin-2 (heavy atoms), every atom
+// selected, two radius and Lennard-Jones types, alternating charges.
+class DerivativeCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
+    ASSERT_TRUE(in);
+    std::vector<std::array<float, 3>> xyz;
+    std::vector<int> res;
+    std::map<std::string, int> residues;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("ATOM", 0) != 0) continue;
+      const std::string key = l.substr(21, 6);
+      if (!residues.count(key)) {
+        if (residues.size() == 6) break;
+        residues[key] = static_cast<int>(residues.size()) + 1;
+      }
+      xyz.push_back({std::stof(l.substr(30, 8)), std::stof(l.substr(38, 8)), std::stof(l.substr(46, 8))});
+      res.push_back(residues[key]);
+    }
+    const int n = static_cast<int>(xyz.size());
+    M::NATM = M::NATMP = M::NATMSP = n;
+    M::NRES = 6;
+    M::NSS = 0;
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, M::NATM, 1.0f, 1, {});
+    ALLOC_ROUTINES::UPDATE_MPAIRS(0, n * n, {});
+    ALLOC_ROUTINES::UPDATE_MAXCNS(0, 200);
+    M::NATMS(1) = n;
+    for (int i = 1; i <= n; ++i) {
+      M::X(i) = xyz[static_cast<std::size_t>(i - 1)][0];
+      M::Y(i) = xyz[static_cast<std::size_t>(i - 1)][1];
+      M::Z(i) = xyz[static_cast<std::size_t>(i - 1)][2];
+      M::ATMACC(i) = 5.0f * static_cast<float>(i);
+      M::IATTYP(i) = 1 + i % 2;
+      M::IATTA(i) = 0;
+      M::CHARGE(i) = (i % 2 ? 0.4f : -0.3f);
+      M::IRESATM(i) = res[static_cast<std::size_t>(i - 1)];
+      M::INDATS(i, 1) = i;
+      M::PICATM(i, 1) = true;
+    }
+    for (int i = n; i >= 1; --i) M::IATMR1(M::IRESATM(i)) = i;
+    velk_test::clear_restraint_state(1);
+    // Lennard-Jones radii small enough that covalent neighbours stay at
+    // moderate energies: the check differences single-precision energies.
+    velk_test::two_atom_types(1.9f, 2.1f, 1.0f, 1.1f);
+    velk_test::two_step_schedule();
+    s = {};
+    s.n_schedule = 2;
+    s.schedule_step = 2;
+    s.radii_factor = 1.0f;
+    s.sphere_stdv = 0.2f;
+    s.lj_ron = 4.0f;
+    s.lj_roff = 6.0f;
+    s.coul_ron = 4.0f;
+    s.coul_roff = 6.0f;
+    s.contact_shell = 6.0f;
+  }
+  void store(const std::vector<Rsr>& list) { velk_test::store_restraints(list); }
+  // Counts the log lines of each message number of the check.
+  static std::map<int, int> messages(const std::vector<std::string>& lines) {
+    std::map<int, int> count;
+    for (const std::string& l : lines)
+      if (l.size() > 14 && l[13] == ' ' && l[12] == '>')
+        for (int n = 596; n <= 626; ++n)
+          if (l.find("_" + std::to_string(n)) != std::string::npos) ++count[n];
+    return count;
+  }
+  OF::RunSettings s;
+};
+
+// A cubic spline of w (x - 4)^2 / 2 over 2..7 A, steps of 0.5 A.
+Rsr spline_restraint(std::vector<int> atoms, float w = 1.0f) {
+  const int n = 11;
+  std::vector<float> y(n), y2(n);
+  for (int k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] = 0.5f * w * std::pow(2.0f + 0.5f * k - 4.0f, 2.0f);
+  SPLINE_RESTRAINTS_MODULE::MKSPLINE(0.5f, y, n, y2);
+  std::vector<float> prm = {1.0f, 2.0f, 7.0f, 0.5f, -2.0f, 3.0f};
+  prm.insert(prm.end(), y.begin(), y.end());
+  prm.insert(prm.end(), y2.begin(), y2.end());
+  return {10, n, 1, 12, std::move(atoms), prm};
+}
+
+// Every form on every measurable feature type, in several groups.
+std::vector<Rsr> every_form_and_feature() {
+  return {
+      {1, 0, 1, 1, {1, 5}, {3.5f, 0.3f}},
+      {2, 0, 1, 2, {2, 9}, {3.0f, 0.4f}},
+      {3, 0, 1, 3, {3, 14}, {4.0f, 0.3f}},
+      {3, 0, 2, 4, {1, 2, 5}, {1.7f, 0.2f}},
+      {3, 0, 3, 8, {1, 2, 5, 6}, {1.0f, 0.3f}},
+      {4, 2, 3, 9, {5, 6, 7, 8}, {0.3f, 0.7f, 0.5f, -1.5f, 0.4f, 0.6f}},
+      {4, 2, 1, 9, {4, 20}, {0.6f, 0.4f, 5.0f, 7.0f, 0.5f, 0.8f}},
+      {7, 3, 3, 10, {2, 5, 6, 7}, {0.4f, 1.5f}},
+      {9, 2, 4, 11, {1, 2, 5, 6, 6, 7, 10, 11},
+       {0.7f, 0.3f, 1.0f, -0.9f, -1.0f, 2.0f, 0.5f, 0.7f, 0.8f, 0.6f, 0.3f, -0.2f}},
+      {5, 0, 1, 6, {3, 18}, {2.5f, 3.0f}},
+      {6, 0, 1, 7, {4, 19}, {0.5f, -0.4f}},
+      {3, 0, 6, 13, {1, 15, 2, 16, 3, 17}, {3.0f, 0.4f}},
+      {3, 0, 7, 14, {4}, {10.0f, 1.0f}},
+      {3, 0, 8, 15, {5}, {2.0f, 1.0f}},
+      {3, 0, 9, 16, {6}, {M::X(6) + 0.5f, 0.5f}},
+      {3, 0, 10, 17, {7}, {M::Y(7) - 0.5f, 0.5f}},
+      {3, 0, 11, 18, {8}, {M::Z(8) + 0.3f, 0.5f}},
+      {3, 0, 12, 19, {1, 2, 5, 6, 5, 6, 7, 8}, {0.5f, 0.5f}},
+      {8, 0, 1, 20, {9, 10}, {}},
+      spline_restraint({12, 25}),
+  };
+}
+
+// The statistical pair potential: one spline for every pair of the two
+// atom classes, reaching 7 A, weak enough to keep the total moderate.
+void statistical_potential() {
+  ALLOC_ROUTINES::UPDATE_MAXACNS(0, 1, 40, 2);
+  ALLOC_ROUTINES::UPDATE_MATTMOD_MGRPATM(0, 2, 2);
+  const Rsr r = spline_restraint({}, 0.02f);
+  RC::NACSR = 1;
+  const int desc[7] = {r.form, r.nmod, r.feat, 31, 2, static_cast<int>(r.prm.size()), 0};
+  for (int k = 1; k <= 7; ++k) RC::ITACSR(k, 1) = desc[k - 1];
+  RC::IPACSR(1) = 1;
+  for (std::size_t k = 0; k < r.prm.size(); ++k) RC::PACSR(static_cast<int>(k) + 1) = r.prm[k];
+  for (int a = 1; a <= 2; ++a)
+    for (int b = 1; b <= 2; ++b) RC::IARSR2(a, b) = 1;
+  for (int i = 1; i <= M::NATM; ++i) M::IATTA(i) = 1 + i % 2;
+  OPT_COMMON::STATPOTMAX = 7.0f;
+}
+
+TEST_F(DerivativeCheck, FindsNoDisagreementOnARealPeptide) {
+  store(every_form_and_feature());
+  statistical_potential();
+  s.sphere = s.coulomb = s.lennard = s.statpot = true;
+  OF::PREPPDF(s);
+  OF::OBJFUNC(true, true, s);
+  // Every kind of term contributes.
+  for (int g : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 19, 31}) EXPECT_NE(OPT_COMMON::VIOLTYP(g), 0.0f) << g;
+
+  // The total is a few thousand kcal/mol: a single-precision energy moves
+  // in steps of about 2e-4, which limits the numerical derivative to a few
+  // hundredths; a faulty term gives differences far above.
+  velk_test::CaptureUnit6 log;
+  DF::DEBUG_FUNCTION(0.03f, 0.02f, 0.1f, false, s);
+  const auto lines = log.lines();
+  const auto count = messages(lines);
+  EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
+  for (const std::string& l : lines)
+    if (l.find("W> Analytic") != std::string::npos) ADD_FAILURE() << l;
+  EXPECT_EQ(count.count(621), 1u);
+  EXPECT_EQ(count.count(617), 1u);
+}
+
+TEST_F(DerivativeCheck, ZeroTolerancesReportRestraintByRestraintAndRestoreTheState) {
+  store({{3, 0, 1, 1, {1, 5}, {3.5f, 0.3f}}, {3, 0, 2, 4, {1, 2, 5}, {1.7f, 0.2f}},
+         {3, 0, 3, 8, {1, 2, 5, 6}, {1.0f, 0.3f}}});
+  M::NATMS(1) = M::NATMSP = 3;  // atoms 1, 2, 3
+  RC::INDCSR(4) = 99;  // beyond the selection: must stay as it is
+  s.dynamic_pairs = true;
+  const std::vector<float> x(M::X.data(), M::X.data() + M::NATM);
+  velk_test::CaptureUnit6 log;
+  DF::DEBUG_FUNCTION(0.0f, 0.0f, 1.0f, true, s);
+  const auto lines = log.lines();
+  const auto count = messages(lines);
+  const int reported = count.count(618) ? count.at(618) : 0;
+  ASSERT_GT(reported + (count.count(619) ? count.at(619) : 0) + (count.count(620) ? count.at(620) : 0), 0);
+  int detailed = 0;
+  for (int n : {624, 625, 626}) detailed += count.count(n) ? count.at(n) : 0;
+  EXPECT_GT(detailed, 0);
+  // Atom 3 is selected but in no restraint: both its derivatives are 0 and
+  // never reported.
+  for (const std::string& l : lines)
+    if (l.find("W> Analytic") != std::string::npos) EXPECT_LT(std::stoi(l.substr(l.find("):") + 2)), 3) << l;
+  // The model, the selection and the settings are as before.
+  EXPECT_TRUE(std::equal(x.begin(), x.end(), M::X.data()));
+  EXPECT_EQ(RC::NICSR, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(RC::INDCSR(k), k);
+  EXPECT_EQ(RC::INDCSR(4), 99);
+  EXPECT_TRUE(s.dynamic_pairs);
+}
+
+TEST_F(DerivativeCheck, RestraintAtomsOutsideTheModelStopTheComparison) {
+  store({{3, 0, 1, 1, {1, 5}, {3.5f, 0.3f}}});
+  for (int bad : {0, M::NATM + 1}) {
+    RC::INDATM(2) = bad;
+    velk_test::CaptureUnit6 log;
+    DF::DEBUG_FUNCTION(0.0f, 0.0f, 1.0f, false, s);
+    const auto count = messages(log.lines());
+    EXPECT_EQ(count.count(596), 1u) << bad;
+    EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
+    EXPECT_EQ(count.count(617), 1u);
+  }
+}
+
+TEST(DerivativeCheckHelpers, RelativeErrorAndCoordinateAccess) {
+  struct Case {
+    float a, b, expected;
+  };
+  for (const Case c : {Case{0.0f, 1e-3f, 1.0f}, Case{2.0f, 1.0f, 0.5f}, Case{-1.0f, 1.0f, 2.0f},
+                       Case{1e-16f, -1e-16f, -999.0f}, Case{0.0f, 0.0f, -999.0f}})
+    EXPECT_FLOAT_EQ(DF::FRCERR(c.a, c.b), c.expected) << c.a << " " << c.b;
+  const std::vector<float> a = {1, 2, 3}, b = {4, 5, 6}, c = {7, 8, 9};
+  std::vector<float> oa(2), ob(2), oc(2);
+  const std::vector<int> ind = {3, 1};
+  DF::VCOPY4(a, b, c, oa, ob, oc, ind, 2);
+  EXPECT_EQ(oa, (std::vector<float>{3, 1}));
+  EXPECT_EQ(oc, (std::vector<float>{9, 7}));
+}
+
+TEST_F(DerivativeCheck, RiddersDerivativeOfAHarmonicDistance) {
+  // E = RT (d - 3)^2 / (2 sd^2) over atoms 1 and 5: dE/dx1 = RT (d - 3) / sd^2 (x1 - x5) / d.
+  store({{3, 0, 1, 1, {1, 5}, {3.0f, 0.5f}}});
+  s.schedule_step = 1;
+  OF::PREPPDF(s);
+  const double dx = M::X(1) - M::X(5), dy = M::Y(1) - M::Y(5), dz = M::Z(1) - M::Z(5);
+  const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double expected = 0.5900991 * (d - 3.0) / 0.25 * dx / d;  // RT units
+  const float x1 = M::X(1);
+  float err = 0.0f;
+  const float got = DF::DFRIDR(1, 1, 0.01f, err, s);
+  EXPECT_NEAR(got, expected, 1e-3 * std::fabs(expected) + 1e-3);
+  EXPECT_EQ(M::X(1), x1);
+  EXPECT_LT(err, 1e-2f);
+}
+
+}  // namespace
