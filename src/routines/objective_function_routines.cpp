@@ -389,13 +389,14 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   const int st = s.schedule_step;
 
-  // Pair list when due; a failed update ends the evaluation.
+  // Pair list when due; a failed update ends the evaluation.  The hash is
+  // looked up with the multiplier MKEXCL filled it with (MAXATM).
   NONB_PAIRS_ROUTINES::GETPAIRS(sp(OPT_COMMON::ITER), 0, s.dynamic_pairs, OPT_COMMON::SHIFTTOT, s.update_dynamic,
                                 OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM), csp(IATMR1), NRES,
                                 csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS, csp(INDATS),
                                 NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP), csp(HASH_COMMON::NENTRIES),
                                 csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY), HASH_COMMON::MIJENTRY, DA::MPAIRS,
-                                s.covalent_cys, DA::NBUCKETS, MAXBCK, NATM);
+                                s.covalent_cys, DA::NBUCKETS, MAXBCK, DA::MAXATM);
   if (IO_ROUTINES::RECOVER(0)) return FAILED;
 
   if (G)
