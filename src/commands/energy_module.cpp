@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/optimize_module.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/hash_common.h"
 #include "definitions/model_common.h"
@@ -67,6 +68,10 @@ bool may_interact(int i, int j) {
                                      DA::NBUCKETS, MAXBCK, DA::MAXATM);
 }
 
+// Atoms without a position (x = -999) take no part in the contact counts,
+// as in the pair search.
+bool placed(int i) { return ALGEBRA_ROUTINES::DEFINED_R(M::X(i)); }
+
 float distance(int i, int j) { return ALGEBRA_ROUTINES::DIST1(M::X(i), M::Y(i), M::Z(i), M::X(j), M::Y(j), M::Z(j)); }
 
 // Symmetry-breaking atom pairs: within each symmetry segment, the pairs of
@@ -110,7 +115,7 @@ void contact_histogram(int log) {
   put(log, "");
   for (int i = 1; i < M::NATM; ++i)
     for (int j = i + 1; j <= M::NATM; ++j) {
-      if (!may_interact(i, j)) continue;
+      if (!placed(i) || !placed(j) || !may_interact(i, j)) continue;
       const float d = distance(i, j);
       if (d < CLASH) put(log, "  serious non-bonded atom clash: " + fmt_I(i, 5) + fmt_I(j, 5) + fmt_F(d, 8, 3));
       const int k = std::min(static_cast<int>(std::max(d - 2.0f, 0.0f) / 0.1f) + 1, 16);
@@ -134,8 +139,9 @@ void dmin_histogram(int file) {
   int bins[150] = {};
   for (int i = 1; i < M::NATM; ++i) {
     float m = BIG;
-    for (int j = i + 1; j <= M::NATM; ++j)
-      if (may_interact(i, j)) m = std::min(m, distance(i, j));
+    if (placed(i))
+      for (int j = i + 1; j <= M::NATM; ++j)
+        if (placed(j) && may_interact(i, j)) m = std::min(m, distance(i, j));
     if (ALGEBRA_ROUTINES::EQUAL(m, BIG)) continue;
     const int k = std::min(static_cast<int>(std::max(m - 2.0f, 0.0f) / 0.02f) + 1, 150);
     ++bins[k - 1];
@@ -362,6 +368,21 @@ float ENERGY(int log, int file, EnergySettings& s) {
 
   const bool energy = STRING_ROUTINES::STRGIN(s.words, "ENERGY_PROFILE");
   const bool violation = !energy && STRING_ROUTINES::STRGIN(s.words, "VIOLATIONS_PROFILE");
+
+  // Run summary: the report's items 1 to 34 only.
+  namespace OC = OPT_COMMON;
+  const RunSettings& r = s.run;
+  OPTIMIZE_MODULE::REPORT({.unit = log, .NRES = M::NRES, .NATM = M::NATM, .NATMS = M::NATMS(1), .NATMP = M::NATMP,
+                           .NATMSP = M::NATMSP, .NCSR = RC::NCSR, .NICSR = RC::NICSR, .NPAIRS = RC::NPAIRS,
+                           .IPAIR = OC::IPAIR, .NRANG1 = RC::NRANG1, .NRANG2 = RC::NRANG2,
+                           .UPDATE_DYNAMIC = r.update_dynamic, .NLOGN_USE = r.nlogn_use,
+                           .CONTACT_SHELL = r.contact_shell, .SPHERE_STDV = r.sphere_stdv, .energy = E,
+                           .SCHEDULE_STEP = r.schedule_step, .N_SCHEDULE = r.n_schedule,
+                           .DYNAMIC_PAIRS = r.dynamic_pairs, .sphere = r.sphere, .coulomb = r.coulomb,
+                           .lennard = r.lennard, .statpot = r.statpot, .COVALENT_CYS = r.covalent_cys,
+                           .lj_ron = r.lj_ron, .lj_roff = r.lj_roff, .coul_ron = r.coul_ron, .coul_roff = r.coul_roff,
+                           .NONBONDED_SEL_ATOMS = r.nonbonded_sel_atoms, .ID1 = s.id1, .ID2 = s.id2,
+                           .SYMOBJ = SYMMETRY_COMMON::SYMOBJ, .RADII_FACTOR = r.radii_factor});
 
   // Violation summary per group.
   for (const char* l : {"", "", "Summary of the restraint violations: ", "",

@@ -17,7 +17,6 @@ void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
 void ACT37() { TOP_ROUTINES::command_not_built(37); }
 void ACT38() { TOP_ROUTINES::command_not_built(38); }
-void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT41() { TOP_ROUTINES::command_not_built(41); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
 void ACT43() { TOP_ROUTINES::command_not_built(43); }
