@@ -272,7 +272,7 @@ void WRT_VIOL_SHORT(int unit, const Entry& e, int& counter, const NonBondedSetti
     return fmt_I(r1, 4) + residue_code(r1) + fmt_I(r2, 4) + residue_code(r2) + " " + atom_name(a1) + atom_name(a2) +
            fmt_I(a1, 5) + fmt_I(a2, 5);
   };
-  const int a1 = e.atoms[0], a2 = e.atoms.size() > 1 ? e.atoms[1] : a1;
+  const int a1 = e.atoms.empty() ? 0 : e.atoms[0], a2 = e.atoms.size() > 1 ? e.atoms[1] : a1;
   std::string l = fmt_I(counter, 5) + fmt_I(e.index, 7) + atoms_part(a1, a2);
   for (float v : {f[0], m.rsrmin, m.vmin, m.rvmin, m.rsrheavy, m.vheavy, m.rvheavy}) l += fmt_F(v, 8, 2);
   put(unit, l);

@@ -37,6 +37,7 @@ namespace M = MODEL_COMMON;
 namespace RC = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 using ENERGY_MODULE::Entry;
+using ENERGY_MODULE::NonBondedSettings;
 
 struct Rsr {
   int form, nmod, feat, group;
@@ -210,6 +211,42 @@ TEST_F(Energy, ListingsSectionsAndBuiltEntries) {
   EXPECT_EQ(rows[2].substr(0, 12), "    1      0");  // the pair, numbered from 1 in its section
   EXPECT_EQ(rows[2].substr(31, 10), "    3    4");
   EXPECT_EQ(rows[2].substr(73, 8), "    3.10");  // best value: the sum of the radii
+}
+
+TEST_F(Energy, AngularValuesInDegreesAndDihedralPairs) {
+  // A dihedral restraint with its mean stored at 190 degrees prints -170
+  // degrees, its standard deviation unwrapped; a binormal restraint on a
+  // dihedral pair adds a line for atoms 5 and 6 with the second means.
+  model(4, 8, [](int i, float& x, float& y, float& z) {
+    const float px[8] = {0.1f, 1.5f, 2.1f, 3.4f, -0.8f, 0.3f, 0.9f, 2.2f};
+    const float py[8] = {0.2f, 0.1f, 1.4f, 1.6f, 2.0f, 2.9f, 3.1f, 3.9f};
+    const float pz[8] = {0.05f, -0.2f, 0.3f, 1.2f, 1.1f, 0.7f, 2.0f, 1.8f};
+    x = px[i - 1];
+    y = py[i - 1];
+    z = pz[i - 1];
+  });
+  const NonBondedSettings nb = OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s.run);
+  const int dih[4] = {1, 2, 3, 4};
+  const float harmonic[2] = {190.0f * 0.017453292f, 0.5f};
+  Entry e{.form = 3, .nmod = 0, .feat = 3, .group = 3, .atoms = dih, .prm = harmonic, .position = 1, .index = 3};
+  ENERGY_MODULE::WRT_VIOL_LONG(6, e, RC::CSRNAM(3), 1.0f, nb);
+  EXPECT_EQ(lines_with("   Mean [o]     : -170.0000 "), 1);
+  EXPECT_EQ(lines_with("   Stand dev [o]:   28.6479 "), 1);
+  EXPECT_EQ(lines_with("   Force cns [r]: "), 1);
+  const int pair[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const float binormal[12] = {0.2f, 0.8f, 0.5f, 1.0f, -1.0f, 2.0f, 0.1f, 0.2f, 0.5f, 0.5f, 0.0f, 0.5f};
+  Entry b{.form = 9, .nmod = 2, .feat = 4, .group = 25, .atoms = pair, .prm = binormal, .position = 2, .index = 9};
+  int counter = 0;
+  ENERGY_MODULE::WRT_VIOL_SHORT(6, b, counter, nb);
+  const std::vector<std::string> l = log_lines();
+  const std::string& second = l.back();
+  EXPECT_EQ(l[l.size() - 2].substr(0, 12), "    1      9");
+  EXPECT_EQ(second.size(), 81u);  // ends under RESTR
+  EXPECT_EQ(second.substr(0, 12), "    1       ");
+  EXPECT_EQ(second.substr(31, 10), "    5    6");
+  EXPECT_EQ(second.substr(57, 16), std::string(16, ' '));
+  // Nearest component 1 or 2 by the atoms; the heaviest is 2 (second mean 2.0 rad).
+  EXPECT_EQ(second.substr(73, 8), velk::fmt_F(2.0f * 57.29578f, 8, 2));
 }
 
 TEST_F(Energy, NothingViolatedWritesOnlyTheFrames) {
