@@ -24,6 +24,7 @@
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
 #include "numerics_test_support.h"
+#include "restraint_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/read_restyp_lib_module.h"
@@ -58,16 +59,7 @@ class Energy : public velk_test::LogTest {
       RC::CSRNAM(g) = velk::fit("group " + std::to_string(g), 40);
     }
     SCHED_COMMON::IMETHN(1) = 1;
-    RADII_COMMON::NVDWTYP = 2;
-    RADII_COMMON::VDWCNT(1, 1) = 1.4f;
-    RADII_COMMON::VDWCNT(2, 1) = 1.7f;
-    PARAM_COMMON::EMINAT(1) = -0.2f;
-    PARAM_COMMON::EMINAT(2) = -0.1f;
-    PARAM_COMMON::RMINAT(1) = 0.8f;
-    PARAM_COMMON::RMINAT(2) = 0.9f;
-    MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
-    PSEUDO_COMMON::NPSEUDO = 0;
-    SYMMETRY_COMMON::NSEGSYM = 0;
+    velk_test::two_atom_types();
     RC::NEXCL = 0;
     RC::NRANG1 = 0;
     RC::NRANG2 = 9999;

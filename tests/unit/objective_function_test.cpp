@@ -72,16 +72,7 @@ class ObjectiveFunction : public ::testing::Test {
     RC::NRANG1 = 0;
     RC::NRANG2 = 9999;
     RC::NPHYCNS = 35;
-    MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
-    PSEUDO_COMMON::NPSEUDO = 0;
-    SYMMETRY_COMMON::NSEGSYM = 0;
-    RADII_COMMON::NVDWTYP = 2;
-    RADII_COMMON::VDWCNT(1, 1) = 1.4f;
-    RADII_COMMON::VDWCNT(2, 1) = 1.7f;
-    PARAM_COMMON::EMINAT(1) = -0.2f;
-    PARAM_COMMON::EMINAT(2) = -0.1f;
-    PARAM_COMMON::RMINAT(1) = 0.8f;
-    PARAM_COMMON::RMINAT(2) = 0.9f;
+    velk_test::two_atom_types();
     // Step 1 weighs every group 1, step 2 weighs group g by g / 4.
     for (int g = 1; g <= 35; ++g) {
       SCHED_COMMON::SCALN(g, 1) = 1.0f;
