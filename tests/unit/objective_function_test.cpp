@@ -205,6 +205,24 @@ TEST_F(ObjectiveFunction, ClearsTheWholeGradientBeforeEachEvaluation) {
   EXPECT_NE(g1, 0.0f);
 }
 
+TEST_F(ObjectiveFunction, BondedPairsStayOutOfThePairList) {
+  // Bond 1-2 (1.4 A, inside the contact shell) is an excluded pair: the
+  // pair search must look it up in the hash as the exclusions were stored,
+  // also when the atom capacity exceeds the atom count.
+  DA::MAXATM = M::NATM + 37;
+  MKILST_COMMON::IATB.resize2(1, 2, 1, 1, false);
+  MKILST_COMMON::IATB(1, 1) = 1;
+  MKILST_COMMON::IATB(2, 1) = 2;
+  MKILST_COMMON::NBND = 1;
+  s.sphere = true;
+  OF::PREPPDF(s);
+  OF::OBJFUNC(false, false, s);
+  ASSERT_GT(RC::NPAIRS, 0);
+  for (int p = 1; p <= RC::NPAIRS; ++p)
+    EXPECT_FALSE(std::min(RC::IAPAIRS(1, p), RC::IAPAIRS(2, p)) == 1 && std::max(RC::IAPAIRS(1, p), RC::IAPAIRS(2, p)) == 2);
+  MKILST_COMMON::NBND = 0;
+}
+
 TEST_F(ObjectiveFunction, PreparationSettings) {
   // A switching interval shorter than 1e-6 is widened by 0.5; an undefined
   // contact shell becomes the reach of the terms that are on; the Coulomb
