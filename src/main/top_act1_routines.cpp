@@ -14,7 +14,6 @@ namespace TOP_ACT1_ROUTINES {
 
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
-void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of

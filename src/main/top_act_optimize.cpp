@@ -7,6 +7,7 @@
 #include "commands/optimize_module.h"
 #include "definitions/opt_common.h"
 #include "definitions/top_common.h"
+#include "main/top_act_objective.h"
 #include "main/top_frame.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
@@ -26,6 +27,8 @@ void set_lvar(int k, bool value, std::string_view tag) {
   if (k < 1 || k > t.N || k > t.DAT.ubound()) return;
   ALLOC_ROUTINES::SET1LOGVARS(t.DAT(k), 1, value, tag);
 }
+
+}  // namespace
 
 // The objective function's keywords.
 OBJECTIVE_FUNCTION_ROUTINES::RunSettings objective_settings() {
@@ -62,8 +65,6 @@ void store_preparation(const OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, std::s
   set_lvar(64, s.dynamic_pairs, tag);
   if (ALGEBRA_ROUTINES::UNDEFINED_I(ivar(47))) velk::frame::set_ivar(47, s.method, tag);
 }
-
-}  // namespace
 
 // optimize
 void ACT39() {

@@ -5,6 +5,12 @@
 
 #include <vector>
 
+#include "definitions/mkilst_common.h"
+#include "definitions/param_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/symmetry_common.h"
+
 namespace velk_test {
 
 struct ChainModel {
@@ -15,5 +21,21 @@ struct ChainModel {
   std::vector<int> ngh = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   int natm = 10;
 };
+
+// The shared state of an objective-function test besides the model: no
+// bonds, pseudo atoms or symmetry; two atom types with soft-sphere radii
+// 1.4 and 1.7 (radius set 1) and Lennard-Jones minima.
+inline void two_atom_types() {
+  MKILST_COMMON::NBND = MKILST_COMMON::NANG = MKILST_COMMON::NDIH = 0;
+  PSEUDO_COMMON::NPSEUDO = 0;
+  SYMMETRY_COMMON::NSEGSYM = 0;
+  RADII_COMMON::NVDWTYP = 2;
+  RADII_COMMON::VDWCNT(1, 1) = 1.4f;
+  RADII_COMMON::VDWCNT(2, 1) = 1.7f;
+  PARAM_COMMON::EMINAT(1) = -0.2f;
+  PARAM_COMMON::EMINAT(2) = -0.1f;
+  PARAM_COMMON::RMINAT(1) = 0.8f;
+  PARAM_COMMON::RMINAT(2) = 0.9f;
+}
 
 }  // namespace velk_test

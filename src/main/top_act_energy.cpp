@@ -1,0 +1,67 @@
+// Command front-end of energy (40): reads the objective function's and the
+// report's keywords, grows the pair list, completes the profile file name
+// (string variable 12, default root + "P" + ID1 ID2 + extension, with the
+// output directory in front) and stores the energy in real variable 60.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "commands/energy_module.h"
+#include "definitions/restr_common.h"
+#include "definitions/top_common.h"
+#include "main/top_act_objective.h"
+#include "main/top_frame.h"
+#include "routines/alloc_routines.h"
+#include "routines/io_routines.h"
+#include "support/fixed_text.h"
+
+namespace TOP_ACT1_ROUTINES {
+
+namespace {
+
+// The values real variable k holds, at most NPHYCNS of them: the per-group
+// lists are read only as far as the script filled them.
+std::vector<float> group_list(int k) {
+  using namespace TOP_COMMON;
+  std::vector<float> v;
+  if (k > VARS.REALS.N || k > VARS.REALS.DAT.ubound()) return v;
+  const int n = std::min(ALLOC_ROUTINES::GETDIM1REALVARS(VARS.REALS.DAT(k)), RESTR_COMMON::NPHYCNS);
+  for (int g = 1; g <= n; ++g) v.push_back(velk::frame::rvar(k, g));
+  return v;
+}
+
+}  // namespace
+
+// energy
+void ACT40() {
+  using velk::frame::ivar;
+  using velk::frame::lvar;
+  using velk::frame::rvar;
+  using velk::frame::svar;
+  ALLOC_ROUTINES::UPDATE_MPAIRS(ivar(6, 5), 0);
+
+  // Profile file name.
+  std::string name = velk::fit(svar(12), 256);
+  IO_ROUTINES::GENNAM2(svar(4), svar(6), "P", ivar(2), ivar(3), name, svar(17));
+  IO_ROUTINES::PREFIX(svar(18), name);
+  velk::frame::set_svar(12, name, "act40");
+
+  ENERGY_MODULE::EnergySettings s;
+  s.run = objective_settings();
+  s.cut = group_list(34);
+  s.cut2 = group_list(75);
+  s.weights = group_list(71);
+  s.symmetry_cutoff = rvar(43);
+  s.words = svar(38);
+  s.histogram_file = lvar(39);
+  s.normalize = lvar(68);
+  s.profile_file = std::string(velk::trimmed(name));
+  s.window = ivar(66);
+  s.id1 = ivar(2);
+  s.id2 = ivar(3);
+  const float e = ENERGY_MODULE::ENERGY(6, 17, s);
+  store_preparation(s.run, "act40");
+  velk::frame::set_rvar(60, e, "act40");
+}
+
+}  // namespace TOP_ACT1_ROUTINES

@@ -1,0 +1,434 @@
+// The energy command on small models in the shared state: the short and
+// detailed listings (a two-Gaussian restraint between two CA atoms, a
+// soft-sphere pair, numbering per section), the residue energy profile that
+// adds up to the objective function, the profile file's layout, smoothing,
+// the group weights, gradient magnitudes and the contact histogram.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/energy_module.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/lib_common.h"
+#include "definitions/mkilst_common.h"
+#include "definitions/model_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/param_common.h"
+#include "definitions/pseudo_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/residues_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "numerics_test_support.h"
+#include "restraint_test_support.h"
+#include "routines/alloc_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/read_restyp_lib_module.h"
+#include "routines/restraint_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace {
+
+namespace M = MODEL_COMMON;
+namespace RC = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+using ENERGY_MODULE::Entry;
+using ENERGY_MODULE::NonBondedSettings;
+
+struct Rsr {
+  int form, nmod, feat, group;
+  std::vector<int> atoms;
+  std::vector<float> prm;
+};
+
+class Energy : public velk_test::LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+    ala = ATOM_RESIDUE_ROUTINES::ICRM2INT("ALA");
+    gly = ATOM_RESIDUE_ROUTINES::ICRM2INT("GLY");
+    RC::NPHYCNS = 35;
+    for (int g = 1; g <= 35; ++g) {
+      SCHED_COMMON::SCALN(g, 1) = 1.0f;
+      RC::CSRNAM(g) = velk::fit("group " + std::to_string(g), 40);
+    }
+    SCHED_COMMON::IMETHN(1) = 1;
+    velk_test::two_atom_types();
+    RC::NEXCL = 0;
+    RC::NRANG1 = 0;
+    RC::NRANG2 = 9999;
+    s.run.radii_factor = 1.0f;
+    s.run.sphere_stdv = 0.2f;
+    s.run.lj_ron = 2.0f;
+    s.run.lj_roff = 3.5f;
+    s.run.coul_ron = 2.0f;
+    s.run.coul_roff = 3.5f;
+    s.run.contact_shell = 5.0f;
+    s.cut = std::vector<float>(35, 2.0f);
+    s.cut2 = std::vector<float>(35, 1.0f);
+    s.window = 1;
+    s.profile_file = "model.prof";
+  }
+
+  // A model of nres residues with two atoms each (or natm atoms when given),
+  // atom i at the coordinates of `place`, every atom selected.
+  template <typename F>
+  void model(int nres, int natm, F place) {
+    M::NATM = M::NATMP = M::NATMSP = natm;
+    M::NRES = nres;
+    M::NSS = 0;
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, nres, natm, 1.0f, 1, {});
+    ALLOC_ROUTINES::UPDATE_MPAIRS(0, 1000, {});
+    ALLOC_ROUTINES::UPDATE_MAXCNS(0, 40);
+    M::NATMS(1) = natm;
+    for (int i = 1; i <= natm; ++i) {
+      place(i, M::X(i), M::Y(i), M::Z(i));
+      M::ATMACC(i) = 0.0f;
+      M::IATTYP(i) = 1 + i % 2;
+      M::IATTA(i) = 0;
+      M::CHARGE(i) = (i % 2 ? 0.4f : -0.3f);
+      M::IRESATM(i) = std::min((i + 1) / 2, nres);
+      M::INDATS(i, 1) = i;
+      M::PICATM(i, 1) = true;
+      M::ATMNAM(i) = i % 2 ? "N   " : "CA  ";
+    }
+    for (int r = 1; r <= nres; ++r) {
+      M::IATMR1(r) = std::min(2 * r - 1, natm);
+      M::RESNUM(r) = velk::fmt_I(r, 4) + " ";
+      M::RESNAM(r) = "ALA ";
+      M::IRESTYP(r) = ala;
+    }
+    RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+  }
+  void store(const std::vector<Rsr>& list) {
+    for (const Rsr& r : list)
+      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
+                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
+                                             RC::NICSR, 7, r.atoms, static_cast<int>(r.atoms.size()), r.prm,
+                                             static_cast<int>(r.prm.size()), r.form, r.nmod, r.feat, r.group, 35));
+  }
+  // A bent chain of eight atoms in four residues, with restraints of several
+  // forms on distances, an angle and a dihedral, across residues.
+  void chain() {
+    model(4, 8, [](int i, float& x, float& y, float& z) {
+      x = 1.3f * static_cast<float>(i - 1);
+      y = (i % 2) ? 0.0f : 0.9f;
+      z = 0.25f * static_cast<float>(i % 3);
+    });
+    store({{3, 0, 1, 1, {1, 2}, {1.2f, 0.1f}},
+           {1, 0, 1, 21, {1, 6}, {7.5f, 0.3f}},
+           {3, 0, 2, 2, {1, 2, 3}, {1.7f, 0.2f}},
+           {4, 2, 1, 9, {2, 8}, {0.3f, 0.7f, 6.0f, 8.5f, 0.4f, 0.6f}},
+           {7, 3, 3, 11, {3, 4, 5, 6}, {0.4f, 1.5f}}});
+  }
+  std::vector<std::string> log_lines() { return unit6(); }
+
+  ENERGY_MODULE::EnergySettings s;
+  int ala = 0, gly = 0;
+};
+
+TEST_F(Energy, TwoGaussianRestraintIsListedWithTheSevenValues) {
+  // Index 1234 between atom 96, the CA of residue 12 (Ala), and atom 105,
+  // the CA of residue 13 (Gly), 3.5 A apart: weights 0.3, 0.7, means 3 and
+  // 5, deviations 0.2 and 0.5; relative heavy violation -3 for a cutoff 2.
+  model(13, 110, [](int i, float& x, float& y, float& z) {
+    x = i == 105 ? 3.5f : 0.0f;
+    y = z = 0.0f;
+  });
+  M::IRESATM(96) = 12;
+  M::IRESATM(105) = 13;
+  M::ATMNAM(96) = M::ATMNAM(105) = "CA  ";
+  M::IRESTYP(13) = gly;
+  const int atoms[2] = {96, 105};
+  const float prm[6] = {0.3f, 0.7f, 3.0f, 5.0f, 0.2f, 0.5f};
+  Entry e{.form = 4, .nmod = 2, .feat = 1, .group = 9, .atoms = atoms, .prm = prm, .position = 7, .index = 1234};
+  int counter = 0;
+  ENERGY_MODULE::WRT_RESTRAINT(6, false, 2.0f, e, counter, RC::CSRNAM(9), 1.0f,
+                               OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s.run));
+  EXPECT_EQ(counter, 1);
+  const std::vector<std::string> l = log_lines();
+  ASSERT_GE(l.size(), 8u);
+  EXPECT_EQ(l[l.size() - 1],
+            "    1   1234  12A  13G CA  CA     96  105    3.50    3.00    0.50    2.50    5.00   -1.50   -3.00");
+  EXPECT_EQ(l[l.size() - 2],
+            "    #   ICSR  RESNO1/2 ATM1/2   INDATM1/2    FEAT   restr    viol   rviol   RESTR    VIOL   RVIOL");
+  EXPECT_EQ(l[l.size() - 5], "Feature  9                           : " + velk::fit("group 9", 40));
+  EXPECT_EQ(l[l.size() - 4], "List of the RVIOL violations larger than   :       2.0000");
+  // A cutoff of 3 (equal to the relative heavy violation) lists nothing.
+  ENERGY_MODULE::WRT_RESTRAINT(6, false, 3.0f, e, counter, RC::CSRNAM(9), 1.0f,
+                               OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s.run));
+  EXPECT_EQ(log_lines().size(), l.size());
+  // The detailed block of the same restraint.
+  ENERGY_MODULE::WRT_VIOL_LONG(6, e, RC::CSRNAM(9), 1.0f, OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s.run));
+  const std::vector<std::string> d = log_lines();
+  const std::vector<std::string> block(d.end() - 12, d.end());
+  EXPECT_EQ(block[0], "Csr, sel indices:         7      1234 " + velk::fit("group 9", 40));
+  EXPECT_EQ(block[1], "   Atom indices :        96       105 ");
+  EXPECT_EQ(block[2], "   IUPAC atoms  :        CA        CA ");
+  EXPECT_EQ(block[6], "   Weights      :    0.3000    0.7000 ");
+  EXPECT_EQ(block[7], "   Means        :    3.0000    5.0000 ");
+  EXPECT_EQ(block[10], "   Rel.violation:    2.5000   -3.0000 ");
+  EXPECT_EQ(block[11].substr(0, 28), "   Feature, Ener:    3.5000 ");
+}
+
+TEST_F(Energy, ListingsSectionsAndBuiltEntries) {
+  // Atoms 3 and 4 overlap (0.5 A apart, radii 1.4 + 1.7): the soft-sphere
+  // pair is listed as a lower bound of group 5 with index 0 and bound 3.1.
+  // Group 1 holds two violated restraints numbered 1 and 2.
+  model(3, 6, [](int i, float& x, float& y, float& z) {
+    const float px[6] = {0.0f, 6.0f, 12.0f, 12.5f, 20.0f, 26.0f};
+    x = px[i - 1];
+    y = z = 0.0f;
+  });
+  store({{3, 0, 1, 1, {1, 2}, {1.5f, 0.1f}}, {3, 0, 1, 1, {5, 6}, {1.5f, 0.1f}}, {3, 0, 1, 2, {1, 2}, {6.0f, 1.0f}}});
+  s.run.sphere = true;
+  s.words = "LONG";
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  const std::vector<std::string> l = log_lines();
+  std::vector<std::string> rows, heads;
+  for (const std::string& x : l) {
+    if (x.rfind("Feature ", 0) == 0) heads.push_back(x.substr(0, 10));
+    if (x.size() == 97 && x[4] != '#' && x.find("ICSR") == std::string::npos && x[0] == ' ') rows.push_back(x);
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"Feature  1", "Feature  5"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].substr(0, 12), "    1      1");
+  EXPECT_EQ(rows[1].substr(0, 12), "    2      2");
+  EXPECT_EQ(rows[2].substr(0, 12), "    1      0");  // the pair, numbered from 1 in its section
+  EXPECT_EQ(rows[2].substr(31, 10), "    3    4");
+  EXPECT_EQ(rows[2].substr(73, 8), "    3.10");  // best value: the sum of the radii
+}
+
+TEST_F(Energy, AngularValuesInDegreesAndDihedralPairs) {
+  // A dihedral restraint with its mean stored at 190 degrees prints -170
+  // degrees, its standard deviation unwrapped; a binormal restraint on a
+  // dihedral pair adds a line for atoms 5 and 6 with the second means.
+  model(4, 8, [](int i, float& x, float& y, float& z) {
+    const float px[8] = {0.1f, 1.5f, 2.1f, 3.4f, -0.8f, 0.3f, 0.9f, 2.2f};
+    const float py[8] = {0.2f, 0.1f, 1.4f, 1.6f, 2.0f, 2.9f, 3.1f, 3.9f};
+    const float pz[8] = {0.05f, -0.2f, 0.3f, 1.2f, 1.1f, 0.7f, 2.0f, 1.8f};
+    x = px[i - 1];
+    y = py[i - 1];
+    z = pz[i - 1];
+  });
+  const NonBondedSettings nb = OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s.run);
+  const int dih[4] = {1, 2, 3, 4};
+  const float harmonic[2] = {190.0f * 0.017453292f, 0.5f};
+  Entry e{.form = 3, .nmod = 0, .feat = 3, .group = 3, .atoms = dih, .prm = harmonic, .position = 1, .index = 3};
+  ENERGY_MODULE::WRT_VIOL_LONG(6, e, RC::CSRNAM(3), 1.0f, nb);
+  EXPECT_EQ(lines_with("   Mean [o]     : -170.0000 "), 1);
+  EXPECT_EQ(lines_with("   Stand dev [o]:   28.6479 "), 1);
+  EXPECT_EQ(lines_with("   Force cns [r]: "), 1);
+  const int pair[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const float binormal[12] = {0.2f, 0.8f, 0.5f, 1.0f, -1.0f, 2.0f, 0.1f, 0.2f, 0.5f, 0.5f, 0.0f, 0.5f};
+  Entry b{.form = 9, .nmod = 2, .feat = 4, .group = 25, .atoms = pair, .prm = binormal, .position = 2, .index = 9};
+  int counter = 0;
+  ENERGY_MODULE::WRT_VIOL_SHORT(6, b, counter, nb);
+  const std::vector<std::string> l = log_lines();
+  const std::string& second = l.back();
+  EXPECT_EQ(l[l.size() - 2].substr(0, 12), "    1      9");
+  EXPECT_EQ(second.size(), 81u);  // ends under RESTR
+  EXPECT_EQ(second.substr(0, 12), "    1       ");
+  EXPECT_EQ(second.substr(31, 10), "    5    6");
+  EXPECT_EQ(second.substr(57, 16), std::string(16, ' '));
+  // Nearest component 1 or 2 by the atoms; the heaviest is 2 (second mean 2.0 rad).
+  EXPECT_EQ(second.substr(73, 8), velk::fmt_F(2.0f * 57.29578f, 8, 2));
+}
+
+TEST_F(Energy, NothingViolatedWritesOnlyTheFrames) {
+  chain();
+  s.cut = std::vector<float>(35, 1e6f);
+  s.words = "VERY_LONG LONG";
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  const std::vector<std::string> l = log_lines();
+  EXPECT_EQ(lines_with("List of the violated restraints:"), 1);
+  EXPECT_EQ(lines_with("Detailed listing of all violated selected restraints:"), 1);
+  EXPECT_EQ(lines_with("Feature "), 0);
+  EXPECT_EQ(lines_with("Csr, sel indices"), 0);
+  int closing = 0;
+  for (const std::string& x : l) closing += x == std::string(87, '-');
+  EXPECT_EQ(closing, 1);
+  // The short listing comes first.
+  std::size_t shortl = 0, longl = 0;
+  for (std::size_t k = 0; k < l.size(); ++k) {
+    if (l[k] == "List of the violated restraints:") shortl = k;
+    if (l[k] == "Detailed listing of all violated selected restraints:") longl = k;
+  }
+  EXPECT_LT(shortl, longl);
+}
+
+TEST_F(Energy, EnergyProfileAddsUpToTheObjectiveFunction) {
+  // Static restraints of several forms and the soft-sphere, Coulomb and
+  // Lennard-Jones pair terms: the residue totals (copied into the B
+  // factors) add up to the energy.
+  chain();
+  s.run.sphere = s.run.coulomb = s.run.lennard = true;
+  s.words = "ENERGY_PROFILE";
+  const float E = ENERGY_MODULE::ENERGY(6, 17, s);
+  ASSERT_GT(RC::NPAIRS, 0);
+  ASSERT_GT(std::fabs(E), 1.0f);
+  double sum = 0.0;
+  for (int r = 1; r <= M::NRES; ++r) sum += M::BISO(M::IATMR1(r));
+  EXPECT_NEAR(sum, E, 0.01 * std::fabs(E));
+  EXPECT_EQ(lines_with("573"), 0);
+  // The symmetry term is not distributed over the residues: the check
+  // reports the difference and the profile is still written.
+  velk_test::write_file("model.prof", "");
+  SYMMETRY_COMMON::NSEGSYM = 1;
+  SYMMETRY_COMMON::ISEGSYM(1) = 1;
+  SYMMETRY_COMMON::NATMSYM = 2;
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, M::NATM, 1.0f, 1, {});
+  SYMMETRY_COMMON::IATSYM1.resize1(1, 4, false);
+  SYMMETRY_COMMON::IATSYM2.resize1(1, 4, false);
+  SYMMETRY_COMMON::WGHSYM.resize1(1, 4, false);
+  SYMMETRY_COMMON::IATSYM1(1) = 1;
+  SYMMETRY_COMMON::IATSYM1(2) = 8;
+  SYMMETRY_COMMON::IATSYM2(1) = 1;
+  SYMMETRY_COMMON::IATSYM2(2) = 2;
+  SYMMETRY_COMMON::WGHSYM(1) = SYMMETRY_COMMON::WGHSYM(2) = 100.0f;
+  s.words = "ENERGY_PROFILE SYMMETRY";
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  EXPECT_EQ(lines_with("energy__573W>"), 1);
+  EXPECT_GT(velk_test::read_file("model.prof").size(), 100u);
+  EXPECT_EQ(lines_with("report__> Symmetry breaking contribution to -Ln[Molec.pdf]:"), 1);
+  EXPECT_EQ(lines_with("     1     8     1     2 100.000 100.000"), 1);
+  SYMMETRY_COMMON::NSEGSYM = 0;
+}
+
+TEST_F(Energy, ProfileFileLayout) {
+  chain();
+  s.words = "VIOLATIONS_PROFILE";
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  const std::vector<std::string> f = velk_test::lines_of(velk_test::read_file("model.prof"));
+  ASSERT_EQ(f.size(), 7u + 4u);
+  EXPECT_EQ(f[0], "# Heavy relative violation of each residue is written to: model.prof");
+  EXPECT_EQ(f[1], "# The profile is NOT normalized by the number of restraints.");
+  EXPECT_EQ(f[2], "# The profiles are smoothed over a window of residues:    1");
+  EXPECT_EQ(f[3].substr(0, 38), "# The sum of all numbers in the file: ");
+  std::string columns = "#COLUMNS S S ";
+  for (int c = 1; c <= 36; ++c) columns += " N";
+  EXPECT_EQ(f[4], columns);
+  EXPECT_EQ(f[5].substr(0, 14), "# RESID  RES  ");
+  EXPECT_EQ(f[5].size(), 13u + 35u * 12u + 10u);
+  EXPECT_EQ(f[5].substr(f[5].size() - 10), "     TOTAL");
+  EXPECT_EQ(f[6], "");
+  for (int r = 1; r <= 4; ++r) {
+    const std::string& row = f[static_cast<std::size_t>(6 + r)];
+    EXPECT_EQ(row.size(), 13u + 36u * 12u) << row;
+    EXPECT_EQ(row.substr(0, 13), "  " + velk::fmt_I(r, 4) + "  ALA  ");
+    std::istringstream words(row);
+    int n = 0;
+    for (std::string w; words >> w;) ++n;
+    EXPECT_EQ(n, 36 + 2);
+  }
+  // Residue 1 holds atoms 1 and 2: the bond restraint (both atoms) and the
+  // angle and lower bound restraints (atom 1, 2 of the angle) give it a
+  // violation; every residue's B factors carry its total.
+  EXPECT_GT(M::BISO(1), 0.0f);
+  EXPECT_EQ(M::BISO(1), M::BISO(2));
+}
+
+TEST_F(Energy, SmoothingWindows) {
+  struct Case {
+    int h;
+    std::vector<float> in, out;
+  };
+  const std::vector<Case> cases = {
+      {0, {3, 0, 0, 6}, {3, 0, 0, 6}},
+      {1, {3, 0, 0, 6}, {2.0f, 0.75f, 1.5f, 4.0f}},                       // weights 1 2 1, cut at the ends
+      {2, {0, 0, 8, 0, 0}, {8.0f / 6, 16.0f / 8, 24.0f / 9, 16.0f / 8, 8.0f / 6}},  // weights 1 2 3 2 1
+  };
+  for (const Case& c : cases) {
+    std::vector<float> x = c.in;
+    ENERGY_MODULE::SMTH(x, static_cast<int>(x.size()), c.h);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.out[i], 1e-5f) << "h " << c.h << " i " << i;
+  }
+  // The window keyword W gives h = W/2 - 1 (at least 0); running twice
+  // smooths the same way both times.
+  chain();
+  s.words = "ENERGY_PROFILE";
+  for (const auto& [w, shown] : std::vector<std::pair<int, int>>{{0, 1}, {3, 1}, {4, 3}, {5, 3}, {5, 3}, {7, 5}}) {
+    s.window = w;
+    ENERGY_MODULE::ENERGY(6, 17, s);
+    std::string last;
+    for (const std::string& l : log_lines())
+      if (l.rfind("# The profiles are smoothed", 0) == 0) last = l;
+    EXPECT_EQ(last, "# The profiles are smoothed over a window of residues: " + velk::fmt_I(shown, 4)) << "W " << w;
+    EXPECT_EQ(s.window, w);
+  }
+}
+
+TEST_F(Energy, GroupWeightsGradientAndRemark) {
+  chain();
+  s.weights = std::vector<float>(35, 1.0f);
+  s.weights[0] = 2.0f;  // bond group doubled for this command only
+  SCHED_COMMON::SCALN(1, 1) = 0.5f;
+  s.words = "GRADIENT";
+  const float E = ENERGY_MODULE::ENERGY(6, 17, s);
+  EXPECT_EQ(SCHED_COMMON::SCALN(1, 1), 0.5f);
+  EXPECT_EQ(lines_with(" 1 " + velk::fit("group 1", 35) + ":       1"), 1);
+  bool found = false;
+  for (const std::string& l : log_lines())
+    if (l.rfind(" 1 group 1 ", 0) == 0) {
+      found = true;
+      EXPECT_EQ(l.size(), 102u);
+      EXPECT_EQ(l.substr(95), "  1.000");  // 0.5 x 2
+    }
+  EXPECT_TRUE(found);
+  for (int a = 1; a <= M::NATM; ++a) {
+    const float g = std::sqrt(OPT_COMMON::DVX(a) * OPT_COMMON::DVX(a) + OPT_COMMON::DVY(a) * OPT_COMMON::DVY(a) +
+                              OPT_COMMON::DVZ(a) * OPT_COMMON::DVZ(a));
+    EXPECT_FLOAT_EQ(M::BISO(a), g) << a;
+  }
+  EXPECT_EQ(M::REMARK, velk::fit("REMARK VELKORAN OBJECTIVE FUNCTION:" + velk::fmt_F(E, 15, 4), 80));
+  SCHED_COMMON::SCALN(1, 1) = 1.0f;
+}
+
+TEST_F(Energy, ContactHistogramAndMinimalDistances) {
+  // Pairs at 2.05 A (bin 1, a clash), exactly 2.3 A (no clash) and 3.61 A
+  // (bin 16, not printed); atom 4 has no partner of higher index.
+  model(2, 4, [](int i, float& x, float& y, float& z) {
+    const float px[4] = {-2.05f, 0.0f, 2.3f, 5.91f};
+    x = px[i - 1];
+    y = z = 0.0f;
+  });
+  s.run.sphere = true;
+  s.run.contact_shell = 1.0f;
+  s.histogram_file = true;
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  EXPECT_EQ(lines_with("  serious non-bonded atom clash: "), 1);
+  EXPECT_EQ(lines_with("  serious non-bonded atom clash:     1    2   2.050"), 1);
+  std::vector<int> bins;
+  for (const std::string& l : log_lines())
+    if (l.rfind("FREQUENCY: ", 0) == 0) {
+      std::istringstream in(l.substr(11));
+      for (int b; in >> b;) bins.push_back(b);
+    }
+  ASSERT_EQ(bins.size(), 15u);
+  EXPECT_EQ(bins[0], 1);
+  int printed = 0;
+  for (int b : bins) printed += b;
+  EXPECT_EQ(printed, 2) << "pairs at 3.5 A or more are not printed";
+  const std::vector<std::string> d = velk_test::lines_of(velk_test::read_file("dmin.grevo"));
+  ASSERT_EQ(d.size(), 151u);
+  // Atoms 1 and 3 have their minima 2.05 (bin 3) and 3.61 (bin 81).
+  EXPECT_EQ(d[3], "   2.060     1");
+  EXPECT_EQ(d[81], "   3.620     1");
+  double sum = 0.0;
+  int count = 0;
+  for (std::size_t k = 1; k < d.size(); ++k) {
+    const int c = std::stoi(d[k].substr(8));
+    count += c;
+    sum += c * (std::stod(d[k].substr(0, 8)) - 0.01);
+  }
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(d[0], "# AVERAGE: " + velk::fmt_F(sum / count, 8, 3));
+}
+
+}  // namespace
