@@ -20,7 +20,6 @@ void ACT38() { TOP_ROUTINES::command_not_built(38); }
 void ACT39() { TOP_ROUTINES::command_not_built(39); }
 void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT41() { TOP_ROUTINES::command_not_built(41); }
-void ACT42() { TOP_ROUTINES::command_not_built(42); }
 void ACT43() { TOP_ROUTINES::command_not_built(43); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of
@@ -45,8 +44,6 @@ void ACT53() { TOP_ROUTINES::command_not_built(53); }
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
-void ACT63() { TOP_ROUTINES::command_not_built(63); }
-void ACT66() { TOP_ROUTINES::command_not_built(66); }
 void ACT67() { TOP_ROUTINES::command_not_built(67); }
 void ACT68() { TOP_ROUTINES::command_not_built(68); }
 void ACT69() { TOP_ROUTINES::command_not_built(69); }
@@ -54,7 +51,6 @@ void ACT69() { TOP_ROUTINES::command_not_built(69); }
 void ACT70() {}
 
 void ACT71() { TOP_ROUTINES::command_not_built(71); }
-void ACT72() { TOP_ROUTINES::command_not_built(72); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT75() { TOP_ROUTINES::command_not_built(75); }
 void ACT76() { TOP_ROUTINES::command_not_built(76); }

@@ -25,7 +25,6 @@ void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
 void ACT91() { TOP_ROUTINES::command_not_built(91); }
 void ACT92() { TOP_ROUTINES::command_not_built(92); }
-void ACT93() { TOP_ROUTINES::command_not_built(93); }
 void ACT95() { TOP_ROUTINES::command_not_built(95); }
 void ACT96() { TOP_ROUTINES::command_not_built(96); }
 void ACT97() { TOP_ROUTINES::command_not_built(97); }
@@ -38,7 +37,6 @@ void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // the one loaded before.
 void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76)); }
 void ACT105() { TOP_ROUTINES::command_not_built(105); }
-void ACT106() { TOP_ROUTINES::command_not_built(106); }
 void ACT107() { TOP_ROUTINES::command_not_built(107); }
 // Does nothing.
 void ACT108() {}

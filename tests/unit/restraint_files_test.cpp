@@ -345,7 +345,7 @@ TEST_F(UserRestraintFiles, DeleteMatchesTheAtomMultisetExactly) {
   } cases[] = {
       {{"N:1:A", "CA:1:A"}, {3, 4, 5}, "removed from the selection:       2"},
       {{"N:1:A", "N:1:A"}, {1, 2, 3, 4, 5}, "removed from the selection:       0"},
-      {{"N:1:A", "CB:1:A"}, {1, 2, 3, 4, 5}, "no restraint deleted"},
+      {{"N:1:A", "CB:1:A"}, {1, 2, 3, 4, 5}, "identifier names no atom; nothing is added or deleted"},
   };
   using namespace MODEL_COMMON;
   for (const auto& c : cases) {
