@@ -20,3 +20,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
 # The affine-gap core against EMBOSS needle and water.
 include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
+# The sphere search of pick_atoms against Biopython's NeighborSearch.
+include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)
