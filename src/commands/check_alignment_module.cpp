@@ -4,6 +4,7 @@
 #include "commands/check_alignment_module.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "definitions/align_common.h"
@@ -38,6 +39,22 @@ std::span<U> col(velk::FArray<U, 2>& a, int j) {
 }
 
 std::string a5(std::string_view s) { return velk::fmt_A(s, 5) + " "; }
+
+// The head of a table: its title, the threshold line, the column titles
+// (after "ALN_POS", before "DIST") and a line of dashes.
+void table_head(int log, std::string_view title, std::string_view what, float cut,
+                std::initializer_list<std::string_view> columns, int dashes) {
+  auto w = [&](const std::string& l) { velk::units::write_line(log, l); };
+  w("");
+  w(std::string(title));
+  w("");
+  w(std::string(what) + velk::fmt_F(cut, 4, 1) + " angstroms:");
+  w("");
+  std::string head = velk::fmt_A("ALN_POS", 7) + " ";
+  for (auto c : columns) head += a5(c);
+  w(head + velk::fmt_A("DIST", 8));
+  w(std::string(static_cast<std::size_t>(dashes), '-'));
+}
 
 // CA atom of residue r of template t, 0 when it has none.
 int ca(int r, int t) { return r >= 1 && r <= D::IDSTA1.extent(1) ? D::IDSTA1(r, t) : 0; }
@@ -75,14 +92,9 @@ void CHECK_ALIGNMENT(int unit, int log, int NSEQ, std::span<const std::string> a
 
   // Template pairs after superposition; copies of template j are moved.
   if (nt >= 2) {
-    w("");
-    w("check_ali___> Checking pairwise structural superpositions. ");
-    w("");
-    w("Equivalent CA pairs with distance difference larger than " + velk::fmt_F(kPairCut, 4, 1) + " angstroms:");
-    w("");
-    w(velk::fmt_A("ALN_POS", 7) + " " + a5("TMPL1") + a5("TMPL2") + a5("RID1") + a5("RID2") + a5("NAM1") +
-      a5("NAM2") + velk::fmt_A("DIST", 8));
-    w(std::string(52, '-'));
+    table_head(log, "check_ali___> Checking pairwise structural superpositions. ",
+               "Equivalent CA pairs with distance difference larger than ", kPairCut,
+               {"TMPL1", "TMPL2", "RID1", "RID2", "NAM1", "NAM2"}, 52);
     for (int i = 1; i < nt; ++i) {
       for (int j = i + 1; j <= nt; ++j) {
         const int natm = D::NATMN(j);
@@ -115,14 +127,9 @@ void CHECK_ALIGNMENT(int unit, int log, int NSEQ, std::span<const std::string> a
   }
 
   // Implied distances between consecutive target residues.
-  w("");
-  w("check_ali___> Checking the sequence-structure alignment. ");
-  w("");
-  w("Implied target CA(i)-CA(i+1) distances longer than " + velk::fmt_F(kNeighbourCut, 4, 1) + " angstroms:");
-  w("");
-  w(velk::fmt_A("ALN_POS", 7) + " " + a5("TMPL") + a5("RID1") + a5("RID2") + a5("NAM1") + a5("NAM2") +
-    velk::fmt_A("DIST", 8));
-  w(std::string(46, '-'));
+  table_head(log, "check_ali___> Checking the sequence-structure alignment. ",
+             "Implied target CA(i)-CA(i+1) distances longer than ", kNeighbourCut,
+             {"TMPL", "RID1", "RID2", "NAM1", "NAM2"}, 46);
   for (int r = 1; r < AL::NRESN(NSEQ); ++r) {
     const int p1 = AL::INVALN(r, NSEQ), p2 = AL::INVALN(r + 1, NSEQ);
     if (p1 < 1 || p2 < 1 || p1 > NALN || p2 > NALN) continue;

@@ -18,33 +18,10 @@
 #include "definitions/pseudo_common.h"
 #include "definitions/restr_common.h"
 #include "fuzz_harness.h"
+#include "restraint_model.h"
 #include "routines/alloc_routines.h"
-#include "support/fixed_text.h"
 
 namespace velk_fuzz {
-
-// Residue 1:A (N CA HB1 HB2 HB3) and 2:A (N CA).
-inline void restraint_model() {
-  using namespace MODEL_COMMON;
-  const std::vector<std::string> names = {"N", "CA", "HB1", "HB2", "HB3", "N", "CA"};
-  NATM = 7;
-  NRES = 2;
-  ATMNAM.resize1(1, 20, false);
-  IRESATM.resize1(1, 20, false);
-  RESNUM.resize1(1, 2, false);
-  CHAIN.resize1(1, 2, false);
-  IATMR1.resize1(1, 3, false);
-  for (int a = 1; a <= 7; ++a) {
-    ATMNAM(a) = velk::fit(names[static_cast<std::size_t>(a - 1)], 4);
-    IRESATM(a) = a <= 5 ? 1 : 2;
-  }
-  RESNUM(1) = velk::fit("1", 5);
-  RESNUM(2) = velk::fit("2", 5);
-  CHAIN(1) = CHAIN(2) = "A";
-  IATMR1(1) = 1;
-  IATMR1(2) = 6;
-  IATMR1(3) = 8;
-}
 
 inline void clear_restraints() {
   RESTR_COMMON::NCSR = RESTR_COMMON::NICSR = RESTR_COMMON::NATMCNS = RESTR_COMMON::NPRMCNS = 0;
@@ -93,7 +70,7 @@ inline void read_restraint_input(const std::uint8_t* data, std::size_t size, con
   const std::string file =
       input_file(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), "fuzz.rsr");
   guarded([&] {
-    restraint_model();
+    velk_test::two_residue_model();
     clear_restraints();
     READ_RESTRAINTS_MODULE::RsrCounts need;
     READ_RESTRAINTS_MODULE::READ_RESTRAINTS(11, file, false, true, &need);
