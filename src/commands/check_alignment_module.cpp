@@ -97,14 +97,14 @@ void CHECK_ALIGNMENT(int unit, int log, int NSEQ, std::span<const std::string> a
                {"TMPL1", "TMPL2", "RID1", "RID2", "NAM1", "NAM2"}, 52);
     for (int i = 1; i < nt; ++i) {
       for (int j = i + 1; j <= nt; ++j) {
-        const int natm = D::NATMN(j);
-        std::vector<float> x(col(D::XN, j).begin(), col(D::XN, j).begin() + std::max(natm, 0));
-        std::vector<float> y(col(D::YN, j).begin(), col(D::YN, j).begin() + std::max(natm, 0));
-        std::vector<float> z(col(D::ZN, j).begin(), col(D::ZN, j).begin() + std::max(natm, 0));
         int pairs = 0;
         for (int k = 1; k <= NALN; ++k)
           if (ca(AL::IALN(k, i), i) > 0 && ca(AL::IALN(k, j), j) > 0) ++pairs;
         if (pairs < 3) continue;  // no superposition is defined
+        const int natm = std::clamp(D::NATMN(j), 0, D::XN.extent(1));
+        std::vector<float> x(col(D::XN, j).begin(), col(D::XN, j).begin() + natm);
+        std::vector<float> y(col(D::YN, j).begin(), col(D::YN, j).begin() + natm);
+        std::vector<float> z(col(D::ZN, j).begin(), col(D::ZN, j).begin() + natm);
         float rb = 0, ra = 0, drms = 0, rcut = 0, dcut = 0;
         int nrms = 0, ndrms = 0;
         float R[9], T[3], C1[3], C2[3];
