@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ inline void check_store() {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   using namespace RESTR_COMMON;
   using namespace PSEUDO_COMMON;
-  auto fail = [](const char* what) {
-    std::fprintf(stderr, "restraint store invariant broken: %s\n", what);
+  auto fail = [&](const char* what) {
+    std::fprintf(stderr, "restraint store invariant broken: %s (NCSR %d, MAXCNS %d, NATMCNS %d, MATMCNS %d)\n", what,
+                 NCSR, DA::MAXCNS, NATMCNS, DA::MATMCNS);
     std::abort();
   };
   if (NCSR < 0 || NCSR > DA::MAXCNS) fail("NCSR beyond MAXCNS");
@@ -69,6 +71,9 @@ inline void read_restraint_input(const std::uint8_t* data, std::size_t size, con
   text.append(reinterpret_cast<const char*>(data), size);
   const std::string file =
       input_file(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), "fuzz.rsr");
+  // A read that ends the run (an error at the stop level) would have ended
+  // the program there: only a completed read leaves a store to check.
+  bool completed = false;
   guarded([&] {
     velk_test::two_residue_model();
     clear_restraints();
@@ -85,8 +90,9 @@ inline void read_restraint_input(const std::uint8_t* data, std::size_t size, con
       ALLOC_ROUTINES::AMPRMCNS(0, DA::MPRMCNS, RESTR_COMMON::PCSR);
     }
     READ_RESTRAINTS_MODULE::READ_RESTRAINTS(11, file, false, false);
+    completed = true;
   });
-  check_store();
+  if (completed) check_store();
 }
 
 }  // namespace velk_fuzz
