@@ -14,7 +14,6 @@ namespace TOP_ACT1_ROUTINES {
 
 void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
-void ACT42() { TOP_ROUTINES::command_not_built(42); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of
 // string variable 18) for the commands that write to it.
@@ -34,13 +33,10 @@ void ACT46() {
 void ACT52() {}
 
 void ACT55() { TOP_ROUTINES::command_not_built(55); }
-void ACT63() { TOP_ROUTINES::command_not_built(63); }
-void ACT66() { TOP_ROUTINES::command_not_built(66); }
 // Does nothing.
 void ACT70() {}
 
 void ACT71() { TOP_ROUTINES::command_not_built(71); }
-void ACT72() { TOP_ROUTINES::command_not_built(72); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT75() { TOP_ROUTINES::command_not_built(75); }
 void ACT77() { TOP_ROUTINES::command_not_built(77); }

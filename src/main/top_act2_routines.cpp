@@ -12,28 +12,21 @@
 
 namespace TOP_ACT2_ROUTINES {
 
-void ACT81() { TOP_ROUTINES::command_not_built(81); }
 // Does nothing.
 void ACT82() {}
 
 void ACT85() { TOP_ROUTINES::command_not_built(85); }
 void ACT86() { TOP_ROUTINES::command_not_built(86); }
-void ACT88() { TOP_ROUTINES::command_not_built(88); }
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
 void ACT91() { TOP_ROUTINES::command_not_built(91); }
-void ACT93() { TOP_ROUTINES::command_not_built(93); }
-void ACT95() { TOP_ROUTINES::command_not_built(95); }
 void ACT96() { TOP_ROUTINES::command_not_built(96); }
-void ACT97() { TOP_ROUTINES::command_not_built(97); }
 void ACT99() { TOP_ROUTINES::command_not_built(99); }
-void ACT100() { TOP_ROUTINES::command_not_built(100); }
 void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // Reads the residue-type library named by string variable 76 in place of
 // the one loaded before.
 void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76)); }
-void ACT106() { TOP_ROUTINES::command_not_built(106); }
 // Does nothing.
 void ACT108() {}
 
@@ -49,7 +42,6 @@ void ACT115() { TOP_ROUTINES::command_not_built(115); }
 void ACT116() { TOP_ROUTINES::command_not_built(116); }
 void ACT117() { TOP_ROUTINES::command_not_built(117); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
-void ACT119() { TOP_ROUTINES::command_not_built(119); }
 void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.

@@ -143,7 +143,7 @@ void ACT34() {
   ATOM_RESIDUE_ROUTINES::ATMCLS(all(M::RESNAM), all(M::ATMNAM), M::NATM, M::NRES, all(M::IRESATM), M::NSS,
                                 all(M::IATMR1), M::ISS, all(M::IATTA));
   PICK_ATOMS_MODULE::PICKALL(M::NATM, M::NATMP, M::NRES, first_column(M::INDATS), first_column(M::PICATM),
-                             first_column(M::PICRES), all(M::NATMS), M::NATMSP);
+                             first_column(M::PICRES), M::NATMS(1), M::NATMSP);
   PATCH_MODULE::index_dihedrals();
 }
 
@@ -244,7 +244,7 @@ void ACT53() {
   }
   velk::frame::set_ivar(37, seed, "act53");
   PICK_ATOMS_MODULE::PICKALL(M::NATM, M::NATMP, M::NRES, first_column(M::INDATS), first_column(M::PICATM),
-                             first_column(M::PICRES), all(M::NATMS), M::NATMSP);
+                             first_column(M::PICRES), M::NATMS(1), M::NATMSP);
 }
 
 }  // namespace TOP_ACT1_ROUTINES

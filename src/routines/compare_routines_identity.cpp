@@ -9,6 +9,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace COMPARE_ROUTINES {
 
@@ -135,16 +136,20 @@ void WRITI3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, st
 }
 
 namespace {
-void header8(int unit, std::span<const std::string> labels, int n) {
-  std::string line(9, ' ');
+// A header of n labels after `lead` blanks, at most 999 labels a line.
+void header(int unit, std::span<const std::string> labels, int n, int lead, auto label) {
+  std::string line(static_cast<std::size_t>(lead), ' ');
   for (int j = 1; j <= n; ++j) {
     if (j > 1 && (j - 1) % 999 == 0) {
       velk::units::write_line(unit, line);
       line.clear();
     }
-    line += right_aligned(labels[static_cast<std::size_t>(j - 1)], 8);
+    line += label(labels[static_cast<std::size_t>(j - 1)]);
   }
   velk::units::write_line(unit, line);
+}
+void header8(int unit, std::span<const std::string> labels, int n) {
+  header(unit, labels, n, 9, [](std::string_view l) { return right_aligned(l, 8); });
 }
 }  // namespace
 
@@ -158,6 +163,72 @@ void WRITI2MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, st
   header8(IUNIT, LABELS, N);
   rows<int>(IUNIT, LABELS, N, LD, M, " ", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 8); },
             [](int v) { return velk::fmt_I(v, 8); });
+}
+
+void WRIT4MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M) {
+  header(IUNIT, LABELS, N, 8, [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 8); });
+  for (int i = 1; i <= N; ++i) {
+    // The row is built whole, so any N fits (no fixed line buffer).
+    std::string line = velk::fmt_A(left_adjusted(LABELS[static_cast<std::size_t>(i - 1)]), 8);
+    for (int j = 1; j <= N; ++j) {
+      const float v = M[at(i, j, LD)];
+      if (j >= i) {
+        line += velk::fmt_F(v, 8, 3);
+      } else {
+        int r = 0;
+        line += velk::nearest_int(v, r) ? velk::fmt_I(r, 8) : std::string(8, '*');
+      }
+    }
+    velk::units::write_line(IUNIT, velk::trimmed(left_adjusted(line)));
+  }
+}
+
+void WRITIMAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M, int K,
+              std::span<int> S) {
+  auto label7 = [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 7); };
+  const auto diag = [&](int i) { return M[at(i, i, LD)]; };
+  for (int i = 1; i <= N; ++i) {
+    int s = 0;
+    for (int j = 1; j <= N; ++j)
+      if (j != i) s += M[at(i, j, LD)];
+    S[static_cast<std::size_t>(i - 1)] = s;
+  }
+  const int ndef = std::max(0, N - std::max(K, 0));
+  double t = 0.0;
+  for (int i = 1; i <= ndef; ++i) t += diag(i) + S[static_cast<std::size_t>(i - 1)];
+  const double p = 0.01 * std::max(t, 1.0);
+
+  header(IUNIT, LABELS, N, 8, label7);
+  rows<int>(IUNIT, LABELS, N, LD, M, " ", label7, [](int v) { return velk::fmt_I(v, 7); });
+
+  velk::units::write_line(IUNIT, "");
+  velk::units::write_line(IUNIT, "");
+  velk::units::write_line(IUNIT, "   Summary (% does not count undefined):");
+  velk::units::write_line(IUNIT, "");
+  velk::units::write_line(IUNIT, velk::fmt_A("CODE", 7) + " " + velk::fmt_A("# ID", 6) + velk::fmt_A("# NID", 6) +
+                                     velk::fmt_A("# TOT", 6) + velk::fmt_A("% ID", 7) + velk::fmt_A("% NID", 7) +
+                                     velk::fmt_A("% TOT", 7));
+  const auto summary = [&](std::string_view name, int id, int nid, double pc) {
+    velk::units::write_line(IUNIT, velk::fmt_A(name, 7) + " " + velk::fmt_I(id, 6) + velk::fmt_I(nid, 6) +
+                                       velk::fmt_I(id + nid, 6) + velk::fmt_F(id / pc, 7, 1) +
+                                       velk::fmt_F(nid / pc, 7, 1) + velk::fmt_F((id + nid) / pc, 7, 1));
+  };
+  int sid = 0, snid = 0;
+  for (int i = 1; i <= ndef; ++i) {
+    summary(left_adjusted(LABELS[static_cast<std::size_t>(i - 1)]), diag(i), S[static_cast<std::size_t>(i - 1)], p);
+    sid += diag(i);
+    snid += S[static_cast<std::size_t>(i - 1)];
+  }
+  const std::string dashes = "   " + std::string(44, '-');
+  velk::units::write_line(IUNIT, dashes);
+  summary("SUMS", sid, snid, p);
+  velk::units::write_line(IUNIT, dashes);
+  if (K >= 1 && N >= 1) {
+    double t2 = 0.0;
+    for (int i = 1; i <= N; ++i) t2 += diag(i) + S[static_cast<std::size_t>(i - 1)];
+    summary(left_adjusted(LABELS[static_cast<std::size_t>(N - 1)]), diag(N), S[static_cast<std::size_t>(N - 1)],
+            0.01 * std::max(t2, 1.0));
+  }
 }
 
 }  // namespace COMPARE_ROUTINES

@@ -42,5 +42,17 @@ void WRITI3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, st
 // "(A8 1X 999(F8.3))" or "(A8 1X 999(I8))" with the label left-adjusted.
 void WRITMAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M);
 void WRITI2MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M);
+// A header of labels left-adjusted in 8 columns after 8 blanks, then rows of
+// the left-adjusted label and 8-column values: left of the diagonal the
+// value rounded to the nearest integer, on and right of it "(F8.3)"; each
+// row is written without its leading and trailing blanks.
+void WRIT4MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M);
+// Class substitution table: labels left-adjusted in 7 columns, rows
+// "(A7 1X 999(I7))", then a summary per class of identical (diagonal), not
+// identical (S, the row sums off the diagonal) and total counts with their
+// percentages of the total over the first N - K classes; when K >= 1 one
+// more line for class N as a percentage of the total over all classes.
+void WRITIMAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M, int K,
+              std::span<int> S);
 
 }  // namespace COMPARE_ROUTINES

@@ -30,3 +30,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
 
 # Chain files against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/make_chains.cmake)
+# The sphere search of pick_atoms against Biopython's NeighborSearch.
+include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)

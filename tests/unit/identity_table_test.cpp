@@ -107,4 +107,58 @@ TEST_F(IdentityTable, PrintersAndCommandRoutine) {
   EXPECT_EQ(w[2], "xy          33   0") << "the label left-adjusted in 10 columns";
 }
 
+// WRIT4MAT: integers left of the diagonal (halves away from zero), F8.3 on
+// and right of it; rows lose leading and trailing blanks.  WRITIMAT: the row
+// sums off the diagonal, the summary over the defined classes, and the
+// extra line of the last class only when undefined classes exist.
+TEST_F(IdentityTable, CombinedAndClassTablePrinters) {
+  ASSERT_TRUE(velk::units::open(14, "t.out", velk::units::Status::Replace, false, true, 0));
+  const std::vector<std::string> labels = {"  aa", "bbbbbbbbbb"};
+  const std::vector<float> M = {1.0f, -2.5f, 0.25f, 3.0f};  // M(2,1) = -2.5, M(1,2) = 0.25
+  COMPARE_ROUTINES::WRIT4MAT(14, labels, 2, 2, M);
+  std::vector<int> C = {0, 0, 0, 0}, S(2, -1);
+  COMPARE_ROUTINES::WRITIMAT(14, labels, 2, 2, C, 0, S);
+  const std::vector<int> D = {6, 1, 3, 10};  // M(1,1) 6, M(2,1) 1, M(1,2) 3, M(2,2) 10
+  COMPARE_ROUTINES::WRITIMAT(14, labels, 2, 2, D, 1, S);
+  velk::units::close(14);
+  EXPECT_EQ(S, (std::vector<int>{3, 1}));
+  const auto l = velk_test::lines_of(velk_test::read_file("t.out"));
+  const std::vector<std::string> want = {
+      // A label shorter than its field stands right-aligned in it.
+      "            aa  bbbbbbbb",
+      "aa     1.000   0.250",
+      "bbbbbbbb      -3   3.000",
+      // All counts 0: percentages 0.0 (the total raised to 1); K = 0, no
+      // line after the second dashes.
+      "           aa  bbbbbbb",
+      "   aa         0      0",
+      "bbbbbbb       0      0",
+      "",
+      "",
+      "   Summary (% does not count undefined):",
+      "",
+      "   CODE   # ID # NID # TOT   % ID  % NID  % TOT",
+      "   aa        0     0     0    0.0    0.0    0.0",
+      "bbbbbbb      0     0     0    0.0    0.0    0.0",
+      "   --------------------------------------------",
+      "   SUMS      0     0     0    0.0    0.0    0.0",
+      "   --------------------------------------------",
+      // K = 1: class 1 only in the summary (total 9); class 2 over all 20.
+      "           aa  bbbbbbb",
+      "   aa         6      3",
+      "bbbbbbb       1     10",
+      "",
+      "",
+      "   Summary (% does not count undefined):",
+      "",
+      "   CODE   # ID # NID # TOT   % ID  % NID  % TOT",
+      "   aa        6     3     9   66.7   33.3  100.0",
+      "   --------------------------------------------",
+      "   SUMS      6     3     9   66.7   33.3  100.0",
+      "   --------------------------------------------",
+      "bbbbbbb     10     1    11   50.0    5.0   55.0",
+  };
+  EXPECT_EQ(l, want);
+}
+
 }  // namespace

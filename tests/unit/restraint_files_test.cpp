@@ -16,6 +16,7 @@
 #include "definitions/pseudo_common.h"
 #include "definitions/restr_common.h"
 #include "io_test_support.h"
+#include "restraint_model.h"
 #include "routines/alloc_routines.h"
 #include "support/fixed_text.h"
 
@@ -210,26 +211,7 @@ class UserRestraintFiles : public RestraintFiles {
  protected:
   void SetUp() override {
     RestraintFiles::SetUp();
-    using namespace MODEL_COMMON;
-    const std::vector<std::string> names = {"N", "CA", "HB1", "HB2", "HB3", "N", "CA"};
-    NATM = 7;
-    NRES = 2;
-    ATMNAM.resize1(1, 20, false);
-    IRESATM.resize1(1, 20, false);
-    IATTYP.resize1(1, 20, false);
-    RESNUM.resize1(1, 2, false);
-    CHAIN.resize1(1, 2, false);
-    IATMR1.resize1(1, 3, false);
-    for (int a = 1; a <= 7; ++a) {
-      ATMNAM(a) = velk::fit(names[static_cast<std::size_t>(a - 1)], 4);
-      IRESATM(a) = a <= 5 ? 1 : 2;
-    }
-    RESNUM(1) = velk::fit("1", 5);
-    RESNUM(2) = velk::fit("2", 5);
-    CHAIN(1) = CHAIN(2) = "A";
-    IATMR1(1) = 1;
-    IATMR1(2) = 6;
-    IATMR1(3) = 8;
+    velk_test::two_residue_model();
   }
   void TearDown() override {
     MODEL_COMMON::NRES = 0;
@@ -345,7 +327,7 @@ TEST_F(UserRestraintFiles, DeleteMatchesTheAtomMultisetExactly) {
   } cases[] = {
       {{"N:1:A", "CA:1:A"}, {3, 4, 5}, "removed from the selection:       2"},
       {{"N:1:A", "N:1:A"}, {1, 2, 3, 4, 5}, "removed from the selection:       0"},
-      {{"N:1:A", "CB:1:A"}, {1, 2, 3, 4, 5}, "no restraint deleted"},
+      {{"N:1:A", "CB:1:A"}, {1, 2, 3, 4, 5}, "identifier names no atom; nothing is added or deleted"},
   };
   using namespace MODEL_COMMON;
   for (const auto& c : cases) {
