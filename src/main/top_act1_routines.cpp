@@ -42,7 +42,6 @@ void ACT48() { TOP_ROUTINES::command_not_built(48); }
 void ACT52() {}
 
 void ACT53() { TOP_ROUTINES::command_not_built(53); }
-void ACT55() { TOP_ROUTINES::command_not_built(55); }
 void ACT60() { TOP_ROUTINES::command_not_built(60); }
 void ACT62() { TOP_ROUTINES::command_not_built(62); }
 void ACT63() { TOP_ROUTINES::command_not_built(63); }
