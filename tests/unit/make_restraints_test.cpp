@@ -31,6 +31,7 @@
 #include "definitions/residues_common.h"
 #include "definitions/residues_constants.h"
 #include "definitions/restr_common.h"
+#include "definitions/special_common.h"
 #include "definitions/topol_common.h"
 #include "io_test_support.h"
 #include "routines/algebra_routines.h"
@@ -42,6 +43,7 @@
 #include "routines/read_restyp_lib_module.h"
 #include "routines/restraint_routines.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 
 namespace {
 
@@ -135,6 +137,9 @@ class Derivation : public velk_test::IoTest {
   static void generate(const std::string& sequence) {
     std::vector<std::string> names;
     for (char c : sequence) names.push_back(ATOM_RESIDUE_ROUTINES::CHR2CRM(std::string(1, c)));
+    generate(names);
+  }
+  static void generate(const std::vector<std::string>& names) {
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, static_cast<int>(names.size()) + 10, 0, 1.0f, 1,
                                          ALLOC_ROUTINES::PairShellKeywords{});
     PATCH_MODULE::GENSEG(6, false, true, {}, 0, static_cast<int>(names.size()), names, 1);
@@ -503,6 +508,221 @@ TEST_F(Derivation, CystineBridgeGetsTheDisulfideGroups) {
   // The same atom names outside cysteines keep the ordinary groups.
   const int names[2] = {cb2, atom(3, "CA")};
   EXPECT_EQ(R_STEREO_MODULE::IDISULFIDE(names, 2), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Static non-bonded pairs
+
+// Interleukin-2's heavy atoms (tests/data/structdata/il2_heavy.pdb) placed
+// on a model generated from its own residues; the hydrogens keep no
+// coordinates and take no part.
+class NonBonded : public Derivation {
+ protected:
+  void SetUp() override {
+    Derivation::SetUp();
+    std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
+    ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
+    struct Atom {
+      int residue;
+      std::string name;
+      float x, y, z;
+    };
+    std::vector<Atom> atoms;
+    std::vector<std::string> names;
+    std::string line, last_id;
+    while (std::getline(pdb, line)) {
+      if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
+      const std::string id = line.substr(22, 5);
+      if (id != last_id) {
+        const std::string res = line.substr(17, 3);
+        names.push_back(res == "HIS" ? "HSD" : res);
+        last_id = id;
+      }
+      std::string name = line.substr(12, 4);
+      name = std::string(velk::trimmed(name.erase(0, name.find_first_not_of(' '))));
+      atoms.push_back({static_cast<int>(names.size()), name, std::stof(line.substr(30, 8)),
+                       std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
+    }
+    generate(names);
+    for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
+    for (const Atom& a : atoms) {
+      const int i = atom(a.residue, a.name);
+      ASSERT_GT(i, 0) << a.residue << ":" << a.name;
+      M::X(i) = a.x;
+      M::Y(i) = a.y;
+      M::Z(i) = a.z;
+    }
+  }
+  // The pairs (i, j) of a plain double loop over the first selection and
+  // the later atoms, in that order.
+  static std::vector<std::vector<int>> double_loop(float shell, const std::function<bool(int, int)>& extra) {
+    std::vector<std::vector<int>> out;
+    for (int k = 1; k <= M::NATMS(1); ++k) {
+      const int i = M::INDATS(k, 1);
+      for (int j = i + 1; j <= M::NATM; ++j) {
+        if (M::X(i) == -999.0f || M::X(j) == -999.0f) continue;
+        const float d = ALGEBRA_ROUTINES::DIST1(M::X(i), M::Y(i), M::Z(i), M::X(j), M::Y(j), M::Z(j));
+        if (d < shell && extra(i, j)) out.push_back({i, j});
+      }
+    }
+    return out;
+  }
+  static bool excluded(int i, int j) {
+    return !RESTRAINT_ROUTINES::GETHASH(i, j, {M::IATTYP.data(), M::IATTYP.size()},
+                                        {M::IRESATM.data(), M::IRESATM.size()}, M::NATM,
+                                        {HASH_COMMON::NENTRIES.data(), HASH_COMMON::NENTRIES.size()},
+                                        {HASH_COMMON::IENTRY.data(), HASH_COMMON::IENTRY.size()},
+                                        {HASH_COMMON::JENTRY.data(), HASH_COMMON::JENTRY.size()}, 0, DA::NBUCKETS, 4,
+                                        DA::MAXATM);
+  }
+  static std::vector<std::vector<int>> made_pairs() {
+    std::vector<std::vector<int>> out;
+    for (const Rsr& r : all()) out.push_back(r.atoms);
+    return out;
+  }
+};
+
+TEST_F(NonBonded, CellSearchGivesTheDoubleLoopsPairsInItsOrder) {
+  Settings s = kind("SPHERE");
+  s.contact_shell = 4.0f;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  const auto expected = double_loop(4.0f, [](int i, int j) { return !excluded(i, j); });
+  ASSERT_GT(expected.size(), 1000u);
+  EXPECT_EQ(made_pairs(), expected);
+  for (const Rsr& r : all()) {
+    ASSERT_EQ(r.form, 1);
+    ASSERT_EQ(r.group, 5);
+    const int ti = M::IATTYP(r.atoms[0]), tj = M::IATTYP(r.atoms[1]);
+    ASSERT_FLOAT_EQ(r.prm[0], (RADII_COMMON::VDWCNT(ti, 1) + RADII_COMMON::VDWCNT(tj, 1)) * 0.82f);
+    ASSERT_EQ(r.prm[1], 1.0f);
+  }
+  // Only the 1-4 pairs of the dihedrals for SPHERE14.
+  std::set<std::pair<int, int>> ends;
+  for (int d = 1; d <= K::NDIH; ++d)
+    ends.insert({std::min(K::IATD(1, d), K::IATD(4, d)), std::max(K::IATD(1, d), K::IATD(4, d))});
+  s.kind = "SPHERE14";
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  EXPECT_EQ(made_pairs(), double_loop(4.0f, [&](int i, int j) { return ends.count({i, j}) > 0; }));
+  EXPECT_GT(R::NCSR, 100);
+}
+
+TEST_F(NonBonded, CoulombAndLennardJonesPairsAndTheReport) {
+  Settings s = kind("COULOMB");
+  s.contact_shell = 6.0f;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  const auto charged = double_loop(
+      6.0f, [](int i, int j) { return !excluded(i, j) && M::CHARGE(i) != 0.0f && M::CHARGE(j) != 0.0f; });
+  EXPECT_EQ(made_pairs(), charged);
+  for (const Rsr& r : all()) ASSERT_EQ(r.prm, (std::vector<float>{M::CHARGE(r.atoms[0]), M::CHARGE(r.atoms[1])}));
+  const int ncoulomb = R::NCSR;
+
+  s.kind = "LJ";
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  EXPECT_EQ(made_pairs(), double_loop(6.0f, [](int i, int j) { return !excluded(i, j); }));
+  for (const Rsr& r : all()) ASSERT_EQ(r.form, 5);
+
+  // The last report: nine lines and an empty one.
+  const auto lines = unit6();
+  auto last = std::find_if(lines.rbegin(), lines.rend(),
+                           [](const std::string& l) { return l.rfind("r_nonb_pair____> All atoms", 0) == 0; });
+  ASSERT_NE(last, lines.rend());
+  const std::vector<std::string> report(last.base() - 1, last.base() + 9);
+  const std::string natm = std::to_string(M::NATM);
+  const std::vector<std::string> expected = {
+      "r_nonb_pair____> All atoms, selected atoms    : " + std::string(10 - natm.size(), ' ') + natm +
+          std::string(10 - natm.size(), ' ') + natm,
+      "r_nonb_pair____> 1--4 pairs only              :          F",
+      "r_nonb_pair____> Intersegment restraints      :          T",
+      "r_nonb_pair____> NONBONDED_SEL_ATOMS          :          1",
+      "r_nonb_pair____> CONTACT_SHELL                :       6.00",
+      "r_nonb_pair____> RADII_FACTOR                 :         0.82000",
+      "r_nonb_pair____> New soft sphere   restraints :          0",
+      "r_nonb_pair____> New Lennard-Jones restraints : " + velk::fmt_I(R::NCSR, 10),
+      "r_nonb_pair____> New Coulomb       restraints :          0",
+      "",
+  };
+  EXPECT_EQ(report, expected);
+  EXPECT_GT(ncoulomb, 100);
+}
+
+// Small hand-made models for the selection, cutoff and atom-type rules.
+TEST_F(Derivation, NonBondedCandidateRules) {
+  struct Case {
+    const char* what;
+    std::vector<int> selected;  // the first selection, all others unselected
+    int sel_atoms;              // NONBONDED_SEL_ATOMS
+    std::vector<std::vector<float>> xyz;
+    std::vector<int> residue, type;
+    std::vector<std::vector<int>> pairs;
+    int msg597 = 0;
+  };
+  const std::vector<float> far = {50, 50, 50};
+  auto model = [&](std::vector<std::pair<int, std::vector<float>>> placed, int n) {
+    std::vector<std::vector<float>> xyz;
+    for (int i = 1; i <= n; ++i) xyz.push_back({100.0f * i, 0, 0});
+    for (auto& [i, p] : placed) xyz[i - 1] = p;
+    return xyz;
+  };
+  const int t = 1;                           // a defined type
+  const int saved_undefined = SPECIAL_COMMON::IATUND;
+  const int u = SPECIAL_COMMON::IATUND = 3;  // the undefined type, a type index like any other
+  const Case cases[] = {
+      {"a later unselected atom pairs with a selected one", {10}, 1,
+       model({{5, {0, 0, 0}}, {10, {1, 0, 0}}, {20, {0, 1, 0}}}, 20), std::vector<int>(20, 1),
+       std::vector<int>(20, t), {{10, 20}}},
+      {"both selected when NONBONDED_SEL_ATOMS is 0", {10}, 0,
+       model({{5, {0, 0, 0}}, {10, {1, 0, 0}}, {20, {0, 1, 0}}}, 20), std::vector<int>(20, 1),
+       std::vector<int>(20, t), {}},
+      {"exactly at the contact shell is out", {1, 2}, 1, model({{1, {0, 0, 0}}, {2, {4, 0, 0}}}, 2), {1, 2},
+       {t, t}, {}},
+      {"undefined types in one residue never pair", {1, 2, 3}, 1,
+       model({{1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {0, 1, 0}}}, 3), {1, 1, 2}, {u, u, u}, {{1, 3}, {2, 3}}},
+      {"a type index of 0 is reported and makes nothing", {1, 2}, 1, model({{1, {0, 0, 0}}, {2, {1, 0, 0}}}, 2),
+       {1, 2}, {0, t}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(c.xyz.size());
+    M::NATM = M::NATMP = n;
+    M::NRES = 2;
+    M::NSEGM = 1;
+    M::IATMS2(1) = n;
+    for (int i = 1; i <= n; ++i) {
+      M::X(i) = c.xyz[i - 1][0];
+      M::Y(i) = c.xyz[i - 1][1];
+      M::Z(i) = c.xyz[i - 1][2];
+      M::IRESATM(i) = c.residue[i - 1];
+      M::IATTYP(i) = c.type[i - 1];
+      M::PICATM(i, 1) = false;
+    }
+    M::NATMS(1) = static_cast<int>(c.selected.size());
+    for (std::size_t k = 0; k < c.selected.size(); ++k) {
+      M::INDATS(static_cast<int>(k) + 1, 1) = c.selected[k];
+      M::PICATM(c.selected[k], 1) = true;
+    }
+    Settings s = kind("SPHERE");
+    s.nonbonded_sel_atoms = c.sel_atoms;
+    const int before = count_msg(597);
+    MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+    std::vector<std::vector<int>> got;
+    for (const Rsr& r : all()) got.push_back(r.atoms);
+    EXPECT_EQ(got, c.pairs);
+    EXPECT_EQ(count_msg(597) - before, c.msg597);
+  }
+  SPECIAL_COMMON::IATUND = saved_undefined;
+  // Radii 1.5 and 1.7 with RADII_FACTOR 0.8.
+  RADII_COMMON::VDWCNT(1, 1) = 1.5f;
+  RADII_COMMON::VDWCNT(2, 1) = 1.7f;
+  M::IATTYP(1) = 1;
+  M::IATTYP(2) = 2;
+  M::X(2) = 1.0f;
+  M::NATMS(1) = 1;
+  M::INDATS(1, 1) = 1;
+  Settings s = kind("SPHERE");
+  s.radii_factor = 0.8f;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  ASSERT_GE(R::NCSR, 1);
+  EXPECT_FLOAT_EQ(restraint(1).prm[0], 2.56f);
 }
 
 // ---------------------------------------------------------------------------
