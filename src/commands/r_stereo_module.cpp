@@ -5,6 +5,7 @@
 // stays in the library for the rest of the run.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,11 +84,35 @@ void all_rows(const Table& t, std::span<const std::string> types, RESTRAINT_ROUT
   }
 }
 
+// The rows found for each kind and tuple of atom types during one R_STEREO
+// call (a model repeats few tuples many times); dropped when a row is
+// added, since the new row may match tuples already looked up.
+using RowCache = std::map<std::string, std::vector<int>>;
+RowCache* g_rows = nullptr;
+
+class RowCacheScope {
+ public:
+  RowCacheScope() { g_rows = &rows_; }
+  ~RowCacheScope() { g_rows = nullptr; }
+  RowCacheScope(const RowCacheScope&) = delete;
+  RowCacheScope& operator=(const RowCacheScope&) = delete;
+
+ private:
+  RowCache rows_;
+};
+
+std::string cache_key(int kind, std::span<const std::string> types) {
+  std::string key(1, static_cast<char>('0' + kind));
+  for (const std::string& t : types) key += velk::fit(t, 4);
+  return key;
+}
+
 }  // namespace
 
 void R_STEREO(bool bonds, bool angles, bool dihedrals, bool impropers, int min_selected) {
   namespace K = MKILST_COMMON;
   const int before = RESTR_COMMON::NCSR;
+  const RowCacheScope cache;
   int counts[4] = {0, 0, 0, 0};
   if (bonds) counts[0] = ADDCRS(csp(K::IATB), K::NBND, 2, 1, KIND_BOND, min_selected);
   if (angles) counts[1] = ADDCRS(csp(K::IATA), K::NANG, 3, 2, KIND_ANGLE, min_selected);
@@ -127,13 +152,19 @@ void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
 
   // Step 3: the matching library rows.
   std::vector<int> rows;
-  if (kind == KIND_DIHEDRAL) {
-    all_rows(t, types, exact, rows);
-    if (rows.empty()) all_rows(t, types, wildcard, rows);
+  const std::string key = g_rows ? cache_key(kind, types) : std::string();
+  if (const auto hit = g_rows ? g_rows->find(key) : RowCache::iterator{}; g_rows && hit != g_rows->end()) {
+    rows = hit->second;
   } else {
-    int k = find_row(t, types, 1, exact);
-    if (k == 0 && kind == KIND_IMPROPER) k = find_row(t, types, 1, wildcard);
-    if (k > 0) rows.push_back(k);
+    if (kind == KIND_DIHEDRAL) {
+      all_rows(t, types, exact, rows);
+      if (rows.empty()) all_rows(t, types, wildcard, rows);
+    } else {
+      int k = find_row(t, types, 1, exact);
+      if (k == 0 && kind == KIND_IMPROPER) k = find_row(t, types, 1, wildcard);
+      if (k > 0) rows.push_back(k);
+    }
+    if (g_rows && !rows.empty()) (*g_rows)[key] = rows;
   }
 
   // Step 4: a row made from the model when the library has none.
@@ -239,6 +270,7 @@ int ADDPRM(std::span<const std::string> types, std::span<const int> atoms, int n
   t.mean(k) = mean;
   t.force(k) = force;
   if (t.period) (*t.period)(k) = period;
+  if (g_rows) g_rows->clear();
   IO_ROUTINES::WRTMSG(440, "addprm", {.I1 = period, .R1 = mean, .R2 = force, .s1 = types.first(natoms)});
   return k;
 }
