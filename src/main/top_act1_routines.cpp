@@ -17,7 +17,6 @@ void ACT35() { TOP_ROUTINES::command_not_built(35); }
 void ACT36() { TOP_ROUTINES::command_not_built(36); }
 void ACT37() { TOP_ROUTINES::command_not_built(37); }
 void ACT38() { TOP_ROUTINES::command_not_built(38); }
-void ACT39() { TOP_ROUTINES::command_not_built(39); }
 void ACT40() { TOP_ROUTINES::command_not_built(40); }
 void ACT41() { TOP_ROUTINES::command_not_built(41); }
 void ACT42() { TOP_ROUTINES::command_not_built(42); }
@@ -48,7 +47,6 @@ void ACT63() { TOP_ROUTINES::command_not_built(63); }
 void ACT66() { TOP_ROUTINES::command_not_built(66); }
 void ACT67() { TOP_ROUTINES::command_not_built(67); }
 void ACT68() { TOP_ROUTINES::command_not_built(68); }
-void ACT69() { TOP_ROUTINES::command_not_built(69); }
 // Does nothing.
 void ACT70() {}
 

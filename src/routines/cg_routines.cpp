@@ -6,10 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "commands/write_model_module.h"
 #include "definitions/model_common.h"
 #include "definitions/opt_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
 
 namespace CG_ROUTINES {
 
@@ -92,7 +97,42 @@ void MOVSIZ(std::span<const float> X, std::span<const float> Y, std::span<const 
   stot += smax;
 }
 
-void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
+void WRDEB(const StatsOutput& out, bool closing, int iter, int nevals, float energy, float gsq, float ekin,
+           float temp, float etot, float shiftavr, float shiftmax) {
+  using namespace MODEL_COMMON;
+  const int k = out.interval;
+  if (k <= 0) return;
+  const bool due = closing ? iter % k != 0 : iter % k == 0;
+  if (!due) return;
+
+  // Statistics line on unit 18 (written only when the file is open).
+  velk::units::write_line(18, velk::fmt_I(iter, 7) + velk::fmt_I(nevals, 7) + velk::fmt_F(energy, 16, 5) +
+                                  velk::fmt_F(shiftavr, 8, 4) + velk::fmt_F(shiftmax, 8, 4) +
+                                  velk::fmt_G(gsq, 16, 5) + velk::fmt_F(ekin, 16, 5) + velk::fmt_F(temp, 9, 2) +
+                                  velk::fmt_F(etot, 16, 5));
+  if (!STRING_ROUTINES::STRGIN(out.options, "REPORT_PDB")) return;
+
+  // Snapshot: the model's own names, all atoms or the selected ones.
+  std::string name = velk::fit("default", 256);
+  IO_ROUTINES::GENNAM2(out.root, out.file_id, ".B", iter / k, out.ID2, name, out.file_ext);
+  IO_ROUTINES::PREFIX(out.directory, name);
+  std::vector<int> all;
+  std::span<const int> list{INDATS.data(), static_cast<std::size_t>(NATMS(1))};
+  int count[3] = {NATMS(1), 0, 0};
+  if (out.all_atoms) {
+    all.resize(static_cast<std::size_t>(NATM));
+    for (int i = 1; i <= NATM; ++i) all[static_cast<std::size_t>(i - 1)] = i;
+    list = all;
+    count[0] = NATM;
+  }
+  auto span_of = [](auto& a) { return std::span(a.data(), a.size()); };
+  WRITE_MODEL_MODULE::WRPDB2(14, name, span_of(X), span_of(Y), span_of(Z), NATM, NRES, span_of(RESNAM),
+                             span_of(RESNUM), span_of(ATMNAM), span_of(IRESATM), span_of(CHAIN), span_of(BISO),
+                             span_of(IATMS2), NSEGM, REMARK, list, count, out.noter);
+}
+
+void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s,
+            const StatsOutput& out) {
   using OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC;
   auto& ITER = OPT_COMMON::ITER;
   const int natm = std::max(MODEL_COMMON::NATM, 1);
@@ -146,6 +186,7 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
       // Start of an iteration.
       fmin = OPT_COMMON::ENERG2;
       const int ncalls = ITER(2);
+      WRDEB(out, false, ITER(1), ITER(2), fmin, gsq, 0.0f, 0.0f, fmin, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
       alpha = ALFFUN(ALGEBRA_ROUTINES::DIVIDE2(alpha * dg, dg1));
       if (nrst == 1) alpha = 1.0f;
       if (rsw) alpha = ALFFUN(ALGEBRA_ROUTINES::DIVIDE2(1.0f, std::sqrt(gsq)));
@@ -296,6 +337,8 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
   }
 
 closing:
+  if (!searched) fmin = OPT_COMMON::ENERG2;
+  WRDEB(out, true, ITER(1), ITER(2), fmin, gsq, 0.0f, 0.0f, fmin, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
   // The better of the last point and the start of the last line search.
   if (searched) {
     copy(X, s_);

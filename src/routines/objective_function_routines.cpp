@@ -29,11 +29,13 @@
 #include "routines/e_lennard_module.h"
 #include "routines/e_spline_module.h"
 #include "routines/e_symmetry_module.h"
+#include "routines/features_routines.h"
 #include "routines/io_routines.h"
 #include "routines/nonb_pairs_routines.h"
 #include "routines/pseudo_atoms_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/restraint_routines.h"
+#include "support/scratch.h"
 
 namespace OBJECTIVE_FUNCTION_ROUTINES {
 
@@ -193,6 +195,133 @@ float FEATPDF2(bool D, float S, int IFORM, int NMOD, int IFEAT, std::span<const 
   }
 }
 
+NonBondedSettings nonbonded_settings(const RunSettings& s) {
+  return {s.lj_ron, s.lj_roff, OPT_COMMON::RLNRD3, s.coul_ron, s.coul_roff, OPT_COMMON::RELCT3, OPT_COMMON::COULCNV};
+}
+
+float FEATPDF(float S, std::span<const float> X, int, int IFORM, int NMOD, int IFEAT, std::span<const float> PRM,
+              int NPRM, float lj_ron, float lj_roff, float rlnrd3, float coul_ron, float coul_roff, float relct3,
+              float coulcnv) {
+  switch (IFORM) {
+    case 1:
+      return E_HARMONIC_MODULE::LEFTHARMONIC(S, X[0], PRM, NPRM);
+    case 2:
+      return E_HARMONIC_MODULE::RIGHTHARMONIC(S, X[0], PRM, NPRM);
+    case 3: {
+      float z = 0.0f;
+      return E_HARMONIC_MODULE::HARMONIC(S, X[0], IFEAT, PRM, NPRM, z);
+    }
+    case 4: {
+      velk::Scratch<float, 41> work(static_cast<std::size_t>(5 * std::max(NMOD, 0) + 1));
+      return E_GAUSS_MODULE::GAUSS(S, X[0], IFEAT, NMOD, PRM, NPRM, work.span());
+    }
+    case 5: {
+      float out[3];
+      return E_LENNARD_MODULE::LENNARD(S, X[0], PRM, NPRM, lj_ron, lj_roff, rlnrd3, std::span<float>(out, 3));
+    }
+    case 6: {
+      float out[2];
+      return E_COULOMB_MODULE::COULOMB(S, X[0], PRM, NPRM, coul_ron, coul_roff, relct3, coulcnv,
+                                       std::span<float>(out, 2));
+    }
+    case 7:
+      return E_COSINE_MODULE::COSINE(S, X[0], NMOD, PRM, NPRM);
+    case 8:
+      return 0.0f;
+    case 9: {
+      velk::Scratch<float, 41> work(static_cast<std::size_t>(5 * std::max(NMOD, 0) + 1));
+      return E_BINORMAL_MODULE::BINORMAL(S, X.first(2), NMOD, PRM, NPRM, work.span());
+    }
+    case 10:
+      return E_SPLINE_MODULE::SPLINE(S, X[0], NMOD, PRM, NPRM);
+    default:
+      WRTMSG(235, "featpdf", {.I1 = IFORM});
+      return 0.0f;
+  }
+}
+
+void RSR10(int N, int IFEAT, std::span<const float> PRM, int NPRM, float& xbest, float& emin, float& width,
+           const NonBondedSettings& NB) {
+  const bool angular = CHECK_ROUTINES::ISANGLE(IFEAT);
+  const float xmin = PRM[1], dx = PRM[3];
+  auto wrap = [&](float x) { return angular ? ALGEBRA_ROUTINES::ANGRAD(x) : x; };
+  auto energy = [&](float x) {
+    return FEATPDF(1.0f, std::span<const float>(&x, 1), 1, 10, N, IFEAT, PRM, NPRM, NB[0], NB[1], NB[2], NB[3], NB[4],
+                   NB[5], NB[6]);
+  };
+
+  // Coarse scan of the spline's grid points.
+  xbest = xmin;
+  emin = SHIFT_FORCE;
+  float x = xmin;
+  for (int k = 1; k <= N; ++k) {
+    x = wrap(x);
+    const float e = energy(x);
+    if (e < emin) {
+      emin = e;
+      xbest = x;
+    }
+    x += dx;
+  }
+
+  // Fine scan of the two intervals around the best grid point.
+  const float step = 2.0f * dx / 21.0f;
+  x = xbest - dx;
+  for (int k = 1; k <= 20; ++k) {
+    x = wrap(x + step);
+    const float e = energy(x);
+    if (e < emin) {
+      emin = e;
+      xbest = x;
+    }
+  }
+
+  // Width: the standard deviation of the harmonic well that rises by the
+  // spline's rise 6 spacings away, the mean of both sides.
+  const float h = 6.0f * std::fabs(dx);
+  float sum = 0.0f;
+  for (const float side : {-h, h}) {
+    const float de = energy(wrap(xbest + side)) - emin;
+    sum += de <= 1e-37f ? h : h * std::sqrt(RESTRAINT_ROUTINES::RT / (2.0f * de));
+  }
+  width = sum / 2.0f;
+}
+
+float RSRHEAVY10(int N, int IFEAT, std::span<const float> PRM, int NPRM, const NonBondedSettings& NB) {
+  float xbest = 0.0f, emin = 0.0f, width = 0.0f;
+  RSR10(N, IFEAT, PRM, NPRM, xbest, emin, width, NB);
+  return xbest;
+}
+
+namespace {
+// The (first) feature value of a restraint's atoms.
+float measure(int IFEAT, std::span<const int> ATOMS, int NA, std::span<const float> X, std::span<const float> Y,
+              std::span<const float> Z, std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH) {
+  float value[2] = {0.0f, 0.0f};
+  FEATURES_ROUTINES::FEATURE(X, Y, Z, ATMACC, NATM, ATOMS, NA, IFEAT, std::span<float>(value, 2), 1, NATNGH);
+  return value[0];
+}
+}  // namespace
+
+float VHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<const float> PRM, int NPRM,
+               std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
+               std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB) {
+  const float xbest = RSRHEAVY10(N, IFEAT, PRM, NPRM, NB);
+  float d = 0.0f;
+  FEATURES_ROUTINES::DELTAF(measure(IFEAT, ATOMS, NA, X, Y, Z, ATMACC, NATM, NATNGH), xbest, IFEAT, d);
+  return d;
+}
+
+float RVHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<const float> PRM, int NPRM,
+                std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
+                std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB) {
+  float xbest = 0.0f, emin = 0.0f, width = 0.0f;
+  RSR10(N, IFEAT, PRM, NPRM, xbest, emin, width, NB);
+  float d = 0.0f;
+  FEATURES_ROUTINES::DELTAFN(measure(IFEAT, ATOMS, NA, X, Y, Z, ATMACC, NATM, NATNGH), xbest, width, IFEAT, d);
+  return d;
+}
+
 float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
   using namespace MODEL_COMMON;
   const int st = s.schedule_step;
@@ -260,13 +389,14 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   const int st = s.schedule_step;
 
-  // Pair list when due; a failed update ends the evaluation.
+  // Pair list when due; a failed update ends the evaluation.  The hash is
+  // looked up with the multiplier MKEXCL filled it with (MAXATM).
   NONB_PAIRS_ROUTINES::GETPAIRS(sp(OPT_COMMON::ITER), 0, s.dynamic_pairs, OPT_COMMON::SHIFTTOT, s.update_dynamic,
                                 OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM), csp(IATMR1), NRES,
                                 csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS, csp(INDATS),
                                 NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP), csp(HASH_COMMON::NENTRIES),
                                 csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY), HASH_COMMON::MIJENTRY, DA::MPAIRS,
-                                s.covalent_cys, DA::NBUCKETS, MAXBCK, NATM);
+                                s.covalent_cys, DA::NBUCKETS, MAXBCK, DA::MAXATM);
   if (IO_ROUTINES::RECOVER(0)) return FAILED;
 
   if (G)

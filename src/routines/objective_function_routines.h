@@ -11,6 +11,7 @@
 // of the script's keywords come in a RunSettings record.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "routines/algebra_routines.h"
@@ -61,6 +62,37 @@ void PREPPDF(RunSettings& s);
 // (message 235 for a form outside 1..10).
 float FEATPDF2(bool D, float S, int IFORM, int NMOD, int IFEAT, std::span<const int> ATOMS, int NA,
                std::span<const float> PRM, int NPRM, const RunSettings& s);
+
+// The seven non-bonded settings that the Lennard-Jones and Coulomb forms
+// read, in this order: Lennard-Jones ron, roff, RLNRD3, Coulomb ron, roff,
+// RELCT3, COULCNV.
+using NonBondedSettings = std::array<float, 7>;
+// The seven settings of a prepared run (PREPPDF has set the factors).
+NonBondedSettings nonbonded_settings(const RunSettings& s);
+
+// One restraint's term for given feature value(s) X (two for form 9),
+// without gradient; S = 1 gives the unweighted term.  The count NVAL is
+// not read.  Message 235 and 0 for a form outside 1..10; form 8 gives 0.
+float FEATPDF(float S, std::span<const float> X, int NVAL, int IFORM, int NMOD, int IFEAT, std::span<const float> PRM,
+              int NPRM, float lj_ron, float lj_roff, float rlnrd3, float coul_ron, float coul_roff, float relct3,
+              float coulcnv);
+
+// Best value of a cubic-spline restraint (form 10) of N points: a scan of
+// the spline's grid, then a finer scan of the best interval's neighbourhood;
+// xbest its lowest point, emin the energy there and width the standard
+// deviation of the harmonic well that rises as much 6 spacings away.
+void RSR10(int N, int IFEAT, std::span<const float> PRM, int NPRM, float& xbest, float& emin, float& width,
+           const NonBondedSettings& NB);
+// xbest of RSR10.
+float RSRHEAVY10(int N, int IFEAT, std::span<const float> PRM, int NPRM, const NonBondedSettings& NB);
+// The feature's difference from xbest (periodic for angles), and that
+// difference divided by the width.
+float VHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<const float> PRM, int NPRM,
+               std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
+               std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB);
+float RVHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<const float> PRM, int NPRM,
+                std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
+                std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB);
 
 // The four pair terms of pair (i, j); with G each is added to its group's
 // sum in OPT_COMMON::VIOLTYP.

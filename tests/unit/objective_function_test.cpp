@@ -1,7 +1,8 @@
 // The objective function on a small twisted chain held in the shared state:
 // its gradient against central differences with every restraint form and
 // the pair terms on, the schedule factors, the per-group sums and the
-// clearing of the gradient.
+// clearing of the gradient; the term of a given feature value and the best
+// value of spline restraints.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +20,10 @@
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
 #include "restraint_test_support.h"
+#include "commands/read_restraints_module.h"
 #include "routines/alloc_routines.h"
+#include "routines/features_routines.h"
+#include "routines/io_routines.h"
 #include "routines/objective_function_routines.h"
 #include "routines/restraint_routines.h"
 
@@ -227,6 +231,122 @@ TEST_F(ObjectiveFunction, PreparationSettings) {
   EXPECT_EQ(s.method, 3);
   EXPECT_TRUE(s.dynamic_pairs);
   EXPECT_EQ(OPT_COMMON::ITER(1), 0);
+}
+
+// A complete spline restraint's parameters: f tabulated at n points from
+// xmin with spacing dx, second derivatives and end slopes filled in.
+template <typename F>
+std::vector<float> spline_of(F f, float xmin, float dx, int n) {
+  std::vector<float> p(6 + 2 * n, 0.0f);
+  p[0] = 1.0f;
+  p[1] = xmin;
+  p[2] = xmin + (n - 1) * dx;
+  p[3] = dx;
+  for (int k = 0; k < n; ++k) p[6 + k] = f(xmin + k * dx);
+  int nprm = 6 + n, npar = 6 + n;
+  READ_RESTRAINTS_MODULE::TOSPL(p, 6 + 2 * n, 10, nprm, n, npar);
+  return p;
+}
+
+TEST_F(ObjectiveFunction, TermOfAGivenFeatureValueEqualsTheTermOnTheAtoms) {
+  // Every form, given the value measured on the restraint's atoms, gives
+  // the term that the objective function computes on the atoms (bounds on
+  // distances, where plain and periodic differences agree).
+  std::vector<Rsr> list = every_form();
+  list.push_back({10, 11, 1, 12, {1, 9}, spline_of([](float x) { return (x - 4.0f) * (x - 4.0f); }, 1.0f, 0.5f, 11)});
+  list.push_back({2, 0, 1, 3, {1, 9}, {3.0f, 0.4f}});
+  store(list);
+  s.coulomb = s.lennard = true;
+  OF::PREPPDF(s);
+  const OF::NonBondedSettings nb = OF::nonbonded_settings(s);
+  for (int i = 1; i <= RC::NCSR; ++i) {
+    const int form = RC::ITCSR(1, i), nmod = RC::ITCSR(2, i), feat = RC::ITCSR(3, i);
+    const int na = RC::ITCSR(5, i), np = RC::ITCSR(6, i);
+    const std::span<const int> atoms(&RC::INDATM(RC::IATM(i)), na);
+    const std::span<const float> prm(&RC::PCSR(RC::IPCSR(i)), np);
+    float value[2] = {0.0f, 0.0f};
+    FEATURES_ROUTINES::FEATURE<float>({M::X.data(), 10}, {M::Y.data(), 10}, {M::Z.data(), 10},
+                                      {M::ATMACC.data(), 10}, 10, atoms, na, feat, std::span<float>(value, 2), 2,
+                                      {M::NATNGH.data(), 10});
+    const float on_atoms = OF::FEATPDF2(false, 1.0f, form, nmod, feat, atoms, na, prm, np, s);
+    const float given = OF::FEATPDF(1.0f, std::span<const float>(value, 2), 1, form, nmod, feat, prm, np, nb[0],
+                                    nb[1], nb[2], nb[3], nb[4], nb[5], nb[6]);
+    EXPECT_NEAR(given, on_atoms, 1e-5f * (1.0f + std::fabs(on_atoms))) << "form " << form;
+    EXPECT_NEAR(OF::FEATPDF(2.5f, std::span<const float>(value, 2), 1, form, nmod, feat, prm, np, nb[0], nb[1],
+                            nb[2], nb[3], nb[4], nb[5], nb[6]),
+                2.5f * given, 1e-5f * (1.0f + std::fabs(given)))
+        << "form " << form << " scales with S";
+  }
+  // Form 8 is no term; a form outside 1..10 is reported and gives 0.
+  const float x[2] = {1.0f, 1.0f}, prm[2] = {1.0f, 1.0f};
+  EXPECT_EQ(OF::FEATPDF(1.0f, x, 1, 8, 0, 1, prm, 2, nb[0], nb[1], nb[2], nb[3], nb[4], nb[5], nb[6]), 0.0f);
+  IO_ROUTINES::set_control_value(7, 1, 99);  // errors are counted, the run goes on
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(OF::FEATPDF(1.0f, x, 1, 11, 0, 1, prm, 2, nb[0], nb[1], nb[2], nb[3], nb[4], nb[5], nb[6]), 0.0f);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("featpdf_235"), std::string::npos);
+  IO_ROUTINES::set_control_value(7, 1, 1);
+}
+
+TEST(SplineBestValue, LowestPointAndWidth) {
+  // Splines of known wells: the best value, the lowest energy and the width
+  // (the standard deviation of the harmonic well with the same rise).
+  constexpr float RT = 0.5900991f, PI = 3.1415927f;
+  const OF::NonBondedSettings nb = {6.5f, 7.5f, 1.0f, 6.5f, 7.5f, 1.0f, 332.0f};
+  struct Case {
+    const char* what;
+    int feat;
+    std::vector<float> prm;
+    float xbest, tol, emin, width;
+  };
+  // A harmonic well RT/2 ((x - 0.3) / 0.4)^2 between grid points: found by
+  // the fine scan to within its step (2 dx / 21), width 0.4.
+  const auto well = [&](float x) { return RT / 2 * (x - 0.3f) * (x - 0.3f) / (0.4f * 0.4f); };
+  // One well on a grid point: the coarse scan finds it, the fine scan keeps it.
+  const auto grid_well = [&](float x) { return (x - 2.0f) * (x - 2.0f); };
+  // A dihedral well 1 - cos(x - 2.5): the upper width sample lies beyond
+  // pi and is wrapped, so both sides rise by 1 - cos(6 dx).
+  const float dxa = 2 * PI / 36;
+  const auto dih = [](float x) { return 1.0f - std::cos(x - 2.5f); };
+  const float h = 6 * dxa, wa = h * std::sqrt(RT / (2 * (1 - std::cos(h))));
+  const std::vector<Case> cases = {
+      {"harmonic between grid points", 1, spline_of(well, -10.0f, 0.5f, 41), 0.3f, 0.025f, 0.0f, 0.4f},
+      {"well on a grid point", 1, spline_of(grid_well, 0.0f, 0.5f, 9), 2.0f, 0.0f, 0.0f, -1.0f},
+      {"dihedral well wrapped", 3, spline_of(dih, -PI, dxa, 37), 2.5f, 0.01f, 0.0f, wa},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = (static_cast<int>(c.prm.size()) - 6) / 2;
+    float xbest = 0, emin = 0, width = 0;
+    OF::RSR10(n, c.feat, c.prm, static_cast<int>(c.prm.size()), xbest, emin, width, nb);
+    EXPECT_NEAR(xbest, c.xbest, c.tol);
+    EXPECT_NEAR(emin, c.emin, 2e-3f);
+    if (c.width > 0) EXPECT_NEAR(width, c.width, 0.03f * c.width);
+    EXPECT_EQ(OF::RSRHEAVY10(n, c.feat, c.prm, static_cast<int>(c.prm.size()), nb), xbest);
+  }
+}
+
+TEST_F(ObjectiveFunction, DifferenceOfTheFeatureFromTheSplineBestValue) {
+  // Atoms 1 and 9: the distance from the well's best value, and that
+  // difference in units of the well's width.
+  constexpr float RT = 0.5900991f;
+  const std::vector<float> prm =
+      spline_of([&](float x) { return RT / 2 * (x - 4.0f) * (x - 4.0f) / 0.25f; }, -2.0f, 0.25f, 49);
+  const int n = 49, np = static_cast<int>(prm.size());
+  const int atoms[2] = {1, 9};
+  const OF::NonBondedSettings nb = OF::nonbonded_settings(s);
+  const float d = std::sqrt(std::pow(M::X(9) - M::X(1), 2.0f) + std::pow(M::Y(9) - M::Y(1), 2.0f) +
+                            std::pow(M::Z(9) - M::Z(1), 2.0f));
+  float xbest = 0, emin = 0, width = 0;
+  OF::RSR10(n, 1, prm, np, xbest, emin, width, nb);
+  EXPECT_NEAR(xbest, 4.0f, 0.02f);
+  EXPECT_NEAR(width, 0.5f, 0.015f);
+  const auto sp10 = [](velk::FArray<float, 1>& a) { return std::span<const float>(a.data(), 10); };
+  const float v = OF::VHEAVY10(n, 1, atoms, 2, prm, np, sp10(M::X), sp10(M::Y), sp10(M::Z), sp10(M::ATMACC), 10,
+                               {M::NATNGH.data(), 10}, nb);
+  EXPECT_NEAR(v, d - xbest, 1e-5f);
+  EXPECT_NEAR(OF::RVHEAVY10(n, 1, atoms, 2, prm, np, sp10(M::X), sp10(M::Y), sp10(M::Z), sp10(M::ATMACC), 10,
+                            {M::NATNGH.data(), 10}, nb),
+              (d - xbest) / width, 1e-5f);
 }
 
 }  // namespace

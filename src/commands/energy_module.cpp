@@ -1,0 +1,427 @@
+// ENERGY_MODULE: the energy command and its reports (violation summary per
+// physical restraint group, symmetry-breaking pairs, short contacts), the
+// residue profiles with their plot data table and the minimal-distance
+// histogram file "dmin.grevo".
+//
+// Profile file: "#" comment lines, "#COLUMNS S S N ... N" (residue number,
+// residue name, one numeric column per group and the total), a column head,
+// an empty line, then per residue its number (5 characters), name (4) and
+// the NPHYCNS + 1 values in G12.2.
+#include "commands/energy_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/hash_common.h"
+#include "definitions/model_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
+#include "definitions/symmetry_common.h"
+#include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/check_routines.h"
+#include "routines/io_routines.h"
+#include "routines/restraint_routines.h"
+#include "routines/string_routines.h"
+#include "routines/violations_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace ENERGY_MODULE {
+
+namespace {
+
+namespace M = MODEL_COMMON;
+namespace RC = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+namespace VR = VIOLATIONS_ROUTINES;
+using velk::fmt_A;
+using velk::fmt_F;
+using velk::fmt_G;
+using velk::fmt_I;
+
+void put(int unit, const std::string& line) { velk::units::write_line(unit, line); }
+
+// Bucket depth of the excluded-pair hash (as the objective function uses it).
+constexpr int MAXBCK = 4;
+constexpr float BIG = 8.5e37f;
+constexpr float CLASH = 2.3f;
+
+// The i-th value of a per-group list, or the fallback when the list is short.
+float value_of(const std::vector<float>& v, int i, float fallback) {
+  return i >= 1 && i <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i - 1)] : fallback;
+}
+
+// True when atoms i < j may interact (not an excluded pair).
+bool may_interact(int i, int j) {
+  return RESTRAINT_ROUTINES::GETHASH(i, j, std::span<const int>(M::IATTYP.data(), M::IATTYP.size()),
+                                     std::span<const int>(M::IRESATM.data(), M::IRESATM.size()), 0,
+                                     std::span<const int>(HASH_COMMON::NENTRIES.data(), HASH_COMMON::NENTRIES.size()),
+                                     std::span<const int>(HASH_COMMON::IENTRY.data(), HASH_COMMON::IENTRY.size()),
+                                     std::span<const int>(HASH_COMMON::JENTRY.data(), HASH_COMMON::JENTRY.size()), 0,
+                                     DA::NBUCKETS, MAXBCK, DA::MAXATM);
+}
+
+float distance(int i, int j) { return ALGEBRA_ROUTINES::DIST1(M::X(i), M::Y(i), M::Z(i), M::X(j), M::Y(j), M::Z(j)); }
+
+// Symmetry-breaking atom pairs: within each symmetry segment, the pairs of
+// entries whose distances in the two copies differ by more than the cutoff.
+void symmetry_report(int log, float cutoff) {
+  namespace SY = SYMMETRY_COMMON;
+  put(log, "");
+  put(log, "report__> Symmetry breaking contribution to -Ln[Molec.pdf]:");
+  put(log, "          All Diff larger than cutoff are reported: " + fmt_F(cutoff, 10, 5));
+  put(log, "");
+  std::string head;
+  for (const char* h : {"Atm1A", "Atm2A", "Atm1B", "Atm2B"}) head += fmt_A(h, 6);
+  for (const char* h : {"WghA", "WghB", "DistA", "DistB", "Diff", "Term"}) head += fmt_A(h, 8);
+  put(log, head);
+  put(log, std::string(72, '-'));
+  for (int k = 1; k <= SY::NSEGSYM; ++k) {
+    const int first = SY::ISEGSYM(k);
+    const int last = k < SY::NSEGSYM ? SY::ISEGSYM(k + 1) - 1 : SY::NATMSYM;
+    for (int i = first; i <= last; ++i)
+      for (int j = i + 1; j <= last; ++j) {
+        const float da = distance(SY::IATSYM1(i), SY::IATSYM1(j));
+        const float db = distance(SY::IATSYM2(i), SY::IATSYM2(j));
+        const float d = da - db;
+        if (!(std::fabs(d) > cutoff)) continue;
+        std::string l = fmt_I(SY::IATSYM1(i), 6) + fmt_I(SY::IATSYM1(j), 6) + fmt_I(SY::IATSYM2(i), 6) +
+                        fmt_I(SY::IATSYM2(j), 6);
+        for (float v : {SY::WGHSYM(i), SY::WGHSYM(j), da, db, d, SY::WGHSYM(i) * SY::WGHSYM(j) * d * d})
+          l += fmt_F(v, 8, 3);
+        put(log, l);
+      }
+  }
+}
+
+// Distribution of short non-bonded contacts over every pair of the model
+// that may interact; distances below 2.3 A are reported as clashes.
+void contact_histogram(int log) {
+  int bins[16] = {};
+  put(log, "");
+  put(log, "");
+  put(log, "report______> Distribution of short non-bonded contacts:");
+  put(log, "");
+  for (int i = 1; i < M::NATM; ++i)
+    for (int j = i + 1; j <= M::NATM; ++j) {
+      if (!may_interact(i, j)) continue;
+      const float d = distance(i, j);
+      if (d < CLASH) put(log, "  serious non-bonded atom clash: " + fmt_I(i, 5) + fmt_I(j, 5) + fmt_F(d, 8, 3));
+      const int k = std::min(static_cast<int>(std::max(d - 2.0f, 0.0f) / 0.1f) + 1, 16);
+      ++bins[k - 1];
+    }
+  put(log, "");
+  std::string d1 = "DISTANCE1: " + fmt_F(0.0, 5, 2), d2 = "DISTANCE2: ", fr = "FREQUENCY: ";
+  for (int k = 1; k <= 14; ++k) d1 += fmt_F(2.0f + 0.1f * static_cast<float>(k), 5, 2);
+  for (int k = 1; k <= 15; ++k) d2 += fmt_F(2.0f + 0.1f * static_cast<float>(k), 5, 2);
+  for (int k = 1; k <= 15; ++k) fr += fmt_I(bins[k - 1], 5);
+  put(log, d1);
+  put(log, d2);
+  put(log, fr);
+  put(log, "");
+  put(log, "");
+}
+
+// The histogram of each atom's shortest distance to an atom of higher
+// index that it may interact with, written to "dmin.grevo".
+void dmin_histogram(int file) {
+  int bins[150] = {};
+  for (int i = 1; i < M::NATM; ++i) {
+    float m = BIG;
+    for (int j = i + 1; j <= M::NATM; ++j)
+      if (may_interact(i, j)) m = std::min(m, distance(i, j));
+    if (ALGEBRA_ROUTINES::EQUAL(m, BIG)) continue;
+    const int k = std::min(static_cast<int>(std::max(m - 2.0f, 0.0f) / 0.02f) + 1, 150);
+    ++bins[k - 1];
+  }
+  double sum = 0.0;
+  int count = 0;
+  for (int k = 1; k <= 150; ++k) {
+    sum += bins[k - 1] * ((k - 0.5) * 0.02 + 2.0);
+    count += bins[k - 1];
+  }
+  const float average = static_cast<float>(sum / std::max(count, 1));
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(file, "dmin.grevo", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  if (ios != IO_ROUTINES::OPEN_OK) return;
+  put(file, "# AVERAGE: " + fmt_F(average, 8, 3));
+  for (int k = 1; k <= 150; ++k) put(file, fmt_F(2.0f + 0.02f * static_cast<float>(k), 8, 3) + fmt_I(bins[k - 1], 6));
+  velk::units::close(file);
+}
+
+// Finishes the profile table, writes it to the profile file and copies the
+// total column into the B factors.
+void write_profile(int log, int file, const EnergySettings& s, Profile& prof, bool energy, float E) {
+  const int ng = RC::NPHYCNS, tot = ng + 1;
+  // Totals, with normalisation the averages per contribution.
+  if (energy && s.normalize) IO_ROUTINES::WRTMSG(492, "energy");
+  for (int r = 1; r <= M::NRES; ++r) {
+    float sum = 0.0f;
+    int count = 0;
+    for (int g = 1; g <= ng; ++g) {
+      sum += prof.P(r, g);
+      count += prof.C(r, g);
+    }
+    prof.P(r, tot) = s.normalize ? sum / static_cast<float>(std::max(count, 1)) : sum;
+    prof.C(r, tot) = count;
+    if (s.normalize)
+      for (int g = 1; g <= ng; ++g) prof.P(r, g) /= static_cast<float>(std::max(prof.C(r, g), 1));
+  }
+
+  for (int k = 0; k < 3; ++k) put(log, "");
+  int ios = 0;
+  bool compressed = false;
+  const std::string name(velk::trimmed(s.profile_file));
+  IO_ROUTINES::OPENF4(file, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  const bool open = ios == IO_ROUTINES::OPEN_OK;
+  auto both = [&](const std::string& l) {
+    put(log, l);
+    if (open) put(file, l);
+  };
+  both((energy ? "# Energy of each residue is written to: " : "# Heavy relative violation of each residue is written to: ") +
+       name);
+  both(s.normalize ? "# The profile IS normalized by the number of restraints."
+                   : "# The profile is NOT normalized by the number of restraints.");
+  // The residue sums of an energy profile should add up to the energy.
+  if (energy && !s.normalize) {
+    float sum = 0.0f;
+    for (int r = 1; r <= M::NRES; ++r) sum += prof.P(r, tot);
+    if (std::fabs(E - sum) > 0.01f * std::fabs(E)) IO_ROUTINES::WRTMSG(573, "energy", {.R1 = E, .R2 = sum});
+  }
+  // Smoothing window: the keyword keeps its value, so a second run smooths
+  // the same way.
+  const int h = std::max(s.window / 2 - 1, 0);
+  both("# The profiles are smoothed over a window of residues: " + fmt_I(2 * h + 1, 4));
+  if (h > 0) AVRTAB(h, prof.P, M::NRES, prof.P.ubound(1), tot);
+  double total = 0.0;
+  for (int g = 1; g <= ng; ++g)
+    for (int r = 1; r <= M::NRES; ++r) total += prof.P(r, g);
+  both("# The sum of all numbers in the file: " + fmt_F(total, 12, 4));
+
+  if (open) {
+    std::string columns = "#COLUMNS S S ";
+    for (int c = 1; c <= tot; ++c) columns += " N";
+    put(file, columns);
+    std::string head = "# RESID " + fmt_A("RES", 4) + " ";
+    for (int g = 1; g <= ng; ++g) head += fmt_I(g, 12);
+    head += " " + fmt_A("TOTAL", 9);
+    put(file, head);
+    put(file, "");
+  }
+  for (int r = 1; r <= M::NRES; ++r) {
+    if (open) {
+      std::string l = "  " + velk::fit(M::RESNUM(r), 5) + " " + velk::fit(M::RESNAM(r), 4) + " ";
+      for (int c = 1; c <= tot; ++c) l += fmt_G(prof.P(r, c), 12, 2);
+      put(file, l);
+    }
+    const int last = ATOM_RESIDUE_ROUTINES::IATMR2(std::span<const int>(M::IATMR1.data(), M::IATMR1.size()),
+                                                   M::NRES, M::NATM, r);
+    for (int a = M::IATMR1(r); a <= last; ++a) M::BISO(a) = prof.P(r, tot);
+  }
+  if (open) velk::units::close(file);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Profiles and statistics
+
+void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::span<const int> IRESATM, int,
+                    std::span<const int> atoms, int n, int) {
+  const float a = energy ? T / static_cast<float>(n) : std::fabs(q);
+  for (int k = 0; k < n; ++k) {
+    const int r = IRESATM[static_cast<std::size_t>(atoms[static_cast<std::size_t>(k)] - 1)];
+    prof.P(r, g) += a;
+    prof.C(r, g) += 1;
+  }
+}
+
+void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
+                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation) {
+  RMS_1 = RMS_2 = 0.0f;
+  NUM = NUMVI = NUMVP = 0;
+  const bool profile = energy || violation;
+  if (profile)
+    for (int r = 1; r <= M::NRES; ++r) {
+      prof.P(r, g) = 0.0f;
+      prof.C(r, g) = 0;
+    }
+  const NonBondedSettings nb = OBJECTIVE_FUNCTION_ROUTINES::nonbonded_settings(s);
+  const EvalData d = EvalData::current();
+  const std::span<const int> iresatm(M::IRESATM.data(), M::IRESATM.size());
+  int last_feature = 0;
+  double sum1 = 0.0, sum2 = 0.0;
+  for_each_entry(
+      g, s, [] {},
+      [&](const Entry& e) {
+        const int na = static_cast<int>(e.atoms.size()), np = static_cast<int>(e.prm.size());
+        auto call = [&](auto fn) {
+          return fn(e.form, e.nmod, e.feat, e.atoms, na, e.prm, np, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
+        };
+        const float v = call(VR::VMIN), h = call(VR::VHEAVY), q = call(VR::RVHEAVY);
+        const float T = OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(false, SCALES[static_cast<std::size_t>(g - 1)], e.form,
+                                                              e.nmod, e.feat, e.atoms, na, e.prm, np, s);
+        if (profile) UPDATE_PROFILE(energy, q, T, prof, g, iresatm, M::NATMP, e.atoms, na, M::NRES);
+        ++NUM;
+        sum1 += static_cast<double>(v) * v;
+        sum2 += static_cast<double>(h) * h;
+        if (std::fabs(q) > CUT) ++NUMVI;
+        if (T > CUT2) ++NUMVP;
+        // The dynamic groups count as distances, the solvent term as type 7.
+        last_feature = e.index > 0 ? e.feat : (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_SOLVENT ? 7 : 1);
+      },
+      [](int a) { IO_ROUTINES::WRTMSG(570, "rms_profile", {.I1 = a}); });
+  if (NUM > 0) {
+    RMS_1 = static_cast<float>(std::sqrt(sum1 / NUM));
+    RMS_2 = static_cast<float>(std::sqrt(sum2 / NUM));
+    if (CHECK_ROUTINES::ISANGLE(last_feature)) {
+      RMS_1 = ALGEBRA_ROUTINES::DEGREES(RMS_1);
+      RMS_2 = ALGEBRA_ROUTINES::DEGREES(RMS_2);
+    }
+  }
+}
+
+void SMTH(std::span<float> x, int n, int h) {
+  std::vector<float> y(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 1; i <= n; ++i) y[static_cast<std::size_t>(i - 1)] = AVERAGE(x, i, h, n);
+  std::copy(y.begin(), y.end(), x.begin());
+}
+
+float AVERAGE(std::span<const float> x, int i, int h, int n) {
+  float sw = 0.0f, sx = 0.0f;
+  const int lo = std::max(i - h, 1), hi = std::min(i + h, n);
+  if (lo > hi) return 0.0f;
+  for (int j = lo; j <= hi; ++j) {
+    const float w = 0.1f * static_cast<float>(h + 1 - std::abs(j - i));
+    sw += w;
+    sx += w * x[static_cast<std::size_t>(j - 1)];
+  }
+  return sx / std::max(sw, 0.1f);
+}
+
+void AVRTAB(int h, velk::FArray<float, 2>& P, int NRES, int MAXRES, int ncol) {
+  for (int c = 1; c <= ncol; ++c) SMTH(std::span<float>(&P(1, c), static_cast<std::size_t>(MAXRES)), NRES, h);
+}
+
+void FNDRES(std::span<const int> IRESATM, int, std::span<const int> atoms, int n, std::span<int> res, int,
+            int& nres) {
+  nres = 0;
+  for (int k = 0; k < n; ++k) {
+    const int r = IRESATM[static_cast<std::size_t>(atoms[static_cast<std::size_t>(k)] - 1)];
+    if (std::find(res.begin(), res.begin() + nres, r) == res.begin() + nres && nres < static_cast<int>(res.size()))
+      res[static_cast<std::size_t>(nres++)] = r;
+  }
+}
+
+void REPMOD(int unit, std::span<const int> counts, std::span<const int> limits) {
+  static const char* const labels[10] = {
+      "  Number of residues                       : ", "  Number of atoms                          : ",
+      "  Length of alignment                      : ", "  Number of sequences in alignment         : ",
+      "  Number of restraints                     : ", "  Number of restraint parameters           : ",
+      "  Number of restraint atoms                : ", "  Number of explicitly excluded pairs      : ",
+      "  Number of pseudo atoms                   : ", "  Optimization schedule length             : "};
+  // The residue limit serves both the residue and the alignment-length line.
+  static const int limit_of[10] = {0, 1, 0, 2, 3, 4, 5, 6, 7, 8};
+  put(unit, "");
+  put(unit, "Memory usage (maximal/actual): ");
+  for (int k = 0; k < 10; ++k)
+    put(unit, labels[k] + fmt_I(limits[static_cast<std::size_t>(limit_of[k])], 10) +
+                  fmt_I(counts[static_cast<std::size_t>(k)], 10));
+}
+
+// ---------------------------------------------------------------------------
+// The command
+
+float ENERGY(int log, int file, EnergySettings& s) {
+  const int ng = RC::NPHYCNS;
+  put(log, "");
+  put(log, "");
+  put(log, ">> ENERGY; Differences between the model's features and restraints:");
+
+  // Group weights on the current step's factors, for this command only.
+  const int st = s.run.schedule_step;
+  const bool step_ok = st >= 1 && st <= SCHED_COMMON::SCALN.ubound(2);
+  std::vector<float> saved(static_cast<std::size_t>(ng), 0.0f);
+  if (step_ok)
+    for (int g = 1; g <= ng; ++g) {
+      saved[static_cast<std::size_t>(g - 1)] = SCHED_COMMON::SCALN(g, st);
+      SCHED_COMMON::SCALN(g, st) *= value_of(s.weights, g, 1.0f);
+    }
+
+  // One evaluation with the gradient and the per-group sums.
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s.run);
+  const float E = OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, true, s.run);
+  M::REMARK = velk::fit("REMARK VELKORAN OBJECTIVE FUNCTION:" + fmt_F(E, 15, 4), 80);
+
+  const bool energy = STRING_ROUTINES::STRGIN(s.words, "ENERGY_PROFILE");
+  const bool violation = !energy && STRING_ROUTINES::STRGIN(s.words, "VIOLATIONS_PROFILE");
+
+  // Violation summary per group.
+  for (const char* l : {"", "", "Summary of the restraint violations: ", "",
+                        "   NUM     ... number of restraints.",
+                        "   NUMVI   ... number of restraints with RVIOL > VIOL_REPORT_CUT[i].",
+                        "   RVIOL   ... relative difference from the best value.",
+                        "   NUMVP   ... number of restraints with -Ln(pdf) > VIOL_REPORT_CUT2[i].",
+                        "   RMS_1   ... RMS(feature, minimally_violated_basis_restraint, NUMB).",
+                        "   RMS_2   ... RMS(feature, best_value, NUMB).",
+                        "   MOL.PDF ... scaled contribution to -Ln(Molecular pdf).", ""})
+    put(log, l);
+  put(log, fmt_A("#", 2) + " " + fmt_A("RESTRAINT_GROUP", 35) + "  " + fmt_A("NUM", 7) + " " + fmt_A("NUMVI", 7) +
+               fmt_A("NUMVP", 7) + fmt_A("RMS_1", 8) + fmt_A("RMS_2", 8) + " " + fmt_A("MOL.PDF", 15) + " " +
+               fmt_A("S_i", 7));
+  put(log, std::string(102, '-'));
+  Profile prof;
+  if (energy || violation) {
+    prof.P.resize2(1, std::max(DA::MAXRES, M::NRES), 1, ng + 1, false);
+    prof.C.resize2(1, std::max(DA::MAXRES, M::NRES), 1, ng + 1, false);
+  }
+  const int sc = step_ok ? st : 1;
+  const std::span<const float> scales(&SCHED_COMMON::SCALN(1, sc), static_cast<std::size_t>(ng));
+  for (int g = 1; g <= ng; ++g) {
+    float rms1 = 0.0f, rms2 = 0.0f;
+    int num = 0, numvi = 0, numvp = 0;
+    RMS_PROFILE(scales, g, rms1, rms2, num, numvi, numvp, value_of(s.cut, g, BIG), value_of(s.cut2, g, BIG), s.run,
+                prof, energy, violation);
+    put(log, fmt_I(g, 2) + " " + velk::fit(RC::CSRNAM(g), 35) + ": " + fmt_I(num, 7) + " " + fmt_I(numvi, 7) +
+                 fmt_I(numvp, 7) + " " + fmt_F(rms1, 7, 3) + " " + fmt_F(rms2, 7, 3) + " " +
+                 fmt_G(OPT_COMMON::VIOLTYP(g), 15, 5) + " " + fmt_F(scales[static_cast<std::size_t>(g - 1)], 7, 3));
+  }
+
+  if (energy || violation) write_profile(log, file, s, prof, energy, E);
+
+  // Listings of the violated restraints: short, then detailed.
+  std::vector<float> cuts(static_cast<std::size_t>(ng));
+  for (int g = 1; g <= ng; ++g) cuts[static_cast<std::size_t>(g - 1)] = value_of(s.cut, g, BIG);
+  if (STRING_ROUTINES::STRGIN(s.words, "LONG")) WRT_RESTRAINTS(log, false, cuts, s.run.dielectric, s.run);
+  if (STRING_ROUTINES::STRGIN(s.words, "VERY_LONG")) WRT_RESTRAINTS(log, true, cuts, s.run.dielectric, s.run);
+
+  if (STRING_ROUTINES::STRGIN(s.words, "SYMMETRY")) symmetry_report(log, s.symmetry_cutoff);
+
+  // Gradient magnitudes in the B factors.
+  if (STRING_ROUTINES::STRGIN(s.words, "GRADIENT") && M::NATM > 0)
+    for (int a = 1; a <= M::NATM; ++a) {
+      const float q = OPT_COMMON::DVX(a) * OPT_COMMON::DVX(a) + OPT_COMMON::DVY(a) * OPT_COMMON::DVY(a) +
+                      OPT_COMMON::DVZ(a) * OPT_COMMON::DVZ(a);
+      M::BISO(a) = q <= 1e-37f ? 0.0f : std::sqrt(q);
+    }
+
+  if (s.run.dynamic_pairs) {
+    contact_histogram(log);
+    if (s.histogram_file) dmin_histogram(file);
+  }
+
+  if (step_ok)
+    for (int g = 1; g <= ng; ++g) SCHED_COMMON::SCALN(g, st) = saved[static_cast<std::size_t>(g - 1)];
+  put(log, "");
+  put(log, "<< end of ENERGY.");
+  return E;
+}
+
+}  // namespace ENERGY_MODULE

@@ -1,0 +1,125 @@
+// ENERGY_MODULE: the energy command.  One evaluation of the objective
+// function for the current model, restraints and schedule step, and what it
+// says about the model: the run summary, violation statistics per physical
+// restraint group, listings of violated restraints (short lines or detailed
+// blocks), the symmetry-breaking atom pairs, per-residue energy or
+// violation profiles (a plot data table, copied into the B factors), atomic
+// gradient magnitudes, the distribution of short non-bonded contacts and
+// the minimal-distance histogram file "dmin.grevo".
+//
+// The routines read the model, restraint, schedule and optimiser state
+// modules (MODEL_COMMON, RESTR_COMMON, SCHED_COMMON, OPT_COMMON, LIB_COMMON,
+// SYMMETRY_COMMON, HASH_COMMON) as the objective function does; the values
+// of the script's keywords come in an EnergySettings record.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "routines/objective_function_routines.h"
+#include "support/farray.h"
+
+namespace ENERGY_MODULE {
+
+using OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings;
+using OBJECTIVE_FUNCTION_ROUTINES::RunSettings;
+
+// The keyword values of one energy command.
+struct EnergySettings {
+  RunSettings run;
+  std::vector<float> cut;      // VIOL_REPORT_CUT (real 34), one per group
+  std::vector<float> cut2;     // VIOL_REPORT_CUT2 (real 75), one per group
+  std::vector<float> weights;  // group weights (real 71), one per group
+  float symmetry_cutoff = 0.0f;  // real 43 (angstrom)
+  std::string words;             // output words (string 38)
+  bool histogram_file = false;   // logical 39: write "dmin.grevo"
+  bool normalize = false;        // logical 68: profiles per contribution
+  std::string profile_file;      // string 12, completed by the front-end
+  int window = 0;                // smoothing window of the profiles (integer 66)
+  int id1 = 0, id2 = 0;          // ID1, ID2 of the run summary
+};
+
+// Runs the command: report on unit `log`, profile and histogram files on
+// unit `file`.  Returns the objective function value (-999 when the pair
+// update failed).  SCALN of the current step is the same afterwards.
+float ENERGY(int log, int file, EnergySettings& s);
+
+// ---------------------------------------------------------------------------
+// Entries: a restraint of the store, or one that a dynamic term builds for
+// a pair or an atom while it is evaluated.
+
+struct Entry {
+  int form = 0, nmod = 0, feat = 0, group = 0;
+  std::span<const int> atoms;
+  std::span<const float> prm;
+  int position = 0;  // place in the list walked (restraints, pairs, atoms)
+  int index = 0;     // index in the restraint store; 0 for built entries
+  float scale = 1.0f;
+};
+
+// The restraint evaluation data of the current model: coordinates, ATMACC
+// and NATNGH of the NATMP real and pseudo atoms.
+struct EvalData {
+  std::span<const float> X, Y, Z, ATMACC;
+  int NATM = 0;
+  std::span<const int> NATNGH;
+  static EvalData current();
+};
+
+// The entries of physical restraint group g in the order of the listings:
+// the selected restraints of the group, then the dynamic term of the group
+// when its switch is on (solvent 32 over the selected atoms; soft sphere 5,
+// Coulomb 7, Lennard-Jones 6 and statistical potential 31 over the pair
+// list).  Each section begins with a call of `section`; a selected atom
+// without an atom class in the solvent section goes to `no_class`.
+void for_each_entry(int g, const RunSettings& s, const std::function<void()>& section,
+                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class);
+
+// ---------------------------------------------------------------------------
+// Residue profiles and group statistics.
+
+// Profile table P and count table C: MAXRES rows by NPHYCNS + 1 columns.
+struct Profile {
+  velk::FArray<float, 2> P;
+  velk::FArray<int, 2> C;
+};
+
+// Statistics of group g (the scales are the current step's, weighted);
+// with a profile request, fills column g of the tables.
+void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
+                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation);
+// Adds one entry's share: T / n (energy) or |q| (violation) to the residue
+// of each of its n atoms.
+void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::span<const int> IRESATM, int NATMP,
+                    std::span<const int> atoms, int n, int NRES);
+// Smooths columns 1..ncol of P over rows 1..NRES with half-width h.
+void AVRTAB(int h, velk::FArray<float, 2>& P, int NRES, int MAXRES, int ncol);
+// Smooths x(1..n) in place: weights h + 1 - |j - i| within the window,
+// renormalised where the window is cut at the ends.
+void SMTH(std::span<float> x, int n, int h);
+// One position of SMTH; 0 for an empty window.
+float AVERAGE(std::span<const float> x, int i, int h, int n);
+// The distinct residues of an atom list, in order of first appearance.
+void FNDRES(std::span<const int> IRESATM, int, std::span<const int> atoms, int n, std::span<int> res, int,
+            int& nres);
+// Table of array limits and current sizes: ten current counts, nine limits
+// (the residue limit serves the residue and alignment-length lines).
+void REPMOD(int unit, std::span<const int> counts, std::span<const int> limits);
+
+// ---------------------------------------------------------------------------
+// Listings of violated restraints.
+
+// The short (detailed = false) or detailed listing over groups 1..NPHYCNS.
+void WRT_RESTRAINTS(int unit, bool detailed, std::span<const float> cut, float dielectric, const RunSettings& s);
+// One group: its sections, each numbered from 1 in the short listing.
+void WRT_RESTRAINTS_PHYTYP(int unit, bool detailed, int g, float cut, float dielectric, const std::string& name,
+                           const RunSettings& s);
+// Lists the entry when VIOLRSR finds it violated.
+void WRT_RESTRAINT(int unit, bool detailed, float cut, const Entry& e, int& counter, const std::string& name,
+                   float dielectric, const NonBondedSettings& nb);
+void WRT_VIOL_SHORT(int unit, const Entry& e, int& counter, const NonBondedSettings& nb);
+void WRT_VIOL_LONG(int unit, const Entry& e, const std::string& name, float dielectric, const NonBondedSettings& nb);
+
+}  // namespace ENERGY_MODULE
