@@ -23,7 +23,6 @@ void ACT88() { TOP_ROUTINES::command_not_built(88); }
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
-void ACT91() { TOP_ROUTINES::command_not_built(91); }
 void ACT92() { TOP_ROUTINES::command_not_built(92); }
 void ACT93() { TOP_ROUTINES::command_not_built(93); }
 void ACT95() { TOP_ROUTINES::command_not_built(95); }

@@ -1,13 +1,17 @@
-// Front-end of command 55 (MAKE_RESTRAINTS): sizes the restraint store and
-// hands the keyword values of the call to the command.
+// Front-ends of command 55 (MAKE_RESTRAINTS), which sizes the restraint
+// store and hands the keyword values of the call to the command, and of
+// command 91 (SPLINE_RESTRAINTS).
 #include <string>
 #include <vector>
 
 #include "commands/make_restraints_module.h"
+#include "commands/spline_restraints_module.h"
 #include "definitions/top_common.h"
+#include "main/top_act_objective.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
 
 namespace {
 
@@ -84,3 +88,19 @@ void ACT55() {
 }
 
 }  // namespace TOP_ACT1_ROUTINES
+
+namespace TOP_ACT2_ROUTINES {
+
+// SPLINE_RESTRAINTS: the selected restraints of one kind become splines.
+void ACT91() {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings run = TOP_ACT1_ROUTINES::objective_settings();
+  SPLINE_RESTRAINTS_MODULE::Settings s;
+  s.plot = STRING_ROUTINES::STRGIN(svar(38), "SPLINE");
+  for (int v = 1; v <= 3; ++v) s.kind[v - 1] = ivar(61, v);
+  s.h = rvar(68);
+  s.w = rvar(69);
+  s.min_points = ivar(64);
+  SPLINE_RESTRAINTS_MODULE::SPLINE_RESTRAINTS(s, run);
+}
+
+}  // namespace TOP_ACT2_ROUTINES

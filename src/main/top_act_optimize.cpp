@@ -7,6 +7,7 @@
 #include "commands/optimize_module.h"
 #include "definitions/opt_common.h"
 #include "definitions/top_common.h"
+#include "main/top_act_objective.h"
 #include "main/top_frame.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
@@ -26,6 +27,8 @@ void set_lvar(int k, bool value, std::string_view tag) {
   if (k < 1 || k > t.N || k > t.DAT.ubound()) return;
   ALLOC_ROUTINES::SET1LOGVARS(t.DAT(k), 1, value, tag);
 }
+
+}  // namespace
 
 // The objective function's keywords.
 OBJECTIVE_FUNCTION_ROUTINES::RunSettings objective_settings() {
@@ -55,6 +58,8 @@ OBJECTIVE_FUNCTION_ROUTINES::RunSettings objective_settings() {
   for (int v = 1; v <= 4; ++v) s.exclude[v - 1] = lvar(77, v);
   return s;
 }
+
+namespace {
 
 // What the preparation writes back: the combined pair-list switch and, for
 // an undefined method, the schedule step's.
