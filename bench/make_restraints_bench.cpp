@@ -31,25 +31,19 @@ namespace {
 namespace M = MODEL_COMMON;
 namespace R = RESTR_COMMON;
 
-const std::string kLysozyme =
-    "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMN"
-    "AWVAWRNRCKGTDVQAWIRGCRL";
+using velk_bench::kLysozyme;
 
 void model_of_300_residues() {
   static bool done = false;
   if (done) return;
   done = true;
-  velk_bench::quiet_messages();
-  velk_bench::residue_types();
-  velk_bench::radii();
+  velk_bench::topology_library();
   {
     using namespace DIHLIB_COMMON;
     RDLIB_ROUTINES::RDRDIH(11, velk_bench::kLib + "/resdih.lib", false, DIHNAM, NDIHT, NDIHC, NDIHLIB, DIHLIB,
                            NDIHOPT, WDIHLIB, ADIHLIB, SDIHLIB, DIHCLS, RESIDUES_CONSTANTS::MRESTYP,
                            RESIDUES_CONSTANTS::MDIHTYP, RESIDUES_CONSTANTS::MDIHOPT);
   }
-  READ_TOPOLOGY_MODULE::READ_TOPOLOGY(11, velk_bench::kLib + "/top.lib", false, TOPOL_COMMON::NRTL,
-                                      TOPOL_COMMON::NRESRT, RESIDUES_COMMON::NRESTYP);
   {
     using namespace PARAM_COMMON;
     using namespace RESTR_COMMON;

@@ -124,8 +124,7 @@ void R_STEREO(bool bonds, bool angles, bool dihedrals, bool impropers, int min_s
 
 int ADDCRS(std::span<const int> list, int n, int natoms, int feat, int kind, int min_selected) {
   const int before = RESTR_COMMON::NCSR;
-  const std::span<const bool> pick = csp(M::PICATM).first(std::min<std::size_t>(M::PICATM.allocated() ? M::PICATM.size() : 0,
-                                                                                 static_cast<std::size_t>(std::max(M::NATM, 0))));
+  const std::span<const bool> pick = csp(M::PICATM);  // column 1 leads: the first selection
   n = std::min(n, static_cast<int>(list.size()) / natoms);
   for (int e = 1; e <= n; ++e) {
     const std::span<const int> atoms = list.subspan(static_cast<std::size_t>((e - 1) * natoms), natoms);

@@ -229,9 +229,15 @@ void SPLINE_RESTRAINTS(const Settings& s, OF::RunSettings& run) {
   OF::PREPPDF(run);
   const OF::NonBondedSettings nb = OF::nonbonded_settings(run);
 
-  // Steps 3 and 4: every selected restraint of the kind, in list order.
+  // Steps 3 and 4: every selected restraint of the kind, in list order
+  // (none with a spacing that cannot make a grid).
   const int old = R::NICSR;
   int converted = 0;
+  if (!(s.h > 0.0f)) {
+    IO_ROUTINES::WRTMSG(947, "spline_restraints", {.R1 = s.h});
+    IO_ROUTINES::WRTMSG(463, "spline_restraints", {.I1 = 0});
+    return;
+  }
   std::vector<float> p(static_cast<std::size_t>(std::max(s.capacity, 0)), 0.0f);
   for (int k = 1; k <= old; ++k) {
     const int i = R::INDCSR(k);

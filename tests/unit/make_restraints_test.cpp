@@ -33,6 +33,7 @@
 #include "definitions/restr_common.h"
 #include "definitions/special_common.h"
 #include "definitions/topol_common.h"
+#include "il2_fixture.h"
 #include "io_test_support.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
@@ -520,32 +521,12 @@ class NonBonded : public Derivation {
  protected:
   void SetUp() override {
     Derivation::SetUp();
-    std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
-    ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
-    struct Atom {
-      int residue;
-      std::string name;
-      float x, y, z;
-    };
-    std::vector<Atom> atoms;
     std::vector<std::string> names;
-    std::string line, last_id;
-    while (std::getline(pdb, line)) {
-      if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-      const std::string id = line.substr(22, 5);
-      if (id != last_id) {
-        const std::string res = line.substr(17, 3);
-        names.push_back(res == "HIS" ? "HSD" : res);
-        last_id = id;
-      }
-      std::string name = line.substr(12, 4);
-      name = std::string(velk::trimmed(name.erase(0, name.find_first_not_of(' '))));
-      atoms.push_back({static_cast<int>(names.size()), name, std::stof(line.substr(30, 8)),
-                       std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
-    }
+    std::vector<velk_test::Il2Atom> atoms;
+    ASSERT_TRUE(velk_test::read_il2(names, atoms)) << "fixture il2_heavy.pdb";
     generate(names);
     for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
-    for (const Atom& a : atoms) {
+    for (const velk_test::Il2Atom& a : atoms) {
       const int i = atom(a.residue, a.name);
       ASSERT_GT(i, 0) << a.residue << ":" << a.name;
       M::X(i) = a.x;

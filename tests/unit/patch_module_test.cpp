@@ -21,6 +21,7 @@
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/topol_common.h"
+#include "il2_fixture.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
@@ -304,29 +305,9 @@ TEST_F(Generation, ModelDisulfidesFromCoordinatesSkipUndefinedSulfurs) {
 // a model generated from the fixture's own residues: of its three cysteines
 // only Cys58 and Cys105 (model residues 55 and 98) are bridged.
 TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
-  struct Atom {
-    int residue;
-    std::string name;
-    float x, y, z;
-  };
-  std::ifstream pdb(std::string(VELK_TEST_DATA) + "/structdata/il2_heavy.pdb");
-  ASSERT_TRUE(pdb) << "fixture il2_heavy.pdb";
   std::vector<std::string> names;
-  std::vector<Atom> atoms;
-  std::string line, last_id;
-  while (std::getline(pdb, line)) {
-    if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-    const std::string id = line.substr(22, 5);
-    if (id != last_id) {
-      const std::string res = line.substr(17, 3);
-      names.push_back(res == "HIS" ? "HSD" : res);
-      last_id = id;
-    }
-    std::string name = line.substr(12, 4);
-    name.erase(0, name.find_first_not_of(' '));
-    atoms.push_back({static_cast<int>(names.size()), std::string(velk::trimmed(name)),
-                     std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
-  }
+  std::vector<velk_test::Il2Atom> atoms;
+  ASSERT_TRUE(velk_test::read_il2(names, atoms)) << "fixture il2_heavy.pdb";
   ASSERT_EQ(names.size(), 126u);
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 200, 3000, 1.0f, 1, ALLOC_ROUTINES::PairShellKeywords{});
   read_library(kLib + "/top.lib");
@@ -339,7 +320,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
     return 0;
   };
   for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
-  for (const Atom& a : atoms) {
+  for (const velk_test::Il2Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     M::X(i) = a.x;
@@ -352,7 +333,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
   EXPECT_EQ(M::ISS(2, 1), 98);
   EXPECT_EQ(count_msg(522), 1);
   // The patch renumbers the atoms; every fixture coordinate stays on its atom.
-  for (const Atom& a : atoms) {
+  for (const velk_test::Il2Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     EXPECT_EQ(M::X(i), a.x) << a.residue << ":" << a.name;

@@ -148,7 +148,11 @@ TEST_F(Splines, TheLastRestraintIsConvertedInPlace) {
   add(3, 1, 7, 1, {1.0f, 2.0f});  // an earlier restraint stays as it was
   const int i = add(4, 2, 1, 9, {0.5f, 0.5f, 3.0f, 5.0f, 0.5f, 0.25f});
   const int first = R::IPCSR(i), atoms = R::IATM(i);
+  // A full parameter list grows for the spline.
+  DYNAMIC_ALLOCATION_COMMON::MPRMCNS = R::NPRMCNS;
+  ALLOC_ROUTINES::AMPRMCNS(0, R::NPRMCNS, R::PCSR);
   ASSERT_TRUE(S::SPLINELAST(i, kNB, 4.0f, 5, 400, 0.5f));
+  EXPECT_GE(DYNAMIC_ALLOCATION_COMMON::MPRMCNS, R::NPRMCNS);
   EXPECT_EQ(R::ITCSR(1, i), 10);
   EXPECT_EQ(R::ITCSR(2, i), 12);
   EXPECT_EQ(R::ITCSR(3, i), 1);
@@ -190,9 +194,14 @@ TEST_F(Splines, CommandReplacesTheSelectedRestraintsOfTheKind) {
   EXPECT_FALSE(std::filesystem::exists("spl.S00010001"));
   (void)harmonic;
   (void)harmonic2;
-  // No restraint of the kind: nothing changes.
+  // No restraint of the kind, or no usable spacing: nothing changes.
   s.kind[0] = 7;
   S::SPLINE_RESTRAINTS(s, run);
+  s.kind[0] = 3;
+  s.kind[2] = 2;
+  s.h = 0.0f;
+  S::SPLINE_RESTRAINTS(s, run);
+  EXPECT_EQ(count_msg(947), 1);
   EXPECT_EQ(R::NCSR, 6);
   EXPECT_EQ(R::NICSR, 4);
 }
