@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -28,17 +29,22 @@
 #include "definitions/model_common.h"
 #include "definitions/param_common.h"
 #include "definitions/radii_common.h"
+#include "definitions/pseudo_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/residues_constants.h"
 #include "definitions/restr_common.h"
+#include "definitions/sched_common.h"
 #include "definitions/special_common.h"
+#include "definitions/symmetry_common.h"
 #include "definitions/topol_common.h"
 #include "il2_fixture.h"
 #include "io_test_support.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/cg_routines.h"
 #include "routines/io_routines.h"
+#include "routines/objective_function_routines.h"
 #include "routines/patch_module.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
@@ -53,6 +59,7 @@ namespace K = MKILST_COMMON;
 namespace P = PARAM_COMMON;
 namespace R = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
+namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
 using MAKE_RESTRAINTS_MODULE::Settings;
 
 const std::string kLib = VELK_LIB_DIR;
@@ -624,6 +631,53 @@ TEST_F(NonBonded, CoulombAndLennardJonesPairsAndTheReport) {
   };
   EXPECT_EQ(report, expected);
   EXPECT_GT(ncoulomb, 100);
+}
+
+// The restraints of the heavy atoms (every entry fully selected) and their
+// contacts bring a perturbed interleukin-2 back below the energy of the
+// crystal structure.
+TEST_F(NonBonded, StereoAndContactRestraintsAreMinimised) {
+  int n = 0;
+  for (int i = 1; i <= M::NATM; ++i) {
+    M::PICATM(i, 1) = M::X(i) != -999.0f;
+    if (M::PICATM(i, 1)) M::INDATS(++n, 1) = i;
+  }
+  M::NATMS(1) = M::NATMSP = n;
+  Settings s = kind("STEREO");
+  s.min_selected = 99;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  const int stereo = R::NCSR;
+  s = kind("SPHERE", true);
+  s.nonbonded_sel_atoms = 0;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+  ASSERT_GT(stereo, 4000);
+  ASSERT_GT(R::NCSR, stereo);
+  for (int k = 1; k <= R::NCSR; ++k)
+    for (int atom : restraint(k).atoms) ASSERT_TRUE(M::PICATM(atom, 1)) << "restraint " << k;
+
+  PSEUDO_COMMON::NPSEUDO = 0;
+  SYMMETRY_COMMON::NSEGSYM = 0;
+  for (int g = 1; g <= R::NPHYCNS; ++g) SCHED_COMMON::SCALN(g, 1) = 1.0f;
+  SCHED_COMMON::IMETHN(1) = 1;
+  OF::RunSettings run;
+  OF::PREPPDF(run);
+  const float crystal = OF::OBJFUNC(false, false, run);
+  std::mt19937 rng(11);
+  std::normal_distribution<float> shift(0.0f, 0.2f);
+  for (int k = 1; k <= n; ++k) {
+    const int i = M::INDATS(k, 1);
+    M::X(i) += shift(rng);
+    M::Y(i) += shift(rng);
+    M::Z(i) += shift(rng);
+  }
+  const float perturbed = OF::OBJFUNC(false, false, run);
+  ASSERT_GT(perturbed, 2.0f * crystal);
+  int status = -1;
+  CG_ROUTINES::CONMIN(status, 1000, 1e-4f, run);
+  const float minimised = OF::OBJFUNC(false, false, run);
+  EXPECT_NE(status, 3);
+  EXPECT_LT(minimised, crystal);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0) << "no error on the way";
 }
 
 // Small hand-made models for the selection, cutoff and atom-type rules.
