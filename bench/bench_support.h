@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "commands/read_topology_module.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/radii_common.h"
+#include "definitions/residues_common.h"
 #include "definitions/top_common.h"
+#include "definitions/topol_common.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
@@ -44,6 +47,23 @@ inline void radii() {
   using namespace RADII_COMMON;
   RDLIB_ROUTINES::RDVDW(11, kLib + "/radii.lib", VDWATM, VDWCNT, NVDWTYP, CHARMM_CONSTANTS::MATTYP,
                         CHARMM_CONSTANTS::MAXMOD, NVDWMOD);
+}
+
+// Hen lysozyme's sequence, the chain of the topology benchmarks.
+inline const std::string kLysozyme =
+    "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMN"
+    "AWVAWRNRCKGTDVQAWIRGCRL";
+
+// Messages, residue types, radii and the residue topology library lib/top.lib.
+inline void topology_library() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  quiet_messages();
+  residue_types();
+  radii();
+  READ_TOPOLOGY_MODULE::READ_TOPOLOGY(11, kLib + "/top.lib", false, TOPOL_COMMON::NRTL, TOPOL_COMMON::NRESRT,
+                                      RESIDUES_COMMON::NRESTYP);
 }
 
 }  // namespace velk_bench

@@ -23,21 +23,9 @@
 
 namespace {
 
-const std::string kLib = std::string(VELK_SOURCE_DIR) + "/lib";
-const std::string kLysozyme =
-    "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMN"
-    "AWVAWRNRCKGTDVQAWIRGCRL";
+using velk_bench::kLysozyme;
 
-void start_up() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  velk_bench::quiet_messages();
-  velk_bench::residue_types();
-  velk_bench::radii();
-  READ_TOPOLOGY_MODULE::READ_TOPOLOGY(11, kLib + "/top.lib", false, TOPOL_COMMON::NRTL, TOPOL_COMMON::NRESRT,
-                                      RESIDUES_COMMON::NRESTYP);
-}
+void start_up() { velk_bench::topology_library(); }
 
 std::vector<std::string> names_of(int copies) {
   std::vector<std::string> names;

@@ -11,6 +11,8 @@ command -v gzip >/dev/null 2>&1 || need+=(gzip)
 # Independent structure readers for the model-file cross-checks.
 /usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1 || need+=(python3-gemmi)
 /usr/bin/python3 -c 'import Bio.PDB' >/dev/null 2>&1 || need+=(python3-biopython)
+# SciPy: the natural cubic splines that the spline restraints are checked against.
+/usr/bin/python3 -c 'import scipy.interpolate' >/dev/null 2>&1 || need+=(python3-scipy)
 # Independent tools of the structure-data cross-checks.
 command -v freesasa >/dev/null 2>&1 || need+=(freesasa)
 command -v mkdssp >/dev/null 2>&1 || need+=(dssp)

@@ -1,8 +1,8 @@
 // Restraint-file reading: the layout test, the native reader (records "V",
 // "R", "E", "P"), the pseudo-atom lookup, the command routine that sizes and
-// selects, and the spline completion of restraints read from files with the
-// natural cubic spline of evenly spaced values (tridiagonal elimination).
+// selects, and the spline completion of restraints read from files.
 #include "commands/read_restraints_module.h"
+#include "commands/spline_restraints_module.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,31 +24,7 @@
 
 namespace {
 constexpr int kSplineForm = 10;
-
-float at(std::span<const float> v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
 }  // namespace
-
-namespace SPLINE_RESTRAINTS_MODULE {
-
-void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2) {
-  if (n < 1) return;
-  auto Y2 = [&](int i) -> float& { return y2[static_cast<std::size_t>(i - 1)]; };
-  std::vector<float> u(static_cast<std::size_t>(n), 0.0f);
-  auto U = [&](int i) -> float& { return u[static_cast<std::size_t>(i - 1)]; };
-  // Forward elimination of the tridiagonal system.
-  Y2(1) = 0.0f;
-  U(1) = 0.0f;
-  for (int i = 2; i <= n - 1; ++i) {
-    const float q = 0.5f * Y2(i - 1) + 2.0f;
-    Y2(i) = -0.5f / q;
-    U(i) = (6.0f * ((at(y, i + 1) - at(y, i)) / h - (at(y, i) - at(y, i - 1)) / h) / (2.0f * h) - 0.5f * U(i - 1)) / q;
-  }
-  // Back substitution, the last value being 0 (natural end).
-  Y2(n) = 0.0f;
-  for (int k = n - 1; k >= 1; --k) Y2(k) = Y2(k) * Y2(k + 1) + U(k);
-}
-
-}  // namespace SPLINE_RESTRAINTS_MODULE
 
 namespace READ_RESTRAINTS_MODULE {
 

@@ -1,19 +1,10 @@
 // Restraint-file services: the completion of cubic-spline restraints, whose
 // files carry the tabulated values but not the spline's second derivatives.
-// The natural cubic spline that the completion needs is kept here too until
-// the spline-restraint module is in the tree.
 #pragma once
 
 #include <span>
 
-namespace SPLINE_RESTRAINTS_MODULE {
-
-// Second derivatives y2(1..n) of the natural cubic spline (zero second
-// derivative at both ends) through n values y(1..n) spaced h apart.  For
-// n = 2 both are 0.  y and y2 must hold n values each.
-void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2);
-
-}  // namespace SPLINE_RESTRAINTS_MODULE
+#include "commands/spline_restraints_module.h"
 
 namespace READ_RESTRAINTS_MODULE {
 

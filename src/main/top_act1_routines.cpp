@@ -32,7 +32,6 @@ void ACT46() {
 // Does nothing.
 void ACT52() {}
 
-void ACT55() { TOP_ROUTINES::command_not_built(55); }
 // Does nothing.
 void ACT70() {}
 

@@ -930,11 +930,29 @@ void UPDATE_MAXCNS(int report, int restraints_needed) {
   using namespace RESTR_COMMON;
   DA::MAXCNS = std::max({MAXATM2MAXCNS(DA::MAXATM), restraints_needed, clamp_size(NCSR + 10LL), 1});
   AMAXCNS(0, DA::MAXCNS, RESTRAINT_CONSTANTS::NCSRDESC, ITCSR, IATM, IPCSR, INDCSR);
-  DA::MATMCNS = MAXCNS2MATMCNS(DA::MAXCNS);
+  // Restraints of many atoms or parameters (splines) may fill more than
+  // the per-restraint allowance: the lists never shrink below their use.
+  DA::MATMCNS = std::max(MAXCNS2MATMCNS(DA::MAXCNS), NATMCNS);
   AMATMCNS(0, DA::MATMCNS, INDATM);
-  DA::MPRMCNS = MAXCNS2MPRMCNS(DA::MAXCNS);
+  DA::MPRMCNS = std::max(MAXCNS2MPRMCNS(DA::MAXCNS), NPRMCNS);
   AMPRMCNS(0, DA::MPRMCNS, PCSR);
   if (report > 0) MEM_ALLOCATED(report, "amprmcns");
+}
+
+void ROOM_FOR_RESTRAINTS(int report, int restraints, int atoms, int parameters) {
+  using namespace RESTR_COMMON;
+  // Each limit at least doubles when it grows, so appending one restraint
+  // at a time costs amortised constant time.
+  if (NCSR + static_cast<long long>(restraints) >= DA::MAXCNS || NICSR + static_cast<long long>(restraints) > DA::MAXCNS)
+    UPDATE_MAXCNS(report, clamp_size(std::max(2LL * DA::MAXCNS, std::max(NCSR, NICSR) + restraints + 10LL)));
+  if (NATMCNS + static_cast<long long>(atoms) > DA::MATMCNS) {
+    DA::MATMCNS = clamp_size(std::max(2LL * DA::MATMCNS, NATMCNS + static_cast<long long>(atoms)));
+    AMATMCNS(report, DA::MATMCNS, INDATM);
+  }
+  if (NPRMCNS + static_cast<long long>(parameters) > DA::MPRMCNS) {
+    DA::MPRMCNS = clamp_size(std::max(2LL * DA::MPRMCNS, NPRMCNS + static_cast<long long>(parameters)));
+    AMPRMCNS(report, DA::MPRMCNS, PCSR);
+  }
 }
 
 void UPDATE_MAXACNS(int report, int restraints_needed, int parameters_needed, int atom_types_needed) {

@@ -219,6 +219,10 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
 void UPDATE_MAXSEQ(int report, int entries_needed, int counted, int& string_table_size);
 void UPDATE_MPAIRS(int report, int pairs_needed, const PairShellKeywords& shell);
 void UPDATE_MAXCNS(int report, int restraints_needed);
+// Grows the restraint store (MAXCNS with the selected list, MATMCNS,
+// MPRMCNS) so that `restraints` more restraints with `atoms` atoms and
+// `parameters` parameters fit after what it holds; nothing shrinks.
+void ROOM_FOR_RESTRAINTS(int report, int restraints, int atoms, int parameters);
 void UPDATE_MAXACNS(int report, int restraints_needed, int parameters_needed, int atom_types_needed);
 void UPDATE_MATTMOD_MGRPATM(int report, int members_needed, int groups_needed);
 void UPDATE_MRESDB(int report, int floor, int& limit, int needed, velk::FArray<std::int8_t, 1>& store);

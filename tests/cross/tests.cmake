@@ -32,3 +32,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/make_chains.cmake)
 # The sphere search of pick_atoms against Biopython's NeighborSearch.
 include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)
+# Spline restraints against SciPy.
+include(${CMAKE_CURRENT_LIST_DIR}/spline.cmake)

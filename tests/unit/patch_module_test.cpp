@@ -21,6 +21,7 @@
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/topol_common.h"
+#include "il2_fixture.h"
 #include "io_test_support.h"
 #include "structdata_test_support.h"
 #include "routines/alloc_routines.h"
@@ -321,7 +322,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
     return 0;
   };
   for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
-  for (const Atom& a : atoms) {
+  for (const velk_test::Il2Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     M::X(i) = a.x;
@@ -334,7 +335,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
   EXPECT_EQ(M::ISS(2, 1), 98);
   EXPECT_EQ(count_msg(522), 1);
   // The patch renumbers the atoms; every fixture coordinate stays on its atom.
-  for (const Atom& a : atoms) {
+  for (const velk_test::Il2Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     EXPECT_EQ(M::X(i), a.x) << a.residue << ":" << a.name;

@@ -1,0 +1,170 @@
+// make_restraints: recognises the kind word, empties the store unless
+// restraints are added, runs the kind's preparation and generator, and
+// appends the new restraints to the selected ones in the order made.
+#include "commands/make_restraints_module.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/restraint_generators.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/model_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/restraint_constants.h"
+#include "routines/alloc_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
+#include "routines/restraint_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+
+namespace MAKE_RESTRAINTS_MODULE {
+
+namespace {
+
+namespace R = RESTR_COMMON;
+namespace DA = DYNAMIC_ALLOCATION_COMMON;
+namespace M = MODEL_COMMON;
+
+template <class T, int Rank>
+std::span<T> sp(velk::FArray<T, Rank>& a) {
+  return {a.data(), a.allocated() ? a.size() : 0};
+}
+template <class T, int Rank>
+std::span<const T> csp(const velk::FArray<T, Rank>& a) {
+  return {a.data(), a.allocated() ? a.size() : 0};
+}
+
+// Kinds 1 to 10 derive restraints from aligned templates and statistical
+// tables, whose set-up this version does not have yet: the kind ends with
+// an error and makes nothing.
+void template_kind_not_available(int, const Settings& s) {
+  IO_ROUTINES::WRTMSG(944, "make_restraints", {.S1 = velk::trimmed(s.kind)});
+}
+
+// The residue range of ALPHA and STRAND: the first two identifiers, both
+// resolved in the model; false (message 945) otherwise.
+bool residue_range(const Settings& s, int& first, int& last) {
+  const int n = static_cast<int>(s.range_ids.size());
+  std::vector<int> index(static_cast<std::size_t>(std::max(n, 1)), 0);
+  if (n > 0) ATOM_RESIDUE_ROUTINES::IRESINDA(s.range_ids, n, csp(M::RESNUM), csp(M::CHAIN), M::NRES, index);
+  if (n < 2 || index[0] <= 0 || index[1] <= 0) {
+    IO_ROUTINES::WRTMSG(945, "make_restraints", {.I1 = n});
+    return false;
+  }
+  first = index[0];
+  last = index[1];
+  return true;
+}
+
+}  // namespace
+
+const std::array<std::string, NRSRTYP>& RSRLST() {
+  static const std::array<std::string, NRSRTYP> words = [] {
+    const char* w[NRSRTYP] = {"PHI_DIHEDRAL",  "PSI_DIHEDRAL",  "OMEGA_DIHEDRAL", "CHI1_DIHEDRAL", "CHI2_DIHEDRAL",
+                              "CHI3_DIHEDRAL", "CHI4_DIHEDRAL", "CHI5_DIHEDRAL",  "PHI-PSI_BINORMAL", "DISTANCE",
+                              "STEREO",        "BOND",          "ANGLE",          "IMPROPER",      "DIHEDRAL",
+                              "MRFP_STEREO",   "MRFP_BOND",     "MRFP_ANGLE",     "MRFP_DIHEDRAL", "SPHERE",
+                              "SPHERE14",      "LJ",            "LJ14",           "COULOMB",       "COULOMB14",
+                              "ALPHA",         "STRAND",        "SHEET",          "USER_DISTANCE", "ONE_ATOM"};
+    std::array<std::string, NRSRTYP> out;
+    for (int k = 0; k < NRSRTYP; ++k) out[k] = velk::fit(w[k], LENRSRTYP);
+    return out;
+  }();
+  return words;
+}
+
+bool append_restraint(std::span<const int> atoms, std::span<const float> prm, int form, int nmod, int feat,
+                      int group) {
+  const int natoms = static_cast<int>(atoms.size()), nprm = static_cast<int>(prm.size());
+  ALLOC_ROUTINES::ROOM_FOR_RESTRAINTS(0, 1, natoms, nprm);
+  return RESTRAINT_ROUTINES::ADDONE(R::NCSR, R::NATMCNS, R::NPRMCNS, sp(R::ITCSR), sp(R::INDATM), sp(R::IATM),
+                                    sp(R::PCSR), sp(R::IPCSR), DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, sp(R::INDCSR),
+                                    R::NICSR, RESTRAINT_CONSTANTS::NCSRDESC, atoms, natoms, prm, nprm, form, nmod,
+                                    feat, group);
+}
+
+void MAKE_RESTRAINTS(const Settings& s) {
+  constexpr std::string_view tag = "make_restraints";
+  // Steps 1 and 2: the kind.
+  IO_ROUTINES::WRTMSG(417, tag, {.S1 = velk::trimmed(s.kind)});
+  const auto& words = RSRLST();
+  const int kind = STRING_ROUTINES::IFIND5WORD(s.kind, words, NRSRTYP);
+
+  // Steps 3 to 5: the counts at entry, the optional emptying, the base.
+  const int ncsr_entry = R::NCSR, nicsr_entry = R::NICSR;
+  if (!s.add) R::NCSR = R::NPRMCNS = R::NATMCNS = R::NICSR = 0;
+  const int ncsr_base = R::NCSR;
+  const int nicsr_base = R::NICSR;
+
+  // Step 6: a word that is no kind is reported by both dispatches.
+  if (kind < 1 || kind > NRSRTYP) {
+    IO_ROUTINES::WRTMSG(235, tag, {.I1 = kind});
+    IO_ROUTINES::WRTMSG(235, tag, {.I1 = kind});
+  }
+
+  // Step 7: preparation; the non-bonded switches of kinds 20 to 25.
+  if (kind >= 20 && kind <= 25) {
+    NONB_SWITCH[0] = kind == 20 || kind == 21;
+    NONB_SWITCH[1] = kind == 22 || kind == 23;
+    NONB_SWITCH[2] = kind == 24 || kind == 25;
+    NONB_SWITCH[3] = kind == 21 || kind == 23 || kind == 25;
+  }
+
+  // Step 8: the generator.
+  if (kind >= 1 && kind <= 10) {
+    template_kind_not_available(kind, s);
+  } else if (kind >= 11 && kind <= 15) {
+    const bool bonds = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "BOND");
+    const bool angles = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "ANGLE");
+    const bool dihedrals = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "DIHEDRAL");
+    const bool impropers = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "IMPROPER");
+    if (!s.called56) IO_ROUTINES::WRTMSG(419, tag);
+    if (!s.called57) IO_ROUTINES::WRTMSG(420, tag);
+    if (!s.called54) IO_ROUTINES::WRTMSG(421, tag);
+    R_STEREO_MODULE::R_STEREO(bonds, angles, dihedrals, impropers, s.min_selected);
+  } else if (kind >= 20 && kind <= 25) {
+    R_NONB_PAIR_MODULE::Settings nb;
+    nb.sphere = NONB_SWITCH[0];
+    nb.lennard = NONB_SWITCH[1];
+    nb.coulomb = NONB_SWITCH[2];
+    nb.only14 = NONB_SWITCH[3];
+    nb.intersegment = s.intersegment;
+    nb.radii_factor = s.radii_factor;
+    nb.radii_set = s.radii_set;
+    nb.nonbonded_sel_atoms = s.nonbonded_sel_atoms;
+    nb.contact_shell = s.contact_shell;
+    nb.signed_span = s.signed_span;
+    R_NONB_PAIR_MODULE::R_NONB_PAIR(nb);
+  } else if (kind == 26 || kind == 27) {
+    int first = 0, last = 0;
+    if (residue_range(s, first, last)) {
+      if (kind == 26)
+        R_ALPHA_MODULE::R_ALPHA(first, last);
+      else
+        R_STRAND_MODULE::R_STRAND(first, last);
+    }
+  } else if (kind == 28) {
+    const int n = static_cast<int>(s.sheet_atoms.size());
+    if (n != 2) IO_ROUTINES::WRTMSG(426, tag, {.I1 = n});
+    // A missing identifier is blank and resolves to no atom (message 432).
+    const std::string a = n >= 1 ? s.sheet_atoms[0] : std::string(), b = n >= 2 ? s.sheet_atoms[1] : std::string();
+    R_SHEET_MODULE::R_SHEET(a, b, s.sheet_hbonds);
+  } else if (kind == 29) {
+    R_USER_DISTANCE_MODULE::R_USER_DISTANCE(s.user_definition, s.signed_span);
+  } else if (kind == 30) {
+    R_ONE_ATOM_MODULE::R_ONE_ATOM();
+  }
+
+  // Step 9: the new restraints join the selected ones in the order made.
+  const int n = R::NCSR - ncsr_base;
+  if (nicsr_base + n > DA::MAXCNS) ALLOC_ROUTINES::UPDATE_MAXCNS(0, nicsr_base + n + 10);
+  R::NICSR = nicsr_base + n;
+  for (int k = 1; k <= n; ++k) R::INDCSR(nicsr_base + k) = ncsr_base + k;
+
+  // Step 10: the closing counts.
+  IO_ROUTINES::WRTMSG(422, tag, {.I1 = ncsr_entry, .I2 = R::NCSR});
+  IO_ROUTINES::WRTMSG(423, tag, {.I1 = nicsr_entry, .I2 = R::NICSR});
+}
+
+}  // namespace MAKE_RESTRAINTS_MODULE
