@@ -59,8 +59,6 @@ OBJECTIVE_FUNCTION_ROUTINES::RunSettings objective_settings() {
   return s;
 }
 
-namespace {
-
 // What the preparation writes back: the combined pair-list switch and, for
 // an undefined method, the schedule step's.
 void store_preparation(const OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, std::string_view tag) {

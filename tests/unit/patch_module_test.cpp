@@ -322,7 +322,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
     return 0;
   };
   for (int i = 1; i <= M::NATM; ++i) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
-  for (const velk_test::Il2Atom& a : atoms) {
+  for (const Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     M::X(i) = a.x;
@@ -335,7 +335,7 @@ TEST_F(Generation, ModelDisulfideOfInterleukinFromItsCoordinates) {
   EXPECT_EQ(M::ISS(2, 1), 98);
   EXPECT_EQ(count_msg(522), 1);
   // The patch renumbers the atoms; every fixture coordinate stays on its atom.
-  for (const velk_test::Il2Atom& a : atoms) {
+  for (const Atom& a : atoms) {
     const int i = find(a.residue, a.name);
     ASSERT_GT(i, 0) << a.residue << ":" << a.name;
     EXPECT_EQ(M::X(i), a.x) << a.residue << ":" << a.name;
