@@ -27,7 +27,6 @@ void ACT91() { TOP_ROUTINES::command_not_built(91); }
 void ACT92() { TOP_ROUTINES::command_not_built(92); }
 void ACT93() { TOP_ROUTINES::command_not_built(93); }
 void ACT95() { TOP_ROUTINES::command_not_built(95); }
-void ACT96() { TOP_ROUTINES::command_not_built(96); }
 void ACT97() { TOP_ROUTINES::command_not_built(97); }
 void ACT98() { TOP_ROUTINES::command_not_built(98); }
 void ACT99() { TOP_ROUTINES::command_not_built(99); }
