@@ -20,3 +20,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
 # The affine-gap core against EMBOSS needle and water.
 include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
+# align2d against TM-align.
+include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
