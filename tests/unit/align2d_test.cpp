@@ -252,36 +252,13 @@ TEST_F(Align2dFiles, PositionWeightsAreReadEchoedAndCheckedAgainstTheirRoom) {
 // ---------------------------------------------------------------------------
 // The command on the shared alignment state.
 
-class Align2dCommand : public velk_test::AlignmentTest {
+class Align2dCommand : public velk_test::AlignmentStateTest {
  protected:
-  velk::FArray<std::string, 3> saved_range_, saved_chn_;
-  velk::FArray<std::string, 2> saved_full_;
-
   void SetUp() override {
-    AlignmentTest::SetUp();
-    saved_vars_ = TOP_COMMON::VARS;
-    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
-    int ntypcom = 0;
-    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
-    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
-    velk::FArray<bool, 1> called;
-    called.resize1(1, TOP_COMMON::MTYPCOM, false);
-    TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
-                         velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
-    IO_ROUTINES::set_control_value(7, 1, 100);
-    set_string(63, dir_ + "/id.mat");
+    AlignmentStateTest::SetUp();
     set_string(67, std::string(VELK_TEST_DATA) + "/structdata");
     set_real(73, -3.0f, 1);
     set_real(73, -1.0f, 2);
-  }
-  void TearDown() override {
-    TOP_COMMON::VARS = saved_vars_;
-    ALIGN_COMMON::NALN = 0;
-    ALIGN_COMMON::NOALN = true;
-    AlignmentTest::TearDown();
-  }
-  void set_string(int k, const std::string& v, int i = 1) {
-    ALLOC_ROUTINES::SET1STRVARS(TOP_COMMON::VARS.STRS.DAT(k), i, velk::fit(v, 150), "test");
   }
   void set_real(int k, float v, int i = 1) { ALLOC_ROUTINES::SET1REALVARS(TOP_COMMON::VARS.REALS.DAT(k), i, v, "test"); }
   void set_logical(int k, bool v) { ALLOC_ROUTINES::SET1LOGVARS(TOP_COMMON::VARS.LOGS.DAT(k), 1, v, "test"); }
@@ -319,14 +296,6 @@ class Align2dCommand : public velk_test::AlignmentTest {
     NALN = a.naln;
     NOALN = false;
   }
-  std::string row(int s) {
-    using namespace ALIGN_COMMON;
-    std::string out;
-    for (int p = 1; p <= NALN; ++p) out += IALN(p, s) > 0 ? CCALN(IALN(p, s), s) : "-";
-    return out;
-  }
-
-  TYPES::VARSTORE saved_vars_;
 };
 
 TEST_F(Align2dCommand, ZeroStructuralWeightsEqualTheCoreWithAConstantGapFunction) {
