@@ -25,8 +25,36 @@ void ACT89();
 
 namespace {
 
-class AlignmentFrontEnds : public velk_test::AlignmentStateTest {
+class AlignmentFrontEnds : public velk_test::AlignmentTest {
  protected:
+  void SetUp() override {
+    AlignmentTest::SetUp();
+    saved_vars_ = TOP_COMMON::VARS;
+    saved_libdir_ = TOP_COMMON::LIBDIR;
+    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
+    int ntypcom = 0;
+    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
+    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
+    velk::FArray<bool, 1> called;
+    called.resize1(1, TOP_COMMON::MTYPCOM, false);
+    TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
+                         velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
+    IO_ROUTINES::set_control_value(7, 1, 100);
+    TOP_COMMON::LIBDIR = velk::fit(std::string(VELK_LIB_DIR) + "/", 256);
+    set_string(63, dir_ + "/id.mat");
+  }
+  void TearDown() override {
+    TOP_COMMON::VARS = saved_vars_;
+    TOP_COMMON::LIBDIR = saved_libdir_;
+    ALIGN_COMMON::NALN = 0;
+    ALIGN_COMMON::NOALN = true;
+    AlignmentTest::TearDown();
+  }
+
+  void set_string(int k, const std::string& v, int i = 1) {
+    ALLOC_ROUTINES::SET1STRVARS(TOP_COMMON::VARS.STRS.DAT(k), i, velk::fit(v, 150), "test");
+  }
+
   // The alignment of the rows into ALIGN_COMMON, its codes into string 36.
   void load(const std::vector<std::string>& rows) {
     velk_test::Alignment a(rows);
@@ -47,6 +75,15 @@ class AlignmentFrontEnds : public velk_test::AlignmentStateTest {
     NALN = a.naln;
     NOALN = false;
   }
+  std::string row(int s) {
+    using namespace ALIGN_COMMON;
+    std::string out;
+    for (int p = 1; p <= NALN; ++p) out += IALN(p, s) > 0 ? CCALN(IALN(p, s), s) : "-";
+    return out;
+  }
+
+  TYPES::VARSTORE saved_vars_;
+  std::string saved_libdir_;
 };
 
 TEST_F(AlignmentFrontEnds, AlignRealignsTheSharedAlignment) {
