@@ -25,6 +25,9 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 [ -d /usr/share/doc/theseus/examples/cytochromes ] || need+=(theseus-examples)
 # Peer aligners of the alignment-core cross-checks and benchmark.
 command -v needle >/dev/null 2>&1 || need+=(emboss)
+# Structural aligner and related structures of the align2d cross-check.
+command -v TMalign >/dev/null 2>&1 || need+=(tm-align)
+[ -f /usr/share/doc/mustang/examples/1sp1.pdb ] || need+=(mustang)
 # Compiler cache: repeated builds (the test and the sanitizer build of CI)
 # compile only what changed.
 command -v ccache >/dev/null 2>&1 || need+=(ccache)

@@ -20,7 +20,6 @@ void ACT86() { TOP_ROUTINES::command_not_built(86); }
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
-void ACT96() { TOP_ROUTINES::command_not_built(96); }
 void ACT99() { TOP_ROUTINES::command_not_built(99); }
 void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // Reads the residue-type library named by string variable 76 in place of

@@ -11,6 +11,7 @@
 #include "definitions/align_common.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/top_common.h"
+#include "main/top_act_align.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
@@ -36,11 +37,15 @@ int string_count(int k) {
   return t.DAT(k).NVAL;
 }
 
+}  // namespace
+
+namespace velk::frame {
+
 // The residue-residue matrix file of string variable 63: the default name
 // when it holds DEFAULT, then the first file found along the directories of
 // string variable 5 as given or with ".mat" appended; the path found
 // replaces the variable's value.
-std::string matrix_file(const char* tag) {
+std::string residue_matrix_file(const char* tag) {
   std::string name = svar(63);
   IO_ROUTINES::GENNAM2(svar(4), svar(6), ".A", ivar(2), ivar(3), name, svar(17));
   int notfound = 0;
@@ -51,12 +56,12 @@ std::string matrix_file(const char* tag) {
   return velk::fit(path, 150);
 }
 
-}  // namespace
+}  // namespace velk::frame
 
 namespace TOP_ACT1_ROUTINES {
 
 void ACT73() {
-  const std::string rrfile = matrix_file("act73");
+  const std::string rrfile = velk::frame::residue_matrix_file("act73");
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), ivar(78), 0, 2.0f);
   using namespace ALIGN_COMMON;
   int block = ivar(54), overhang = ivar(60);
@@ -73,7 +78,7 @@ void ACT73() {
 namespace TOP_ACT2_ROUTINES {
 
 void ACT80() {
-  const std::string rrfile = matrix_file("act80");
+  const std::string rrfile = velk::frame::residue_matrix_file("act80");
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), ivar(78), 0, 2.0f);
   using namespace ALIGN_COMMON;
   int block = ivar(54), overhang = ivar(60);

@@ -26,7 +26,10 @@ namespace {
 inline int type_at(const velk::FArray<int, 2>& IALN, const velk::FArray<int, 2>& RTYP, int p, int s) {
   const int g = RESIDUES_COMMON::IGAPTYP;
   const int r = IALN(p, s);
-  return r >= 1 ? std::min(RTYP(r, s), g) : g;
+  // A residue of no known type (a character the residue table lacks) scores
+  // as a gap, like the types beyond the gap.
+  const int t = r >= 1 ? RTYP(r, s) : g;
+  return t >= 1 ? std::min(t, g) : g;
 }
 
 void check_types(int NRT, const char* text) {

@@ -34,3 +34,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/make_chains.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)
 # Spline restraints against SciPy.
 include(${CMAKE_CURRENT_LIST_DIR}/spline.cmake)
+# align2d against TM-align.
+include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "definitions/align_common.h"
+#include "definitions/top_common.h"
+#include "routines/alloc_routines.h"
+#include "routines/top_routines_vars.h"
+#include "support/fixed_text.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
 #include "routines/read_restyp_lib_module.h"
@@ -89,6 +94,50 @@ class AlignmentTest : public IoTest {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+};
+
+// The alignment fixture with the keyword store of the project's top.ini, for
+// the command front-ends on the shared alignment state; the residue-residue
+// matrix (string 63) is the identity matrix of AlignmentTest.
+class AlignmentStateTest : public AlignmentTest {
+ protected:
+  void SetUp() override {
+    AlignmentTest::SetUp();
+    saved_vars_ = TOP_COMMON::VARS;
+    saved_libdir_ = TOP_COMMON::LIBDIR;
+    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
+    int ntypcom = 0;
+    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
+    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
+    velk::FArray<bool, 1> called;
+    called.resize1(1, TOP_COMMON::MTYPCOM, false);
+    TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
+                         velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
+    IO_ROUTINES::set_control_value(7, 1, 100);
+    TOP_COMMON::LIBDIR = velk::fit(std::string(VELK_LIB_DIR) + "/", 256);
+    set_string(63, dir_ + "/id.mat");
+  }
+  void TearDown() override {
+    TOP_COMMON::VARS = saved_vars_;
+    TOP_COMMON::LIBDIR = saved_libdir_;
+    ALIGN_COMMON::NALN = 0;
+    ALIGN_COMMON::NOALN = true;
+    AlignmentTest::TearDown();
+  }
+
+  void set_string(int k, const std::string& v, int i = 1) {
+    ALLOC_ROUTINES::SET1STRVARS(TOP_COMMON::VARS.STRS.DAT(k), i, velk::fit(v, 150), "test");
+  }
+  // Entry s of ALIGN_COMMON as one-letter codes, "-" for a gap.
+  std::string row(int s) {
+    using namespace ALIGN_COMMON;
+    std::string out;
+    for (int p = 1; p <= NALN; ++p) out += IALN(p, s) > 0 ? CCALN(IALN(p, s), s) : "-";
+    return out;
+  }
+
+  TYPES::VARSTORE saved_vars_;
+  std::string saved_libdir_;
 };
 
 }  // namespace velk_test

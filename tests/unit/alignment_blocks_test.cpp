@@ -48,6 +48,13 @@ TEST_F(AlignmentScores, PairScoresUseTheGapRowAndWeights) {
   // Paired entries: entry 1 with 2, entry 2 with 3 (blocks 1..2 and 2..3).
   EXPECT_FLOAT_EQ(DISTSEQ3(a.IALN, a.maxres, 1, 2, 2, 3, 1, 1, a.IRESTYPN, RR, 21), (5.0f - 1.0f) / 2);
   EXPECT_EQ(DISTSEQ4(a.IALN, a.maxres, 1, 3, 2, 2, a.IRESTYPN, RR, 21), 5.0f);
+  // A character of no residue type (type 0, kept by the alignment reader
+  // after its warning) scores as a gap, never outside the table.
+  Alignment u({"A1", "AW"});
+  ASSERT_EQ(u.IRESTYPN(2, 1), 0);
+  EXPECT_EQ(DISTSEQ2(u.IALN, u.maxres, 1, 1, 2, 2, 2, 2, u.IRESTYPN, RR, 21, ones, 3), RR(gap, 19));
+  EXPECT_EQ(DISTSEQ3(u.IALN, u.maxres, 1, 1, 2, 2, 2, 2, u.IRESTYPN, RR, 21), RR(gap, 19));
+  EXPECT_EQ(DISTSEQ4(u.IALN, u.maxres, 1, 2, 2, 2, u.IRESTYPN, RR, 21), RR(gap, 19));
 }
 
 TEST_F(AlignmentScores, HenikoffWeights) {
