@@ -643,3 +643,105 @@ TEST_F(Mdt, ToolTableReadsBackAndLooksUpTheAnalyticCell) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Precalculation and identity
+
+namespace {
+
+class MdtPrecalc : public Mdt {
+ protected:
+  static constexpr int kRes = 80;
+  void SetUp() override {
+    Mdt::SetUp();
+    ALLOC_ROUTINES::AMAXSEQ(0, 3, kRes, 40);
+    ALLOC_ROUTINES::AMAXRES(0, kRes, 3, 9, 4, 50);
+    T::NFEAT = 0;
+  }
+  // One table feature f of precalculation type t with the given bins.
+  void feature(int i, int f, int t, std::vector<std::pair<float, float>> bins) {
+    T::NFEAT = std::max(T::NFEAT, i);
+    T::IFEAT(i) = f;
+    T::IDATFEAT(f) = t;
+    T::NDIMEN(f) = static_cast<int>(bins.size()) + 1;
+    for (std::size_t b = 0; b < bins.size(); ++b) {
+      T::RANG1(static_cast<int>(b) + 1, f) = bins[b].first;
+      T::RANG2(static_cast<int>(b) + 1, f) = bins[b].second;
+    }
+  }
+};
+
+TEST_F(MdtPrecalc, DistanceTypeFromTheTwoWords) {
+  load_startup_libraries();
+  struct {
+    const char *w1, *w2;
+    int type;
+  } const cases[] = {{"CA", "CB", 1},
+                     {"SDCH", "MNCH", 1},
+                     {"SDCH_MNCH", "MNCH_SDCH", 3},
+                     {"SDCH_ALL", "ALL_SDCH", 4},
+                     {"SDCH", "xSDCHx", 2},
+                     {"sdch", "sdch", 1}};
+  for (auto c : cases) {
+    ASSERT_TRUE(INITMDTDAT(11, kLib + "/mdt_bins.lib", c.w1, c.w2, 1));
+    EXPECT_EQ(T::IDSTYP1, c.type) << c.w1 << " " << c.w2;
+  }
+}
+
+TEST_F(MdtPrecalc, ClassesBinsAndResolutionOncePerTypeAndTemplate) {
+  load_startup_libraries();
+  namespace AL = ALIGN_COMMON;
+  namespace M = MDT_DAT_COMMON;
+  // Two templates of serines; chi1 classes of the library: 0..120,
+  // 120..240, -120..0.
+  AL::NRESN(1) = 3;
+  AL::NRESN(2) = 2;
+  for (int r = 1; r <= 3; ++r) AL::IRESTYPN(r, 1) = AL::IRESTYPN(r, 2) = 16;
+  const float chi1[3] = {60.0f, 180.0f, -60.0f};
+  for (int r = 1; r <= 3; ++r) M::DIH(r, 5, 1) = chi1[r - 1];
+  M::DIH(1, 5, 2) = M::DIH(2, 5, 2) = -999.0f;
+  M::DIH(1, 2, 1) = 60.0f;  // phi
+  AL::RESOL(1) = -1.0f;
+  AL::RESOL(2) = -0.999f;
+  feature(1, 18, 18, {});                                  // chi1 class of protein 1
+  feature(2, 7, 3, {{-180.0f, 0.0f}, {0.0f, 180.0f}});     // phi bins
+  feature(3, 8, 3, {{-180.0f, 180.0f}});                   // same type, other bins
+  feature(4, 35, 8, {{0.0f, 1.0f}, {1.0f, 2.0f}});         // resolution
+  PRECALC(2, 3, "CA", "CA");
+  EXPECT_EQ(M::IDIHC(1, 5, 1), 1);
+  EXPECT_EQ(M::IDIHC(2, 5, 1), 2);
+  EXPECT_EQ(M::IDIHC(3, 5, 1), 3);
+  EXPECT_EQ(M::IDIHC(1, 5, 2), DIHLIB_COMMON::NDIHC + 1);  // undefined angle
+  EXPECT_EQ(M::IDIH(1, 2, 1), 2);                          // the first feature's bins
+  EXPECT_FLOAT_EQ(AL::RESOL(1), 0.45f);
+  EXPECT_EQ(M::IRESOL(1), 1);
+  EXPECT_FLOAT_EQ(AL::RESOL(2), -0.999f);
+  EXPECT_EQ(M::IRESOL(2), 3);
+}
+
+TEST_F(MdtPrecalc, IdentityOverTheShorterSequence) {
+  namespace AL = ALIGN_COMMON;
+  namespace M = MDT_DAT_COMMON;
+  // Entries of 50 and 80 residues with 40 identical aligned positions, and
+  // an entry without residues.
+  AL::NALN = 80;
+  for (int p = 1; p <= 80; ++p) {
+    AL::CALN(p, 1) = p <= 50 ? (p <= 40 ? "A" : "C") : "-";
+    AL::CALN(p, 2) = p <= 40 ? "A" : "G";
+    AL::CALN(p, 3) = "-";
+  }
+  AL::NRESN(1) = 50;
+  AL::NRESN(2) = 80;
+  AL::NRESN(3) = 0;
+  const float lo[10] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+  const float hi[10] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
+  IDBIN(3, lo, hi, 10);
+  EXPECT_FLOAT_EQ(M::FRACTGLSIM(1, 2), 0.8f);
+  EXPECT_FLOAT_EQ(M::FRACTGLSIM(2, 1), 0.8f);
+  EXPECT_FLOAT_EQ(M::FRACTGLSIM(1, 3), 0.0f);
+  EXPECT_FLOAT_EQ(M::FRACTGLSIM(3, 3), 1.0f);
+  EXPECT_EQ(M::IGLBSIM(1, 2), 8);  // 0.8 on a shared limit: the lower bin
+  EXPECT_EQ(M::IGLBSIM(3, 3), 10);
+}
+
+}  // namespace
