@@ -20,3 +20,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
 # The affine-gap core against EMBOSS needle and water.
 include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
+
+# The shipped statistical tables against a second reader.
+include(${CMAKE_CURRENT_LIST_DIR}/mdt.cmake)
