@@ -20,6 +20,7 @@
 #include "definitions/mdt_dat_common.h"
 #include "definitions/mdt_mdt_common.h"
 #include "definitions/mdt_rd_common.h"
+#include "definitions/mem_common.h"
 #include "definitions/model_common.h"
 #include "definitions/resgrp_common.h"
 #include "definitions/residues_common.h"
@@ -33,6 +34,7 @@
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
+#include "structdata_test_support.h"
 
 namespace {
 
@@ -742,6 +744,109 @@ TEST_F(MdtPrecalc, IdentityOverTheShorterSequence) {
   EXPECT_FLOAT_EQ(M::FRACTGLSIM(3, 3), 1.0f);
   EXPECT_EQ(M::IGLBSIM(1, 2), 8);  // 0.8 on a shared limit: the lower bin
   EXPECT_EQ(M::IGLBSIM(3, 3), 10);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole set-up: two template structures and the model
+
+namespace {
+
+void write_pdb(const std::string& path, const structdata_test::Mol& m) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int a = 1; a <= m.natm(); ++a) {
+    const int r = m.iresatm[a - 1];
+    std::fprintf(f, "ATOM  %5d  %-3s %-3s A%4d    %8.3f%8.3f%8.3f  1.00 10.00\n", a,
+                 std::string(velk::trimmed(m.atm[a - 1])).c_str(), std::string(velk::trimmed(m.resnam[r - 1])).c_str(),
+                 r, m.x[a - 1], m.y[a - 1], m.z[a - 1]);
+  }
+  std::fclose(f);
+}
+
+TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
+  load_startup_libraries();
+  namespace AL = ALIGN_COMMON;
+  namespace M = MDT_DAT_COMMON;
+  namespace MC = MODEL_COMMON;
+  constexpr int kSeq = 3, kRes = 10, kAtm = 100;
+  const auto saved_range = MEM_COMMON::MEMRANGE;
+  const auto saved_chn = MEM_COMMON::MEMALNCHN;
+  const auto saved_full = MEM_COMMON::MEMATMFULL;
+  ALLOC_ROUTINES::AMAXSEQ(0, kSeq, kRes, kAtm);
+  ALLOC_ROUTINES::AMAXRES(0, kRes, kSeq, 9, 4, 50);
+  ALLOC_ROUTINES::AMAXATM(0, kAtm, kSeq, 5);
+  // Two serine tripeptides with known chi1 angles.
+  write_pdb("tpl1.pdb", structdata_test::build_chain({{"SER", -60, -45, 180, {{"OG", -60.0}}},
+                                                      {"SER", -60, -45, 180, {{"OG", 60.0}}},
+                                                      {"SER", -60, -45, 180, {{"OG", 180.0}}}}));
+  write_pdb("tpl2.pdb", structdata_test::build_chain({{"SER", -60, -45, 180, {{"OG", 60.0}}},
+                                                      {"SER", -60, -45, 180, {{"OG", 180.0}}},
+                                                      {"SER", -60, -45, 180, {{"OG", -60.0}}}}));
+  std::vector<std::string> codes = {velk::fit("tpl1", 150), velk::fit("tpl2", 150), velk::fit("model", 150)};
+  std::vector<std::string> kinds = {velk::fit("structure", 80), velk::fit("structure", 80), velk::fit("sequence", 80)};
+  std::vector<std::string> full(kSeq, std::string(256, ' '));
+  std::vector<std::string> range = {"FIRST", "LAST ", "FIRST", "LAST ", "FIRST", "LAST "};
+  std::vector<std::string> chains = {"@", "@", "@", "@", "@", "@"};
+  for (int k = 1; k <= 6; ++k)
+    for (int e = 1; e <= kSeq; ++e) GETDATA_ROUTINES::SETMEM(k, e, 0, full, range, chains);
+  AL::NALN = 3;
+  for (int e = 1; e <= kSeq; ++e) {
+    AL::NRESN(e) = 3;
+    for (int p = 1; p <= 3; ++p) {
+      AL::IALN(p, e) = p;
+      AL::INVALN(p, e) = p;
+      AL::IRESTYPN(p, e) = 16;
+      AL::CALN(p, e) = "S";
+    }
+  }
+  // The model: three residues of 6 atoms.
+  MC::NRES = 3;
+  MC::NATM = 18;
+  for (int r = 1; r <= 3; ++r) {
+    MC::IATMR1(r) = 6 * (r - 1) + 1;
+    MC::RESNUM(r) = velk::fit(std::to_string(r), 5);
+  }
+  for (int a = 1; a <= 18; ++a) MC::ATMNAM(a) = velk::fit("X", 4);
+
+  MDT_SETUP s;
+  s.kind = 4;
+  s.SLOT = 3;
+  s.table_file = kLib + "/mdt_chi1.mdt";
+  s.bin_file = kLib + "/mdt_bins.lib";
+  s.dist_word1 = s.dist_word2 = "CA";
+  s.reading.CODES = codes;
+  s.reading.PROTTYP = kinds;
+  s.reading.ATMCODES = codes;
+  s.reading.ATMFULL = full;
+  s.reading.RANGE = range;
+  s.reading.ALNCHN = chains;
+  s.reading.A = GETDATA_ROUTINES::entry_arrays_of_state();
+  s.reading.S.NDIHLIB = std::span<const int>(DIHLIB_COMMON::NDIHLIB.data(), DIHLIB_COMMON::NDIHLIB.size());
+  s.reading.S.DIHLIB = std::span<const std::string>(DIHLIB_COMMON::DIHLIB.data(), DIHLIB_COMMON::DIHLIB.size());
+  const int nprots = T::NPROTS;
+  EXPECT_EQ(MDTRSR(11, s), 0);
+  EXPECT_EQ(problems(), "");
+  // The model is entry 3.
+  EXPECT_EQ(AL::NRESN(3), 3);
+  EXPECT_EQ(M::NATMN(3), 18);
+  EXPECT_EQ(M::IATMR1N(3, 3), 13);
+  EXPECT_EQ(M::ATMNAMN(18, 3), "X   ");
+  // Both templates read; their chi1 classes (60 -> 1, 180 -> 2, -60 -> 3).
+  EXPECT_EQ(count(643), 2);
+  EXPECT_EQ(T::NPROTS, nprots + 2);
+  const int expect[2][3] = {{3, 1, 2}, {1, 2, 3}};
+  for (int e = 1; e <= 2; ++e)
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(M::IDIHC(r, 5, e), expect[e - 1][r - 1]) << e << " " << r;
+  EXPECT_EQ(M::IDIHC(1, 5, 3), 0);  // the model gets no classes
+  // Identity of every pair, the model included, and its bins.
+  EXPECT_FLOAT_EQ(M::FRACTGLSIM(1, 3), 1.0f);
+  EXPECT_EQ(M::IGLBSIM(1, 2), 10);
+  EXPECT_EQ(M::IGLBSIM(2, 3), 10);
+
+  MEM_COMMON::MEMRANGE = saved_range;
+  MEM_COMMON::MEMALNCHN = saved_chn;
+  MEM_COMMON::MEMATMFULL = saved_full;
 }
 
 }  // namespace
