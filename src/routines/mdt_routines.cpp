@@ -2,6 +2,8 @@
 // bin library and ini file, puts the model into the template data as the
 // last entry, reads the templates the table needs, precalculates their bins
 // and classes, and computes the pairwise identity of all entries.
+#include "routines/mdt_routines.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -21,7 +23,6 @@
 #include "routines/compare_routines_identity.h"
 #include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
-#include "routines/mdt_routines.h"
 #include "support/fixed_text.h"
 
 namespace MDT_ROUTINES {
@@ -132,8 +133,7 @@ bool INITUSEMDT(int unit, const std::string& table_file, const std::string& bin_
 // ---------------------------------------------------------------------------
 // Precalculation
 
-int IACONTENT(std::span<const int> classes, int N, std::span<const float> lower, std::span<const float> upper,
-              int NB) {
+int IACONTENT(std::span<const int> classes, int N, std::span<const float> lower, std::span<const float> upper, int NB) {
   if (N < 1) {
     // No fraction: it lies in no bin.
     IO_ROUTINES::WRTMSG(416, "iacontent", {.I1 = N});
@@ -151,8 +151,8 @@ void IDBIN(int M_, std::span<const float> lower, std::span<const float> upper, i
   for (int i = 1; i <= n; ++i) {
     F(i, i) = 1.0f;
     for (int j = i + 1; j <= n; ++j) {
-      const int same =
-          COMPARE_ROUTINES::NIDC(residues_of(AL::CALN, i), residues_of(AL::CALN, j), std::min(AL::NALN, AL::CALN.extent(1)));
+      const int same = COMPARE_ROUTINES::NIDC(residues_of(AL::CALN, i), residues_of(AL::CALN, j),
+                                              std::min(AL::NALN, AL::CALN.extent(1)));
       const int m = std::max(1, std::min(AL::NRESN(i), AL::NRESN(j)));
       F(i, j) = F(j, i) = static_cast<float>(same) / static_cast<float>(m);
     }
@@ -215,8 +215,7 @@ void PRECALC(int ntpl, int nent, std::string_view w1, std::string_view w2) {
         case 12: mnch(s); break;
         case 14:
           mnch(s);
-          M::IACONT(s) =
-              IACONTENT(residues_of(M::IMNCHW, s), residues(s), lower_of(f), upper_of(f), T::NDIMEN(f) - 1);
+          M::IACONT(s) = IACONTENT(residues_of(M::IMNCHW, s), residues(s), lower_of(f), upper_of(f), T::NDIMEN(f) - 1);
           break;
         case 17: {
           const std::span<const std::string> names = residues_of(M::ATMNAMN, s);
@@ -257,9 +256,10 @@ int MDTRSR(int unit, const MDT_SETUP& s) {
   const int SLOT = s.SLOT;
   // There is no model entry without alignment codes: nothing to set up.
   if (SLOT < 1) return 1;
-  if (!M::IATMR1N.allocated() || SLOT > M::IATMR1N.ubound(2) || !AL::NRESN.allocated() ||
-      SLOT > AL::NRESN.ubound() || !M::FRACTGLSIM.allocated() || SLOT > M::FRACTGLSIM.ubound(1)) {
-    IO_ROUTINES::WRTMSG(223, tag, {.I1 = SLOT, .I2 = M::IATMR1N.allocated() ? M::IATMR1N.ubound(2) : 0, .S1 = "MAXSEQ"});
+  if (!M::IATMR1N.allocated() || SLOT > M::IATMR1N.ubound(2) || !AL::NRESN.allocated() || SLOT > AL::NRESN.ubound() ||
+      !M::FRACTGLSIM.allocated() || SLOT > M::FRACTGLSIM.ubound(1)) {
+    IO_ROUTINES::WRTMSG(223, tag,
+                        {.I1 = SLOT, .I2 = M::IATMR1N.allocated() ? M::IATMR1N.ubound(2) : 0, .S1 = "MAXSEQ"});
     return 1;
   }
   // 1. The model becomes entry SLOT.
@@ -289,9 +289,10 @@ int MDTRSR(int unit, const MDT_SETUP& s) {
     }
     bool need[kData];
     for (int k = 1; k <= kData; ++k) need[k - 1] = T::READIN(k);
-    GETDATA_ROUTINES::GETDATA(unit, r.LSEQ, r.DIRS, SLOT - 1, AL::NALN, std::span<bool>(M::ACCEPTS.data(), M::ACCEPTS.size()),
-                              std::span<const bool>(need, kData), M::NSEQACC, r.CODES, T::NPROTS, r.PROTTYP,
-                              r.ATMCODES, r.ATMFULL, r.RANGE, r.ALNCHN, r.A, r.S);
+    GETDATA_ROUTINES::GETDATA(unit, r.LSEQ, r.DIRS, SLOT - 1, AL::NALN,
+                              std::span<bool>(M::ACCEPTS.data(), M::ACCEPTS.size()), std::span<const bool>(need, kData),
+                              M::NSEQACC, r.CODES, T::NPROTS, r.PROTTYP, r.ATMCODES, r.ATMFULL, r.RANGE, r.ALNCHN, r.A,
+                              r.S);
   }
   // 6. Bins and classes of the templates.
   PRECALC(SLOT - 1, SLOT, s.dist_word1, s.dist_word2);

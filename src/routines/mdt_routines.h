@@ -36,8 +36,8 @@ using velk::FArray;
 // or read to its end (the reason is reported by message).
 
 bool RDINI(int unit, const std::string& fname, FArray<int, 1>& NDATFIL, FArray<int, 1>& IDATFEAT,
-           FArray<int, 1>& IKNOWN, FArray<int, 1>& IRESFEAT, FArray<int, 1>& ISYMM, FArray<int, 2>& IDATFIL,
-           int nfeat, int ndata);
+           FArray<int, 1>& IKNOWN, FArray<int, 1>& IRESFEAT, FArray<int, 1>& ISYMM, FArray<int, 2>& IDATFIL, int nfeat,
+           int ndata);
 
 // NRESCLS_G: classes of the selected residue grouping (features 71, 72);
 // NMNCH2 and MNCHCLS: main-chain classes and their letters (features 43, 44).
@@ -48,10 +48,10 @@ bool RDBIN(int unit, const std::string& fname, FArray<int, 1>& NDIMEN, int nfeat
 
 // form "FORMATTED" (any case) reads the text form, any other word the
 // unformatted form.
-bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2,
-           FArray<int, 1>& IFEAT2, int& NFEAT2, int& NELMS2, int maxelems, int mfeatcorr, bool& PDFMDT,
-           FArray<int, 1>& I1MDT, FArray<int, 1>& I2MDT, FArray<int, 1>& IDMDT, std::string form, int& NALNS,
-           int& NPROTS, int& NAPROTS, float& RNPOINTS, FArray<std::string, 1>& FEATNAM2);
+bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2, FArray<int, 1>& IFEAT2,
+           int& NFEAT2, int& NELMS2, int maxelems, int mfeatcorr, bool& PDFMDT, FArray<int, 1>& I1MDT,
+           FArray<int, 1>& I2MDT, FArray<int, 1>& IDMDT, std::string form, int& NALNS, int& NPROTS, int& NAPROTS,
+           float& RNPOINTS, FArray<std::string, 1>& FEATNAM2);
 
 // Checks the table against the bin library, repairs the bins in use and
 // derives bins, strides and size.  False when the table cannot be used
@@ -68,9 +68,8 @@ bool GETIND(const FArray<int, 1>& IFEAT2, const FArray<int, 1>& IFEAT, int NFEAT
 
 // Data kinds to read, residue-level rank, symmetry and proteins compared.
 void IRDDATA(FArray<bool, 1>& READIN, int NFEAT, const FArray<int, 1>& NDATFIL, const FArray<int, 1>& IFEAT,
-             const FArray<int, 2>& IDATFIL, const FArray<int, 1>& IRESFEAT, const FArray<int, 1>& ISYMM,
-             int& NRESFEAT, bool& SYMMETRIC, int IUSRSYM, const FArray<int, 1>& IKNOWN, int& NPROTCMP, int nfeat,
-             int ndata);
+             const FArray<int, 2>& IDATFIL, const FArray<int, 1>& IRESFEAT, const FArray<int, 1>& ISYMM, int& NRESFEAT,
+             bool& SYMMETRIC, int IUSRSYM, const FArray<int, 1>& IKNOWN, int& NPROTCMP, int nfeat, int ndata);
 
 // ---------------------------------------------------------------------------
 // Bins and table positions.

@@ -69,9 +69,9 @@ Rec read_record(int unit, int n, std::vector<T>& out) {
 
 // An integer field (blanks around it allowed); false when it does not read.
 bool int_field(std::string_view text, int& v) {
-  const std::string_view t = velk::trimmed(text.substr(text.find_first_not_of(' ') == std::string_view::npos
-                                                            ? text.size()
-                                                            : text.find_first_not_of(' ')));
+  std::string_view t = text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  t = velk::trimmed(t);
   long long i = 0;
   if (t.empty() || !velk::parse_int(t, i) || i < INT32_MIN || i > INT32_MAX) return false;
   v = static_cast<int>(i);
@@ -108,8 +108,8 @@ void read_failed(std::string_view tag, int unit, const std::string& fname) {
 // Ini file
 
 bool RDINI(int unit, const std::string& fname, FArray<int, 1>& NDATFIL, FArray<int, 1>& IDATFEAT,
-           FArray<int, 1>& IKNOWN, FArray<int, 1>& IRESFEAT, FArray<int, 1>& ISYMM, FArray<int, 2>& IDATFIL,
-           int nfeat, int ndata) {
+           FArray<int, 1>& IKNOWN, FArray<int, 1>& IRESFEAT, FArray<int, 1>& ISYMM, FArray<int, 2>& IDATFIL, int nfeat,
+           int ndata) {
   constexpr std::string_view tag = "rdini";
   if (!open_old(unit, fname, "FORMATTED")) return false;
   auto fail = [&](std::string_view what, int f) {
@@ -264,8 +264,7 @@ bool RDBIN(int unit, const std::string& fname, FArray<int, 1>& NDIMEN, int nfeat
         SYMB1(NB, f) = SYMB2(NB, f) = velk::fit("U", 5);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   velk::units::close(unit);
@@ -331,7 +330,8 @@ class UnfRecords {
     std::int32_t n = 0, m = 0;
     if (!f_ || std::fread(&n, 4, 1, f_) != 1 || n < 0) return false;
     rec.resize(static_cast<std::size_t>(n));
-    if (n > 0 && std::fread(rec.data(), 1, static_cast<std::size_t>(n), f_) != static_cast<std::size_t>(n)) return false;
+    if (n > 0 && std::fread(rec.data(), 1, static_cast<std::size_t>(n), f_) != static_cast<std::size_t>(n))
+      return false;
     return std::fread(&m, 4, 1, f_) == 1 && m == n;
   }
 
@@ -414,10 +414,10 @@ bool read_unformatted(int unit, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2, 
 
 }  // namespace
 
-bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2,
-           FArray<int, 1>& IFEAT2, int& NFEAT2, int& NELMS2, int maxelems, int mfeatcorr, bool& PDFMDT,
-           FArray<int, 1>& I1MDT, FArray<int, 1>& I2MDT, FArray<int, 1>& IDMDT, std::string form, int& NALNS,
-           int& NPROTS, int& NAPROTS, float& RNPOINTS, FArray<std::string, 1>& FEATNAM2) {
+bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2, FArray<int, 1>& IFEAT2,
+           int& NFEAT2, int& NELMS2, int maxelems, int mfeatcorr, bool& PDFMDT, FArray<int, 1>& I1MDT,
+           FArray<int, 1>& I2MDT, FArray<int, 1>& IDMDT, std::string form, int& NALNS, int& NPROTS, int& NAPROTS,
+           float& RNPOINTS, FArray<std::string, 1>& FEATNAM2) {
   constexpr std::string_view tag = "rdmdt";
   STRING_ROUTINES::UPPER(form);
   const bool text = velk::eq_trim(form, "FORMATTED");
@@ -432,7 +432,11 @@ bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<in
     return ok;
   }
 
-  bool fake = false;
+  // A file without its own feature list or values must not leave the
+  // previous table's standing.
+  NFEAT2 = 0;
+  NELMS2 = 0;
+  bool fake = false, values = false;
   std::string line;
   std::vector<int> iv;
   std::vector<float> rv;
@@ -497,6 +501,7 @@ bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<in
         return false;
       }
       NELMS2 = ne;
+      values = true;
       if (fake) {
         fake_values(RMDT, NELMS2, last_feature_bins(NFEAT2, NDMEN2, I1MDT, I2MDT, IDMDT));
         continue;
@@ -519,6 +524,10 @@ bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<in
     if (contains(line, "MDT TABLE END:")) PDFMDT = contains(line, "PDF");
   }
   velk::units::close(unit);
+  if (NFEAT2 < 1 || !values) {
+    IO_ROUTINES::WRTMSG(270, tag, {.S1 = velk::trimmed(fname)});
+    return false;
+  }
   return true;
 }
 
@@ -567,7 +576,8 @@ bool ICHKMDT(const FArray<int, 1>& NDMEN2, const FArray<int, 1>& NDIMEN, const F
       return false;
     }
     if (NDIMEN(f) != NDMEN2(i)) {
-      IO_ROUTINES::WRTMSG(223, tag, {.I1 = NDIMEN(f), .I2 = NDMEN2(i), .I3 = i, .I4 = INDI(i), .I5 = f});
+      IO_ROUTINES::WRTMSG(223, tag,
+                          {.I1 = NDIMEN(f), .I2 = NDMEN2(i), .I3 = i, .I4 = INDI(i), .I5 = f, .S1 = "NDIMEN"});
       usable = false;
     }
   }
@@ -620,8 +630,9 @@ bool ICHKMDT(const FArray<int, 1>& NDMEN2, const FArray<int, 1>& NDIMEN, const F
     if (i < NFEAT) NPRODP(i + 1) = static_cast<int>(size);
   }
   if (size > MOST_CONSTANTS::MAXMDT) {
-    IO_ROUTINES::WRTMSG(223, itag, {.I1 = static_cast<int>(std::min<long long>(size, INT32_MAX)),
-                                    .I2 = MOST_CONSTANTS::MAXMDT, .S1 = "MAXELEMS"});
+    IO_ROUTINES::WRTMSG(
+        223, itag,
+        {.I1 = static_cast<int>(std::min<long long>(size, INT32_MAX)), .I2 = MOST_CONSTANTS::MAXMDT, .S1 = "MAXELEMS"});
     return false;
   }
   NELEMS = static_cast<int>(size);
@@ -633,9 +644,8 @@ bool ICHKMDT(const FArray<int, 1>& NDMEN2, const FArray<int, 1>& NDIMEN, const F
 }
 
 void IRDDATA(FArray<bool, 1>& READIN, int NFEAT, const FArray<int, 1>& NDATFIL, const FArray<int, 1>& IFEAT,
-             const FArray<int, 2>& IDATFIL, const FArray<int, 1>& IRESFEAT, const FArray<int, 1>& ISYMM,
-             int& NRESFEAT, bool& SYMMETRIC, int IUSRSYM, const FArray<int, 1>& IKNOWN, int& NPROTCMP, int nfeat,
-             int ndata) {
+             const FArray<int, 2>& IDATFIL, const FArray<int, 1>& IRESFEAT, const FArray<int, 1>& ISYMM, int& NRESFEAT,
+             bool& SYMMETRIC, int IUSRSYM, const FArray<int, 1>& IKNOWN, int& NPROTCMP, int nfeat, int ndata) {
   auto known = [&](int i) { return IFEAT(i) >= 1 && IFEAT(i) <= nfeat; };
   // 1. Data kinds.
   for (int k = 1; k <= ndata; ++k) READIN(k) = false;

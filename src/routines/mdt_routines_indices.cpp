@@ -88,7 +88,7 @@ int dist_atom(const velk::FArray<int, 2>& a, int r, int ip) {
   if (!a.allocated() || ip < 1 || ip > a.ubound(2) || !present(ip, r) || r > a.ubound(1)) return 0;
   const int k = a(r, ip);
   return (k >= 1 && M::NATMN.allocated() && ip <= M::NATMN.ubound() && k <= M::NATMN(ip) && k <= M::XN.ubound(1)) ? k
-                                                                                                                 : 0;
+                                                                                                                  : 0;
 }
 
 // Shortest distance between the atoms of two residues that `keep` accepts.
@@ -126,7 +126,9 @@ int ICLSBIN(float x, std::span<const float> lower, std::span<const float> upper,
        ++i)
     if (lower[static_cast<std::size_t>(i - 1)] <= x && x <= upper[static_cast<std::size_t>(i - 1)]) return i;
   IO_ROUTINES::WRTMSG(412, "iclsbin",
-                      {.I1 = NB + 1, .R1 = x, .R2 = lower.empty() ? 0.0f : lower.front(),
+                      {.I1 = NB + 1,
+                       .R1 = x,
+                       .R2 = lower.empty() ? 0.0f : lower.front(),
                        .R3 = (NB >= 1 && static_cast<std::size_t>(NB) <= upper.size()) ? upper[NB - 1] : 0.0f});
   return NB + 1;
 }
@@ -150,8 +152,7 @@ int INDMDT(std::span<const int> ind, const FArray<int, 1>& NPRODP, int NFEAT, co
   for (int i = 1; i <= NFEAT; ++i) {
     const int j = INDI(i);
     if (j < 1 || static_cast<std::size_t>(j) > ind.size()) return 0;  // no such position: outside every table
-    p += static_cast<long long>((ind[static_cast<std::size_t>(j - 1)] - I1MDT(i)) / std::max(1, IDMDT(i))) *
-         NPRODP(i);
+    p += static_cast<long long>((ind[static_cast<std::size_t>(j - 1)] - I1MDT(i)) / std::max(1, IDMDT(i))) * NPRODP(i);
   }
   return static_cast<int>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
 }
@@ -205,9 +206,7 @@ int ISBEG(int N, int NPOS, int mode) {
     case 1: return 1;
     case 2: return N + 1;
     case 3: return NPOS;
-    default:
-      IO_ROUTINES::WRTMSG(235, "isbeg", {.I1 = mode});
-      return mode;
+    default: IO_ROUTINES::WRTMSG(235, "isbeg", {.I1 = mode}); return mode;
   }
 }
 
@@ -250,7 +249,9 @@ void BISOIND(std::span<const float> BISO, std::span<const int> IATMR1, std::span
 
 int IRESTAB(std::span<const int> IALN, std::span<const int> IRESTYPN, int NALN, int nres, int p, int o, bool PDELTA,
             int ndimen) {
-  auto at = [](std::span<const int> s, int k) { return (k >= 1 && static_cast<std::size_t>(k) <= s.size()) ? s[k - 1] : 0; };
+  auto at = [](std::span<const int> s, int k) {
+    return (k >= 1 && static_cast<std::size_t>(k) <= s.size()) ? s[k - 1] : 0;
+  };
   const int count = std::min<int>(nres, static_cast<int>(IRESTYPN.size()));
   int t = 0, r = 0;
   if (!PDELTA) {
@@ -299,8 +300,10 @@ int IGAP(int p, int IP1, int IP2, int NALN) {
     int n = 0;
     for (int q = p; q >= 1 && q <= NALN; q += step) {
       const bool a = AL::IALN(q, IP1) > 0, b = AL::IALN(q, IP2) > 0;
-      if (a && b) ++n;
-      else if (a != b) break;  // a one-sided gap ends the run; two gaps do not
+      if (a && b)
+        ++n;
+      else if (a != b)
+        break;  // a one-sided gap ends the run; two gaps do not
     }
     return n;
   };
@@ -326,8 +329,8 @@ bool has_neighbours(int ip, int r) {
 int IFLOCSIM(int f, const MDT_POINT& p) {
   if (!present(p.IP1, p.IR1) || !has_neighbours(p.IP1, p.IR1)) return undefined_bin(f);
   const int n = std::clamp(M::NEIGH(p.IR1, p.IP1), 0, M::INEIGH.extent(1));
-  return bin_of(f, SIMLOC(n, std::span<const int>(&M::INEIGH(1, p.IR1, p.IP1), static_cast<std::size_t>(n)), p.IP1,
-                          p.IP2));
+  return bin_of(
+      f, SIMLOC(n, std::span<const int>(&M::INEIGH(1, p.IR1, p.IP1), static_cast<std::size_t>(n)), p.IP1, p.IP2));
 }
 
 int IFLOCSIM2(int f, const MDT_POINT& p) {
@@ -347,9 +350,7 @@ int IDIST(int f, int ip, int ir, int jr) {
     case 2: return IDIST2(f, ip, ir, jr);
     case 3: return IDIST3(f, ip, ir, jr);
     case 4: return IDIST4(f, ip, ir, jr);
-    default:
-      IO_ROUTINES::WRTMSG(235, "idist", {.I1 = T::IDSTYP1});
-      return undefined_bin(f);
+    default: IO_ROUTINES::WRTMSG(235, "idist", {.I1 = T::IDSTYP1}); return undefined_bin(f);
   }
 }
 
@@ -419,6 +420,27 @@ int IDRES(int f, int ip, int ir, int jr) {
 // ---------------------------------------------------------------------------
 // The feature table
 
+namespace {
+// Features that look up a precalculated per-residue bin (IDIH) or class
+// (IDIHC): dihedral type d of residue 1 in protein 1 or of residue 2 in
+// protein 2, optionally of the residue before it.
+struct ResidueLookup {
+  int f;
+  bool cls;
+  int d;
+  int protein;
+  int offset;
+};
+constexpr ResidueLookup kResidueLookups[] = {
+    {3, false, 5, 1, 0},  {4, false, 5, 2, 0},  {5, false, 6, 1, 0},  {6, false, 6, 2, 0},  {7, false, 2, 1, 0},
+    {8, false, 2, 2, 0},  {9, false, 3, 1, 0},  {10, false, 3, 2, 0}, {28, false, 4, 1, 0}, {29, false, 4, 2, 0},
+    {53, false, 7, 1, 0}, {54, false, 7, 2, 0}, {55, false, 8, 1, 0}, {56, false, 8, 2, 0}, {18, true, 5, 1, 0},
+    {19, true, 5, 2, 0},  {20, true, 6, 1, 0},  {21, true, 6, 2, 0},  {22, true, 7, 1, 0},  {23, true, 7, 2, 0},
+    {26, true, 8, 1, 0},  {27, true, 8, 2, 0},  {58, true, 2, 1, 0},  {59, true, 2, 2, 0},  {60, true, 3, 1, 0},
+    {61, true, 3, 2, 0},  {62, true, 4, 1, 0},  {63, true, 4, 2, 0},  {64, true, 9, 1, 0},  {65, true, 9, 2, 0},
+    {75, true, 4, 1, -1}, {76, true, 4, 2, -1}};
+}  // namespace
+
 void INDICES(int& status, int nindep, const FArray<int, 1>& IFEAT, std::span<int> ind, const MDT_POINT& p, int NSEQ,
              int igroup) {
   const bool pdelta = T::PDELTA != 0.0f;
@@ -427,8 +449,7 @@ void INDICES(int& status, int nindep, const FArray<int, 1>& IFEAT, std::span<int
     return IRESTAB(column(AL::IALN, ip), column(AL::IRESTYPN, ip), NALN, nres_of(ip), pos, o, pdelta, T::NDIMEN(f));
   };
   auto code_at = [&](int pos, int ip) -> std::string {
-    if (pos < 1 || pos > NALN || ip < 1 || !AL::CALN.allocated() || ip > AL::CALN.ubound(2) ||
-        pos > AL::CALN.ubound(1))
+    if (pos < 1 || pos > NALN || ip < 1 || !AL::CALN.allocated() || ip > AL::CALN.ubound(2) || pos > AL::CALN.ubound(1))
       return "-";
     return AL::CALN(pos, ip);
   };
@@ -442,87 +463,64 @@ void INDICES(int& status, int nindep, const FArray<int, 1>& IFEAT, std::span<int
       status = -1;
       return;
     }
-    switch (f) {
-      case 1: x = restab(p.IP1, p.IPOS, 0, f); break;
-      case 2: x = restab(p.IP2, p.IPOS, 0, f); break;
-      case 3: x = lookup3(M::IDIH, p.IR1, 5, p.IP1, f); break;
-      case 4: x = lookup3(M::IDIH, p.IR2, 5, p.IP2, f); break;
-      case 5: x = lookup3(M::IDIH, p.IR1, 6, p.IP1, f); break;
-      case 6: x = lookup3(M::IDIH, p.IR2, 6, p.IP2, f); break;
-      case 7: x = lookup3(M::IDIH, p.IR1, 2, p.IP1, f); break;
-      case 8: x = lookup3(M::IDIH, p.IR2, 2, p.IP2, f); break;
-      case 9: x = lookup3(M::IDIH, p.IR1, 3, p.IP1, f); break;
-      case 10: x = lookup3(M::IDIH, p.IR2, 3, p.IP2, f); break;
-      case 14: x = IFLOCSIM(f, p); break;
-      case 15:
-        x = (M::IGLBSIM.allocated() && p.IP1 >= 1 && p.IP2 >= 1 && p.IP1 <= M::IGLBSIM.ubound(1) &&
-             p.IP2 <= M::IGLBSIM.ubound(2))
-                ? M::IGLBSIM(p.IP1, p.IP2)
-                : undefined_bin(f);
-        break;
-      case 16: x = IDIST(f, p.IP1, p.IR1, p.JR1); break;
-      case 17: x = IDIST(f, p.IP2, p.IR2, p.JR2); break;
-      case 18: x = lookup3(M::IDIHC, p.IR1, 5, p.IP1, f); break;
-      case 19: x = lookup3(M::IDIHC, p.IR2, 5, p.IP2, f); break;
-      case 20: x = lookup3(M::IDIHC, p.IR1, 6, p.IP1, f); break;
-      case 21: x = lookup3(M::IDIHC, p.IR2, 6, p.IP2, f); break;
-      case 22: x = lookup3(M::IDIHC, p.IR1, 7, p.IP1, f); break;
-      case 23: x = lookup3(M::IDIHC, p.IR2, 7, p.IP2, f); break;
-      case 24: x = IFLOCSIM2(f, p); break;
-      case 26: x = lookup3(M::IDIHC, p.IR1, 8, p.IP1, f); break;
-      case 27: x = lookup3(M::IDIHC, p.IR2, 8, p.IP2, f); break;
-      case 28: x = lookup3(M::IDIH, p.IR1, 4, p.IP1, f); break;
-      case 29: x = lookup3(M::IDIH, p.IR2, 4, p.IP2, f); break;
-      case 30:
-        x = (M::IACONT.allocated() && p.IP1 >= 1 && p.IP1 <= M::IACONT.ubound()) ? M::IACONT(p.IP1)
-                                                                                 : undefined_bin(f);
-        break;
-      case 35: x = lookup1(M::IRESOL, NSEQ, p.IP1, f); break;
-      case 38: x = lookup1(M::IRESOL, NSEQ, p.IP2, f); break;
-      case 39: x = IACC2(f, p); break;
-      case 40: x = IDDIST(f, p); break;
-      case 41: x = IDIFFC(f, 2, p); break;
-      case 42: x = IDIFFC(f, 3, p); break;
-      case 43: x = lookup2(M::IMNCHW, p.IR1, p.IP1, f); break;
-      case 44: x = lookup2(M::IMNCHW, p.IR2, p.IP2, f); break;
-      case 45:
-      case 46:
-      case 73:
-      case 74: IO_ROUTINES::WRTMSG(202, "indices"); break;
-      case 47: x = INDGAP(f, p, NALN); break;
-      case 48: x = INDGPA(f, p, NALN); break;
-      case 51: x = IDRES(f, p.IP1, p.IR1, p.JR1); break;
-      case 52: x = IDRES(f, p.IP2, p.IR2, p.JR2); break;
-      case 53: x = lookup3(M::IDIH, p.IR1, 7, p.IP1, f); break;
-      case 54: x = lookup3(M::IDIH, p.IR2, 7, p.IP2, f); break;
-      case 55: x = lookup3(M::IDIH, p.IR1, 8, p.IP1, f); break;
-      case 56: x = lookup3(M::IDIH, p.IR2, 8, p.IP2, f); break;
-      case 57: x = IDIFFC(f, 4, p); break;
-      case 58: x = lookup3(M::IDIHC, p.IR1, 2, p.IP1, f); break;
-      case 59: x = lookup3(M::IDIHC, p.IR2, 2, p.IP2, f); break;
-      case 60: x = lookup3(M::IDIHC, p.IR1, 3, p.IP1, f); break;
-      case 61: x = lookup3(M::IDIHC, p.IR2, 3, p.IP2, f); break;
-      case 62: x = lookup3(M::IDIHC, p.IR1, 4, p.IP1, f); break;
-      case 63: x = lookup3(M::IDIHC, p.IR2, 4, p.IP2, f); break;
-      case 64: x = lookup3(M::IDIHC, p.IR1, 9, p.IP1, f); break;
-      case 65: x = lookup3(M::IDIHC, p.IR2, 9, p.IP2, f); break;
-      case 66: x = restab(p.IP1, p.IPOS, T::IDELTA, f); break;
-      case 67: x = restab(p.IP2, p.IPOS, T::IDELTA, f); break;
-      case 68: x = restab(p.IP1, p.JPOS, 0, f); break;
-      case 69: x = restab(p.IP2, p.JPOS, 0, f); break;
-      case 70: x = bin_of(f, static_cast<float>(nres_of(p.IP1))); break;
-      case 71: x = INDRESGRP(code_at(p.IPOS, p.IP1), T::NDIMEN(71), igroup); break;
-      case 72: x = INDRESGRP(code_at(p.JPOS, p.IP2), T::NDIMEN(72), igroup); break;
-      case 75: x = lookup3(M::IDIHC, p.IR1 - 1, 4, p.IP1, f); break;
-      case 76: x = lookup3(M::IDIHC, p.IR2 - 1, 4, p.IP2, f); break;
-      case 11:
-      case 12:
-      case 25:
-      case 36:
-      case 37:
-      case 49:
-      case 50: break;  // nothing computed: the caller's value stays
-      default: IO_ROUTINES::WRTMSG(235, "updtstat", {.I1 = f}); break;
+    const ResidueLookup* lk = nullptr;
+    for (const auto& l : kResidueLookups)
+      if (l.f == f) lk = &l;
+    if (lk) {
+      const int ip = lk->protein == 1 ? p.IP1 : p.IP2;
+      const int r = (lk->protein == 1 ? p.IR1 : p.IR2) + lk->offset;
+      x = lookup3(lk->cls ? M::IDIHC : M::IDIH, r, lk->d, ip, f);
+    } else {
+      switch (f) {
+        case 1: x = restab(p.IP1, p.IPOS, 0, f); break;
+        case 2: x = restab(p.IP2, p.IPOS, 0, f); break;
+        case 14: x = IFLOCSIM(f, p); break;
+        case 15:
+          x = (M::IGLBSIM.allocated() && p.IP1 >= 1 && p.IP2 >= 1 && p.IP1 <= M::IGLBSIM.ubound(1) &&
+               p.IP2 <= M::IGLBSIM.ubound(2))
+                  ? M::IGLBSIM(p.IP1, p.IP2)
+                  : undefined_bin(f);
+          break;
+        case 16: x = IDIST(f, p.IP1, p.IR1, p.JR1); break;
+        case 17: x = IDIST(f, p.IP2, p.IR2, p.JR2); break;
+        case 24: x = IFLOCSIM2(f, p); break;
+        case 30:
+          x = (M::IACONT.allocated() && p.IP1 >= 1 && p.IP1 <= M::IACONT.ubound()) ? M::IACONT(p.IP1)
+                                                                                   : undefined_bin(f);
+          break;
+        case 35: x = lookup1(M::IRESOL, NSEQ, p.IP1, f); break;
+        case 38: x = lookup1(M::IRESOL, NSEQ, p.IP2, f); break;
+        case 39: x = IACC2(f, p); break;
+        case 40: x = IDDIST(f, p); break;
+        case 41: x = IDIFFC(f, 2, p); break;
+        case 42: x = IDIFFC(f, 3, p); break;
+        case 43: x = lookup2(M::IMNCHW, p.IR1, p.IP1, f); break;
+        case 44: x = lookup2(M::IMNCHW, p.IR2, p.IP2, f); break;
+        case 45:
+        case 46:
+        case 73:
+        case 74: IO_ROUTINES::WRTMSG(202, "indices"); break;
+        case 47: x = INDGAP(f, p, NALN); break;
+        case 48: x = INDGPA(f, p, NALN); break;
+        case 51: x = IDRES(f, p.IP1, p.IR1, p.JR1); break;
+        case 52: x = IDRES(f, p.IP2, p.IR2, p.JR2); break;
+        case 57: x = IDIFFC(f, 4, p); break;
+        case 66: x = restab(p.IP1, p.IPOS, T::IDELTA, f); break;
+        case 67: x = restab(p.IP2, p.IPOS, T::IDELTA, f); break;
+        case 68: x = restab(p.IP1, p.JPOS, 0, f); break;
+        case 69: x = restab(p.IP2, p.JPOS, 0, f); break;
+        case 70: x = bin_of(f, static_cast<float>(nres_of(p.IP1))); break;
+        case 71: x = INDRESGRP(code_at(p.IPOS, p.IP1), T::NDIMEN(71), igroup); break;
+        case 72: x = INDRESGRP(code_at(p.JPOS, p.IP2), T::NDIMEN(72), igroup); break;
+        case 11:
+        case 12:
+        case 25:
+        case 36:
+        case 37:
+        case 49:
+        case 50: break;  // nothing computed: the caller's value stays
+        default: IO_ROUTINES::WRTMSG(235, "updtstat", {.I1 = f}); break;
+      }
     }
     if (x < T::I1MDT(i) || x > T::I2MDT(i)) {
       status = -1;

@@ -12,12 +12,12 @@
 #include "definitions/mdt_mdt_common.h"
 #include "definitions/resgrp_common.h"
 #include "definitions/residues_constants.h"
+#include "definitions/top_common.h"
 #include "routines/io_routines.h"
 #include "routines/mdt_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
-#include "definitions/top_common.h"
 #include "support/fixed_text.h"
 
 int main() {

@@ -13,36 +13,14 @@ import shutil
 import subprocess
 import sys
 
-
-def read_table(path):
-    """Feature numbers, bins (first, last) per feature and the values."""
-    feats, ranges, values = [], [], []
-    with open(path) as f:
-        lines = f.read().split("\n")
-    i = 0
-    while i < len(lines):
-        l = lines[i]
-        if l.rstrip() == "  #  FEATURE NBINS NAME":
-            i += 1
-            while lines[i][:6].strip():
-                feats.append((int(lines[i][6:12]), int(lines[i][12:18])))
-                i += 1
-        elif l.rstrip() == "  # ISTART   IEND  ISTEP  NBINS":
-            for k in range(len(feats)):
-                w = lines[i + 1 + k].split()
-                ranges.append((int(w[1]), int(w[2])))
-            i += len(feats)
-        elif "MDT TABLE START:" in l:
-            n = int(l[16:25])
-            values = [float(x) for x in lines[i + 1:i + 1 + n]]
-            i += n
-        i += 1
-    return feats, ranges, values
+# The table reader of the cross-check, independent of the program.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cross"))
+from mdt_cross import read_table  # noqa: E402
 
 
 def cells(ranges, values):
     """{(b1, b2, b3): [P(class)]}: first feature fastest."""
-    n1, n2, n3, n4 = [b - a + 1 for a, b in ranges]
+    n1, n2, n3, n4 = [(b - a) // s + 1 for a, b, s in ranges]
     out = {}
     for c in range(n4):
         for b3 in range(n3):

@@ -3,16 +3,18 @@
 // addressing, the feature indices on a small alignment, the odometer steps,
 // the shipped tables at the start of a restraint kind, and a table written
 // by the project's tool, read back and looked up.
+#include "routines/mdt_routines.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <array>
 #include <filesystem>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "definitions/align_common.h"
@@ -28,13 +30,12 @@
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/check_routines.h"
-#include "routines/mdt_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
+#include "structdata_test_support.h"
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
-#include "structdata_test_support.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ struct BinCase {
   const char* what;
   std::string text;
   bool ok;
-  int message;  // expected message number, 0 for none
-  int f;        // feature checked
-  int nb;       // its bins
-  std::vector<std::tuple<int, float, float>> ranges;           // bin, lower, upper
+  int message;                                                   // expected message number, 0 for none
+  int f;                                                         // feature checked
+  int nb;                                                        // its bins
+  std::vector<std::tuple<int, float, float>> ranges;             // bin, lower, upper
   std::vector<std::tuple<int, std::string, std::string>> texts;  // bin, lower text, upper text
   int ndec = -1;
 };
@@ -120,16 +121,40 @@ struct BinCase {
 TEST_F(Mdt, BinLibraryRecords) {
   const std::vector<BinCase> cases = {
       {"no bins: name and counts, then the next record",
-       "FEATURE 7\nseven\n0 0\nFEATURE 8\neight\n3 0\n", true, 0, 8, 3, {{1, 0.0f, 1.0f}, {2, 1.0f, 2.0f}}, {}},
-      {"symbol type 0", "FEATURE 9\nnine\n5 0\n", true, 0, 9, 5,
-       {{1, 0.0f, 1.0f}, {4, 3.0f, 4.0f}}, {{1, "1    ", "1    "}, {4, "4    ", "4    "}, {5, "U    ", "U    "}}},
-      {"symbol type 3 in degrees", "FEATURE 10\nten\n13 3\n-180 30\n", true, 0, 10, 13,
-       {{1, -180.0f, -150.0f}, {12, 150.0f, 180.0f}}, {{13, "U    ", "U    "}}, 0},
+       "FEATURE 7\nseven\n0 0\nFEATURE 8\neight\n3 0\n",
+       true,
+       0,
+       8,
+       3,
+       {{1, 0.0f, 1.0f}, {2, 1.0f, 2.0f}},
+       {}},
+      {"symbol type 0",
+       "FEATURE 9\nnine\n5 0\n",
+       true,
+       0,
+       9,
+       5,
+       {{1, 0.0f, 1.0f}, {4, 3.0f, 4.0f}},
+       {{1, "1    ", "1    "}, {4, "4    ", "4    "}, {5, "U    ", "U    "}}},
+      {"symbol type 3 in degrees",
+       "FEATURE 10\nten\n13 3\n-180 30\n",
+       true,
+       0,
+       10,
+       13,
+       {{1, -180.0f, -150.0f}, {12, 150.0f, 180.0f}},
+       {{13, "U    ", "U    "}},
+       0},
       {"symbol type 3, fine step", "FEATURE 10\nten\n5 3\n0 0.05\n", true, 0, 10, 5, {{2, 0.05f, 0.1f}}, {}, 2},
       {"symbol type 2: limits read, the undefined bin repeats the last",
-       "FEATURE 12\ntwelve\n3 2\n  0.0  1.5          low       high\n  1.5  4.0          mid       top\n"
+       "FEATURE 12\ntwelve\n3 2\n  0.0  1.5          low       high\n  1.5  "
+       "4.0          mid       top\n"
        "  x  y              undef     undef\n",
-       true, 0, 12, 3, {{1, 0.0f, 1.5f}, {2, 1.5f, 4.0f}, {3, 1.5f, 4.0f}},
+       true,
+       0,
+       12,
+       3,
+       {{1, 0.0f, 1.5f}, {2, 1.5f, 4.0f}, {3, 1.5f, 4.0f}},
        {{1, "low  ", "high "}, {3, "undef", "undef"}}},
       {"feature outside 1..78 is skipped", "FEATURE 99\nbad\n3 0\nFEATURE 11\neleven\n4 0\n", true, 413, 11, 4, {}, {}},
       {"more than 37 bins is skipped", "FEATURE 14\nfourteen\n40 0\n", true, 223, 14, 0, {}, {}},
@@ -260,6 +285,8 @@ TEST_F(Mdt, TableFiles) {
        table_text(two, bins, {}, "FAKE test", "      12.0", 6), true, 954, 6, 0.5f},
       {"the file ends inside the values", cut, false, 953, 6, 0.9f},
       {"more than 16 features", table_text(seventeen, {}, {}), false, 223, 0, -1.0f},
+      {"no feature list: nothing of an earlier table stands", "MDT TABLE START:        2\n0.5\n0.5\n", false, 270, 0,
+       0.5f},
       {"a check value that differs", table_text(two, bins, six, "test", "      11.0"), true, 415, 6, 0.2f},
       {"a value that does not read: what was read stays", bad, false, 270, 6, 0.2f},
   };
@@ -506,7 +533,8 @@ TEST_F(MdtIndices, FeatureIndicesStopAtTheFirstIndexOutsideTheTable) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ind[0], 2);
   EXPECT_EQ(ind[1], 2);
-  EXPECT_EQ(ind[2], 2);  // separation 2 lies on the limit of [1, 2] and [2, 3]: the lower bin
+  EXPECT_EQ(ind[2],
+            2);  // separation 2 lies on the limit of [1, 2] and [2, 3]: the lower bin
   // A gap of entry 1 gives the gap type; the gap type in a residue gives
   // the undefined bin with message 402.
   INDICES(status, 2, ifeat, ind, {.IP1 = 1, .IP2 = 2, .IPOS = 3}, 2, 1);
@@ -542,7 +570,7 @@ struct Kind {
 };
 
 const std::vector<Kind> kKinds = {{1, "phi", 2},  {2, "psi", 2},  {3, "omega", 2}, {4, "chi1", 3}, {5, "chi2", 3},
-                                  {6, "chi3", 3}, {7, "chi4", 3}, {8, "chi5", 3},   {9, "mnch", 5}};
+                                  {6, "chi3", 3}, {7, "chi4", 3}, {8, "chi5", 3},  {9, "mnch", 5}};
 
 TEST_F(Mdt, ShippedTablesLoadAndPassTheKindCheck) {
   load_startup_libraries();
@@ -586,9 +614,11 @@ TEST_F(Mdt, KindsWithoutTablesOrCodesEndAfterTheirMessage) {
   EXPECT_EQ(PREPARE_TEMPLATE_STATISTICS(1, 0, {}), 1);
   EXPECT_EQ(count(584), 1);
   EXPECT_EQ(MDT_DAT_COMMON::NATMN(1), slot0);
-  EXPECT_EQ(PREPARE_TEMPLATE_STATISTICS(4, 2, {}), 1);  // no list line for kind 4
+  EXPECT_EQ(PREPARE_TEMPLATE_STATISTICS(4, 2, {}),
+            1);  // no list line for kind 4
   EXPECT_EQ(count(957), 1);
-  EXPECT_EQ(PREPARE_TEMPLATE_STATISTICS(2, 2, {}), 1);  // the table cannot be opened
+  EXPECT_EQ(PREPARE_TEMPLATE_STATISTICS(2, 2, {}),
+            1);  // the table cannot be opened
   T::N_MDTFILES = 0;
 }
 
@@ -678,12 +708,9 @@ TEST_F(MdtPrecalc, DistanceTypeFromTheTwoWords) {
   struct {
     const char *w1, *w2;
     int type;
-  } const cases[] = {{"CA", "CB", 1},
-                     {"SDCH", "MNCH", 1},
-                     {"SDCH_MNCH", "MNCH_SDCH", 3},
-                     {"SDCH_ALL", "ALL_SDCH", 4},
-                     {"SDCH", "xSDCHx", 2},
-                     {"sdch", "sdch", 1}};
+  } const cases[] = {
+      {"CA", "CB", 1},       {"SDCH", "MNCH", 1}, {"SDCH_MNCH", "MNCH_SDCH", 3}, {"SDCH_ALL", "ALL_SDCH", 4},
+      {"SDCH", "xSDCHx", 2}, {"sdch", "sdch", 1}};
   for (auto c : cases) {
     ASSERT_TRUE(INITMDTDAT(11, kLib + "/mdt_bins.lib", c.w1, c.w2, 1));
     EXPECT_EQ(T::IDSTYP1, c.type) << c.w1 << " " << c.w2;
@@ -705,10 +732,10 @@ TEST_F(MdtPrecalc, ClassesBinsAndResolutionOncePerTypeAndTemplate) {
   M::DIH(1, 2, 1) = 60.0f;  // phi
   AL::RESOL(1) = -1.0f;
   AL::RESOL(2) = -0.999f;
-  feature(1, 18, 18, {});                                  // chi1 class of protein 1
-  feature(2, 7, 3, {{-180.0f, 0.0f}, {0.0f, 180.0f}});     // phi bins
-  feature(3, 8, 3, {{-180.0f, 180.0f}});                   // same type, other bins
-  feature(4, 35, 8, {{0.0f, 1.0f}, {1.0f, 2.0f}});         // resolution
+  feature(1, 18, 18, {});                               // chi1 class of protein 1
+  feature(2, 7, 3, {{-180.0f, 0.0f}, {0.0f, 180.0f}});  // phi bins
+  feature(3, 8, 3, {{-180.0f, 180.0f}});                // same type, other bins
+  feature(4, 35, 8, {{0.0f, 1.0f}, {1.0f, 2.0f}});      // resolution
   PRECALC(2, 3, "CA", "CA");
   EXPECT_EQ(M::IDIHC(1, 5, 1), 1);
   EXPECT_EQ(M::IDIHC(2, 5, 1), 2);
