@@ -624,10 +624,27 @@ TEST_F(Mdt, KindsWithoutTablesOrCodesEndAfterTheirMessage) {
 
 TEST_F(Mdt, TablesWithFeaturesWithoutRulesAreRefused) {
   load_startup_libraries();
-  write_file("bins.lib", "FEATURE 31\nno rule\n3 0\nFEATURE 2\ntype\n22 0\n");
-  write_file("t.mdt", table_text({{2, 22}, {31, 3}}, {{1, 22, 1}, {1, 3, 1}}, std::vector<float>(66, 0.5f)));
-  EXPECT_FALSE(INITUSEMDT(11, "t.mdt", "bins.lib", "CA", "CA", 1));
-  EXPECT_EQ(count(955), 1);
+  write_file("bins.lib", "FEATURE 31\nno rule\n3 0\nFEATURE 2\ntype\n22 0\nFEATURE 1\ntype\n22 0\n");
+  // Feature 31 has no index rule; feature 1 of precalculation type 6 (set
+  // in a copy of the ini file) has no precalculation rule.
+  std::string ini = velk_test::read_file(kLib + "/mdt.ini");
+  const std::string type5 = " 1 residue type, protein 1\n0 5 1 1 0";
+  ini.replace(ini.find(type5), type5.size(), " 1 residue type, protein 1\n0 6 1 1 0");
+  write_file("type6.ini", ini);
+  struct {
+    std::string ini;
+    int f;
+  } const cases[] = {{kLib + "/mdt.ini", 31}, {"type6.ini", 1}};
+  for (const auto& c : cases) {
+    mark_ = unit6().size();
+    T::INIFILE = velk::fit(c.ini, 256);
+    write_file("t.mdt", table_text({{2, 22}, {c.f, c.f == 1 ? 22 : 3}}, {{1, 22, 1}, {1, c.f == 1 ? 22 : 3, 1}},
+                                   std::vector<float>(c.f == 1 ? 484 : 66, 0.5f)));
+    EXPECT_FALSE(INITUSEMDT(11, "t.mdt", "bins.lib", "CA", "CA", 1)) << c.f;
+    EXPECT_EQ(count(955), 1) << c.f;
+    EXPECT_NE(unit6().back().find(std::to_string(c.f)), std::string::npos) << unit6().back();
+  }
+  T::INIFILE = velk::fit(kLib + "/mdt.ini", 256);
 }
 
 // ---------------------------------------------------------------------------
