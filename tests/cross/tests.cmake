@@ -13,6 +13,9 @@ endif()
 # Model files against gemmi and Biopython.
 include(${CMAKE_CURRENT_LIST_DIR}/modelfiles.cmake)
 
+# The shipped statistical tables against a second reader.
+include(${CMAKE_CURRENT_LIST_DIR}/mdt.cmake)
+
 # Structure-derived data against gemmi, freesasa and mkdssp.
 include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 
@@ -21,5 +24,3 @@ include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
 # The affine-gap core against EMBOSS needle and water.
 include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
 
-# The shipped statistical tables against a second reader.
-include(${CMAKE_CURRENT_LIST_DIR}/mdt.cmake)
