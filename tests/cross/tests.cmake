@@ -23,4 +23,3 @@ include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/alignment.cmake)
 # The affine-gap core against EMBOSS needle and water.
 include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
-
