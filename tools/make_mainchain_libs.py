@@ -12,14 +12,16 @@ libraries:
   lib/mnch3.lib    class weights per residue type and following type
   lib/mnch4.lib    class weights per triple (header only: nothing reads it)
 
-Usage: /usr/bin/python3 tools/make_mainchain_libs.py STRUCTURE_DIR LIBDIR
-with STRUCTURE_DIR = /usr/share/doc/theseus/examples (Debian package
-theseus-examples: PDB files, some gzip-packed, of cytochromes and other
-proteins).  Every *.pdb / *.pdb.gz file below the directory is read except
-those in the folders "ldh" and "trypsins", which are kept for evaluation and
-are never counted (EXCLUDED below); only the first model of a file and only
-residues with complete main-chain atoms are used; the first alternate
-location of an atom is kept.  Deterministic: files are read in sorted order.
+Usage: /usr/bin/python3 tools/make_mainchain_libs.py LIBDIR STRUCTURE_DIR...
+Every *.pdb / *.pdb.gz / *.ent / *.ent.gz file below the structure
+directories is read (sorted order: deterministic), except the folders "ldh"
+and "trypsins" of theseus-examples, which are kept for evaluation, and any
+file of another package whose four-character PDB identifier is one of
+theirs (EXCLUDED below).  Only the first model of a file, only chains of 20
+residues or more, each distinct chain sequence once, and only residues with
+complete main-chain atoms are used; the first alternate location of an atom
+is kept.  The directories used for the shipped files are listed in their
+headers and in lib/README.md.
 
 Main-chain classes (phi, psi in degrees, cells of 10 x 10 degrees by their
 centres):
@@ -73,6 +75,11 @@ LETTERS = "ABPLE"
 NCLS = len(LETTERS)
 # Folders of the structure directory kept for evaluation: never counted.
 EXCLUDED = ("ldh", "trypsins")
+THESEUS = "/usr/share/doc/theseus/examples"
+# Entries of other packages of the same families as the evaluation folders
+# (trypsin-fold serine proteases, lactate/malate dehydrogenases) that their
+# identifiers do not catch: 1AE5, a trypsin-fold serine-protease homolog.
+FAMILY_EXCLUDED = {"1ae5"}
 
 
 def mnch_class(phi, psi):
@@ -158,48 +165,91 @@ def into(mean, lo, hi):
     return mean
 
 
+def chain_records(chain):
+    """Per residue with complete N, CA, C: (type, phi, psi, omega, alpha,
+    chis, preceding type, following type); angles in degrees, None where a
+    neighbour is missing or not bonded."""
+    recs = []
+    n = len(chain)
+    for i in range(n):
+        r = chain[i]
+        a = r["atoms"]
+        if not all(k in a for k in ("N", "CA", "C")):
+            continue
+        prev = chain[i - 1] if i > 0 and bonded(chain[i - 1], r) else None
+        nxt = chain[i + 1] if i + 1 < n and bonded(r, chain[i + 1]) else None
+        nxt2 = chain[i + 2] if nxt and i + 2 < n and bonded(nxt, chain[i + 2]) else None
+        phi = psi = omega = alpha = None
+        if prev and "C" in prev["atoms"]:
+            phi = dihedral(prev["atoms"]["C"], a["N"], a["CA"], a["C"])
+        if nxt and "N" in nxt["atoms"] and "CA" in nxt["atoms"]:
+            psi = dihedral(a["N"], a["CA"], a["C"], nxt["atoms"]["N"])
+            omega = dihedral(a["CA"], a["C"], nxt["atoms"]["N"], nxt["atoms"]["CA"])
+        if prev and nxt and nxt2 and "CA" in prev["atoms"] and "CA" in nxt["atoms"] \
+                and "CA" in nxt2["atoms"]:
+            alpha = dihedral(prev["atoms"]["CA"], a["CA"], nxt["atoms"]["CA"], nxt2["atoms"]["CA"])
+        chis = []
+        for q in CHI[r["name"]]:
+            if all(x in a for x in q):
+                chis.append(dihedral(*[a[x] for x in q]))
+            else:
+                chis.append(None)
+        recs.append((r["name"], phi, psi, omega, alpha, chis,
+                     prev["name"] if prev else None, nxt["name"] if nxt else None))
+    return recs
+
+
+def evaluation_ids(theseus_dir):
+    """PDB identifiers of the evaluation folders (ldh, trypsins): a copy of
+    one of these structures in another package is not counted either."""
+    ids = set()
+    for folder in EXCLUDED:
+        for f in glob.glob(os.path.join(theseus_dir, folder, "*")):
+            ids.add(os.path.basename(f)[:4].lower())
+    return ids | FAMILY_EXCLUDED
+
+
+def structure_files(dirs, theseus_dir):
+    """Every *.pdb, *.pdb.gz, *.ent, *.ent.gz below the directories, sorted,
+    without the evaluation folders and without copies of their entries."""
+    banned = evaluation_ids(theseus_dir)
+    out = []
+    for src in dirs:
+        found = []
+        for pat in ("*.pdb", "*.pdb.gz", "*.ent", "*.ent.gz"):
+            found += glob.glob(os.path.join(src, "**", pat), recursive=True)
+        for f in sorted(found):
+            if set(os.path.relpath(f, src).split(os.sep)[:-1]) & set(EXCLUDED):
+                continue
+            if os.path.basename(f)[:4].lower() in banned:
+                continue
+            out.append(f)
+    return out
+
+
 def main():
-    src, out = sys.argv[1], sys.argv[2]
-    files = sorted(glob.glob(os.path.join(src, "**", "*.pdb"), recursive=True) +
-                   glob.glob(os.path.join(src, "**", "*.pdb.gz"), recursive=True))
-    files = [f for f in files
-             if not set(os.path.relpath(f, src).split(os.sep)[:-1]) & set(EXCLUDED)]
-    # per residue: list of (type, phi, psi, omega, alpha, chis, prev, next)
+    out = sys.argv[1]
+    dirs = sys.argv[2:] or [THESEUS]
+    files = structure_files(dirs, THESEUS)
+    # Chains counted once per sequence: copies of a chain in one file or in
+    # several packages would weigh one conformation several times.
     recs = []
     nchain = 0
+    seen = set()
     for path in files:
         for chain in read_chains(path):
+            seq = "".join(r["name"] for r in chain)
+            if len(chain) < 20 or seq in seen:
+                continue
+            seen.add(seq)
             nchain += 1
-            n = len(chain)
-            for i in range(n):
-                r = chain[i]
-                a = r["atoms"]
-                if not all(k in a for k in ("N", "CA", "C")):
-                    continue
-                prev = chain[i - 1] if i > 0 and bonded(chain[i - 1], r) else None
-                nxt = chain[i + 1] if i + 1 < n and bonded(r, chain[i + 1]) else None
-                nxt2 = chain[i + 2] if nxt and i + 2 < n and bonded(nxt, chain[i + 2]) else None
-                phi = psi = omega = alpha = None
-                if prev and "C" in prev["atoms"]:
-                    phi = dihedral(prev["atoms"]["C"], a["N"], a["CA"], a["C"])
-                if nxt and "N" in nxt["atoms"] and "CA" in nxt["atoms"]:
-                    psi = dihedral(a["N"], a["CA"], a["C"], nxt["atoms"]["N"])
-                    omega = dihedral(a["CA"], a["C"], nxt["atoms"]["N"], nxt["atoms"]["CA"])
-                if prev and nxt and nxt2 and "CA" in prev["atoms"] and "CA" in nxt["atoms"] \
-                        and "CA" in nxt2["atoms"]:
-                    alpha = dihedral(prev["atoms"]["CA"], a["CA"], nxt["atoms"]["CA"], nxt2["atoms"]["CA"])
-                chis = []
-                for q in CHI[r["name"]]:
-                    if all(x in a for x in q):
-                        chis.append(dihedral(*[a[x] for x in q]))
-                    else:
-                        chis.append(None)
-                recs.append((r["name"], phi, psi, omega, alpha, chis,
-                             prev["name"] if prev else None, nxt["name"] if nxt else None))
+            recs += chain_records(chain)
     nres = len(recs)
-    header = ["# Counted from %d chains, %d residues of the PDB files of Debian's" % (nchain, nres),
-              "# theseus-examples package (folders %s excluded) by:" % " and ".join(EXCLUDED),
-              "#   /usr/bin/python3 tools/make_mainchain_libs.py /usr/share/doc/theseus/examples lib"]
+    header = ["# Counted from %d distinct chains (20 residues or more), %d residues of the" % (nchain, nres),
+              "# structure files of Debian packages (theseus-examples folders %s" % " and ".join(EXCLUDED),
+              "# and every other copy of their entries excluded), %d files under:" % len(files)] + \
+             ["#   %s" % d for d in dirs] + \
+             ["# by: /usr/bin/python3 tools/make_mainchain_libs.py lib " + " ".join(dirs)]
     write_resdih(out, recs, header)
     write_mnch(out, recs, header)
 
@@ -265,19 +315,50 @@ def write_resdih(out, recs, header):
         g.write("\n".join(lines) + "\n")
 
 
+def cell_centre(k, row):
+    """Centre (degrees) of phi bin k (row False) or psi row k (row True) as
+    the program bins angles: phi bin trunc(phi/10) + 19 and psi row
+    19 - trunc(psi/10), 37 taken as 36; the bins next to 0 are 20 degrees
+    wide, phi bin 1 holds only -180 and psi row 1 only +180."""
+    if row:
+        if k == 1:
+            return 180.0
+        if k == 19:
+            return 0.0
+        return (19.5 - k) * 10.0 if k < 19 else (18.5 - k) * 10.0
+    if k == 1:
+        return -180.0
+    if k == 19:
+        return 0.0
+    return (k - 19.5) * 10.0 if k < 19 else (k - 18.5) * 10.0
+
+
+def cell_class(phi, psi):
+    """Class (0-based) of the map cell that holds phi and psi, as the
+    program looks it up."""
+    def trunc(x):
+        return int(x / 10.0)
+    p = min(max(trunc(phi) + 19, 1), 36)
+    q = min(max(19 - trunc(psi), 1), 36)
+    return mnch_class(cell_centre(p, False), cell_centre(q, True))
+
+
 def write_mnch(out, recs, header):
     cells = []
-    for i in range(36):
-        psi = -175 + 10 * i
-        cells.append("".join(LETTERS[mnch_class(-175 + 10 * j, psi)] for j in range(36)))
+    for i in range(1, 37):
+        psi = cell_centre(i, True)
+        cells.append("".join(LETTERS[mnch_class(cell_centre(j, False), psi)] for j in range(1, 37)))
     lines = [LETTERS,
              "# Main-chain class map: line 1 holds the class letters; per residue",
-             "# type 36 lines of 36 cells, line i = psi from -180+10(i-1), column",
-             "# j = phi from -180+10(j-1) (10-degree cells); classes defined in",
-             "# tools/make_mainchain_libs.py (same map for every residue type)."]
+             "# type 36 lines of 36 cells as the program bins the angles: line q is",
+             "# psi row 19 - trunc(psi/10) (line 1 psi = +180, line 36 psi near",
+             "# -180), column p is phi bin trunc(phi/10) + 19 (column 1 phi = -180);",
+             "# bins next to 0 are 20 degrees wide.  Each cell takes the class of",
+             "# its centre; classes defined in tools/make_mainchain_libs.py (same map",
+             "# for every residue type)."]
     for res in AA:
         lines.append("RESIDUE %-3s" % res)
-        lines.append("  phi -180 ... +180 across, psi -180 (top) ... +180 (bottom)")
+        lines.append("  phi -180 ... +180 across, psi +180 (top) ... -180 (bottom)")
         lines += ["  " + c for c in cells]
     with open(os.path.join(out, "mnchdef.lib"), "w") as g:
         g.write("\n".join(lines) + "\n")
@@ -290,7 +371,7 @@ def write_mnch(out, recs, header):
     for r in recs:
         if r[1] is None or r[2] is None:
             continue
-        c = mnch_class(r[1], r[2])
+        c = cell_class(r[1], r[2])
         pts[r[0]][c].append((r[1], r[2]))
         allpts[c].append((r[1], r[2]))
         cnt1[r[0]][c] += 1

@@ -20,6 +20,9 @@ endif()
 # Model files against gemmi and Biopython.
 include(${CMAKE_CURRENT_LIST_DIR}/modelfiles.cmake)
 
+# The shipped statistical tables against a second reader.
+include(${CMAKE_CURRENT_LIST_DIR}/mdt.cmake)
+
 # Structure-derived data against gemmi, freesasa and mkdssp.
 include(${CMAKE_CURRENT_LIST_DIR}/structdata.cmake)
 

@@ -696,7 +696,10 @@ TEST_F(LibReader, ProjectLibrariesLoadCleanly) {
   FArray<std::string, 1> files = velk::fixed1<std::string>(20, 256);
   int nfiles = -1;
   RDMDTFIL(11, kLib + "/mdt.lib", files, 10, nfiles);
-  EXPECT_EQ(nfiles, 0);
+  // One line per template-derived kind, table then bin library.
+  EXPECT_EQ(nfiles, 9);
+  EXPECT_EQ(velk::trimmed(files(1)), "${VELK_LIB}/mdt_phi.mdt");
+  EXPECT_EQ(velk::trimmed(files(18)), "${VELK_LIB}/mdt_bins.lib");
 
   EXPECT_EQ(problems(), 0) << [&] {
     std::string all;

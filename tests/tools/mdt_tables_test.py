@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""The counting tool of the statistical tables on two cut cytochrome c
+chains: counted tables keep the format, every row of every cell sums to 1,
+cells without data keep the analytic values, a chain paired with itself
+(identity 1.0, every template class equal to the target class) moves
+weight to the diagonal and shrinks every other class by the same factor,
+and structures of the evaluation folders are refused.
+
+Usage: mdt_tables_test.py TOOL LIBDIR FIXTURES WORKDIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+# The table reader of the cross-check, independent of the program.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cross"))
+from mdt_cross import read_table  # noqa: E402
+
+
+def cells(ranges, values):
+    """{(b1, b2, b3): [P(class)]}: first feature fastest."""
+    n1, n2, n3, n4 = [(b - a) // s + 1 for a, b, s in ranges]
+    out = {}
+    for c in range(n4):
+        for b3 in range(n3):
+            for b2 in range(n2):
+                for b1 in range(n1):
+                    p = b1 + n1 * (b2 + n2 * (b3 + n3 * c))
+                    out.setdefault((b1 + 1, b2 + 1, b3 + 1), []).append(values[p])
+    return out
+
+
+def main():
+    tool, libdir, fixtures, work = sys.argv[1:5]
+    shutil.rmtree(work, ignore_errors=True)
+    an, co = os.path.join(work, "analytic"), os.path.join(work, "counted")
+    os.makedirs(an)
+    os.makedirs(co)
+    a = os.path.join(fixtures, "cytc_1crj_cut.pdb")
+    b = os.path.join(fixtures, "cytc_2pcb_cut.pdb")
+    groups = os.path.join(work, "groups")
+    with open(groups, "w") as g:
+        g.write("# a chain with itself, then two homologues\n%s %s\n%s %s\n" % (a, a, a, b))
+    subprocess.run([sys.executable, tool, libdir, "--out", an], check=True)
+    subprocess.run([sys.executable, tool, libdir, "--count", groups, "--pseudo", "10", "--out", co], check=True)
+    failures = []
+    moved = 0
+    for kind in ("phi", "psi", "omega", "chi1", "chi2", "mnch"):
+        fa, ra, va = read_table(os.path.join(an, "mdt_%s.mdt" % kind))
+        fc, rc, vc = read_table(os.path.join(co, "mdt_%s.mdt" % kind))
+        if (fa, ra, len(va)) != (fc, rc, len(vc)):
+            failures.append("%s: counted table has another layout" % kind)
+            continue
+        A, C = cells(ra, va), cells(rc, vc)
+        for key in A:
+            if abs(sum(C[key]) - 1.0) > 1e-4:
+                failures.append("%s %s: row sums to %g" % (kind, key, sum(C[key])))
+            t, tc, ib = key
+            changed = any(abs(x - y) > 1e-6 for x, y in zip(A[key], C[key]))
+            if t > 20 and changed:
+                failures.append("%s %s: a gap or undefined type changed" % (kind, key))
+            if ib == 10 and changed and tc <= len(C[key]):
+                # Only diagonal counts: the template class gains, every other
+                # class keeps the same share of its analytic value.
+                moved += 1
+                # (values are written with 6 decimals)
+                others = [c for c in range(len(A[key])) if c != tc - 1]
+                if C[key][tc - 1] <= A[key][tc - 1]:
+                    failures.append("%s %s: diagonal did not gain" % (kind, key))
+                top = max(others, key=lambda c: A[key][c], default=None)
+                if top is not None and A[key][top] > 1e-3:
+                    r = C[key][top] / A[key][top]
+                    if any(abs(C[key][c] - r * A[key][c]) > 5e-6 for c in others):
+                        failures.append("%s %s: off-diagonal classes shrank unequally" % (kind, key))
+    if moved == 0:
+        failures.append("no cell of the identical pair was counted")
+    # Evaluation folders are refused before anything is read.
+    bad = os.path.join(work, "evaluation")
+    with open(bad, "w") as g:
+        g.write("/usr/share/doc/theseus/examples/ldh/1ldm_A.pdb.gz %s\n" % a)
+    r = subprocess.run([sys.executable, tool, libdir, "--count", bad, "--out", co], capture_output=True, text=True)
+    if r.returncode == 0 or "evaluation" not in r.stderr:
+        failures.append("a structure of the ldh folder was not refused")
+    print("counted cells checked: %d moved to the diagonal" % moved)
+    for f in failures[:20]:
+        print("FAIL:", f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
