@@ -41,8 +41,8 @@ std::span<T> all(velk::FArray<T, 1>& a) {
 
 int maxres() { return DYNAMIC_ALLOCATION_COMMON::MAXRES; }
 
-// Superposes entry `moving` onto entry `fixed` over their alignment columns;
-// every atom of the moving entry is moved.
+}  // namespace
+
 void superpose(int fixed, int moving, float cut, int nres_fixed, int natm_fixed) {
   const std::size_t ma = static_cast<std::size_t>(MD::XN.extent(1));
   const std::size_t mr = static_cast<std::size_t>(MD::IDSTA1.extent(1));
@@ -59,7 +59,6 @@ void superpose(int fixed, int moving, float cut, int nres_fixed, int natm_fixed)
                         icol(AL::IALN, moving), AL::NALN, f.rms_cut, f.drms_cut, f.nrms, f.ndrms, cut);
 }
 
-}  // namespace
 
 void INITALN(int MAXRES, int& NALN, const velk::FArray<int, 1>& NRESN, velk::FArray<int, 2>& IALN, int s1, int s2) {
   const int L1 = NRESN(1) + s1, L2 = NRESN(2) + s2;

@@ -63,6 +63,11 @@ void INIALIGN3D(int LOGU, bool summary, bool listing, int& naligned, Settings& s
 void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::STRVARS& atmcodes,
              std::string_view DIRS, Settings& s, std::string_view OUTPUT, bool REPEAT);
 
+// Superposes entry `moving` onto entry `fixed` (its residue and atom
+// counts given) over their alignment columns with the equivalence cut-off;
+// every atom of the moving entry is moved and LAST receives the results.
+void superpose(int fixed, int moving, float cut, int nres_fixed, int natm_fixed);
+
 // Reads the structures of entries 1..n of the shared alignment (laying them
 // out ungapped when no alignment was defined) and fills column j of IDSTA1
 // with each residue's atom named FIT_ATOMS.  Shared with malign3d.

@@ -45,6 +45,5 @@ void ACT72() { TOP_ROUTINES::command_not_built(72); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT77() { TOP_ROUTINES::command_not_built(77); }
 void ACT78() { TOP_ROUTINES::command_not_built(78); }
-void ACT79() { TOP_ROUTINES::command_not_built(79); }
 
 }  // namespace TOP_ACT1_ROUTINES
