@@ -136,7 +136,7 @@ void WRVERTALN(int u, int m, int /*MAXRES*/, const velk::FArray<int, 1>& NRESN, 
       const int r = IALN(i, j);
       const int a = r > 0 ? IDSTA1(r, j) : 0;
       if (a > 0) d.push_back(std::hypot(XN(a, j) - XN(k, K), YN(a, j) - YN(k, K), ZN(a, j) - ZN(k, K)));
-      residues += velk::fit(CALN(i, j), 1) + velk::fmt_A(r > 0 ? RESNUMN(r, j) : "", 5) + " ";
+      residues += velk::fit(CALN(i, j), 1) + velk::fit(r > 0 ? RESNUMN(r, j) : "", 5) + " ";
     }
     std::string row = velk::fmt_I(k, 4) + " ";
     const int n = static_cast<int>(d.size());
