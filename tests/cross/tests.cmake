@@ -30,3 +30,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/align_core.cmake)
 
 # Chain files against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/make_chains.cmake)
+# align3d on real pairs against an independent fit and TM-align.
+include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
