@@ -9,6 +9,8 @@
 #include "definitions/align_common.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/mdt_dat_common.h"
+#include "definitions/most_constants.h"
+#include "commands/read_model_module.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
@@ -186,6 +188,26 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
   std::vector<std::string> files(static_cast<std::size_t>(n));
   for (int j = 1; j <= n; ++j)
     files[static_cast<std::size_t>(j - 1)] = velk::fit(ALLOC_ROUTINES::GET1STRVARS(atmcodes, j), 150);
+  // The tables must hold the largest structure and the longest alignment
+  // the entries can make (all their residues unpaired): the atoms and
+  // residues are counted first and the limits grown.
+  int most_atoms = 0, all_residues = 0;
+  for (int j = 1; j <= n; ++j) {
+    GETDATA_ROUTINES::ATMDEF(1, std::span<const std::string>(&files[static_cast<std::size_t>(j - 1)], 1), DIRS,
+                             std::span<std::string>(&AL::ATMFULL(j), 1));
+    if (!IO_ROUTINES::FILEXS(velk::trimmed(AL::ATMFULL(j)))) continue;
+    int natm = 0, nres = 0, ierr = 0, nsegm = 0;
+    std::string header;
+    std::vector<int> s1(MOST_CONSTANTS::MAXSEG), s2(MOST_CONSTANTS::MAXSEG);
+    const std::size_t e2 = 2 * static_cast<std::size_t>(j - 1);
+    READ_MODEL_MODULE::RDPDB(IOUNIT, AL::ATMFULL(j), false, false, false, {}, {}, {}, 0, 0, natm, nres, {}, {}, {}, {},
+                             {}, header, all(AL::RANGE).subspan(e2, 2), all(AL::ALNCHN).subspan(e2, 2), {}, {}, ierr,
+                             s1, s2, MOST_CONSTANTS::MAXSEG, nsegm, true);
+    most_atoms = std::max(most_atoms, natm);
+    all_residues += nres;
+  }
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, std::max(all_residues + 60, DYNAMIC_ALLOCATION_COMMON::MAXRES), most_atoms,
+                                       2.0f);
   int naln = AL::NALN;
   GETDATA_ROUTINES::RDABRK(IOUNIT, noaln, DIRS, n, naln, all(MD::ACCEPTS), all(AL::PROTTYP), files, all(AL::ATMFULL),
                            all(AL::RANGE), all(AL::ALNCHN), GETDATA_ROUTINES::entry_arrays_of_state());
@@ -205,7 +227,6 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
 
 void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::STRVARS& atmcodes,
              std::string_view DIRS, Settings& s, std::string_view OUTPUT, bool REPEAT) {
-  const int MAXRES = maxres();
   const int m = static_cast<int>(codes.size());
   if (s.DIAG <= s.OVERHANG) IO_ROUTINES::WRTMSG(316, "align3d", {.I1 = s.DIAG, .I2 = s.OVERHANG});
   if (s.TRF && !(ALGEBRA_ROUTINES::EQUAL(s.GO, 0.0f) && ALGEBRA_ROUTINES::EQUAL(s.GE, 10.0f)))
@@ -216,7 +237,7 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
   COMPARE_ROUTINES::DEFALI(AL::NOALN, m, codes, all(AL::PROTTYP), atmcodes, all(AL::NAME), all(AL::SOURCE),
                            all(AL::RANGE), all(AL::ALNCHN), all(AL::RESOL), all(AL::RFACTR), all(AL::CALN),
                            all(AL::IRESS1N), all(AL::IRESS2N), all(AL::NSEGMN), all(AL::SEGIDN), all(AL::IALN),
-                           AL::NALN, MAXRES, DYNAMIC_ALLOCATION_COMMON::MAXSEQ);
+                           AL::NALN, maxres(), DYNAMIC_ALLOCATION_COMMON::MAXSEQ);
   // The framework takes column 3: with any other number of entries than two
   // it would overwrite an entry, so the command ends here.
   if (m != 2) {
@@ -228,6 +249,7 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
     return;
   }
   read_entries(IOUNIT, 2, atmcodes, DIRS, s.FIT_ATOMS, noaln);
+  const int MAXRES = maxres();  // grown for the structures
   // Both structures must be in memory before anything is superposed.
   for (int j = 1; j <= 2; ++j)
     if (!MD::ACCEPTS(j)) {

@@ -125,7 +125,7 @@ std::vector<std::string> fit_file_names(int n, TYPES::STRVARS& atmcodes, std::sp
 
 void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes, TYPES::STRVARS& atmcodes,
               std::string_view DIRS, ALIGN3D_MODULE::Settings& s, std::string_view OUTPUT, const FitFiles& files) {
-  const int MAXRES = DYNAMIC_ALLOCATION_COMMON::MAXRES;
+  int MAXRES = DYNAMIC_ALLOCATION_COMMON::MAXRES;
   const int m = static_cast<int>(codes.size()), K = m + 1;
   s.OVERHANG = std::max(s.OVERHANG, 0);
   if (s.DIAG <= s.OVERHANG) IO_ROUTINES::WRTMSG(316, "malign3d", {.I1 = s.DIAG, .I2 = s.OVERHANG});
@@ -144,6 +144,7 @@ void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> code
     return;
   }
   ALIGN3D_MODULE::read_entries(IOUNIT, m, atmcodes, DIRS, s.FIT_ATOMS, noaln);
+  MAXRES = DYNAMIC_ALLOCATION_COMMON::MAXRES;  // grown for the structures
   for (int j = 1; j <= m; ++j)
     if (!MD::ACCEPTS(j)) {
       IO_ROUTINES::WRTMSG(984, "malign3d", {.I1 = j});
