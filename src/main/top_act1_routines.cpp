@@ -37,9 +37,7 @@ void ACT70() {}
 
 void ACT71() { TOP_ROUTINES::command_not_built(71); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
-void ACT75() { TOP_ROUTINES::command_not_built(75); }
 void ACT77() { TOP_ROUTINES::command_not_built(77); }
 void ACT78() { TOP_ROUTINES::command_not_built(78); }
-void ACT79() { TOP_ROUTINES::command_not_built(79); }
 
 }  // namespace TOP_ACT1_ROUTINES

@@ -39,3 +39,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/spline.cmake)
 # align2d against TM-align.
 include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
+# align3d on real pairs against an independent fit and TM-align.
+include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)

@@ -1,0 +1,10 @@
+# align3d on real pairs: its reported RMS against an independent fit, a
+# turned copy, and its equivalences beside TM-align's (when installed).
+if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
+  add_test(NAME cross.align3d.zinc_fingers
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/align3d_cross.py $<TARGET_FILE:velk7v7>
+                   ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib ${CMAKE_CURRENT_BINARY_DIR}/cross_align3d
+                   /usr/share/doc/mustang/examples/1sp1.pdb /usr/share/doc/mustang/examples/1sp2.pdb
+                   /usr/share/doc/mustang/examples/3znf.pdb)
+  set_tests_properties(cross.align3d.zinc_fingers PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
