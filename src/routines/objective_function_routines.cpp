@@ -84,9 +84,9 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
   const float d = r - mean;
   if ((side < 0 && d >= 0.0f) || (side > 0 && d <= 0.0f)) return 0.0f;
-  const float zr = d / sd;
+  const float rsd = 1.0f / sd, zr = d * rsd;
   if (D) {
-    const float g = S * RESTRAINT_ROUTINES::RT * zr / sd;
+    const float g = S * RESTRAINT_ROUTINES::RT * zr * rsd;
     // The derivative of r by atom a is (ra - rb) / r, zero for coincident atoms.
     float ex = 0.0f, ey = 0.0f, ez = 0.0f;
     if (!(std::fabs(r) < 1e-15f)) {
