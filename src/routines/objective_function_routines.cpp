@@ -71,6 +71,48 @@ void switching(float ron, float& roff, float& f3, float& f6) {
   f6 = 6.0f / (d * d * d);
 }
 
+// Forms 1-3 (lower bound, upper bound, harmonic) on the distance of two
+// atoms, the bulk of a model's restraints and the soft-sphere pair term,
+// computed in place: the same float arithmetic as the general path through
+// FEATPDF2 (distance, difference, gate, reduced deviation, spread of the
+// derivative), without its per-restraint dispatch and work arrays.
+// side -1: lower bound, +1: upper bound, 0: harmonic.  Coordinates and
+// gradient are 0-based arrays; a and b are 1-based atom numbers.
+inline float bound_distance(bool D, int side, float S, int a, int b, float mean, float sd, const float* x,
+                            const float* y, const float* z, float* dvx, float* dvy, float* dvz) {
+  --a;
+  --b;
+  const float ux = x[b] - x[a], uy = y[b] - y[a], uz = z[b] - z[a];
+  const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
+  const float d = r - mean;
+  if ((side < 0 && d >= 0.0f) || (side > 0 && d <= 0.0f)) return 0.0f;
+  const float rsd = 1.0f / sd, zr = d * rsd;
+  if (D) {
+    const float g = S * RESTRAINT_ROUTINES::RT * zr * rsd;
+    // The derivative of r by atom a is (ra - rb) / r, zero for coincident atoms.
+    float ex = 0.0f, ey = 0.0f, ez = 0.0f;
+    if (!(std::fabs(r) < 1e-15f)) {
+      const float q = 1.0f / r;
+      ex = q * -ux;
+      ey = q * -uy;
+      ez = q * -uz;
+    }
+    dvx[a] += g * ex;
+    dvy[a] += g * ey;
+    dvz[a] += g * ez;
+    dvx[b] += g * (-1.0f * ex);
+    dvy[b] += g * (-1.0f * ey);
+    dvz[b] += g * (-1.0f * ez);
+  }
+  return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
+}
+
+// Soft-sphere radius of an atom type; 0 (no sphere) for a type outside the
+// table, such as the undefined type of atoms read without a topology.
+inline float sphere_radius(int t) {
+  return (t >= 1 && t <= LIB_COMMON::SVDWCNT.ubound(1)) ? LIB_COMMON::SVDWCNT(t) : 0.0f;
+}
+
 }  // namespace
 
 float SHELL(float contact_shell, float sphere_reach, float lj_roff, float coul_roff, float statpotmax, bool sphere,
@@ -335,13 +377,11 @@ float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
   };
   // Soft sphere: a lower bound at the sum of the two scaled radii.
   if (s.sphere) {
-    const int ti = IATTYP(i), tj = IATTYP(j);
-    const float ri = LIB_COMMON::SVDWCNT(ti), rj = LIB_COMMON::SVDWCNT(tj);
+    const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
     float t = 0.0f;
-    if (ri >= RADIUS_MIN && rj >= RADIUS_MIN) {
-      const float prm[2] = {ri + rj, s.sphere_stdv};
-      t = FEATPDF2(D, scale(GROUP_SPHERE, st), 1, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s);
-    }
+    if (ri >= RADIUS_MIN && rj >= RADIUS_MIN)
+      t = bound_distance(D, -1, scale(GROUP_SPHERE, st), i, j, ri + rj, s.sphere_stdv, X.data(), Y.data(), Z.data(),
+                         OPT_COMMON::DVX.data(), OPT_COMMON::DVY.data(), OPT_COMMON::DVZ.data());
     add(t, GROUP_SPHERE);
   }
   if (s.coulomb) {
@@ -350,10 +390,15 @@ float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
         GROUP_COULOMB);
   }
   if (s.lennard) {
+    // An atom of a type outside the table (untyped) has no Lennard-Jones term.
     const int ti = IATTYP(i), tj = IATTYP(j);
-    const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
-    add(FEATPDF2(D, scale(GROUP_LENNARD, st), 5, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s),
-        GROUP_LENNARD);
+    const int nt = std::min(LIB_COMMON::AIJ.ubound(1), LIB_COMMON::AIJ.ubound(2));
+    float t = 0.0f;
+    if (ti >= 1 && tj >= 1 && ti <= nt && tj <= nt) {
+      const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
+      t = FEATPDF2(D, scale(GROUP_LENNARD, st), 5, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s);
+    }
+    add(t, GROUP_LENNARD);
   }
   if (s.statpot) {
     const int ci = IATTA(i), cj = IATTA(j);
@@ -420,23 +465,46 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
 
   // Static restraints, each scaled by its group's factor of the step.
   double e = 0.0;
+  const float *xs = X.data(), *ys = Y.data(), *zs = Z.data();
+  float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
   for (int k = 1; k <= NICSR; ++k) {
     const int i = INDCSR(k);
     if (i < 1 || i > NCSR) {
       IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = k, .I4 = i});
       continue;
     }
-    const int g = ITCSR(4, i), na = ITCSR(5, i), np = ITCSR(6, i);
+    const int g = ITCSR(4, i), na = ITCSR(5, i), np = ITCSR(6, i), form = ITCSR(1, i), feat = ITCSR(3, i);
     const float sg = (g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) ? scale(g, st) : 0.0f;
-    const float t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i),
-                             std::span<const int>(&INDATM(IATM(i)), na), na,
-                             std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
+    float t;
+    if (form >= 1 && form <= 3 && feat == 1 && na == 2 && np >= 2) {
+      const int* a = &INDATM(IATM(i));
+      const float* p = &PCSR(IPCSR(i));
+      t = bound_distance(D, form == 1 ? -1 : form == 2 ? 1 : 0, sg, a[0], a[1], p[0], p[1], xs, ys, zs, gx, gy, gz);
+    } else {
+      t = FEATPDF2(D, sg, form, ITCSR(2, i), feat, std::span<const int>(&INDATM(IATM(i)), na), na,
+                   std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
+    }
     if (G && g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) OPT_COMMON::VIOLTYP(g) += t;
     e += t;
   }
 
-  // Pair terms over the dynamic list.
-  for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);
+  // Pair terms over the dynamic list; the soft sphere alone (the usual
+  // case) in one loop with its factor and radii looked up in place.
+  if (s.sphere && !s.coulomb && !s.lennard && !s.statpot) {
+    const float sc = scale(GROUP_SPHERE, st);
+    float& group_sum = OPT_COMMON::VIOLTYP(GROUP_SPHERE);
+    for (int p = 1; p <= NPAIRS; ++p) {
+      const int i = IAPAIRS(1, p), j = IAPAIRS(2, p);
+      const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
+      float t = 0.0f;
+      if (ri >= RADIUS_MIN && rj >= RADIUS_MIN)
+        t = bound_distance(D, -1, sc, i, j, ri + rj, s.sphere_stdv, xs, ys, zs, gx, gy, gz);
+      if (G) group_sum += t;
+      e += t;
+    }
+  } else {
+    for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);
+  }
 
   // Dynamic solvent terms of the selected real atoms.
   if (s.solvent)

@@ -203,6 +203,62 @@ TEST_F(ObjectiveFunction, BondedPairsStayOutOfThePairList) {
   MKILST_COMMON::NBND = 0;
 }
 
+TEST_F(ObjectiveFunction, DistanceBoundsAgreeWithTheGeneralFormRoutines) {
+  // Bounds and harmonic terms on a distance are evaluated in place; each
+  // must give the energy and gradient of the form routines, on both sides
+  // of its gate and for two coincident atoms (no direction, no gradient).
+  struct Case {
+    int form;
+    int a, b;
+    float mean, sd;
+  };
+  const Case cases[] = {
+      {1, 1, 6, 4.5f, 0.3f},  {1, 1, 6, 0.5f, 0.3f},  {2, 2, 7, 1.0f, 0.5f}, {2, 2, 7, 30.0f, 0.5f},
+      {3, 1, 2, 1.2f, 0.1f},  {3, 4, 9, 40.0f, 2.0f}, {3, 3, 3, 1.5f, 0.2f}, {1, 5, 5, 1.0f, 0.4f},
+  };
+  s.schedule_step = 2;
+  for (const Case& c : cases) {
+    velk_test::clear_restraint_state(0);
+    store({{c.form, 0, 1, 6, {c.a, c.b}, {c.mean, c.sd}}});
+    OF::PREPPDF(s);
+    const float e = OF::OBJFUNC(true, false, s);
+    std::vector<float> fast;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (int a = 0; a < 3; ++a) fast.push_back(grad(a, i));
+    for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+    const int atoms[2] = {c.a, c.b};
+    const float prm[2] = {c.mean, c.sd};
+    const float ref = OF::FEATPDF2(true, SCHED_COMMON::SCALN(6, 2), c.form, 0, 1, std::span<const int>(atoms, 2), 2,
+                                   std::span<const float>(prm, 2), 2, s);
+    EXPECT_FLOAT_EQ(e, ref) << "form " << c.form << " atoms " << c.a << "-" << c.b << " mean " << c.mean;
+    int k = 0;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (int a = 0; a < 3; ++a, ++k)
+        EXPECT_FLOAT_EQ(fast[k], grad(a, i)) << "form " << c.form << " mean " << c.mean << " atom " << i;
+  }
+}
+
+TEST_F(ObjectiveFunction, UntypedAtomsHaveNoPairTerms) {
+  // Atoms read without a topology have type 0: no soft sphere and no
+  // Lennard-Jones term, and no look-up outside the radius and pair tables.
+  // Only atoms 1 and 2 keep their types; their overlap is the whole energy.
+  for (int i = 3; i <= M::NATM; ++i) M::IATTYP(i) = 0;
+  s.sphere = true;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, true, s);
+  EXPECT_GT(e, 0.0f);
+  EXPECT_FLOAT_EQ(OPT_COMMON::VIOLTYP(5), e);
+  EXPECT_NE(OPT_COMMON::DVX(1), 0.0f);
+  for (int i = 3; i <= M::NATM; ++i)
+    EXPECT_TRUE(OPT_COMMON::DVX(i) == 0.0f && OPT_COMMON::DVY(i) == 0.0f && OPT_COMMON::DVZ(i) == 0.0f) << i;
+  // The general pair routine, with Lennard-Jones on as well: the same pair
+  // gives the same sphere energy, an untyped pair nothing.
+  s.lennard = true;
+  OF::PREPPDF(s);
+  EXPECT_EQ(OF::FEATPDF_NON_BONDED(false, 3, 4, false, s), 0.0f);
+  EXPECT_EQ(OF::FEATPDF_NON_BONDED(false, 1, 7, false, s), 0.0f);
+}
+
 TEST_F(ObjectiveFunction, PreparationSettings) {
   // A switching interval shorter than 1e-6 is widened by 0.5; an undefined
   // contact shell becomes the reach of the terms that are on; the Coulomb
