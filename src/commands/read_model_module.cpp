@@ -201,12 +201,18 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
   rec.reserve(6);
   // A file holds few distinct residue names: the residue-type lookup that
   // tells water is made once per name and file.
+  // Atoms come residue by residue, so the last name answers most asks.
   std::unordered_map<std::string, bool> water_of;
+  std::string last_name;
+  bool last_water = false;
   auto is_water = [&](const std::string& name) {
+    if (!last_name.empty() && name == last_name) return last_water;
     auto it = water_of.find(name);
     if (it == water_of.end())
       it = water_of.emplace(name, ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP).first;
-    return it->second;
+    last_name = name;
+    last_water = it->second;
+    return last_water;
   };
   int lineno = 0;
   for (;;) {

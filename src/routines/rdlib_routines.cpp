@@ -160,9 +160,10 @@ std::vector<std::string> words_of(std::string_view line, int maxw, int wlen, int
 }
 
 // Word k (1-based) or a blank word beyond the ones read.
-std::string word_at(const std::vector<std::string>& w, int nw, int k) {
-  if (k < 1 || k > nw) return std::string();
-  return std::string(velk::trimmed(w[static_cast<std::size_t>(k - 1)]));
+// A view into w: valid until w changes.
+std::string_view word_at(const std::vector<std::string>& w, int nw, int k) {
+  if (k < 1 || k > nw) return std::string_view();
+  return velk::trimmed(w[static_cast<std::size_t>(k - 1)]);
 }
 
 void report_full(std::string_view tag, int count, int capacity, std::string_view name) {
@@ -603,6 +604,13 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
   MNCHCLS = velk::fit(line, 64);
   NMNCH2 = velk::len_trim(MNCHCLS);
   WRTMSG(274, tag, {.S1 = MNCHCLS});
+  // The class of every character, looked up once: the first place of the
+  // character among the letters, 0 for a blank or a character not there.
+  int class_of[256] = {};
+  for (int k = NMNCH2; k >= 1; --k) {
+    const unsigned char c = static_cast<unsigned char>(MNCHCLS[static_cast<std::size_t>(k - 1)]);
+    if (c != ' ') class_of[c] = k;
+  }
   int blocks = 0;
   std::string cells;
   while (true) {
@@ -627,13 +635,15 @@ void RDWILMOT(int unit, const std::string& fname, FArray<int, 3>& IWILMOT, int& 
     for (int i = 1; i <= 36; ++i) {
       if (!next_line(unit, line)) input_error(tag, unit, "end of file in a map block");
       cells = velk::cols(line, 3, 38);
+      // The row's cells (t, 1..36, i), one column stride apart.
+      int* row = store ? &IWILMOT(t, 1, i) : nullptr;
+      const std::ptrdiff_t stride = store ? &IWILMOT(t, 2, i) - row : 0;
       for (int j = 1; j <= 36; ++j) {
         const char c = cells[static_cast<std::size_t>(j - 1)];
         // A blank cell has no class, whatever blanks the letters hold.
-        const std::size_t pos = c == ' ' ? std::string::npos : MNCHCLS.find(c);
-        const int cls = pos == std::string::npos ? 0 : static_cast<int>(pos) + 1;
-        if (cls < 1 || cls > NMNCH2) WRTMSG(271, tag, {.S1 = std::string(1, c)});
-        if (store) IWILMOT(t, j, i) = cls;
+        const int cls = class_of[static_cast<unsigned char>(c)];
+        if (cls < 1) WRTMSG(271, tag, {.S1 = std::string(1, c)});
+        if (store) row[(j - 1) * stride] = cls;
       }
     }
   }
@@ -725,7 +735,11 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
   std::vector<std::string> w(20, std::string(20, ' '));
   // The file names few residue types, each on many lines: each name is
   // looked up in the residue-type library once.
+  // Entries come sorted by their first type, so each place also keeps the
+  // last word it saw and its type.
   std::unordered_map<std::string, int> type_of;
+  std::string last_word[3];
+  int last_type[3] = {0, 0, 0};
   while (next_line(unit, line)) {
     int nw = 0;
     STRING_ROUTINES::STR_SN2(line, w, 20, nw);
@@ -733,10 +747,15 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
     int t[3] = {0, 0, 0};
     bool ok = true;
     for (int k = 1; k <= r; ++k) {
-      const std::string word = word_at(w, nw, k);
-      auto it = type_of.find(word);
-      if (it == type_of.end()) it = type_of.emplace(word, ATOM_RESIDUE_ROUTINES::ISTR2INT(word)).first;
-      t[k - 1] = it->second;
+      const std::string_view word = word_at(w, nw, k);
+      if (last_word[k - 1].empty() || word != last_word[k - 1]) {
+        last_word[k - 1].assign(word);
+        auto it = type_of.find(last_word[k - 1]);
+        if (it == type_of.end())
+          it = type_of.emplace(last_word[k - 1], ATOM_RESIDUE_ROUTINES::ISTR2INT(word)).first;
+        last_type[k - 1] = it->second;
+      }
+      t[k - 1] = last_type[k - 1];
       if (t[k - 1] < 1 || t[k - 1] > mwrestyp) {
         WRTMSG(260, tag, {.S1 = word});
         ok = false;

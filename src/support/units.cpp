@@ -32,7 +32,19 @@ struct Unit {
   bool last_read = false;
   // Where the last line read began (-1: none), for a step back over it.
   long last_line_start = -1;
+  // Bytes the last read took, while its start is not yet settled (-1:
+  // settled).  The start is asked of the stream only when it is needed, as
+  // the position after the read less these bytes.
+  long pending_line_bytes = -1;
 };
+
+// Fixes where the last line read began, before anything moves the stream.
+void settle_line_start(Unit* p) {
+  if (p->pending_line_bytes < 0) return;
+  const long pos = std::ftell(p->f);
+  p->last_line_start = pos >= p->pending_line_bytes ? pos - p->pending_line_bytes : -1;
+  p->pending_line_bytes = -1;
+}
 
 std::map<int, Unit>& table() {
   static std::map<int, Unit> t;
@@ -191,7 +203,8 @@ int read_line(int u, std::string& line) {
   if (!p) return 1;
   if (!p->last_read && p->writable && p->f != stdin) std::fseek(p->f, 0, SEEK_CUR);
   p->last_read = true;
-  p->last_line_start = p->f == stdin ? -1 : std::ftell(p->f);
+  p->last_line_start = -1;
+  p->pending_line_bytes = p->f == stdin ? -1 : 0;
   // One character beyond the record length is kept to see a cut "\r".
   const std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
   // The whole record at once; the buffer is kept for the next read.
@@ -199,6 +212,7 @@ int read_line(int u, std::string& line) {
   static std::size_t bufsize = 0;
   const ssize_t got = ::getline(&buf, &bufsize, p->f);
   if (got < 0) return std::ferror(p->f) ? 1 : -1;
+  if (p->pending_line_bytes >= 0) p->pending_line_bytes = static_cast<long>(got);
   std::size_t n = static_cast<std::size_t>(got);
   if (n > 0 && buf[n - 1] == '\n') --n;
   line.assign(buf, std::min(n, cap + 1));
@@ -212,6 +226,7 @@ namespace {
 // Prepares unit p for writing: repositions after a read and ends a file
 // opened in place at the first written line.
 void before_write(Unit* p) {
+  settle_line_start(p);
   if (p->last_read) {
     std::fseek(p->f, 0, SEEK_CUR);
     p->last_read = false;
@@ -246,7 +261,9 @@ bool write_raw(int u, std::string_view s) {
 
 bool backspace(int u) {
   Unit* p = find(u);
-  if (!p || p->last_line_start < 0) return false;
+  if (!p) return false;
+  settle_line_start(p);
+  if (p->last_line_start < 0) return false;
   if (std::fseek(p->f, p->last_line_start, SEEK_SET) != 0) return false;
   p->last_line_start = -1;
   return true;
@@ -258,6 +275,7 @@ bool rewind(int u) {
   std::rewind(p->f);
   p->last_read = false;
   p->last_line_start = -1;
+  p->pending_line_bytes = -1;
   p->truncate_on_write = p->ends_at_write;
   return true;
 }
@@ -276,6 +294,7 @@ void flush_all() {
 
 std::FILE* stream(int u) {
   Unit* p = find(u);
+  if (p) settle_line_start(p);
   return p ? p->f : nullptr;
 }
 

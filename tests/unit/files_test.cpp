@@ -188,6 +188,44 @@ TEST_F(Files, WritingAnExistingFileReplacesItsContents) {
   EXPECT_EQ(read_file("f.txt"), "new\nmore\n");
 }
 
+// A step back returns the last line read again, wherever the stream went
+// since: a CRLF line, the end of the file, a write in place after a read.
+TEST_F(Files, StepBackOverTheLastLineRead) {
+  namespace u = velk::units;
+  std::string line;
+  write_file("f.txt", "one\r\ntwo\nthree\n");
+  ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, 0));
+  EXPECT_FALSE(u::backspace(31));  // nothing read yet
+  ASSERT_EQ(u::read_line(31, line), 0);
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "two");
+  EXPECT_TRUE(u::backspace(31));
+  EXPECT_FALSE(u::backspace(31));  // one step only
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "two");
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(u::read_line(31, line), -1);
+  EXPECT_TRUE(u::backspace(31));  // over the end: the end again
+  EXPECT_EQ(u::read_line(31, line), -1);
+  u::rewind(31);
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "one");
+  EXPECT_TRUE(u::backspace(31));
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "one");
+  // A write after a read goes after the line read; a step back then returns
+  // to the start of that line.
+  ASSERT_TRUE(u::write_line(31, "new"));
+  EXPECT_TRUE(u::backspace(31));
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "one");
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "new");
+  u::close(31);
+  EXPECT_EQ(read_file("f.txt"), "one\r\nnew\n");
+}
+
 TEST_F(Files, ExpandedNameIsOpened) {
   fs::create_directory("d");
   write_file("d/f.txt", "x\n");
