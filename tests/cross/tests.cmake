@@ -39,3 +39,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/sphere_count.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/spline.cmake)
 # align2d against TM-align.
 include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
+# The example modelling job and its model against gemmi.
+include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
