@@ -15,7 +15,9 @@ of this test's own:
   - every heavy atom of every target residue has coordinates (none at the
     undefined -999 placeholder);
   - at least 99% of the heavy-atom bonds (residue bonds, peptide bonds,
-    terminal patches) are within 0.05 A of the library's length.
+    terminal patches) are within 0.05 A of the library's length;
+  - no two heavy atoms more than three bonds apart overlap (closer than
+    2.2 A); the pairs closer than 2.5 A are listed.
 The share of heavy-atom angles within 5 degrees of the library's value is
 printed; it is not yet held to a floor (the proline rings cannot meet
 every library angle at once, and the stereochemical restraints alone leave
@@ -39,7 +41,7 @@ ONE = {"A": "ALA", "R": "ARG", "N": "ASN", "D": "ASP", "C": "CYS", "Q": "GLN", "
        "H": "HIS", "I": "ILE", "L": "LEU", "K": "LYS", "M": "MET", "F": "PHE", "P": "PRO", "S": "SER",
        "T": "THR", "W": "TRP", "Y": "TYR", "V": "VAL"}
 TOPNAME = {"HIS": "HSD"}
-BOND_TOL, ANGLE_TOL, FRACTION = 0.05, 5.0, 0.99
+BOND_TOL, ANGLE_TOL, FRACTION, CLASH, OVERLAP = 0.05, 5.0, 0.99, 2.5, 2.2
 
 
 def fail(msg):
@@ -220,6 +222,28 @@ def main():
     print("angles: %d of %d (%.2f%%) within %.1f degrees" % (good_a, total_a, 100 * frac_a, ANGLE_TOL))
     for w in sorted(worst_a, reverse=True)[:5]:
         print("  off by %.1f: %s-%s-%s %.1f (library %.1f)" % w)
+
+    # 4. no two heavy atoms more than three bonds apart closer than 2.5 A
+    near = {}
+    for u in graph:
+        reach, frontier = {u}, {u}
+        for _ in range(3):
+            frontier = {w for v in frontier for w in graph.get(v, ())} - reach
+            reach |= frontier
+        near[u] = reach
+    keys = sorted(graph)
+    clashes = []
+    for j, u in enumerate(keys):
+        pu = pos(u)
+        for v in keys[j + 1:]:
+            if v not in near[u] and pu.dist(pos(v)) < CLASH:
+                clashes.append((pu.dist(pos(v)), u, v))
+    print("non-bonded heavy-atom pairs closer than %.1f A: %d" % (CLASH, len(clashes)))
+    for c in sorted(clashes)[:5]:
+        print("  %.3f A: %s %s" % c)
+    gross = [c for c in clashes if c[0] < OVERLAP]
+    if gross:
+        fail("heavy atoms overlap (closer than %.1f A): %s" % (OVERLAP, sorted(gross)[:5]))
 
     if frac < FRACTION:
         fail("fewer than %.0f%% of the bonds within %.2f A" % (100 * FRACTION, BOND_TOL))
