@@ -41,3 +41,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/spline.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
 # align3d on real pairs against an independent fit and TM-align.
 include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
+# The example modelling job and its model against gemmi.
+include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
