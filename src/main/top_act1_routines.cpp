@@ -35,7 +35,6 @@ void ACT52() {}
 // Does nothing.
 void ACT70() {}
 
-void ACT71() { TOP_ROUTINES::command_not_built(71); }
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
 void ACT77() { TOP_ROUTINES::command_not_built(77); }
 void ACT78() { TOP_ROUTINES::command_not_built(78); }

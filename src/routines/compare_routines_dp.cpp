@@ -160,27 +160,38 @@ void series_step(int k, int nsubopt, std::span<const int> IA, std::span<const in
 // ---------------------------------------------------------------------------
 // The strip fill of ALIGN_LINGP.
 
-// The vector helpers are always inlined; their by-value vectors never
-// cross a call boundary, so the ABI note about vector arguments does not
-// apply.
+// The vectors of the fill never cross a call boundary: the helpers below
+// are macros, not functions, so that no vector is passed or returned by
+// value between code of two instruction sets (the fill is compiled once per
+// instruction set).  Clang refuses such calls outright, and GCC notes the
+// ABI difference, which therefore does not apply here.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using v8f = float __attribute__((vector_size(32)));
 using v8i = int __attribute__((vector_size(32)));
 
-// Always inlined: the fill is compiled once per instruction set, and a
-// vector returned by value from a function of another instruction set
-// would not be passed the same way.
-#define VELK_VEC_INLINE inline __attribute__((always_inline))
-VELK_VEC_INLINE v8f load_f(const float* p) {
-  v8f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VELK_VEC_INLINE void store_f(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
-VELK_VEC_INLINE void store_i(int* p, v8i v) { std::memcpy(p, &v, sizeof v); }
-VELK_VEC_INLINE v8f splat_f(float x) { return v8f{} + x; }
-VELK_VEC_INLINE v8i splat_i(int x) { return v8i{} + x; }
-#undef VELK_VEC_INLINE
+// Unaligned loads and stores through memcpy, broadcasts by adding to zero.
+#define VELK_LOAD_F(p)                  \
+  ({                                    \
+    v8f velk_v_;                        \
+    std::memcpy(&velk_v_, (p), sizeof velk_v_); \
+    velk_v_;                            \
+  })
+#define VELK_STORE(p, v)                              \
+  do {                                                \
+    const auto velk_v_ = (v);                         \
+    std::memcpy((p), &velk_v_, sizeof velk_v_);       \
+  } while (false)
+#define VELK_SPLAT_F(x) (v8f{} + static_cast<float>(x))
+#define VELK_SPLAT_I(x) (v8i{} + static_cast<int>(x))
+
+// Lane r of the result takes lane r-1 of a, lane 0 takes lane 0 of b.
+// GCC's two-operand shuffle takes the index vector; clang's takes the
+// indices as constants.  Both compile to the same single permutation.
+#if defined(__clang__)
+#define VELK_SHIFT_IN(a, b) __builtin_shufflevector((a), (b), 8, 0, 1, 2, 3, 4, 5, 6)
+#else
+#define VELK_SHIFT_IN(a, b) __builtin_shuffle((a), (b), down)
+#endif
 
 // Everything the fill reads and writes.  Totals are sense x total.  Step t
 // of a strip (t = 1 .. N2 + 7) computes column t - r in lane r.
@@ -214,13 +225,13 @@ __attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
   const int N1 = f.N1, N2 = f.N2;
   const int steps = N2 + kLanes - 1;
   const v8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  const v8i down = {8, 0, 1, 2, 3, 4, 5, 6};  // lane r takes lane r-1, lane 0 the new value
-  const v8f big = splat_f(BIG_TOTAL);
-  const v8i start = splat_i(LOCAL_START);
-  const v8i one = splat_i(1);
-  const v8i zero_i = splat_i(0);
-  const v8f zero_f = splat_f(0.0f);
-  const v8f inf = splat_f(std::numeric_limits<float>::infinity());
+  [[maybe_unused]] const v8i down = {8, 0, 1, 2, 3, 4, 5, 6};  // lane r takes lane r-1, lane 0 the new value
+  const v8f big = VELK_SPLAT_F(BIG_TOTAL);
+  const v8i start = VELK_SPLAT_I(LOCAL_START);
+  const v8i one = VELK_SPLAT_I(1);
+  const v8i zero_i = VELK_SPLAT_I(0);
+  const v8f zero_f = VELK_SPLAT_F(0.0f);
+  const v8f inf = VELK_SPLAT_F(std::numeric_limits<float>::infinity());
 
   for (int j = 0; j <= N2; ++j) {
     f.rowD[j] = f.brow[j];
@@ -249,19 +260,19 @@ __attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
     v8i tleft = zero_i;   // trace code of (i, j-1)
     v8f dout = dcur, vout = big;
     v8i lout = zero_i, tout = zero_i;
-    v8f dup_prev = splat_f(f.rowD[0]);
+    v8f dup_prev = VELK_SPLAT_F(f.rowD[0]);
     v8f best_d = inf;
     v8i best_j = zero_i;
 
     auto step = [&]<bool Masked>(int t) {
       const int tc = t <= N2 ? t : 0;
-      const v8f dup = __builtin_shuffle(dout, splat_f(f.rowD[tc]), down);
-      const v8f vup = __builtin_shuffle(vout, splat_f(f.rowV[tc]), down);
-      const v8i lup = __builtin_shuffle(lout, splat_i(f.rowL[tc]), down);
-      const v8i tup = __builtin_shuffle(tout, splat_i(f.rowT[tc]), down);
+      const v8f dup = VELK_SHIFT_IN(dout, VELK_SPLAT_F(f.rowD[tc]));
+      const v8f vup = VELK_SHIFT_IN(vout, VELK_SPLAT_F(f.rowV[tc]));
+      const v8i lup = VELK_SHIFT_IN(lout, VELK_SPLAT_I(f.rowL[tc]));
+      const v8i tup = VELK_SHIFT_IN(tout, VELK_SPLAT_I(f.rowT[tc]));
       const v8f ddiag = dup_prev;
       dup_prev = dup;
-      const v8f a = load_f(f.askew + static_cast<std::size_t>(t - 1) * kLanes);
+      const v8f a = VELK_LOAD_F(f.askew + static_cast<std::size_t>(t - 1) * kLanes);
 
       // Vertical state: no new gap right below a cell reached by one.
       const v8f tv = tup > 0 ? big : f.goe + dup;
@@ -270,7 +281,7 @@ __attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
       const v8f v = open_v ? tv : uv;
       const v8i lv = open_v ? one : lup + 1;
       // Horizontal state, the same along the row.
-      const v8f th = (tleft < 0) & (tleft != start) ? big : f.goe + dcur;
+      const v8f th = ((tleft < 0) & (tleft != start)) ? big : f.goe + dcur;
       const v8f uh = h + f.ge;
       const v8i open_h = th < uh;
       const v8f hn = open_h ? th : uh;
@@ -283,7 +294,7 @@ __attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
       v8f dn = diag ? d : g;
       v8i tn = diag ? zero_i : (vfirst ? lv : -lhn);
       const v8i jcol = t - lane;
-      v8i active = splat_i(-1);
+      v8i active = VELK_SPLAT_I(-1);
       if constexpr (Masked) active = (jcol >= 1) & (jcol <= N2);
       if (f.local) {
         const v8i restart = dn >= 0.0f;
@@ -309,10 +320,10 @@ __attribute__((target_clones("avx2", "default"))) void fill_strips(Fill& f) {
       lout = lv;
       tout = tn;
       const std::size_t at = static_cast<std::size_t>(t - 1) * kLanes;
-      store_i(tr + at, tn);
-      store_f(f.outD + at, dcur);
-      store_f(f.outV + at, v);
-      store_i(f.outL + at, lv);
+      VELK_STORE(tr + at, tn);
+      VELK_STORE(f.outD + at, dcur);
+      VELK_STORE(f.outV + at, v);
+      VELK_STORE(f.outL + at, lv);
     };
 
     // Steps in which some lane is outside 1..N2 are masked.
