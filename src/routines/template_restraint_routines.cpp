@@ -223,8 +223,10 @@ void GETPDF(const MDT_ROUTINES::MDT_POINT& point, int nseq, int igroup, std::spa
   constexpr std::string_view tag = "getpdf";
   const int nf = T::NFEAT;
   std::vector<int> ind(static_cast<std::size_t>(std::max(nf, 1)), 0);
+  // The class feature is set bin by bin below; the target's own class is
+  // unknown and its index is not looked up.
   int status = 0;
-  MDT_ROUTINES::INDICES(status, nf, T::IFEAT, ind, point, nseq, igroup);
+  MDT_ROUTINES::INDICES(status, nf - 1, T::IFEAT, ind, point, nseq, igroup);
   if (status != 0) IO_ROUTINES::WRTMSG(389, tag);
   const int first = T::I1MDT(nf), last = T::I2MDT(nf), step = std::max(T::IDMDT(nf), 1);
   const int nbins = std::min((last - first + step) / step, MAXCLS);
