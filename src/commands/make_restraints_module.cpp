@@ -94,7 +94,7 @@ int prepare_statistics(int kind, const Settings& s) {
   return MDT_ROUTINES::PREPARE_TEMPLATE_STATISTICS(kind, ncodes, setup);
 }
 
-// Kinds 1 to 8: one dihedral type each; omega frames its generator with the
+// Kinds 1 to 8: one dihedral type each, kind 9 the phi/psi pairs; omega frames its generator with the
 // deletion of the selected omega restraints and the cis check.
 void template_dihedrals(int kind, const Settings& s, int ncsr_base, int& nicsr_base) {
   if (kind == 3) {
@@ -116,6 +116,11 @@ void template_dihedrals(int kind, const Settings& s, int ncsr_base, int& nicsr_b
   d.spline_range = s.spline_range;
   d.spline_min_points = s.spline_min_points;
   d.spline_dx = s.spline_dx;
+  if (kind == 9) {
+    d.group = 25;
+    R_PHI_PSI_BINORMAL_MODULE::R_PHI_PSI_BINORMAL(d, s.mnch_weight_mode, static_cast<int>(s.codes.size()));
+    return;
+  }
   R_DIHEDRAL_MODULE::R_DIHEDRAL(d, static_cast<int>(s.codes.size()));
   if (kind == 3) OMGCHK(ncsr_base);
 }
@@ -175,9 +180,9 @@ void MAKE_RESTRAINTS(const Settings& s) {
   }
 
   // Step 8: the generator.
-  if (kind >= 1 && kind <= 8) {
+  if (kind >= 1 && kind <= 9) {
     template_dihedrals(kind, s, ncsr_base, nicsr_base);
-  } else if (kind == 9 || kind == 10) {
+  } else if (kind == 10) {
     template_kind_not_available(kind, s);
   } else if (kind >= 11 && kind <= 15) {
     const bool bonds = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "BOND");

@@ -8,6 +8,7 @@
 #include "commands/delete_restraint_module.h"
 #include "commands/spline_restraints_module.h"
 #include "definitions/align_common.h"
+#include "definitions/cmpcsr_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/equiv_common.h"
 #include "definitions/residues_common.h"
@@ -104,6 +105,78 @@ void R_DIHEDRAL(const Settings& s, int e) {
 }
 
 }  // namespace R_DIHEDRAL_MODULE
+
+namespace R_PHI_PSI_BINORMAL_MODULE {
+
+void R_PHI_PSI_BINORMAL(const R_DIHEDRAL_MODULE::Settings& s, int mode, int e) {
+  namespace CC = CMPCSR_COMMON;
+  namespace MD = MDT_DAT_COMMON;
+  constexpr std::string_view tag = "r_phi_psi_binormal";
+  constexpr int NC = RESIDUES_CONSTANTS::MAXMNCH, NW = RESIDUES_CONSTANTS::MWRESTYP;
+  const int rows = std::max(e, 1);
+  const int N = std::min(CC::NMNCH, NC);
+  velk::FArray<float, 2> F = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::NFCOL);
+  velk::FArray<float, 2> P = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::MAXCLS);
+  velk::FArray<float, 2> AM = velk::fixed2<float>(NC, 2), SM = velk::fixed2<float>(NC, 2);
+  const std::span<const bool> pick(&M::PICATM(1, 1), static_cast<std::size_t>(M::PICATM.extent(1)));
+  for (int i = 1; i <= M::NRES; ++i) {
+    if (!ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, 2, i)) || !ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, 3, i))) continue;
+    int nsel = 0;
+    for (int d : {2, 3}) {
+      const int atoms[4] = {M::IDIHRES(1, d, i), M::IDIHRES(2, d, i), M::IDIHRES(3, d, i), M::IDIHRES(4, d, i)};
+      nsel += RESTRAINT_ROUTINES::NSELAT(atoms, 4, pick, M::NATM);
+    }
+    if (nsel != 8 && nsel < s.min_selected) continue;
+    const int rt = AL::IRESTYPN(i, e), p = AL::INVALN(i, e);
+    const int rp = AL::IRESTYPN(std::max(i - 1, 1), e), rn = AL::IRESTYPN(std::min(i + 1, AL::NRESN(e)), e);
+    if (rt < 1 || rt > CC::WMNCH.ubound(2) || N < 1) continue;
+    const std::span<const float> q(&CC::WMNCH(1, rt), static_cast<std::size_t>(NC));
+    int n = 0;
+    if (!s.ignore_templates && p >= 1) {
+      for (int t = 1; t <= e - 1; ++t) {
+        const int r = AL::IALN(p, t);
+        if (r == 0) continue;
+        ++n;
+        F(n, 3) = MD::FRACTGLSIM(t, e);
+        RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, s.igroup, q, P, n);
+        const std::span<const int> ngh(&MD::INEIGH(1, r, t), 50);
+        F(n, 5) = MDT_ROUTINES::SIMLOC(MD::NEIGH(r, t), ngh, t, e);
+      }
+    }
+    // The library weights; the neighbour-dependent tables hold the first
+    // NW residue types only, and are never read beyond them.
+    std::vector<float> W0(static_cast<std::size_t>(NC), 0.0f);
+    const bool in_tables = rt <= NW && rp >= 1 && rp <= NW && rn >= 1 && rn <= NW;
+    for (int k = 1; k <= NC; ++k) {
+      switch (mode) {
+        case 1: W0[k - 1] = CC::WMNCH(k, rt); break;
+        case 2: W0[k - 1] = in_tables ? CC::WMNCH2(k, rt, rp) : CC::WMNCH(k, rt); break;
+        case 3: W0[k - 1] = in_tables ? CC::WMNCH3(k, rt, rn) : CC::WMNCH(k, rt); break;
+        case 4: W0[k - 1] = in_tables ? CC::WMNCH4(k, rt, rp + NW * (rn - 1)) : CC::WMNCH(k, rt); break;
+        default: break;
+      }
+    }
+    if (mode < 1 || mode > 4) {
+      IO_ROUTINES::WRTMSG(235, tag, {.I1 = mode});
+      continue;
+    }
+    for (int k = 1; k <= NC; ++k)
+      for (int j = 1; j <= 2; ++j) {
+        AM(k, j) = CC::AMNCH(j, k, rt);
+        SM(k, j) = CC::SMNCH(j, k, rt);
+      }
+    const std::span<const float> corr(&CC::RMNCH(1, rt), static_cast<std::size_t>(NC));
+    if (!RESTRAINT_ROUTINES::ADDCC3(2, 3, s.group, s.local, W0, AM, SM, corr, N, i, F, n, P, MDT_MDT_COMMON::NBINX))
+      continue;
+    bool kept = false;
+    RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
+    if (!kept) continue;
+    check_new(R::NCSR, tag);
+    check_consistency(R::NCSR, tag);
+  }
+}
+
+}  // namespace R_PHI_PSI_BINORMAL_MODULE
 
 namespace R_DISTANCE_MODULE {
 

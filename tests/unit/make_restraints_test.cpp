@@ -236,15 +236,15 @@ TEST_F(Derivation, AddedKindsFollowTheSelectedRestraints) {
 
 TEST_F(Derivation, TemplateKindsWithoutAlignmentCodesMakeNothing) {
   generate("GAG");
-  // The dihedral kinds need the alignment codes for their statistics; the
-  // kinds still without a generator end with their message.
+  // The dihedral and phi/psi kinds need the alignment codes for their
+  // statistics; the distance kind still ends with its message.
   for (const char* word : {"PHI_DIHEDRAL", "OMEGA_DIHEDRAL", "CHI5_DIHEDRAL", "PHI-PSI_BINORMAL", "DISTANCE"}) {
     MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(kind(word));
     EXPECT_EQ(R::NCSR, 0) << word;
   }
-  EXPECT_EQ(count_msg(584), 3);
+  EXPECT_EQ(count_msg(584), 4);
   EXPECT_EQ(count_msg(425), 1);
-  EXPECT_EQ(count_msg(944), 2);
+  EXPECT_EQ(count_msg(944), 1);
 }
 
 TEST_F(Derivation, OmegaDeletionTakesOnlyThePeptideFourAtomRestraints) {
