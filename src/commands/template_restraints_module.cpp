@@ -50,6 +50,26 @@ void check_consistency(int i, std::string_view tag) {
                                       csp(R::IPCSR), LD, tag);
 }
 
+// One row of the feature and class tables per template aligned to model
+// residue i at position p (identity, class probabilities, local
+// similarity); the number of rows.
+int template_rows(int i, int p, int e, int igroup, std::span<const float> q, velk::FArray<float, 2>& F,
+                  velk::FArray<float, 2>& P) {
+  namespace MD = MDT_DAT_COMMON;
+  int n = 0;
+  if (p < 1) return 0;
+  for (int t = 1; t <= e - 1; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r == 0) continue;
+    ++n;
+    F(n, 3) = MD::FRACTGLSIM(t, e);
+    RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, igroup, q, P, n);
+    const std::span<const int> ngh(&MD::INEIGH(1, r, t), 50);
+    F(n, 5) = MDT_ROUTINES::SIMLOC(MD::NEIGH(r, t), ngh, t, e);
+  }
+  return n;
+}
+
 }  // namespace
 
 namespace R_DIHEDRAL_MODULE {
@@ -77,19 +97,7 @@ void R_DIHEDRAL(const Settings& s, int e) {
     const std::span<const float> W0(&DL::WDIHLIB(1, d, rt), static_cast<std::size_t>(RESIDUES_CONSTANTS::MDIHOPT));
     const std::span<const float> A(&DL::ADIHLIB(1, d, rt), W0.size());
     const std::span<const float> S(&DL::SDIHLIB(1, d, rt), W0.size());
-    int n = 0;
-    if (!s.ignore_templates && p >= 1) {
-      for (int t = 1; t <= e - 1; ++t) {
-        const int r = AL::IALN(p, t);
-        if (r == 0) continue;
-        ++n;
-        F(n, 3) = MD::FRACTGLSIM(t, e);
-        RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, s.igroup, W0, P,
-                                   n);
-        const std::span<const int> ngh(&MD::INEIGH(1, r, t), 50);
-        F(n, 5) = MDT_ROUTINES::SIMLOC(MD::NEIGH(r, t), ngh, t, e);
-      }
-    }
+    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P);
     // Steps 5 and 6: the restraint, thinned.
     if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W0, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
     bool kept = false;
@@ -131,18 +139,7 @@ void R_PHI_PSI_BINORMAL(const R_DIHEDRAL_MODULE::Settings& s, int mode, int e) {
     const int rp = AL::IRESTYPN(std::max(i - 1, 1), e), rn = AL::IRESTYPN(std::min(i + 1, AL::NRESN(e)), e);
     if (rt < 1 || rt > CC::WMNCH.ubound(2) || N < 1) continue;
     const std::span<const float> q(&CC::WMNCH(1, rt), static_cast<std::size_t>(NC));
-    int n = 0;
-    if (!s.ignore_templates && p >= 1) {
-      for (int t = 1; t <= e - 1; ++t) {
-        const int r = AL::IALN(p, t);
-        if (r == 0) continue;
-        ++n;
-        F(n, 3) = MD::FRACTGLSIM(t, e);
-        RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, s.igroup, q, P, n);
-        const std::span<const int> ngh(&MD::INEIGH(1, r, t), 50);
-        F(n, 5) = MDT_ROUTINES::SIMLOC(MD::NEIGH(r, t), ngh, t, e);
-      }
-    }
+    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, q, F, P);
     // The library weights; the neighbour-dependent tables hold the first
     // NW residue types only, and are never read beyond them.
     std::vector<float> W0(static_cast<std::size_t>(NC), 0.0f);
