@@ -7,6 +7,17 @@
 #include <vector>
 
 #include "commands/restraint_generators.h"
+#include "commands/template_restraints_module.h"
+#include "definitions/align_common.h"
+#include "definitions/dihlib_common.h"
+#include "definitions/mdt_dat_common.h"
+#include "definitions/opt_common.h"
+#include "definitions/radii_common.h"
+#include "definitions/sstruc_common.h"
+#include "definitions/topol_common.h"
+#include "definitions/types.h"
+#include "routines/getdata_routines.h"
+#include "routines/mdt_routines.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/model_common.h"
 #include "definitions/restr_common.h"
@@ -26,18 +37,8 @@ namespace R = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 namespace M = MODEL_COMMON;
 
-template <class T, int Rank>
-std::span<T> sp(velk::FArray<T, Rank>& a) {
-  return {a.data(), a.allocated() ? a.size() : 0};
-}
-template <class T, int Rank>
-std::span<const T> csp(const velk::FArray<T, Rank>& a) {
-  return {a.data(), a.allocated() ? a.size() : 0};
-}
-
-// Kinds 1 to 10 derive restraints from aligned templates and statistical
-// tables, whose set-up this version does not have yet: the kind ends with
-// an error and makes nothing.
+// The template kinds whose generators this version does not have yet end
+// with an error and make nothing.
 void template_kind_not_available(int, const Settings& s) {
   IO_ROUTINES::WRTMSG(944, "make_restraints", {.S1 = velk::trimmed(s.kind)});
 }
@@ -55,6 +56,73 @@ bool residue_range(const Settings& s, int& first, int& last) {
   first = index[0];
   last = index[1];
   return true;
+}
+
+// The statistical table of kind 1..9 and the template data it reads; 0
+// when the generator may run.
+int prepare_statistics(int kind, const Settings& s) {
+  namespace AL = ALIGN_COMMON;
+  namespace MD = MDT_DAT_COMMON;
+  const int ncodes = static_cast<int>(s.codes.size());
+  MDT_ROUTINES::MDT_SETUP setup;
+  setup.dist_word1 = s.distance_atoms[0];
+  setup.dist_word2 = s.distance_atoms[1];
+  setup.igroup = s.residue_grouping;
+  auto& r = setup.reading;
+  r.DIRS = s.directories;
+  r.CODES = s.codes;
+  r.PROTTYP = csp(AL::PROTTYP);
+  r.ATMCODES = s.atom_files.empty() ? s.codes : s.atom_files;
+  r.ATMFULL = sp(AL::ATMFULL);
+  r.RANGE = csp(AL::RANGE);
+  r.ALNCHN = csp(AL::ALNCHN);
+  r.A = GETDATA_ROUTINES::entry_arrays_of_state();
+  auto& S = r.S;
+  S.NDIHLIB = csp(DIHLIB_COMMON::NDIHLIB);
+  S.DIHLIB = csp(DIHLIB_COMMON::DIHLIB);
+  S.NRESRT = TOPOL_COMMON::NRESRT;
+  S.NVDWTYP = RADII_COMMON::NVDWTYP;
+  S.RADII = std::span<const float>(RADII_COMMON::VDWCNT.column(1), static_cast<std::size_t>(std::max(S.NVDWTYP, 0)));
+  S.KACC = s.accessibility;
+  S.DISTNGH = MD::DISTNGH;
+  S.SDCHNGH = MD::SDCHNGH;
+  S.DSTSS = csp(SSTRUC_COMMON::DSTSS);
+  S.SSCUT = csp(SSTRUC_COMMON::SSCUT);
+  S.ITYPSS = csp(SSTRUC_COMMON::ITYPSS);
+  S.NRESSS = csp(SSTRUC_COMMON::NRESSS);
+  S.NSSTYP = SSTRUC_COMMON::NSSTYP;
+  return MDT_ROUTINES::PREPARE_TEMPLATE_STATISTICS(kind, ncodes, setup);
+}
+
+// Kinds 1 to 8: one dihedral type each, kind 9 the phi/psi pairs; omega frames its generator with the
+// deletion of the selected omega restraints and the cis check.
+void template_dihedrals(int kind, const Settings& s, int ncsr_base, int& nicsr_base) {
+  if (kind == 3) {
+    OMGDEL();
+    nicsr_base = RESTR_COMMON::NICSR;
+  }
+  if (prepare_statistics(kind, s) != 0) return;
+  R_DIHEDRAL_MODULE::Settings d;
+  d.d = kind + 1;
+  d.group = kind == 8 ? 24 : kind + 10;
+  d.local = velk::trimmed(s.option) == "LOCAL";
+  d.cutoff = s.weight_cutoff;
+  d.spline = s.spline_on_site;
+  d.min_selected = s.min_selected;
+  d.ignore_templates = s.ignore_templates;
+  d.igroup = s.residue_grouping;
+  d.nb = {s.lj_switch[0], s.lj_switch[1], OPT_COMMON::RLNRD3, s.coulomb_switch[0], s.coulomb_switch[1],
+          OPT_COMMON::RELCT3, OPT_COMMON::COULCNV};
+  d.spline_range = s.spline_range;
+  d.spline_min_points = s.spline_min_points;
+  d.spline_dx = s.spline_dx;
+  if (kind == 9) {
+    d.group = 25;
+    R_PHI_PSI_BINORMAL_MODULE::R_PHI_PSI_BINORMAL(d, s.mnch_weight_mode, static_cast<int>(s.codes.size()));
+    return;
+  }
+  R_DIHEDRAL_MODULE::R_DIHEDRAL(d, static_cast<int>(s.codes.size()));
+  if (kind == 3) OMGCHK(ncsr_base);
 }
 
 }  // namespace
@@ -95,7 +163,7 @@ void MAKE_RESTRAINTS(const Settings& s) {
   const int ncsr_entry = R::NCSR, nicsr_entry = R::NICSR;
   if (!s.add) R::NCSR = R::NPRMCNS = R::NATMCNS = R::NICSR = 0;
   const int ncsr_base = R::NCSR;
-  const int nicsr_base = R::NICSR;
+  int nicsr_base = R::NICSR;
 
   // Step 6: a word that is no kind is reported by both dispatches.
   if (kind < 1 || kind > NRSRTYP) {
@@ -112,7 +180,9 @@ void MAKE_RESTRAINTS(const Settings& s) {
   }
 
   // Step 8: the generator.
-  if (kind >= 1 && kind <= 10) {
+  if (kind >= 1 && kind <= 9) {
+    template_dihedrals(kind, s, ncsr_base, nicsr_base);
+  } else if (kind == 10) {
     template_kind_not_available(kind, s);
   } else if (kind >= 11 && kind <= 15) {
     const bool bonds = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "BOND");

@@ -18,6 +18,7 @@
 #include "commands/read_parameters_module.h"
 #include "commands/read_topology_module.h"
 #include "commands/restraint_generators.h"
+#include "commands/template_restraints_module.h"
 #include "definitions/atmcls_common.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/cmpcsr_common.h"
@@ -233,13 +234,67 @@ TEST_F(Derivation, AddedKindsFollowTheSelectedRestraints) {
             lines.end());
 }
 
-TEST_F(Derivation, TemplateKindsEndWithTheirMessageAndMakeNothing) {
+TEST_F(Derivation, TemplateKindsWithoutAlignmentCodesMakeNothing) {
   generate("GAG");
+  // The dihedral and phi/psi kinds need the alignment codes for their
+  // statistics; the distance kind still ends with its message.
   for (const char* word : {"PHI_DIHEDRAL", "OMEGA_DIHEDRAL", "CHI5_DIHEDRAL", "PHI-PSI_BINORMAL", "DISTANCE"}) {
     MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(kind(word));
     EXPECT_EQ(R::NCSR, 0) << word;
   }
-  EXPECT_EQ(count_msg(944), 5);
+  EXPECT_EQ(count_msg(584), 4);
+  EXPECT_EQ(count_msg(425), 1);
+  EXPECT_EQ(count_msg(944), 1);
+}
+
+TEST_F(Derivation, OmegaDeletionTakesOnlyThePeptideFourAtomRestraints) {
+  generate("GAG");
+  const int o1 = atom(1, "O"), c1 = atom(1, "C"), n2 = atom(2, "N"), ca2 = atom(2, "CA"), ca1 = atom(1, "CA");
+  const int o2 = atom(2, "O"), c2 = atom(2, "C"), n3 = atom(3, "N"), ca3 = atom(3, "CA");
+  using MAKE_RESTRAINTS_MODULE::append_restraint;
+  const std::vector<float> prm = {3.14159f, 0.1f};
+  ASSERT_TRUE(append_restraint(std::vector<int>{ca2, n2, o1, c1}, prm, 3, 1, 3, 13));  // any order: removed
+  ASSERT_TRUE(append_restraint(std::vector<int>{o1, c1, n2}, prm, 3, 1, 2, 2));         // three of them: kept
+  ASSERT_TRUE(append_restraint(std::vector<int>{ca1, c1, n2, ca2}, prm, 3, 1, 3, 13));  // another set: kept
+  ASSERT_TRUE(append_restraint(std::vector<int>{o2, c2, n3, ca3}, prm, 3, 1, 3, 13));   // second pair: removed
+  ASSERT_EQ(R::NICSR, 4);
+  MAKE_RESTRAINTS_MODULE::OMGDEL();
+  EXPECT_EQ(R::NICSR, 2);
+  EXPECT_EQ(R::INDCSR(1), 2);
+  EXPECT_EQ(R::INDCSR(2), 3);
+  EXPECT_EQ(R::NCSR, 4);  // the store keeps them
+  EXPECT_EQ(count_msg(425), 1);
+}
+
+TEST_F(Derivation, OmegaCheckReportsNewCisRestraints) {
+  generate("GPG");
+  const std::vector<int> omega = {atom(1, "CA"), atom(1, "C"), atom(2, "N"), atom(2, "CA")};
+  using MAKE_RESTRAINTS_MODULE::append_restraint;
+  const float pi = 3.14159265f;
+  ASSERT_TRUE(append_restraint(omega, std::vector<float>{0.0f, 0.1f}, 3, 1, 3, 13));  // before the base
+  const int base = R::NCSR;
+  struct Case {
+    std::vector<float> prm;
+    int form, nmod;
+    bool reported;
+  } cases[] = {
+      {{0.7f, 0.3f, 0.0f, pi, 0.1f, 0.1f}, 4, 2, true},
+      {{0.3f, 0.7f, 0.0f, pi, 0.1f, 0.1f}, 4, 2, false},
+      {{0.5f, 0.5f, 0.0f, pi, 0.1f, 0.1f}, 4, 2, false},
+      {{0.3f, 0.7f, pi, 0.0f, 0.1f, 0.1f}, 4, 2, true},
+      {{0.0f, 0.1f}, 3, 1, true},
+      {{pi, 0.1f}, 3, 1, false},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(append_restraint(omega, c.prm, c.form, c.nmod, 3, 13));
+    expected += c.reported;
+  }
+  MAKE_RESTRAINTS_MODULE::OMGCHK(base);
+  EXPECT_EQ(count_msg(424), expected);
+  bool names_proline = false;
+  for (const std::string& l : unit6()) names_proline = names_proline || l.find("PRO") != std::string::npos;
+  EXPECT_TRUE(names_proline);
 }
 
 TEST_F(Derivation, MissingCommandsAreReportedAndStereoStillRuns) {

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/template_restraints_module.h"
 #include "definitions/align_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/mdt_dat_common.h"
@@ -25,6 +26,7 @@
 #include "definitions/mem_common.h"
 #include "definitions/model_common.h"
 #include "definitions/resgrp_common.h"
+#include "definitions/restr_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/residues_constants.h"
 #include "io_test_support.h"
@@ -887,6 +889,36 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
   EXPECT_FLOAT_EQ(M::FRACTGLSIM(1, 3), 1.0f);
   EXPECT_EQ(M::IGLBSIM(1, 2), 10);
   EXPECT_EQ(M::IGLBSIM(2, 3), 10);
+
+  // Chi1 restraints of the model from the first template alone (the second
+  // is made a gap): the dominant class of every residue is the template's.
+  namespace R = RESTR_COMMON;
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 0);
+  R::NCSR = R::NICSR = R::NATMCNS = R::NPRMCNS = 0;
+  for (int r = 1; r <= 3; ++r) {
+    for (int k = 1; k <= 4; ++k) MC::IDIHRES(k, 5, r) = 6 * (r - 1) + k;
+    AL::IALN(r, 2) = 0;
+  }
+  for (int a = 1; a <= 18; ++a) MC::PICATM(a, 1) = true;
+  R_DIHEDRAL_MODULE::Settings d;
+  d.d = 5;
+  d.group = 14;
+  d.spline = false;
+  R_DIHEDRAL_MODULE::R_DIHEDRAL(d, 3);
+  ASSERT_EQ(R::NCSR, 3);
+  for (int r = 1; r <= 3; ++r) {
+    const int p = R::IPCSR(r), n = R::ITCSR(2, r);
+    float mean = R::PCSR(p);
+    if (R::ITCSR(1, r) == 4) {
+      int best = 0;
+      for (int k = 1; k < n; ++k)
+        if (R::PCSR(p + k) > R::PCSR(p + best)) best = k;
+      mean = R::PCSR(p + n + best);
+    }
+    EXPECT_EQ(R::ITCSR(4, r), 14);
+    EXPECT_FLOAT_EQ(mean, DIHLIB_COMMON::ADIHLIB(M::IDIHC(r, 5, 1), 5, 16)) << r;
+  }
+  R::NCSR = R::NICSR = R::NATMCNS = R::NPRMCNS = 0;
 
   MEM_COMMON::MEMRANGE = saved_range;
   MEM_COMMON::MEMALNCHN = saved_chn;

@@ -1,0 +1,241 @@
+// Dihedral restraints from templates, and the omega deletion and check.
+#include "commands/template_restraints_module.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "commands/delete_restraint_module.h"
+#include "commands/spline_restraints_module.h"
+#include "definitions/align_common.h"
+#include "definitions/cmpcsr_common.h"
+#include "definitions/dihlib_common.h"
+#include "definitions/equiv_common.h"
+#include "definitions/residues_common.h"
+#include "definitions/mdt_dat_common.h"
+#include "definitions/mdt_mdt_common.h"
+#include "definitions/model_common.h"
+#include "definitions/restr_common.h"
+#include "definitions/restraint_constants.h"
+#include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/check_routines.h"
+#include "routines/io_routines.h"
+#include "routines/mdt_routines.h"
+#include "routines/restraint_routines.h"
+#include "routines/string_routines.h"
+#include "routines/template_restraint_routines.h"
+#include "support/fixed_array.h"
+
+namespace {
+
+namespace R = RESTR_COMMON;
+namespace M = MODEL_COMMON;
+namespace AL = ALIGN_COMMON;
+
+using MAKE_RESTRAINTS_MODULE::csp;
+using MAKE_RESTRAINTS_MODULE::sp;
+
+// Parameters one spline conversion may produce (2 N + 6 for N points).
+constexpr int kSplineCapacity = 10000;
+
+// The checks every new template-derived restraint passes.
+void check_new(int i, std::string_view tag) {
+  constexpr int LD = RESTRAINT_CONSTANTS::NCSRDESC;
+  CHECK_ROUTINES::CHK_RSR_MEAN(csp(R::ITCSR), sp(R::PCSR), i, 0, csp(R::IPCSR), 40.0f, LD, tag);
+}
+void check_consistency(int i, std::string_view tag) {
+  constexpr int LD = RESTRAINT_CONSTANTS::NCSRDESC;
+  CHECK_ROUTINES::CHK_RSR_CONSISTENCY(csp(R::INDATM), M::NATM, 0, csp(R::ITCSR), i, csp(R::IATM), csp(R::PCSR), 0,
+                                      csp(R::IPCSR), LD, tag);
+}
+
+// One row of the feature and class tables per template aligned to model
+// residue i at position p (identity, class probabilities, local
+// similarity); the number of rows.
+int template_rows(int i, int p, int e, int igroup, std::span<const float> q, velk::FArray<float, 2>& F,
+                  velk::FArray<float, 2>& P) {
+  namespace MD = MDT_DAT_COMMON;
+  int n = 0;
+  if (p < 1) return 0;
+  for (int t = 1; t <= e - 1; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r == 0) continue;
+    ++n;
+    F(n, 3) = MD::FRACTGLSIM(t, e);
+    RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, igroup, q, P, n);
+    const std::span<const int> ngh(&MD::INEIGH(1, r, t), 50);
+    F(n, 5) = MDT_ROUTINES::SIMLOC(MD::NEIGH(r, t), ngh, t, e);
+  }
+  return n;
+}
+
+}  // namespace
+
+namespace R_DIHEDRAL_MODULE {
+
+void R_DIHEDRAL(const Settings& s, int e) {
+  namespace DL = DIHLIB_COMMON;
+  namespace MD = MDT_DAT_COMMON;
+  constexpr std::string_view tag = "r_dihedral";
+  const int d = s.d;
+  const int rows = std::max(e, 1);
+  velk::FArray<float, 2> F = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::NFCOL);
+  velk::FArray<float, 2> P = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::MAXCLS);
+  const std::span<const bool> pick(&M::PICATM(1, 1), static_cast<std::size_t>(M::PICATM.extent(1)));
+  for (int i = 1; i <= M::NRES; ++i) {
+    // Steps 1 and 2: a defined dihedral whose atoms are selected.
+    if (!ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, d, i))) continue;
+    const int atoms[4] = {M::IDIHRES(1, d, i), M::IDIHRES(2, d, i), M::IDIHRES(3, d, i), M::IDIHRES(4, d, i)};
+    const int nsel = RESTRAINT_ROUTINES::NSELAT(atoms, 4, pick, M::NATM);
+    if (nsel != 4 && nsel < s.min_selected) continue;
+    // Steps 3 and 4: one row per template aligned to the residue.
+    const int rt = AL::IRESTYPN(i, e), p = AL::INVALN(i, e);
+    if (rt < 1 || rt > DL::NDIHOPT.ubound(2)) continue;
+    const int N = std::min(DL::NDIHOPT(d, rt), RESIDUES_CONSTANTS::MDIHOPT);
+    if (N < 1) continue;
+    const std::span<const float> W0(&DL::WDIHLIB(1, d, rt), static_cast<std::size_t>(RESIDUES_CONSTANTS::MDIHOPT));
+    const std::span<const float> A(&DL::ADIHLIB(1, d, rt), W0.size());
+    const std::span<const float> S(&DL::SDIHLIB(1, d, rt), W0.size());
+    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P);
+    // Steps 5 and 6: the restraint, thinned.
+    if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W0, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
+    bool kept = false;
+    RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
+    if (!kept) continue;
+    // Steps 7 to 9: separation check, spline, consistency.
+    check_new(R::NCSR, tag);
+    if (s.spline && R::ITCSR(2, R::NCSR) > 1)
+      SPLINE_RESTRAINTS_MODULE::SPLINELAST(R::NCSR, s.nb, s.spline_range, s.spline_min_points, kSplineCapacity,
+                                           s.spline_dx);
+    check_consistency(R::NCSR, tag);
+  }
+}
+
+}  // namespace R_DIHEDRAL_MODULE
+
+namespace R_PHI_PSI_BINORMAL_MODULE {
+
+void R_PHI_PSI_BINORMAL(const R_DIHEDRAL_MODULE::Settings& s, int mode, int e) {
+  namespace CC = CMPCSR_COMMON;
+  namespace MD = MDT_DAT_COMMON;
+  constexpr std::string_view tag = "r_phi_psi_binormal";
+  constexpr int NC = RESIDUES_CONSTANTS::MAXMNCH, NW = RESIDUES_CONSTANTS::MWRESTYP;
+  const int rows = std::max(e, 1);
+  const int N = std::min(CC::NMNCH, NC);
+  velk::FArray<float, 2> F = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::NFCOL);
+  velk::FArray<float, 2> P = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::MAXCLS);
+  velk::FArray<float, 2> AM = velk::fixed2<float>(NC, 2), SM = velk::fixed2<float>(NC, 2);
+  const std::span<const bool> pick(&M::PICATM(1, 1), static_cast<std::size_t>(M::PICATM.extent(1)));
+  for (int i = 1; i <= M::NRES; ++i) {
+    if (!ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, 2, i)) || !ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, 3, i))) continue;
+    int nsel = 0;
+    for (int d : {2, 3}) {
+      const int atoms[4] = {M::IDIHRES(1, d, i), M::IDIHRES(2, d, i), M::IDIHRES(3, d, i), M::IDIHRES(4, d, i)};
+      nsel += RESTRAINT_ROUTINES::NSELAT(atoms, 4, pick, M::NATM);
+    }
+    if (nsel != 8 && nsel < s.min_selected) continue;
+    const int rt = AL::IRESTYPN(i, e), p = AL::INVALN(i, e);
+    const int rp = AL::IRESTYPN(std::max(i - 1, 1), e), rn = AL::IRESTYPN(std::min(i + 1, AL::NRESN(e)), e);
+    if (rt < 1 || rt > CC::WMNCH.ubound(2) || N < 1) continue;
+    const std::span<const float> q(&CC::WMNCH(1, rt), static_cast<std::size_t>(NC));
+    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, q, F, P);
+    // The library weights; the neighbour-dependent tables hold the first
+    // NW residue types only, and are never read beyond them.
+    std::vector<float> W0(static_cast<std::size_t>(NC), 0.0f);
+    const bool in_tables = rt <= NW && rp >= 1 && rp <= NW && rn >= 1 && rn <= NW;
+    for (int k = 1; k <= NC; ++k) {
+      switch (mode) {
+        case 1: W0[k - 1] = CC::WMNCH(k, rt); break;
+        case 2: W0[k - 1] = in_tables ? CC::WMNCH2(k, rt, rp) : CC::WMNCH(k, rt); break;
+        case 3: W0[k - 1] = in_tables ? CC::WMNCH3(k, rt, rn) : CC::WMNCH(k, rt); break;
+        case 4: W0[k - 1] = in_tables ? CC::WMNCH4(k, rt, rp + NW * (rn - 1)) : CC::WMNCH(k, rt); break;
+        default: break;
+      }
+    }
+    if (mode < 1 || mode > 4) {
+      IO_ROUTINES::WRTMSG(235, tag, {.I1 = mode});
+      continue;
+    }
+    for (int k = 1; k <= NC; ++k)
+      for (int j = 1; j <= 2; ++j) {
+        AM(k, j) = CC::AMNCH(j, k, rt);
+        SM(k, j) = CC::SMNCH(j, k, rt);
+      }
+    const std::span<const float> corr(&CC::RMNCH(1, rt), static_cast<std::size_t>(NC));
+    if (!RESTRAINT_ROUTINES::ADDCC3(2, 3, s.group, s.local, W0, AM, SM, corr, N, i, F, n, P, MDT_MDT_COMMON::NBINX))
+      continue;
+    bool kept = false;
+    RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
+    if (!kept) continue;
+    check_new(R::NCSR, tag);
+    check_consistency(R::NCSR, tag);
+  }
+}
+
+}  // namespace R_PHI_PSI_BINORMAL_MODULE
+
+namespace R_DISTANCE_MODULE {
+
+int IEQVATM(std::string_view x, int T, int S, std::span<const std::string> names, int n) {
+  namespace EQ = EQUIV_COMMON;
+  if (T == S) return STRING_ROUTINES::IFINDWORD(x, names, n);
+  if (T < 1 || S < 1 || T > EQ::MEQVRES || S > EQ::MEQVRES) {
+    const int blk = RESIDUES_COMMON::IBLKTYP;
+    return (blk > 0 && (T == blk || S == blk)) ? STRING_ROUTINES::IFINDWORD(x, names, n) : 0;
+  }
+  // The model atom is found among the model type's atoms of the pair and
+  // its partner is taken from the template type's list.
+  const int count = std::clamp(EQ::NATMEQV(T, S), 0, EQ::MEQVATM);
+  const std::span<const std::string> own(&EQ::ATMEQV(1, T, S), static_cast<std::size_t>(EQ::MEQVATM));
+  const int q = STRING_ROUTINES::IFINDWORD(x, own, count);
+  if (q == 0) return 0;
+  return STRING_ROUTINES::IFINDWORD(EQ::ATMEQV(q, S, T), names, n);
+}
+
+}  // namespace R_DISTANCE_MODULE
+
+namespace MAKE_RESTRAINTS_MODULE {
+
+void OMGDEL() {
+  const int before = R::NICSR;
+  for (int i = 1; i + 1 <= M::NRES; ++i) {
+    const std::string ids[4] = {
+        ATOM_RESIDUE_ROUTINES::ATMRESCHN("O", M::RESNUM(i), M::CHAIN(i)),
+        ATOM_RESIDUE_ROUTINES::ATMRESCHN("C", M::RESNUM(i), M::CHAIN(i)),
+        ATOM_RESIDUE_ROUTINES::ATMRESCHN("N", M::RESNUM(i + 1), M::CHAIN(i + 1)),
+        ATOM_RESIDUE_ROUTINES::ATMRESCHN("CA", M::RESNUM(i + 1), M::CHAIN(i + 1)),
+    };
+    DELETE_RESTRAINT_MODULE::DELETE_RESTRAINT(R::NCSR, csp(R::ITCSR), RESTRAINT_CONSTANTS::NCSRDESC, sp(R::INDCSR),
+                                              R::NICSR, csp(R::INDATM), csp(R::IATM), R::NATMCNS, ids, 4, 0, false,
+                                              csp(M::RESNUM), csp(M::CHAIN), M::NRES, csp(M::ATMNAM), csp(M::IATMR1),
+                                              M::NATM);
+  }
+  if (R::NICSR > 0) RESTRAINT_ROUTINES::RMRSRS(sp(R::INDCSR), R::NICSR);
+  IO_ROUTINES::WRTMSG(425, "omgdel", {.I1 = before - R::NICSR});
+}
+
+void OMGCHK(int base) {
+  for (int i = base + 1; i <= R::NCSR; ++i) {
+    if (R::ITCSR(3, i) != 3) continue;
+    const int p = R::IPCSR(i), form = R::ITCSR(1, i), nmod = R::ITCSR(2, i);
+    bool cis = false;
+    if (form == 3 && nmod == 1) {
+      cis = ALGEBRA_ROUTINES::ZERO_R(R::PCSR(p));
+    } else if (form == 4 && nmod == 2) {
+      const float w1 = R::PCSR(p), w2 = R::PCSR(p + 1), m1 = R::PCSR(p + 2), m2 = R::PCSR(p + 3);
+      cis = (w1 > w2 && ALGEBRA_ROUTINES::ZERO_R(m1)) || (w1 < w2 && ALGEBRA_ROUTINES::ZERO_R(m2));
+    }
+    if (!cis) continue;
+    const int a = R::IATM(i);
+    const int r = M::IRESATM(R::INDATM(a));
+    const int atoms[4] = {R::INDATM(a), R::INDATM(a + 1), R::INDATM(a + 2), R::INDATM(a + 3)};
+    const int r2 = std::min(r + 1, M::NRES);
+    const std::string words[4] = {M::RESNUM(r), M::RESNUM(r2), M::RESNAM(r), M::RESNAM(r2)};
+    IO_ROUTINES::WRTMSG(424, "omgchk",
+                        {.I1 = r, .I2 = r + 1, .i1 = atoms, .S1 = words[0], .S2 = words[1], .S3 = words[2],
+                         .S4 = words[3]});
+  }
+}
+
+}  // namespace MAKE_RESTRAINTS_MODULE
