@@ -52,9 +52,16 @@ void SWAP_DIHEDRAL(std::string_view a, std::string_view b, int i, std::span<cons
   const int ia = ATOM_RESIDUE_ROUTINES::INDXATM(a, i, ATMNAM, IATMR1, NRES, NATM);
   const int ib = ATOM_RESIDUE_ROUTINES::INDXATM(b, i, ATMNAM, IATMR1, NRES, NATM);
   if (ia < 1 || ib < 1) return;
+  SWAPATM(ia, ib, X, Y, Z, VX, VY, VZ, BISO, RADII, CHARGE);
+}
+
+void SWAPATM(int i, int j, std::span<float> X, std::span<float> Y, std::span<float> Z, std::span<float> VX,
+             std::span<float> VY, std::span<float> VZ, std::span<float> BISO, std::span<float> RADII,
+             std::span<float> CHARGE) {
+  if (i < 1 || j < 1) return;
   for (std::span<float>* v : {&X, &Y, &Z, &VX, &VY, &VZ, &BISO, &RADII, &CHARGE}) {
-    if (static_cast<int>(v->size()) < std::max(ia, ib)) continue;
-    ALGEBRA_ROUTINES::SWAP_R((*v)[static_cast<std::size_t>(ia - 1)], (*v)[static_cast<std::size_t>(ib - 1)]);
+    if (static_cast<int>(v->size()) < std::max(i, j)) continue;
+    ALGEBRA_ROUTINES::SWAP_R((*v)[static_cast<std::size_t>(i - 1)], (*v)[static_cast<std::size_t>(j - 1)]);
   }
 }
 

@@ -29,4 +29,10 @@ void SWAP_DIHEDRAL(std::string_view a, std::string_view b, int i, std::span<cons
                    std::span<float> Z, std::span<float> VX, std::span<float> VY, std::span<float> VZ,
                    std::span<float> BISO, std::span<float> RADII, std::span<float> CHARGE);
 
+// Exchanges entries i and j (1-based) of each of the nine per-atom arrays;
+// an array too short for either index is left alone.
+void SWAPATM(int i, int j, std::span<float> X, std::span<float> Y, std::span<float> Z, std::span<float> VX,
+             std::span<float> VY, std::span<float> VZ, std::span<float> BISO, std::span<float> RADII,
+             std::span<float> CHARGE);
+
 }  // namespace IUPAC_MODEL_MODULE

@@ -25,17 +25,37 @@ constexpr int kDihedral = 3, kDihedralPair = 4;
 
 std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 
-// True when the four atoms equal a, in order or reversed.
-bool same_dihedral(std::span<const int> r, std::span<const int, 4> a) {
-  return std::equal(a.begin(), a.end(), r.begin()) || std::equal(a.rbegin(), a.rend(), r.begin());
+}  // namespace
+
+namespace ROTATE_DIHEDRALS_MODULE {
+
+bool SERIES(std::span<const int> a, std::span<const int> b, int n, int s) {
+  if (n < 0 || static_cast<int>(a.size()) < n) return false;
+  long k = s >= 0 ? 1 : n;
+  for (int i = 1; i <= n; ++i, k += s) {
+    if (k < 1 || k > static_cast<long>(b.size())) return false;
+    if (a[ix(i)] != b[static_cast<std::size_t>(k - 1)]) return false;
+  }
+  return true;
 }
 
 // Cysteines keep their side-chain dihedrals beyond chi1 (a disulfide), and
 // prolines everything but omega (their ring closes phi and the chis).
-bool fixed_dihedral(int type, int k) {
+bool RNGSTR(int r, int k, std::span<const int> IRESTYP) {
+  if (r < 1 || r > static_cast<int>(IRESTYP.size())) return false;
+  const int type = IRESTYP[ix(r)];
   if (type == RESIDUES_COMMON::ICYSTYP) return k > 5;
   if (type == RESIDUES_COMMON::IPROTYP) return k != 4;
   return false;
+}
+
+}  // namespace ROTATE_DIHEDRALS_MODULE
+
+namespace {
+
+// True when the four atoms equal a, in order or reversed.
+bool same_dihedral(std::span<const int> r, std::span<const int, 4> a) {
+  return ROTATE_DIHEDRALS_MODULE::SERIES(a, r, 4, 1) || ROTATE_DIHEDRALS_MODULE::SERIES(a, r, 4, -1);
 }
 
 }  // namespace
@@ -190,7 +210,7 @@ void ROTATE_DIHEDRALS(int NCSR, std::span<const int> INDATM, std::span<const int
   // The dihedral k of residue r when it is to be changed: selected residue,
   // dihedral present with all four atoms in the model, not a fixed one.
   auto taken = [&](int r, int k, Atoms& a) {
-    if (r > static_cast<int>(PICRES.size()) || !PICRES[ix(r)] || fixed_dihedral(IRESTYP[ix(r)], k)) return false;
+    if (r > static_cast<int>(PICRES.size()) || !PICRES[ix(r)] || RNGSTR(r, k, IRESTYP)) return false;
     const std::size_t base = 4 * (ix(k) + static_cast<std::size_t>(ndih) * ix(r));
     if (base + 3 >= IDIHRES.size() || !DEFINED_I(IDIHRES[base])) return false;
     for (int j = 0; j < 4; ++j) {

@@ -28,6 +28,15 @@ void ROTATE_DIHEDRALS(int NCSR, std::span<const int> INDATM, std::span<const int
                       std::span<const int> IRESATM, std::span<const int> ITCSR, std::span<const float> PCSR,
                       std::span<const int> IPCSR, int ldt, int ldc, int NPRMCNS);
 
+// True when the n integers of a equal those of b taken with step s: from
+// b's first element for s >= 0, from its n-th for s < 0 (so -1 compares
+// with b reversed).  False when a step leaves b.
+bool SERIES(std::span<const int> a, std::span<const int> b, int n, int s);
+
+// True when dihedral type k of residue r is to be left alone: a proline's
+// dihedrals other than omega (4), a cysteine's beyond chi1 (k > 5).
+bool RNGSTR(int r, int k, std::span<const int> IRESTYP);
+
 // The selected restraint on the dihedral a(1..4), in order or reversed:
 // its number for a one-dihedral restraint or the first dihedral of a
 // two-dihedral one, its number negated for the second dihedral; 0 if none.

@@ -1017,3 +1017,44 @@ TEST_F(ChainFiles, TrimmingLengthsAndUnsafeChainIdentifiers) {
 }
 
 }  // namespace
+
+// The forward-or-reversed series test, the fixed-dihedral rule and the
+// exchange of two atoms' per-atom values.
+TEST(DihedralHelpers, SeriesRuleAndAtomExchange) {
+  const std::vector<int> a{3, 5, 7, 9}, fwd{3, 5, 7, 9}, rev{9, 7, 5, 3}, other{3, 5, 7, 8};
+  const std::vector<int> wide{3, 0, 5, 0, 7, 0, 9};
+  struct Case {
+    const std::vector<int>* b;
+    int n, s;
+    bool expected;
+  } cases[] = {
+      {&fwd, 4, 1, true},  {&rev, 4, -1, true},  {&rev, 4, 1, false}, {&other, 4, 1, false},
+      {&other, 3, 1, true}, {&wide, 4, 2, true}, {&fwd, 4, 2, false}, {&fwd, 0, 1, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ROTATE_DIHEDRALS_MODULE::SERIES(a, *c.b, c.n, c.s), c.expected) << "n " << c.n << " s " << c.s;
+
+  const int cys = RESIDUES_COMMON::ICYSTYP, pro = RESIDUES_COMMON::IPROTYP;
+  RESIDUES_COMMON::ICYSTYP = 5;
+  RESIDUES_COMMON::IPROTYP = 15;
+  const std::vector<int> types{1, 5, 15};
+  struct Rule {
+    int r, k;
+    bool fixed;
+  } rules[] = {{1, 2, false}, {2, 5, false}, {2, 6, true}, {3, 4, false}, {3, 2, true}, {3, 5, true}, {4, 2, false}};
+  for (const Rule& c : rules)
+    EXPECT_EQ(ROTATE_DIHEDRALS_MODULE::RNGSTR(c.r, c.k, types), c.fixed) << "residue " << c.r << " type " << c.k;
+  RESIDUES_COMMON::ICYSTYP = cys;
+  RESIDUES_COMMON::IPROTYP = pro;
+
+  std::array<std::vector<float>, 9> v;
+  for (int k = 0; k < 9; ++k) v[static_cast<std::size_t>(k)] = {1.0f + k, 10.0f + k, 100.0f + k};
+  IUPAC_MODEL_MODULE::SWAPATM(1, 3, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(v[static_cast<std::size_t>(k)][0], 100.0f + k);
+    EXPECT_EQ(v[static_cast<std::size_t>(k)][1], 10.0f + k);
+    EXPECT_EQ(v[static_cast<std::size_t>(k)][2], 1.0f + k);
+  }
+  IUPAC_MODEL_MODULE::SWAPATM(2, 4, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);  // 4 is past the arrays
+  EXPECT_EQ(v[0][1], 10.0f);
+}
