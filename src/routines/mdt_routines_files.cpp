@@ -433,7 +433,7 @@ bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<in
   }
 
   // A file without its own feature list or values must not leave the
-  // previous table's standing.
+  // previous table in place.
   NFEAT2 = 0;
   NELMS2 = 0;
   bool fake = false, values = false;

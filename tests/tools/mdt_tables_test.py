@@ -75,10 +75,13 @@ def main():
                         failures.append("%s %s: off-diagonal classes shrank unequally" % (kind, key))
     if moved == 0:
         failures.append("no cell of the identical pair was counted")
-    # Evaluation folders are refused before anything is read.
+    # Evaluation folders are refused by their names before anything is
+    # read: a made-up path under the work directory shows it, so no file of
+    # those folders is named here.
     bad = os.path.join(work, "evaluation")
+    kept = os.path.join(work, "theseus", "examples", "ldh", "kept.pdb.gz")
     with open(bad, "w") as g:
-        g.write("/usr/share/doc/theseus/examples/ldh/1ldm_A.pdb.gz %s\n" % a)
+        g.write("%s %s\n" % (kept, a))
     r = subprocess.run([sys.executable, tool, libdir, "--count", bad, "--out", co], capture_output=True, text=True)
     if r.returncode == 0 or "evaluation" not in r.stderr:
         failures.append("a structure of the ldh folder was not refused")

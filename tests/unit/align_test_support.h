@@ -4,6 +4,8 @@
 // residue-type and character tables shaped like the shared alignment state.
 #pragma once
 
+#include "varstore_test_support.h"
+
 #include <string>
 #include <vector>
 
@@ -105,14 +107,7 @@ class AlignmentStateTest : public AlignmentTest {
     AlignmentTest::SetUp();
     saved_vars_ = TOP_COMMON::VARS;
     saved_libdir_ = TOP_COMMON::LIBDIR;
-    TOP_ROUTINES::init_store(TOP_COMMON::VARS);
-    int ntypcom = 0;
-    velk::FArray<std::string, 1> cmdlst(TOP_COMMON::LENCMD);
-    cmdlst.resize1(1, TOP_COMMON::MTYPCOM, false);
-    velk::FArray<bool, 1> called;
-    called.resize1(1, TOP_COMMON::MTYPCOM, false);
-    TOP_ROUTINES::RDITOP(11, cmdlst, std::string(VELK_LIB_DIR) + "/top.ini", ntypcom, TOP_COMMON::VARS, called,
-                         velk::fit(std::string(VELK_LIB_DIR) + "/", 256), "job", 0);
+    load_project_store();
     IO_ROUTINES::set_control_value(7, 1, 100);
     TOP_COMMON::LIBDIR = velk::fit(std::string(VELK_LIB_DIR) + "/", 256);
     set_string(63, dir_ + "/id.mat");

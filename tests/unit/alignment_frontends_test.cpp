@@ -26,29 +26,8 @@ void ACT89();
 
 namespace {
 
-class AlignmentFrontEnds : public velk_test::AlignmentTest {
+class AlignmentFrontEnds : public velk_test::AlignmentStateTest {
  protected:
-  void SetUp() override {
-    AlignmentTest::SetUp();
-    saved_vars_ = TOP_COMMON::VARS;
-    saved_libdir_ = TOP_COMMON::LIBDIR;
-    velk_test::load_project_store();
-    IO_ROUTINES::set_control_value(7, 1, 100);
-    TOP_COMMON::LIBDIR = velk::fit(std::string(VELK_LIB_DIR) + "/", 256);
-    set_string(63, dir_ + "/id.mat");
-  }
-  void TearDown() override {
-    TOP_COMMON::VARS = saved_vars_;
-    TOP_COMMON::LIBDIR = saved_libdir_;
-    ALIGN_COMMON::NALN = 0;
-    ALIGN_COMMON::NOALN = true;
-    AlignmentTest::TearDown();
-  }
-
-  void set_string(int k, const std::string& v, int i = 1) {
-    ALLOC_ROUTINES::SET1STRVARS(TOP_COMMON::VARS.STRS.DAT(k), i, velk::fit(v, 150), "test");
-  }
-
   // The alignment of the rows into ALIGN_COMMON, its codes into string 36.
   void load(const std::vector<std::string>& rows) {
     velk_test::Alignment a(rows);
@@ -69,15 +48,6 @@ class AlignmentFrontEnds : public velk_test::AlignmentTest {
     NALN = a.naln;
     NOALN = false;
   }
-  std::string row(int s) {
-    using namespace ALIGN_COMMON;
-    std::string out;
-    for (int p = 1; p <= NALN; ++p) out += IALN(p, s) > 0 ? CCALN(IALN(p, s), s) : "-";
-    return out;
-  }
-
-  TYPES::VARSTORE saved_vars_;
-  std::string saved_libdir_;
 };
 
 TEST_F(AlignmentFrontEnds, AlignRealignsTheSharedAlignment) {
