@@ -2,6 +2,10 @@
 // pens and fonts, boxes, polylines cut into paths, symbols and text layout
 // with escapes and the sub-, superscript and switch fonts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "plot/ps_primitives.h"
 #include "plot/ps_routines.h"
 #include "support/fixed_text.h"
+#include "support/process.h"
 #include "support/units.h"
 
 namespace {
@@ -105,6 +110,46 @@ TEST_F(PlotPrimitives, TextIsEscapedAndLaidOut) {
   std::vector<std::string> rest(v.begin() + 4, v.end());
   EXPECT_EQ(rest, (std::vector<std::string>{"(E) show", "(=) show", "(m) show", "(c) show", "0.0 0.03 RM", "F3",
                                             "(2) show", "0.0 -0.03 RM", "F1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every primitive, with the project's own psgl.ini, makes a document that
+// Ghostscript runs without an error (skipped when gs is not installed).
+TEST_F(PlotPrimitives, DocumentWithEveryPrimitiveRendersInGhostscript) {
+  if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "gs not installed";
+  velk::units::close(PS_ROUTINES::PSUNIT);
+  PS_COMMON::PSINI = velk::fit(std::string(VELK_LIB_DIR) + "/grevo/psgl.ini", 60);
+  PS_ROUTINES::INITPS();
+  PS_ROUTINES::HEADPS("all.ps", "2026/01/02  03:04:05");
+  PS_PRIMITIVES::GSAVE();
+  PS_PRIMITIVES::TRANSLATE(100, 200);
+  PS_PRIMITIVES::SCALE(400, 400);
+  PS_PRIMITIVES::BOX(0, 0, 1, 0.75f, 1, 0.9f);
+  PS_PRIMITIVES::PBOX(0.1f, 0, 0.2f, 0.5f, 2, 0.5f);
+  PS_PRIMITIVES::BOX2(0.3f, 0, 0.4f, 0.1f, 0.4f, 0.3f, 0.3f, 0.2f, 3, 0.3f);
+  const std::vector<float> x{0.0f, 0.5f, 1.0f}, y{0.0f, 0.7f, 0.2f};
+  for (int pen = 1; pen <= PS_COMMON::NLTYPE; ++pen) PS_PRIMITIVES::PS_PLINE(x, y, 3, pen);
+  PS_PRIMITIVES::PS_PGONE(x, y, 3, 1, 0.8f);
+  PS_PRIMITIVES::PS_CIRCLE(0.5f, 0.5f, 0.05f, 1, 0.2f);
+  PS_PRIMITIVES::LINE2(0, 0, 1, 1, 0.01f, 0.5f);
+  PS_PRIMITIVES::ARROW(0.1f, 0.1f, 0.6f, 0.4f, 0.01f, 0.03f, 0.05f);
+  for (int s = 1; s <= PS_COMMON::NSYMB; ++s) PS_PRIMITIVES::PS_SYMBOL(0.1f * static_cast<float>(s), 0.6f, 0.1f * static_cast<float>(s), s, 1, s);
+  PS_PRIMITIVES::PS_SYMBOL(0.5f, 0.1f, -1.0f, -1, 1, 7);
+  for (int f = 1; f <= PS_COMMON::NFONT; ++f)
+    PS_PRIMITIVES::PS_TEXT("a_i^2^ (b) @a@ \\", 0.1f, 0.05f * static_cast<float>(f), f, 0.0f, f % 3 + 1, f % 3 + 1);
+  PS_PRIMITIVES::PS_TEXT("rotated", 0.9f, 0.1f, 1, 90.0f, 2, 2);
+  PS_PRIMITIVES::CLIP(0, 0, 1, 1);
+  PS_PRIMITIVES::GRESTORE();
+  PS_ROUTINES::CLOSEPS(1, "all.ps", 0, 0, 0, 0);
+  const int out = ::open("gs.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  const int rc = velk::process::run({"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=nullpage", "all.ps"}, out);
+  ::close(out);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(read_file("gs.out"), "");
 }
 
 }  // namespace
