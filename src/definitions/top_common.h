@@ -38,6 +38,11 @@ inline velk::Array1<int> MSG_LEN = detail::message_table(MAXMSG);    // number o
 inline velk::Array1<int> MSG_LEVEL = detail::message_table(MAXMSG);  // 1,2 info, 3 warning, 4 error; 0 undefined
 inline velk::Array1<int> MSG_STOP = detail::message_table(MAXMSG);   // stop flag of the library (0 or 1), kept only
 inline std::string MSGLIB(256, ' ');      // path of the message library (key MESSAGES_LIB)
+// Message lines carry the message number in their prefix (14 columns,
+// continuation lines from column 15); without it the prefix is the
+// 10-column "routine__>" form of the plotting program (continuations from
+// column 12).
+inline bool MSG_NUMBERED = true;
 
 
 // (end of message library block)
@@ -140,6 +145,34 @@ inline velk::FArray<bool, 1> IOOPND = detail::fixed_table<bool, 1>({MIOUNIT});
 // Executed-command flags: entry n is true once command n has been run
 // since the command table was last read.
 inline velk::FArray<bool, 1> CALLED = detail::fixed_table<bool, 1>({MCALLED});
+
+// The program that runs the interpreter: its capacities, the highest
+// command number it dispatches, its command front-ends and hooks, and the
+// prefix of its command echo.  The main program keeps these defaults; the
+// plotting program gives its own through TOP_ROUTINES::USE_PROFILE before
+// it reads its script, so both run the one reader, compiler and executor.
+struct Profile {
+  int maxact = MAXACT;
+  int lenact = LENACT;
+  int maxrout = MAXROUT;
+  int maxlbl = MAXLBL;
+  int maxloop = MAXLOOP;
+  int maxlev = MAXLEV;
+  int highest_code = MCALLED - 28;      // 122: command numbers dispatched
+  const char* echo_prefix = "TOP_________>";
+  // Routine name of the run's own messages, and whether the command echo
+  // also needs output level 1.
+  const char* tag = "velk";
+  bool echo_needs_level1 = false;
+  // Front-ends of command numbers 31 and up (nullptr: the main program's).
+  void (*front_end)(int n) = nullptr;
+  // Hooks before and after every command (nullptr: the main program's).
+  void (*before_command)() = nullptr;
+  void (*after_command)() = nullptr;
+  // Whether command 29 writes a time mark.
+  bool time_marks = true;
+};
+inline Profile PROFILE;
 
 // CPU seconds at the start of the current command.
 inline float TIME_START_COMMAND = 0.0f;

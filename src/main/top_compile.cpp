@@ -4,6 +4,7 @@
 // keyword assignments.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
@@ -86,8 +87,8 @@ void LBLGOTO() {
     const int p = command_word_end(a, 4);
     const int L = velk::len_trim(a);
     if (L <= p) WRTMSG(536, "lblgoto", {.S1 = a});
-    if (NLBL >= MAXLBL) {
-      WRTMSG(223, "lblgoto", {.I1 = NLBL + 1, .I2 = MAXLBL, .S1 = "MAXLBL"});
+    if (NLBL >= PROFILE.maxlbl) {
+      WRTMSG(223, "lblgoto", {.I1 = NLBL + 1, .I2 = PROFILE.maxlbl, .S1 = "MAXLBL"});
       FINISH_ERROR();
     }
     ++NLBL;
@@ -99,14 +100,14 @@ void LBLGOTO() {
 void DOENDDO() {
   NLOOP = 0;
   // Open loops, innermost last.
-  int open[MAXLOOP];
+  std::vector<int> open(static_cast<std::size_t>(PROFILE.maxloop));
   int nopen = 0;
   for (int i = 1; i <= NACTIONS; ++i) {
     const std::string& a = ACTION(i);
     if (IACTION(i) == 9) {
       // A new loop, numbered by the order of its DO action.
-      if (NLOOP >= MAXLOOP) {
-        WRTMSG(223, "doenddo", {.I1 = NLOOP + 1, .I2 = MAXLOOP, .S1 = "MAXLOOP"});
+      if (NLOOP >= PROFILE.maxloop) {
+        WRTMSG(223, "doenddo", {.I1 = NLOOP + 1, .I2 = PROFILE.maxloop, .S1 = "MAXLOOP"});
         FINISH_ERROR();
       }
       ++NLOOP;
@@ -199,12 +200,12 @@ int INDDO(int i) {
 }
 
 int INDENDDO(int i) {
-  int stack[MAXLOOP];
+  std::vector<int> stack(static_cast<std::size_t>(PROFILE.maxloop));
   int nopen = 0, nloop = 0, closed = 0;
   for (int k = 1; k <= i && k <= NACTIONS; ++k) {
     if (IACTION(k) == 9) {
       ++nloop;
-      if (nopen < MAXLOOP) stack[nopen++] = nloop;
+      if (nopen < PROFILE.maxloop) stack[nopen++] = nloop;
     } else if (IACTION(k) == 8) {
       if (nopen == 0) {
         WRTMSG(552, "indenddo");

@@ -34,7 +34,7 @@ void WRACT(int u, int k, int index, std::string_view action) {
     const char mark = end < L ? ';' : ' ';
     std::string line;
     if (start == 1)
-      line = "TOP_________>" + velk::fmt_I(k, 6) + velk::fmt_I(index, 5) + " ";
+      line = PROFILE.echo_prefix + velk::fmt_I(k, 6) + velk::fmt_I(index, 5) + " ";
     else
       line = std::string(22, ' ');
     line += velk::cols(action, start, end);
@@ -57,10 +57,18 @@ void CMDEXEC(int n, const std::string& action) {
   ASSGN(n, action, 1, ierr, true, VARS, LIBDIR, JOB);
 
   // Step 2: bookkeeping before every command.
-  TOP_VELK_ROUTINES::TOPAPPL1();
+  if (PROFILE.before_command)
+    PROFILE.before_command();
+  else
+    TOP_VELK_ROUTINES::TOPAPPL1();
 
-  // Step 3: the jump on the command number.
-  switch (n) {
+  // Step 3: the jump on the command number; numbers above the program's
+  // highest and its own front-ends are decided before the language's.
+  if (n > PROFILE.highest_code) {
+    WRTMSG(235, "cmdexec", {.I1 = n});
+  } else if (n >= 31 && PROFILE.front_end) {
+    PROFILE.front_end(n);
+  } else switch (n) {
     case 1: case 2: case 4: case 6: case 7: case 15: case 16: case 19: case 30:
       // Declarations, labels and includes were done before the run.
       break;
@@ -72,7 +80,7 @@ void CMDEXEC(int n, const std::string& action) {
     case 11: RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 3); break;
     case 17: ACT17(action); break;
     case 18: case 20: ACT18(); break;
-    case 29: TIME_MARK_MODULE::TIME_MARK(); break;
+    case 29: if (PROFILE.time_marks) TIME_MARK_MODULE::TIME_MARK(); break;
     case 12: ACT12(); break; case 13: ACT13(); break; case 14: ACT14(); break; case 21: ACT21(); break;
     case 22: ACT22(); break; case 23: ACT23(); break; case 24: ACT24(); break; case 25: ACT25(); break;
     case 26: ACT26(); break; case 27: ACT27(); break; case 28: ACT28(); break;
@@ -177,10 +185,33 @@ void CMDEXEC(int n, const std::string& action) {
   if (n >= 1 && n <= MCALLED) CALLED(n) = true;
 
   // Step 5.
-  TOP_VELK_ROUTINES::TOPAPPL2();
+  if (PROFILE.after_command)
+    PROFILE.after_command();
+  else
+    TOP_VELK_ROUTINES::TOPAPPL2();
 }
 
 void TOPCOMMAND(const std::string& action) { CMDEXEC(INDACT(action), action); }
+
+void USE_PROFILE(const Profile& p) {
+  PROFILE = p;
+  // The script tables take the profile's capacities (the action list one
+  // entry more, for the action being read); a text array makes its storage
+  // when first written.
+  ACTION.set_text_length(p.lenact);
+  ACTION.defer({1}, {p.maxact + 1});
+  IACTION.defer({1}, {p.maxact + 1});
+  ROUT.defer({1}, {p.maxrout});
+  INDROUT.defer({1, 1}, {2, p.maxrout});
+  LBL.defer({1}, {p.maxlbl});
+  ILBL.defer({1}, {p.maxlbl});
+  IBEGLOOP.defer({1}, {p.maxloop});
+  IENDLOOP.defer({1}, {p.maxloop});
+  ICTRLOOP.defer({1, 1}, {4, p.maxloop});
+  TCNTRL.defer({1, 1}, {4, p.maxloop});
+  TCNTRL.fill(' ');
+  INDLEV.defer({1}, {p.maxlev});
+}
 
 }  // namespace TOP_ROUTINES
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "definitions/top_common.h"
 #include "definitions/types.h"
 
 // Program entry: runs the start-up steps, the script and the shut-down; it
@@ -85,6 +86,10 @@ void CMDEXEC(int n, const std::string& action);
 void WRACT(int u, int k, int index, std::string_view action);
 // Runs an action text as a command.
 void TOPCOMMAND(const std::string& action);
+// Makes the interpreter run for another program: its capacities, command
+// front-ends and hooks (see TOP_COMMON::Profile); the script tables are
+// sized anew, empty.
+void USE_PROFILE(const TOP_COMMON::Profile& p);
 
 // Language commands run by the dispatcher.
 void ACT3();

@@ -29,7 +29,7 @@ constexpr float LOOP_TOL = 0.00001f;
 // Index of the routine whose name holds the given name as a whole word
 // (routine 1 is the main program); 0 when none.
 int find_routine(std::string_view name) {
-  return STRING_ROUTINES::IFIND2WORD(velk::trimmed(name), std::span<const std::string>(ROUT.data(), MAXROUT), NROUT);
+  return STRING_ROUTINES::IFIND2WORD(velk::trimmed(name), std::span<const std::string>(ROUT.data(), PROFILE.maxrout), NROUT);
 }
 
 // The loop controls were bound to their records when the script was
@@ -106,7 +106,7 @@ void ACT5(std::string_view action) {
   std::string rest(velk::trimmed(action.substr(static_cast<std::size_t>(p))));
   rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
   const int l = rest.empty() ? 0
-                             : STRING_ROUTINES::IFIND2WORD(rest, std::span<const std::string>(LBL.data(), MAXLBL), NLBL);
+                             : STRING_ROUTINES::IFIND2WORD(rest, std::span<const std::string>(LBL.data(), PROFILE.maxlbl), NLBL);
   if (l == 0) {
     WRTMSG(550, "act5", {.S1 = rest});
     return;
@@ -167,9 +167,9 @@ void ACT10() {
     WRTMSG(551, "act10", {.S1 = name});
     return;
   }
-  // The call stack holds MAXLEV return addresses.
-  if (ILEVEL > MAXLEV) {
-    WRTMSG(223, "act10", {.I1 = ILEVEL, .I2 = MAXLEV, .S1 = "MAXLEV"});
+  // The call stack holds a bounded number of return addresses.
+  if (ILEVEL > PROFILE.maxlev) {
+    WRTMSG(223, "act10", {.I1 = ILEVEL, .I2 = PROFILE.maxlev, .S1 = "MAXLEV"});
     FINISH_ERROR();
   }
   INDLEV(ILEVEL) = INDXCA;

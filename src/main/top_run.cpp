@@ -89,6 +89,9 @@ void VELKORAN_INIT() {
   // Steps 5 and 6: the variable store and its three control variables.
   init_store(VARS);
 
+  // The interpreter's tables at the main program's capacities.
+  USE_PROFILE(TOP_COMMON::Profile{});
+
   // Step 7: every array limit at its start value.
   ALLOC_ROUTINES::NULALLOC();
 }
@@ -132,14 +135,15 @@ void READ_LIBRARIES() {
 
 void RUN_TOP() {
   // Steps 1 to 3: read the script, cut its routines and report their sizes.
-  WRTMSG(579, "velk", {.S1 = COMMFILE});
+  const char* tag = PROFILE.tag;
+  WRTMSG(579, tag, {.S1 = COMMFILE});
   GETPROGRAM();
-  WRTMSG(530, "velk", {.I1 = NACTIONS, .I2 = NROUT});
-  WRTMSG(527, "velk");
+  WRTMSG(530, tag, {.I1 = NACTIONS, .I2 = NROUT});
+  WRTMSG(527, tag);
 
   // Steps 4 and 5: compile the whole script before its first action.
   COMPILE();
-  WRTMSG(528, "velk");
+  WRTMSG(528, tag);
 
   // Steps 6 to 8: run the actions; k counts them in the order they run.
   ILEVEL = 1;
@@ -147,7 +151,7 @@ void RUN_TOP() {
   int k = 0;
   while (INDXCA <= NACTIONS) {
     ++k;
-    if (IO_ROUTINES::WRT_LEVEL(2) && velk::cols(ACTION(INDXCA), 1, 10) != "SUBROUTINE")
+    if (IO_ROUTINES::WRT_LEVEL(2) && (!PROFILE.echo_needs_level1 || IO_ROUTINES::WRT_LEVEL(1)) && velk::cols(ACTION(INDXCA), 1, 10) != "SUBROUTINE")
       WRACT(6, k, INDXCA, ACTION(INDXCA));
     CMDEXEC(IACTION(INDXCA), ACTION(INDXCA));
     ++INDXCA;

@@ -32,7 +32,7 @@ std::string command_word(int n) {
 
 // The first word of an action.
 std::string first_word(std::string_view action) {
-  std::string w(LENACT, ' ');
+  std::string w(PROFILE.lenact, ' ');
   STRING_ROUTINES::STR_S(action, w);
   return std::string(velk::trimmed(w));
 }
@@ -48,16 +48,16 @@ bool starts_with_command(std::string_view action, int n) {
 // Completes an action: blanks after its L characters, letters outside
 // quotes in upper case, left-adjusted, a blank before each "=".
 void complete_action(std::string& a, int L) {
-  for (int i = L + 1; i <= LENACT; ++i) a[static_cast<std::size_t>(i - 1)] = ' ';
+  for (int i = L + 1; i <= PROFILE.lenact; ++i) a[static_cast<std::size_t>(i - 1)] = ' ';
   STRING_ROUTINES::UPPERP(a);
   std::size_t first = a.find_first_not_of(' ');
-  if (first != std::string::npos && first > 0) a = velk::fit(std::string_view(a).substr(first), LENACT);
+  if (first != std::string::npos && first > 0) a = velk::fit(std::string_view(a).substr(first), PROFILE.lenact);
   EQNBLN(a);
 }
 
 // Refuses an action that does not fit its field.
 [[noreturn]] void action_too_long(int length) {
-  WRTMSG(223, "rdactions", {.I1 = length, .I2 = LENACT - 1, .S1 = "LEN(ACTION)"});
+  WRTMSG(223, "rdactions", {.I1 = length, .I2 = PROFILE.lenact - 1, .S1 = "LEN(ACTION)"});
   FINISH_ERROR();
 }
 
@@ -127,7 +127,7 @@ void RDACTIONS() {
 
   // Step 2: the action being filled and its length so far.
   NACTIONS = 1;
-  ACTION(1) = std::string(LENACT, ' ');
+  ACTION(1) = std::string(PROFILE.lenact, ' ');
   int L = 0;
   std::string line;
   for (;;) {
@@ -146,6 +146,10 @@ void RDACTIONS() {
           // An action left open by a last line ending in ";" is kept,
           // completed like any other.
           complete_action(act, L);
+          if (NACTIONS > PROFILE.maxact) {
+            WRTMSG(223, "rdactions", {.I1 = NACTIONS, .I2 = PROFILE.maxact, .S1 = "MAXACT"});
+            FINISH_ERROR();
+          }
         }
         return;
       }
@@ -171,7 +175,7 @@ void RDACTIONS() {
         break;
       }
       if (!quoted && c == '#') break;
-      if (L >= LENACT - 1) action_too_long(L + n - i + 1);
+      if (L >= PROFILE.lenact - 1) action_too_long(L + n - i + 1);
       act[static_cast<std::size_t>(L)] = c;
       ++L;
     }
@@ -179,8 +183,13 @@ void RDACTIONS() {
     // Step 8: an action is complete when its last line did not continue it.
     if (continued || L < 1) continue;
 
-    // Step 9: complete the action.
+    // Step 9: complete the action; a complete action beyond the capacity
+    // is refused (the entry after the last holds only the one being read).
     complete_action(act, L);
+    if (NACTIONS > PROFILE.maxact) {
+      WRTMSG(223, "rdactions", {.I1 = NACTIONS, .I2 = PROFILE.maxact, .S1 = "MAXACT"});
+      FINISH_ERROR();
+    }
 
     // Step 10: an include action opens its file on the next unit and is
     // not kept; the next action takes its place.
@@ -198,18 +207,14 @@ void RDACTIONS() {
         FINISH_ERROR();
       }
       OPENTOP(u, file);
-      act = std::string(LENACT, ' ');
+      act = std::string(PROFILE.lenact, ' ');
       L = 0;
       continue;
     }
 
     // Step 11: keep the action.
-    if (NACTIONS >= MAXACT) {
-      WRTMSG(223, "rdactions", {.I1 = NACTIONS, .I2 = MAXACT, .S1 = "MAXACT"});
-      FINISH_ERROR();
-    }
     ++NACTIONS;
-    ACTION(NACTIONS) = std::string(LENACT, ' ');
+    ACTION(NACTIONS) = std::string(PROFILE.lenact, ' ');
     L = 0;
   }
 }
@@ -240,8 +245,8 @@ void GETPROGRAM() {
     }
 
     // Steps 5 and 6: a new entry of the routine table.
-    if (NROUT >= MAXROUT) {
-      WRTMSG(223, "getprog", {.I1 = NROUT, .I2 = MAXROUT, .S1 = "MAXROUT"});
+    if (NROUT >= PROFILE.maxrout) {
+      WRTMSG(223, "getprog", {.I1 = NROUT, .I2 = PROFILE.maxrout, .S1 = "MAXROUT"});
       FINISH_ERROR();
     }
     ++NROUT;
@@ -260,7 +265,7 @@ void GETPROGRAM() {
       const int first = INDROUT(1, j), last = INDROUT(2, j);
       const int n = last - first + 1;
       for (int i = last + 1; i <= NACTIONS; ++i) ACTION(i - n) = ACTION(i);
-      for (int i = NACTIONS - n + 1; i <= NACTIONS; ++i) ACTION(i) = std::string(LENACT, ' ');
+      for (int i = NACTIONS - n + 1; i <= NACTIONS; ++i) ACTION(i) = std::string(PROFILE.lenact, ' ');
       for (int r = j + 1; r <= NROUT; ++r) {
         ROUT(r - 1) = ROUT(r);
         INDROUT(1, r - 1) = INDROUT(1, r) - n;

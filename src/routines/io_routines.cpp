@@ -75,6 +75,8 @@ std::string trim_str(std::string_view s) { return std::string(velk::trimmed(s));
 std::string prefix_of(std::string_view tag, int number, int level) {
   std::string t = velk::fit(tag, 7);
   for (int i = velk::len_trim(t); i < 7; ++i) t[static_cast<std::size_t>(i)] = '_';
+  // The short form: "__>", "_W>" or "_E>" after the seven characters.
+  if (!TOP_COMMON::MSG_NUMBERED) return t + (level == 3 ? "_W> " : level == 4 ? "_E> " : "__> ");
   std::string num = velk::fmt_I(number, 4);
   for (int i = 0; i < 3; ++i)
     if (num[static_cast<std::size_t>(i)] == ' ') num[static_cast<std::size_t>(i)] = '_';
@@ -218,7 +220,8 @@ void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
     while (true) {
       std::size_t p = out.find(SEPARATOR);
       std::string_view piece = out.substr(0, p);
-      velk::units::write_line(6, first_line ? std::string(piece) : std::string(14, ' ') + std::string(piece));
+      const std::size_t indent = TOP_COMMON::MSG_NUMBERED ? 14 : 11;
+      velk::units::write_line(6, first_line ? std::string(piece) : std::string(indent, ' ') + std::string(piece));
       first_line = false;
       if (p == std::string_view::npos || p + 1 == out.size()) break;
       out.remove_prefix(p + 1);

@@ -1,0 +1,262 @@
+// Start-up, run and shut-down of grevo.  The script is read, compiled and
+// run by the interpreter of the main program (TOP_ROUTINES) under grevo's
+// profile: 12000 command lines of 512 characters, 50 routines, codes up to
+// 100 dispatched to grevo's own front-ends, no script from standard input.
+// The first line of the script chooses the output: "#EPSF" (any case) in
+// columns 1-5 gives Encapsulated PostScript with the extension of columns
+// 6-25 (".ps" when blank), anything else PostScript with ".ps".
+#include "plot/grevo_frame.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "definitions/top_common.h"
+#include "main/top_frame.h"
+#include "plot/mol_common.h"
+#include "plot/mol_libraries.h"
+#include "plot/ps_common.h"
+#include "plot/ps_routines.h"
+#include "plot/table_common.h"
+#include "routines/alloc_routines.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "routines/top_routines_vars.h"
+#include "routines/top_velk_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/stop.h"
+#include "support/units.h"
+
+namespace GREVO {
+
+namespace {
+
+using namespace TOP_COMMON;
+
+constexpr std::string_view VERSION = "GREVO 1.3.1";
+
+// Run names of grevo not held by the interpreter state.
+std::string DATE_START(20, ' ');  // start date and time
+bool OUTPUT_OPEN = false;         // the output file has its header
+
+// The end of every run: a normal end closes the output and writes the
+// times; an error stop leaves the output without its trailer.
+void closing(int status) {
+  if (status == 0) FINISH();
+}
+
+void no_hook() {}
+
+}  // namespace
+
+void PLOT_MESSAGE(int level, bool force, bool error, int stop, std::string_view routine, std::string_view text) {
+  if (level < 1 || level > 4) {
+    velk::units::write_line(6, "iowr____E> iwhat out of range: " + velk::fmt_I(level, 5));
+    velk::end_run(1);
+  }
+  if (force || IO_ROUTINES::WRT_LEVEL(level)) {
+    std::string name = velk::fit(routine, 7);
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    std::string line = name + (level == 3 ? "_W> " : level == 4 ? "_E> " : "__> ");
+    std::size_t p = text.find('$');
+    line += text.substr(0, p);
+    velk::units::write_line(6, line);
+    while (p != std::string_view::npos) {
+      text.remove_prefix(p + 1);
+      p = text.find('$');
+      velk::units::write_line(6, std::string(11, ' ') + std::string(text.substr(0, p)));
+    }
+  }
+  IO_ROUTINES::RECOVER(error ? stop : 0);
+}
+
+[[noreturn]] void STOP(std::string_view routine, std::string_view text) {
+  std::string name = velk::fit(routine, 7);
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  velk::units::write_line(6, name + "_E> " + std::string(text));
+  velk::end_run(1);
+}
+
+TOP_COMMON::Profile profile() {
+  TOP_COMMON::Profile p;
+  p.maxact = 12000;
+  p.lenact = 512;
+  p.maxrout = 50;
+  p.maxlbl = 30;
+  p.maxloop = 30;
+  p.maxlev = 20;
+  p.highest_code = 100;
+  p.echo_prefix = "TOP______>";
+  p.tag = "TOP";
+  p.echo_needs_level1 = true;
+  p.front_end = GREVO_ACT_ROUTINES::DISPATCH;
+  p.before_command = no_hook;
+  p.after_command = no_hook;
+  p.time_marks = false;
+  return p;
+}
+
+void HEAD(int u) {
+  using velk::units::write_line;
+  write_line(u, "");
+  write_line(u, std::string(36, ' ') + "GREVO");
+  write_line(u, "");
+  write_line(u, std::string(30, ' ') + "POSTSCRIPT GRAPHICS");
+  write_line(u, std::string(35, ' ') + std::string(VERSION));
+  write_line(u, "");
+  write_line(u, std::string(50, ' ') + "v");
+  write_line(u, "          Plots of tables, arrays and molecules for the modelling package,");
+  write_line(u, "          free software of the package's authors.");
+  write_line(u, "");
+  write_line(u, std::string(45, ' ') + "v");
+  write_line(u, "          Written by the package's plotting team.");
+  write_line(u, "");
+  write_line(u, "");
+  write_line(u, "GREVO is compiled for:");
+  write_line(u, "  Maximum number of points in a curve              : " + velk::fmt_I(600000, 10));
+  write_line(u, "  Maximum number of curves                         : " + velk::fmt_I(40, 10));
+  write_line(u, "  Maximum dimensions of the DPLOT array            : " + velk::fmt_I(500, 10) + velk::fmt_I(500, 10));
+  write_line(u, "");
+  write_line(u, "");
+}
+
+void TOPINIT() {
+  using namespace PS_COMMON;
+  // Step 1: library file names.
+  const std::string lib(velk::trimmed(LIBDIR));
+  MOL_COMMON::VDWLIB = velk::fit(lib + "egromos.vdw", 80);
+  MOL_COMMON::BRKLIB = velk::fit(lib + "egromos.brk", 80);
+  PSINI = velk::fit(lib + "psgl.ini", 60);
+  MOL_COMMON::DRAWLIB = velk::fit(lib + "3d.lib", 80);
+
+  // Step 2: the PostScript settings.
+  PS_ROUTINES::INITPS();
+
+  // Step 3: the first line of the script file, as named (no search).
+  std::string script(velk::trimmed(COMMFILE));
+  if (script.size() < 4 || script.compare(script.size() - 4, 4, ".top") != 0) script += ".top";
+  int ios = 0;
+  IO_ROUTINES::OPENF5(11, script, "OLD", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  std::string first;
+  if (ios != 0 || velk::units::read_line(11, first) != 0) STOP("topinit", "end of file reading the first line of " + script);
+  velk::units::close(11);
+  first = velk::fit(first, 25);
+  std::string mode = first.substr(0, 5);
+  std::string ext = first.substr(5, 20);
+
+  // Step 4: the output mode.
+  STRING_ROUTINES::UPPER(mode);
+  std::string extension;
+  if (mode == "#EPSF") {
+    LOGA = true;
+    extension = velk::len_trim(ext) == 0 ? std::string(".ps") : ext;
+    velk::units::write_line(6, "top.ini__> Encapsulated PostScript");
+    PS_ROUTINES::INITBB();
+    // The bonds command reads logical variable 38.
+    if (VARS.LOGS.N >= 38 && VARS.LOGS.DAT.ubound() >= 38)
+      ALLOC_ROUTINES::SET1LOGVARS(VARS.LOGS.DAT(38), 1, false, "topinit");
+  } else {
+    LOGA = false;
+    extension = ".ps";
+    velk::units::write_line(6, "top.ini__> PostScript");
+  }
+
+  // Step 5: the output file: the script's root in the current directory.
+  std::string root(256, ' ');
+  STRING_ROUTINES::ROOTFN(COMMFILE, root);
+  std::string name(256, ' ');
+  STRING_ROUTINES::CONCAT(root, extension, name);
+  PSOUT = velk::fit(velk::trimmed(name), 60);
+
+  // Step 6: its header.
+  PS_ROUTINES::HEADPS(velk::trimmed(PSOUT), DATE_START);
+  OUTPUT_OPEN = true;
+
+  // Step 7: the molecule libraries.
+  MOL_LIBRARIES::RDGRBRK(11, 6, MOL_COMMON::BRKLIB);
+  MOL_LIBRARIES::READVDW(11, 6, MOL_COMMON::VDWLIB);
+  MOL_LIBRARIES::RDDRAW(11, 6, MOL_COMMON::DRAWLIB);
+
+  // Step 8: an empty table.
+  TABLE_COMMON::NSCLM = 0;
+  TABLE_COMMON::NCLM = 0;
+}
+
+void FINISH() {
+  // Step 2: the output file with its trailer (and box).
+  if (OUTPUT_OPEN) {
+    const auto& b = PS_COMMON::BBOX;
+    PS_ROUTINES::CLOSEPS(1, velk::trimmed(PS_COMMON::PSOUT), b[0], b[1], b[2], b[3]);
+    OUTPUT_OPEN = false;
+  }
+  // Step 3: the times.
+  std::string now(24, ' ');
+  IO_ROUTINES::DATTIM(now);
+  velk::units::write_line(6, "");
+  velk::units::write_line(6, "Starting time: " + DATE_START);
+  velk::units::write_line(6, "Closing time : " + now.substr(0, 20));
+}
+
+int TOP1(int argc, char** argv) {
+  TOP_ROUTINES::USE_PROFILE(profile());
+  velk::set_closing_hook(closing);
+  MSG_NUMBERED = false;
+
+  // Step 1: the variable store; no stop threshold until top.ini gives one.
+  TOP_ROUTINES::init_store(VARS);
+  IO_ROUTINES::set_control_value(7, 1, 0);
+  IO_ROUTINES::set_control_value(8, 1, 0);
+
+  // Steps 2 and 3: script name and job root.
+  velk::assign_field(COMMFILE, argc == 2 ? std::string_view(argv[1]) : std::string_view("grevo"));
+  velk::assign_field(JOB, TOP_ROUTINES::job_name(COMMFILE));
+
+  // Step 4: the log.
+  int ios = 0;
+  IO_ROUTINES::OPENF5(6, std::string(velk::trimmed(JOB)) + ".log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1, ios);
+
+  // Steps 5 to 7: library and program directories, the ini file.
+  const char* lib = std::getenv("LIB_GREVO");
+  if (!lib || velk::len_trim(lib) == 0)
+    PLOT_MESSAGE(4, true, true, 1, "TOP",
+           "Environment variable for application directory undefined.Program probably not installed correctly.");
+  const char* bin = std::getenv("BIN_GREVO");
+  velk::assign_field(LIBDIR, std::string(velk::trimmed(lib)) + "/");
+  velk::assign_field(TOPDIR, LIBDIR);
+  velk::assign_field(BINDIR, std::string(bin ? velk::trimmed(bin) : std::string_view()) + "/");
+  velk::assign_field(INIFIL, std::string(velk::trimmed(LIBDIR)) + "top.ini");
+
+  // Step 8: the start date.
+  std::string now(24, ' ');
+  IO_ROUTINES::DATTIM(now);
+  DATE_START = now.substr(0, 20);
+
+  // Step 9: the interpreter's message library, the command table and the
+  // keyword variables.
+  velk::assign_field(MSGLIB, std::string(velk::trimmed(LIBDIR)) + "messages.lib");
+  if (!IO_ROUTINES::FILEXS(MSGLIB)) STOP("TOP", "message library not found: " + std::string(velk::trimmed(MSGLIB)));
+  TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(velk::trimmed(MSGLIB)), MSG_LEVEL, MSG_STOP, MSG_I1, MSGS, 1, MSG_LEN,
+                           MAXMSG, MAXMSGCHR);
+  if (!IO_ROUTINES::FILEXS(INIFIL)) STOP("openf5", "file does not exist: " + std::string(velk::trimmed(INIFIL)));
+  TOP_ROUTINES::RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 0);
+  PLOT_MESSAGE(2, false, false, 0, "TOP", "TOP initialized.");
+
+  // Step 10: the banner.
+  if (IO_ROUTINES::WRT_LEVEL(1)) HEAD(6);
+
+  // Step 11: the script's text streams are closed.
+  IOOPND.fill(false);
+
+  // Step 12: the plotting state and the output file.
+  PLOT_MESSAGE(2, false, false, 0, "TOP", velk::fit("Initializing application grevo", 45));
+  TOPINIT();
+
+  // Steps 13 to 15 and the main loop.
+  TOP_ROUTINES::RUN_TOP();
+  PLOT_MESSAGE(2, false, false, 0, "TOP", "EXIT(0).");
+  velk::end_run(0);
+}
+
+}  // namespace GREVO

@@ -1,0 +1,44 @@
+// MOL_COMMON: the molecule libraries of the plotting program, read at
+// start-up and read-only afterwards: the residue name library (GROMOS and
+// PDB atom names per residue type), the contact-radius types, and the
+// drawing library (pen and grey per radius type and per bond type).
+#pragma once
+
+#include <string>
+
+#include "support/fixed_array.h"
+
+namespace MOL_COMMON {
+
+inline constexpr int MRESTYP = 50;  // residue types of the name library
+inline constexpr int MAPRES = 50;   // atoms per residue type
+inline constexpr int MATTYP = 40;   // contact-radius types
+inline constexpr int MBNDTYP = 20;  // bond drawing types
+
+// Library file names (library directory + name), 80 characters each.
+inline std::string BRKLIB(80, ' ');
+inline std::string VDWLIB(80, ' ');
+inline std::string DRAWLIB(80, ' ');
+
+// Residue name library: per type its name, atom count and per atom the
+// GROMOS and PDB names (4 characters, left-justified).
+inline int NRESTYP = 0;
+inline velk::FArray<std::string, 1> RESNAM = velk::fixed1<std::string>(MRESTYP, 3);
+inline velk::FArray<int, 1> NATRES = velk::fixed1<int>(MRESTYP);
+inline velk::FArray<std::string, 2> GRONAM = velk::fixed2<std::string>(MAPRES, MRESTYP, 4);
+inline velk::FArray<std::string, 2> PDBNAM = velk::fixed2<std::string>(MAPRES, MRESTYP, 4);
+
+// Contact-radius types: name, radius and the two further reals of the file.
+inline int NVDWTYP = 0;
+inline velk::FArray<std::string, 1> VDWNAM = velk::fixed1<std::string>(MATTYP, 4);
+inline velk::FArray<float, 1> VDWRAD = velk::fixed1<float>(MATTYP);
+inline velk::FArray<float, 2> VDWEXTRA = velk::fixed2<float>(2, MATTYP);
+
+// Drawing library: pen and grey per radius type and per bond type.
+inline int NBNDTYP = 0;
+inline velk::FArray<int, 1> ATMPEN = velk::fixed1<int>(MATTYP);
+inline velk::FArray<float, 1> ATMGREY = velk::fixed1<float>(MATTYP);
+inline velk::FArray<int, 1> BNDPEN = velk::fixed1<int>(MBNDTYP);
+inline velk::FArray<float, 1> BNDGREY = velk::fixed1<float>(MBNDTYP);
+
+}  // namespace MOL_COMMON

@@ -1,0 +1,64 @@
+// PS_PRIMITIVES: the drawing primitives of the plotting program.  Each
+// writes plain PostScript lines to unit 12 in paper coordinates, using the
+// procedure names that psgl.ini defines (NP, M2, L2, RM, ST, arrow) and the
+// numbered fonts, pens and symbols of its tables.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace PS_PRIMITIVES {
+
+// Condensed text of x: four decimals at most, trailing zeros dropped but
+// one digit after the point kept; at most 16 characters.  A number too
+// large for the fixed form is written in exponent form.
+std::string CONDNS(float x);
+void SETFONT(int font);
+void SETPEN(int pen);
+// The text without the layout characters "^", "_" and "@".
+std::string UNSPEC(std::string_view text);
+// Size of a font, 0 for a number outside the table.
+float FONT_SIZE(int font);
+
+void GSAVE();
+void GRESTORE();
+void NEWPATH();
+void STROKE();
+void INITMATRIX();
+void INITCLIP();
+void FILL(float grey);
+void ROTATE(float angle);
+void SCALE(float sx, float sy);
+void TRANSLATE(float x, float y);
+void MOVETO(float x, float y);
+void RMOVETO(float dx, float dy);
+void LINETO(float x, float y);
+void NMOVETO(float x, float y);
+
+void LINE(float x1, float y1, float x2, float y2, int pen);
+void LINE2(float x1, float y1, float x2, float y2, float width, float grey);
+void CLIP(float x1, float y1, float x2, float y2);
+void BOX(float x1, float y1, float x2, float y2, int pen, float grey);
+void PBOX(float x1, float y1, float x2, float y2, int pen, float grey);
+void BOX2(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int pen, float grey);
+void PS_PLINE(std::span<const float> x, std::span<const float> y, int n, int pen);
+void PS_PGONE(std::span<const float> x, std::span<const float> y, int n, int pen, float grey);
+void PS_CIRCLE(float x, float y, float r, int pen, float grey);
+void ARROW(float x1, float y1, float x2, float y2, float a, float b, float c);
+// One symbol at (x, y); symbol -1 writes the index as centred text; grey
+// 0 to 1 is a hue, anything else black.
+void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index);
+// Text with justification (1 left/base, 2 centre, 3 right/hanging), angle
+// in degrees; "_", "^" and "@" switch to the subscript, superscript and
+// switch fonts and back.
+void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust);
+
+// World-coordinate forms.
+void PLINE(std::span<const float> x, std::span<const float> y, int n, int pen);
+void PGONE(std::span<const float> x, std::span<const float> y, int n, int pen, float grey);
+void CIRCLE(float x, float y, float r, int pen, float grey);
+void SYMBOLC(float x, float y, float grey, int symbol, int font, int index);
+void TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust, bool world);
+
+}  // namespace PS_PRIMITIVES

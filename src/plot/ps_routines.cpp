@@ -1,0 +1,335 @@
+// The PostScript output file of the plotting program.  psgl.ini records:
+// "#" in column 1 is a comment; otherwise a key in columns 1-11 ("FONT
+// =", "SIZE      =", "LINE_TYPE =", "SYMBOL    =", "DEFINITION=") and a value
+// in columns 12-255.  A FONT, LINE_TYPE or SYMBOL value ending in ";"
+// continues on the next such record; a finished FONT entry is followed by a
+// free-format record of its subscript, superscript and switch fonts.  The
+// output follows the document structuring conventions 3.0; an EPS file
+// declares its box "(atend)" and gets the real box when it is closed.
+#include "plot/ps_routines.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plot/ps_common.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/stop.h"
+#include "support/units.h"
+
+namespace PS_ROUTINES {
+
+namespace {
+
+using namespace PS_COMMON;
+
+void log_line(std::string_view s) { velk::units::write_line(6, s); }
+void out(std::string_view s) { velk::units::write_line(PSUNIT, s); }
+
+std::string left_adjusted(std::string_view s) {
+  const std::size_t p = s.find_first_not_of(' ');
+  return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+
+// The last non-blank character of a value is ";".
+bool continues(std::string_view v) {
+  const int L = velk::len_trim(v);
+  return L > 0 && v[static_cast<std::size_t>(L - 1)] == ';';
+}
+
+// One entry kind of psgl.ini: its key, tables and count.
+struct EntryKind {
+  const char* key;
+  velk::FArray<std::string, 1>* def;
+  velk::FArray<std::string, 1>* nam;
+  int* count;
+  int capacity;
+};
+
+// Files a FONT, LINE_TYPE or SYMBOL value; false when the table is full and
+// the value was dropped.  The continuation flag is shared by the three kinds.
+bool file_value(const EntryKind& k, std::string_view value, bool& newentry) {
+  if (newentry || *k.count == 0) {
+    if (*k.count >= k.capacity) {
+      log_line(std::string("initps___W> too many ") + std::string(velk::trimmed(k.key)) + " entries in " +
+               std::string(velk::trimmed(PSINI)) + "; the entry is ignored");
+      newentry = !continues(value);
+      return false;
+    }
+    ++*k.count;
+    newentry = true;
+  }
+  PRSLIN(value, (*k.def)(*k.count), (*k.nam)(*k.count), newentry);
+  newentry = !continues(value);
+  return true;
+}
+
+}  // namespace
+
+void PRSLIN(std::string_view value, std::string& definition, std::string& name, bool newentry) {
+  const std::size_t width = definition.size();
+  const std::string v = left_adjusted(value);
+  if (newentry) {
+    velk::assign_field(definition, v);
+    const std::string word = v.substr(0, v.find(' '));
+    velk::assign_field(name, word.empty() ? word : word.substr(1));
+  } else {
+    std::string d(velk::trimmed(definition));
+    d += ' ';
+    d += v;
+    definition = velk::fit(d, static_cast<int>(width));
+  }
+}
+
+void GETSIZ(const velk::FArray<std::string, 1>& sizes, int nsize, std::string_view key,
+            const velk::FArray<std::string, 1>& defs, velk::FArray<float, 1>& result, int n) {
+  // Step 1: names and numbers of the size records.
+  std::vector<std::string> names(static_cast<std::size_t>(nsize));
+  std::vector<float> values(static_cast<std::size_t>(nsize), 0.0f);
+  for (int i = 1; i <= nsize; ++i) {
+    std::string s = left_adjusted(sizes(i));
+    STRING_ROUTINES::LOWER(s);
+    const std::size_t b = s.find(' ');
+    names[static_cast<std::size_t>(i - 1)] = s.substr(0, b);
+    int ierr = 0;
+    if (b != std::string::npos) STRING_ROUTINES::STR_R(std::string_view(s).substr(b), values[static_cast<std::size_t>(i - 1)], ierr);
+  }
+  // Steps 2 and 3: the word in front of the key word in each definition.
+  for (int j = 1; j <= n; ++j) {
+    std::string d(defs(j));
+    STRING_ROUTINES::LOWER(d);
+    const std::size_t p = d.find(key);
+    std::string word(LENVAL, ' ');
+    if (p != std::string::npos && p > 0) STRING_ROUTINES::RDLEFT(d, static_cast<int>(p) + 1, word);
+    const std::string w(velk::trimmed(word));
+    bool found = false;
+    for (int i = 1; i <= nsize && !found; ++i)
+      if (!w.empty() && names[static_cast<std::size_t>(i - 1)] == w) {
+        result(j) = values[static_cast<std::size_t>(i - 1)];
+        found = true;
+      }
+    if (!found) log_line(" Error[dosiz]: symbol not found: " + velk::fit(word, LENVAL));
+  }
+}
+
+void INITPS() {
+  // Step 1: empty tables.
+  NFONT = NLTYPE = NSYMB = NSIZE = NDEF = 0;
+  IPEN = IFONT = ISYMB = -1;
+  bool newentry = true;
+
+  // Step 2: the settings file.
+  IO_ROUTINES::OPENF(11, velk::trimmed(PSINI), "OLD");
+
+  // Step 3: every record.
+  const EntryKind font{"FONT      =", &FONTDEF, &FONTNAM, &NFONT, MFONT};
+  const EntryKind line{"LINE_TYPE =", &LINEDEF, &LINENAM, &NLTYPE, MLTYPE};
+  const EntryKind symb{"SYMBOL    =", &SYMDEF, &SYMNAM, &NSYMB, MSYMB};
+  std::string rec;
+  while (velk::units::read_line(11, rec) == 0) {
+    if (!rec.empty() && rec[0] == '#') continue;
+    const std::string r = velk::fit(rec, 255);
+    const std::string key = r.substr(0, 11);
+    const std::string value = r.substr(11, LENVAL);
+    if (key == font.key) {
+      const bool filed = file_value(font, value, newentry);
+      // A finished font entry is followed by its three font numbers.
+      if (newentry) {
+        std::string nums;
+        if (velk::units::read_line(11, nums) != 0) break;
+        const auto vals = velk::list_values(nums);
+        int f[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < 3 && i < vals.size(); ++i) {
+          long long v = 0;
+          if (!vals[i].null && velk::parse_int(vals[i].text, v)) f[i] = static_cast<int>(v);
+        }
+        if (filed) {
+          IFSUB(NFONT) = f[0];
+          IFSUP(NFONT) = f[1];
+          IFSWITCH(NFONT) = f[2];
+        }
+      }
+    } else if (key == "SIZE      =") {
+      if (NSIZE >= MSIZE) {
+        log_line("initps___W> too many SIZE entries in " + std::string(velk::trimmed(PSINI)) + "; the entry is ignored");
+        continue;
+      }
+      ++NSIZE;
+      velk::assign_field(SIZES(NSIZE), left_adjusted(value));
+    } else if (key == line.key) {
+      file_value(line, value, newentry);
+    } else if (key == symb.key) {
+      file_value(symb, value, newentry);
+    } else if (key == "DEFINITION=") {
+      if (NDEF >= MDEF) {
+        log_line("initps___W> too many DEFINITION entries in " + std::string(velk::trimmed(PSINI)) +
+                 "; the entry is ignored");
+        continue;
+      }
+      ++NDEF;
+      velk::assign_field(DEFS(NDEF), value.substr(0, LENDEF));
+    }
+  }
+
+  // Step 4: line widths and font sizes.
+  velk::units::close(11);
+  GETSIZ(SIZES, NSIZE, "setlinewidth", LINEDEF, LINEWIDTH, NLTYPE);
+  GETSIZ(SIZES, NSIZE, "scalefont", FONTDEF, FONTSIZE, NFONT);
+}
+
+void WRDEFS(const velk::FArray<std::string, 1>& texts, int n) {
+  for (int i = 1; i <= n; ++i) {
+    const std::string& t = texts(i);
+    const int L = velk::len_trim(t);
+    std::string piece;
+    auto flush = [&] {
+      out(left_adjusted(piece));
+      piece.clear();
+    };
+    for (int k = 0; k < L; ++k) {
+      if (t[static_cast<std::size_t>(k)] == ';')
+        flush();
+      else
+        piece.push_back(t[static_cast<std::size_t>(k)]);
+    }
+    flush();
+  }
+}
+
+void HEADPS(std::string_view file, std::string_view date) {
+  IO_ROUTINES::OPENF(PSUNIT, velk::trimmed(file), "REPLACE");
+  // Steps 1 to 7: the comments.
+  out(LOGA ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-3.0");
+  out(LOGA ? "%%BoundingBox: (atend)" : "%%BoundingBox: 0 0 612 792");
+  out("%%LanguageLevel: 2");
+  out("%%Creator: GREVO 1.3.1, by the package's plotting team, Oct 08 2003");
+  out("%%Title: " + velk::fit(file, 60));
+  out("%%CreationDate: " + std::string(velk::trimmed(date)));
+  out("%%EndComments");
+  // Steps 8 to 12: prolog and setup.
+  if (!LOGA) out("%%BeginProlog");
+  WRDEFS(SIZES, NSIZE);
+  WRDEFS(FONTDEF, NFONT);
+  WRDEFS(LINEDEF, NLTYPE);
+  WRDEFS(SYMDEF, NSYMB);
+  WRDEFS(DEFS, NDEF);
+  if (!LOGA) {
+    out("%%EndProlog");
+    out("%%BeginSetup");
+  }
+  out("1 setlinejoin");
+  out("0 setlinecap");
+  if (!LOGA) out("%%EndSetup");
+  // Step 13: page 1.
+  IPAGE = 1;
+  if (!LOGA) PSPAGE();
+}
+
+void PSPAGE() {
+  if (LOGA) {
+    log_line(" Warning[pspage]: cannot use SHOWPAGE when in EPS format.");
+    return;
+  }
+  out("%%Page: " + velk::fmt_I(IPAGE, 4) + velk::fmt_I(IPAGE, 4));
+}
+
+void SHOWPAGE(int ncopies) {
+  if (LOGA) {
+    log_line("showpag_E> not allowed in encapsulated PS");
+    velk::end_run(1);
+  }
+  UNDEFPS();
+  out("/#copies " + velk::fmt_I(ncopies, 2) + " def gsave showpage grestore");
+  ++IPAGE;
+}
+
+void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float xmax, float ymax) {
+  // Steps 1 and 2: the last page and the trailer.
+  if (!LOGA) SHOWPAGE(ncopies);
+  out("%%Trailer");
+  out("%%EOF");
+  velk::units::close(PSUNIT);
+  if (!LOGA) return;
+
+  // Step 3: the box, clamped to the page.  An empty box (nothing grew it)
+  // would come out inverted, which renderers refuse; the whole page is
+  // declared instead.
+  if (xmin > xmax || ymin > ymax) {
+    log_line("closeps_W> the bounding box is empty; the whole page is declared");
+    xmin = 0.0f, ymin = 0.0f, xmax = PAGE_WIDTH, ymax = PAGE_HEIGHT;
+  }
+  auto clamp = [](float v, float hi) { return v < 0.0f ? 0.0f : (v > hi ? hi : v); };
+  const long b[4] = {std::lround(clamp(xmin, PAGE_WIDTH)), std::lround(clamp(ymin, PAGE_HEIGHT)),
+                     std::lround(clamp(xmax, PAGE_WIDTH)), std::lround(clamp(ymax, PAGE_HEIGHT))};
+  std::string log = "closeps__> %%BoundingBox: ", box = "%%BoundingBox: ";
+  for (long v : b) {
+    log += velk::fmt_I(v, 5);
+    box += velk::fmt_I(v, 4);
+  }
+  log_line(log);
+  if (!FIXBBOX(velk::trimmed(file), box))
+    log_line("closeps_W> the bounding box of " + std::string(velk::trimmed(file)) + " could not be written");
+}
+
+bool FIXBBOX(std::string_view file, std::string_view boxline) {
+  namespace fs = std::filesystem;
+  const std::string name(file);
+  std::FILE* in = std::fopen(name.c_str(), "r");
+  if (!in) return false;
+  // A temporary file of a unique name in the output's directory, so that the
+  // final rename stays on one file system and no other run's file is hit.
+  fs::path dir = fs::path(name).parent_path();
+  std::string tmpl = (dir.empty() ? std::string() : dir.string() + "/") + ".grevo.XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    std::fclose(in);
+    return false;
+  }
+  std::FILE* tmp = ::fdopen(fd, "w");
+  if (!tmp) {
+    ::close(fd);
+    std::remove(tmpl.c_str());
+    std::fclose(in);
+    return false;
+  }
+  // Whole lines, whatever their length; trailing blanks dropped.
+  bool ok = true;
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n;
+  while ((n = ::getline(&buf, &cap, in)) >= 0) {
+    std::string_view l(buf, static_cast<std::size_t>(n));
+    if (!l.empty() && l.back() == '\n') l.remove_suffix(1);
+    l = l.substr(0, static_cast<std::size_t>(velk::len_trim(l)));
+    const std::string_view w = l == "%%BoundingBox: (atend)" ? boxline : l;
+    if (std::fwrite(w.data(), 1, w.size(), tmp) != w.size() || std::fputc('\n', tmp) == EOF) ok = false;
+  }
+  std::free(buf);
+  std::fclose(in);
+  if (std::fclose(tmp) != 0) ok = false;
+  std::error_code ec;
+  if (ok) fs::permissions(tmpl, fs::status(name, ec).permissions(), ec);
+  if (ok && std::rename(tmpl.c_str(), name.c_str()) == 0) return true;
+  std::remove(tmpl.c_str());
+  return false;
+}
+
+void INITBB() { BBOX = {9.0e9f, 9.0e9f, -9.0e9f, -9.0e9f}; }
+
+void UNDEFPS() { IPEN = IFONT = ISYMB = -1; }
+
+void SAVE() { out("save"); }
+void RESTORE() { out("restore"); }
+
+float CMPS(float x) { return x / 2.54f * 72.0f; }
+float PSCM(float x) { return x * 2.54f / 72.0f; }
+
+}  // namespace PS_ROUTINES

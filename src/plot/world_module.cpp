@@ -1,0 +1,195 @@
+// The world window.  Placements: a rectangle of size s (cm) at vertical
+// offset v and horizontal offset h: x0 = h + 1, y0 = v + 0.5, x1 = x0 + s/A,
+// y1 = y0 + s/B with (A, B) = (1, 1.33333), (1.3, 1.3) or (0.35, 1.3) by
+// the aspect choice.  The paper window is 0..1 by 0..aspect ratio.
+#include "plot/world_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "main/top_frame.h"
+#include "plot/grevo_frame.h"
+#include "plot/plot_coordinates.h"
+#include "plot/ps_common.h"
+#include "plot/ps_routines.h"
+#include "plot/table_common.h"
+#include "plot/table_routines.h"
+#include "support/fortran_format.h"
+#include "support/units.h"
+
+namespace WORLD_MODULE {
+
+namespace {
+
+using namespace PLOT_COORDINATES;
+using velk::frame::ivar;
+using velk::frame::lvar;
+using velk::frame::rvar;
+
+struct Placement {
+  float s, angle, v, h;
+};
+
+// The 47 predefined placements.
+std::vector<Placement> placements() {
+  std::vector<Placement> p;
+  for (float h : {3.0f, 13.0f})
+    for (float v : {22.0f, 15.0f, 8.0f, 1.0f}) p.push_back({5.5f, 0.0f, v, h});
+  for (float v : {20.0f, 11.0f, 2.0f}) p.push_back({7.5f, 0.0f, v, 7.2f});
+  for (float v : {16.0f, 3.0f}) p.push_back({11.0f, 0.0f, v, 4.5f});
+  p.push_back({14.0f, 0.0f, 13.0f, 3.2f});
+  p.push_back({19.0f, 90.0f, 5.0f, 16.5f});
+  for (float h : {1.5f, 6.5f, 11.5f, 16.5f})
+    for (float v : {24.0f, 20.8f, 17.6f, 14.4f, 11.2f, 8.0f, 4.8f, 1.6f}) p.push_back({2.5f, 0.0f, v, h});
+  return p;
+}
+
+// Values of a table column over the first np rows.
+std::span<const float> column(int c, int np) {
+  if (np < 1 || !TABLE_COMMON::TABLE.allocated()) return {};
+  return {&TABLE_COMMON::TABLE(1, c), static_cast<std::size_t>(np)};
+}
+
+// A widened bound: the minimum moves down (or to 0), the maximum up.
+float widened_min(float lo, float hi) {
+  const float r = hi - lo;
+  return (lo >= 0.0f && lo < 0.05f * r) ? 0.0f : lo - 0.1f * r;
+}
+float widened_max(float lo, float hi) {
+  const float r = hi - lo;
+  return (hi <= 0.0f && hi > -0.05f * r) ? 0.0f : hi + 0.1f * r;
+}
+
+}  // namespace
+
+bool DEFLT(float x) { return std::fabs(x + 999.0f) < 1.0e-5f; }
+
+void POSITION(int n, int aspect, float& x0, float& y0, float& x1, float& y1, float& angle) {
+  if (aspect < 0 || aspect > 2) GREVO::STOP("positio", ", iaspect out of range: " + velk::fmt_I(aspect, 4));
+  static const std::vector<Placement> table = placements();
+  if (n < 1 || n > static_cast<int>(table.size()))
+    GREVO::STOP("positio", "placement number out of range (1 to 47): " + std::to_string(n));
+  const Placement& p = table[static_cast<std::size_t>(n - 1)];
+  const float A[] = {1.0f, 1.3f, 0.35f}, B[] = {1.33333f, 1.3f, 1.3f};
+  x0 = p.h + 1.0f;
+  y0 = p.v + 0.5f;
+  x1 = x0 + p.s / A[aspect];
+  y1 = y0 + p.s / B[aspect];
+  angle = p.angle;
+}
+
+void RMINMAXV(std::span<const float> v, float fraction, float& vmin, float& vmax) {
+  if (fraction < 0.0f || fraction > 1.0f) GREVO::STOP("rmaxv2", "bad WORLD_FRACTION value: " + std::to_string(fraction));
+  if (v.empty()) return;
+  std::vector<float> s(v.begin(), v.end());
+  std::sort(s.begin(), s.end());
+  const int n = static_cast<int>(s.size());
+  const int k = std::clamp(static_cast<int>(std::lround((1.0f - fraction) * static_cast<float>(n))), 1, n);
+  vmin = s[static_cast<std::size_t>(k - 1)];
+  vmax = s[static_cast<std::size_t>(n - k)];
+}
+
+void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, float fraction, float& xmin,
+            float& ymin, float& xmax, float& ymax) {
+  // Extremes over the listed columns, trimmed when the fraction is defined.
+  auto extremes = [&](std::span<const int> cols, float& lo, float& hi) {
+    lo = 9.9e20f, hi = -9.9e20f;
+    for (int c : cols) {
+      const auto v = column(c, np);
+      if (v.empty()) continue;
+      float a = 0.0f, b = 0.0f;
+      if (!DEFLT(fraction)) {
+        RMINMAXV(v, fraction, a, b);
+      } else {
+        a = *std::min_element(v.begin(), v.end());
+        b = *std::max_element(v.begin(), v.end());
+      }
+      lo = std::min(lo, a), hi = std::max(hi, b);
+    }
+  };
+  float xl, xh, yl, yh;
+  extremes(xcols, xl, xh);
+  extremes(ycols, yl, yh);
+  // No points: the unit window, not the sentinels.
+  if (xl > xh) xl = 0.0f, xh = 1.0f;
+  if (yl > yh) yl = 0.0f, yh = 1.0f;
+  const bool ux0 = DEFLT(xmin), ux1 = DEFLT(xmax), uy0 = DEFLT(ymin), uy1 = DEFLT(ymax);
+  if (ux0) xmin = xl;
+  if (ux1) xmax = xh;
+  if (uy0) ymin = yl;
+  if (uy1) ymax = yh;
+  // Widening in the order XMIN, XMAX, YMIN, YMAX, each from the current
+  // bounds (so XMAX uses the widened XMIN).
+  if (ux0) xmin = widened_min(xmin, xmax);
+  if (ux1) xmax = widened_max(xmin, xmax);
+  if (uy0) ymin = widened_min(ymin, ymax);
+  if (uy1) ymax = widened_max(ymin, ymax);
+}
+
+void ACT35() {
+  // Step 2: the x and y columns.
+  const int np = ivar(61);
+  int xc = ivar(37, 1), yc = ivar(37, 2);
+  TABLE_ROUTINES::COLMN(xc, np, true);
+  TABLE_ROUTINES::COLMN(yc, np, true);
+
+  // Step 3: a predefined placement.
+  float place[5] = {rvar(31, 1), rvar(31, 2), rvar(31, 3), rvar(31, 4), rvar(31, 5)};
+  if (ivar(44, 1) != 0) POSITION(ivar(44, 1), ivar(44, 2), place[0], place[1], place[2], place[3], place[4]);
+  if (place[2] - place[0] <= 0.0f || place[3] - place[1] <= 0.0f)
+    GREVO::STOP("act35", "empty placement rectangle");
+
+  // Step 4: the paper window.
+  PX0 = 0.0f, PY0 = 0.0f, PX1 = 1.0f, PY1 = (place[3] - place[1]) / (place[2] - place[0]);
+
+  // Step 5 and WORLD step 1: the listed columns and the default window.
+  const int nx = ivar(46, 1), ny = ivar(46, 2);
+  std::vector<int> xcols, ycols;
+  for (int i = 1; i <= nx; ++i) xcols.push_back(ivar(47, i));
+  for (int i = nx + 1; i <= nx + ny; ++i) ycols.push_back(ivar(47, i));
+  if (xcols.empty()) xcols.push_back(xc);
+  if (ycols.empty()) ycols.push_back(yc);
+  for (std::vector<int>* cols : {&xcols, &ycols})
+    for (int& c : *cols)
+      if (c < 1 || c > TABLE_COMMON::NCLM)
+        GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
+  float xmin = rvar(32, 1), ymin = rvar(32, 2), xmax = rvar(32, 3), ymax = rvar(32, 4);
+  RANGE1(xcols, ycols, np, rvar(80), xmin, ymin, xmax, ymax);
+
+  // WORLD step 2: the window in the log.
+  velk::units::write_line(6, "world____> World window: " + velk::fmt_G(xmin, 12, 4) + velk::fmt_G(ymin, 12, 4) +
+                                 velk::fmt_G(xmax, 12, 4) + velk::fmt_G(ymax, 12, 4));
+  // Step 3: an empty window is one world unit wide.
+  if (xmax - xmin < 1.0e-10f) xmax = xmin + 1.0f;
+  if (ymax - ymin < 1.0e-10f) ymax = ymin + 1.0f;
+  // Step 4: world to paper.
+  SX = (PX1 - PX0) / (xmax - xmin);
+  SY = (PY1 - PY0) / (ymax - ymin);
+  OX = PX0 - SX * xmin;
+  OY = PY0 - SY * ymin;
+  // Step 5: paper to page.
+  const float X0 = PS_ROUTINES::CMPS(place[0]), Y0 = PS_ROUTINES::CMPS(place[1]);
+  const float X1 = PS_ROUTINES::CMPS(place[2]), Y1 = PS_ROUTINES::CMPS(place[3]);
+  PSX = (X1 - X0) / (PX1 - PX0);
+  PSY = (Y1 - Y0) / (PY1 - PY0);
+  PTX = X0 - PX0 * PSX;
+  PTY = Y0 - PY0 * PSY;
+  PANGLE = place[4];
+  PCOS = std::cos(PANGLE * 3.14159265f / 180.0f);
+  PSIN = std::sin(PANGLE * 3.14159265f / 180.0f);
+  // Steps 6 and 7: the page frame, or the plot's share of the box.
+  if (lvar(37)) {
+    if (PS_COMMON::LOGA) PS_COMMON::BBOX = {0.0f, 0.0f, PS_COMMON::PAGE_WIDTH, PS_COMMON::PAGE_HEIGHT};
+    velk::units::write_line(PS_ROUTINES::PSUNIT, "0.0 setgray  1.00 setlinewidth");
+    velk::units::write_line(PS_ROUTINES::PSUNIT, "NP    0.50   0.50 M2  611.50   0.50 L2  611.50 791.50 L2    0.50 791.50 L2 ");
+    velk::units::write_line(PS_ROUTINES::PSUNIT, "closepath stroke");
+  } else if (PS_COMMON::LOGA) {
+    const float w = PX1 - PX0, h = PY1 - PY0;
+    UPDBOX(PX0 - 0.03f * w, PY0 - 0.03f * h);
+    UPDBOX(PX1 + 0.03f * w, PY1 + 0.03f * h);
+  }
+}
+
+}  // namespace WORLD_MODULE

@@ -1,0 +1,106 @@
+#!/bin/bash
+# Runs one grevo script test: the script in a fresh temporary directory
+# through the built plotting program with the libraries of the source tree,
+# then checks the exit status, the log, the files written, and renders every
+# PostScript or EPS file named by a "ps:" directive with Ghostscript (when
+# installed): exit 0 and nothing on standard error; for an EPS file the
+# extents that gs's bbox device finds lie inside the declared box.
+#
+# usage: run_grevo_test.sh <grevo> <library dir> <case.top> <case.expect>
+#
+# Directives of the .expect file (one per line; "#" lines are comments):
+#   args: WORDS       command-line arguments (default: the script's name)
+#   copy-as: NAME     copy the script into the directory under this name
+#   include: FILE     copy FILE (next to the script) into the directory too
+#   packed: FILE ||| NAME  gzip FILE (next to the script) into NAME
+#   nolib             run with LIB_GREVO unset
+#   exit: N           expected exit status
+#   logfile: NAME     file whose lines are checked (default: <job>.log)
+#   log: ERE / nolog: ERE / log-count: N ERE
+#   file: NAME / nofile: NAME
+#   line: NAME ||| ERE   some line of file NAME matches
+#   noline: NAME ||| ERE no line of file NAME matches
+#   ps: NAME          NAME renders (PostScript)
+#   eps: NAME         NAME renders as EPS and stays inside its box
+set -u
+prog=$(realpath "$1") lib=$(realpath "$2") script=$(realpath "$3") expect=$(realpath "$4")
+[ -f "$expect" ] || { echo "FAIL: no file $expect"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+name=$(basename "$script") args=() have_args=0 logfile= nolib=0
+while IFS= read -r line; do
+  case $line in
+    copy-as:*) name=$(echo "${line#copy-as:}" | xargs) ;;
+    include:*) f=$(echo "${line#include:}" | xargs); mkdir -p "$work/$(dirname "$f")"
+               cp "$(dirname "$script")/$f" "$work/$f" ;;
+    args:*) have_args=1; read -r -a args <<< "${line#args:}" ;;
+    packed:*) spec=${line#packed: }; f=${spec%% ||| *}; to=${spec#* ||| }
+              gzip -c "$(dirname "$script")/$f" > "$work/$to" ;;
+    nolib) nolib=1 ;;
+    logfile:*) logfile=$(echo "${line#logfile:}" | xargs) ;;
+  esac
+done < "$expect"
+mkdir -p "$work/$(dirname "$name")"
+cp "$script" "$work/$name"
+[ $have_args = 1 ] || args=("$name")
+
+cd "$work"
+if [ $nolib = 1 ]; then
+  env -u LIB_GREVO "$prog" "${args[@]}" > stdout.txt 2> stderr.txt
+else
+  LIB_GREVO=$lib "$prog" "${args[@]}" > stdout.txt 2> stderr.txt
+fi
+status=$?
+if [ -z "$logfile" ]; then
+  job=${args[0]:-grevo}
+  logfile=${job%.top}.log
+fi
+
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+render() {  # file, eps flag
+  command -v gs >/dev/null 2>&1 || { echo "SKIP rendering $1: no gs"; return; }
+  local opts=(-dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=nullpage)
+  [ "$2" = 1 ] && opts+=(-dEPSCrop)
+  if ! gs "${opts[@]}" "$1" > gs.out 2> gs.err; then bad "gs fails on $1: $(head -c 400 gs.err gs.out)"; return; fi
+  [ -s gs.err ] && bad "gs writes to standard error on $1: $(head -c 400 gs.err)"
+  [ "$2" = 1 ] || return
+  # Extents drawn against the declared box, in page points.
+  read -r bx0 by0 bx1 by1 < <(grep -m1 '^%%BoundingBox: *[0-9-]' "$1" | sed 's/^%%BoundingBox://')
+  [ -n "${by1:-}" ] || { bad "$1 declares no numeric box"; return; }
+  gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=bbox "$1" 2> bbox.txt > /dev/null
+  read -r x0 y0 x1 y1 < <(grep -m1 '^%%BoundingBox:' bbox.txt | sed 's/^%%BoundingBox://')
+  [ -n "${y1:-}" ] || return
+  # gs reports 0 0 0 0 for a file that marks nothing.
+  [ "$x0 $y0 $x1 $y1" = "0 0 0 0" ] && return
+  if [ "$x0" -lt $((bx0 - 1)) ] || [ "$y0" -lt $((by0 - 1)) ] || [ "$x1" -gt $((bx1 + 1)) ] || [ "$y1" -gt $((by1 + 1)) ]; then
+    bad "drawing of $1 ($x0 $y0 $x1 $y1) outside its box ($bx0 $by0 $bx1 $by1)"
+  fi
+}
+# want FILE ERE: some line of FILE matches; shun FILE ERE: none does.
+want() { grep -Eq -- "$2" "$1" 2>/dev/null || bad "no line of $1 matches: $2"; }
+shun() { ! grep -Eq -- "$2" "$1" 2>/dev/null || bad "a line of $1 matches: $2"; }
+while IFS= read -r line; do
+  key=${line%%:*} arg=${line#*: }
+  case $key in
+    exit) [ "$status" = "$arg" ] || bad "exit status $status, expected $arg" ;;
+    log) want "$logfile" "$arg" ;;
+    nolog) shun "$logfile" "$arg" ;;
+    log-count) n=${arg%% *} re=${arg#* }
+               got=$(grep -Ec -- "$re" "$logfile" 2>/dev/null)
+               [ "$got" = "$n" ] || bad "$got lines of $logfile match (expected $n): $re" ;;
+    file) [ -f "$arg" ] || bad "no file $arg" ;;
+    nofile) [ ! -e "$arg" ] || bad "file $arg exists" ;;
+    line) want "${arg%% ||| *}" "${arg#* ||| }" ;;
+    noline) shun "${arg%% ||| *}" "${arg#* ||| }" ;;
+    ps) if [ -f "$arg" ]; then render "$arg" 0; else bad "no file $arg to render"; fi ;;
+    eps) if [ -f "$arg" ]; then render "$arg" 1; else bad "no file $arg to render"; fi ;;
+  esac
+done < "$expect"
+if [ $fail = 1 ]; then
+  echo "--- exit status $status; log $logfile:"; cat "$logfile" 2>/dev/null | tail -40
+  echo "--- stderr:"; tail -20 stderr.txt
+  ls -la
+fi
+exit $fail
