@@ -10,6 +10,8 @@
 #include "commands/template_restraints_module.h"
 #include "definitions/align_common.h"
 #include "definitions/dihlib_common.h"
+#include "definitions/hash_common.h"
+#include "definitions/mkilst_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/opt_common.h"
 #include "definitions/radii_common.h"
@@ -37,12 +39,6 @@ namespace R = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 namespace M = MODEL_COMMON;
 
-// The template kinds whose generators this version does not have yet end
-// with an error and make nothing.
-void template_kind_not_available(int, const Settings& s) {
-  IO_ROUTINES::WRTMSG(944, "make_restraints", {.S1 = velk::trimmed(s.kind)});
-}
-
 // The residue range of ALPHA and STRAND: the first two identifiers, both
 // resolved in the model; false (message 945) otherwise.
 bool residue_range(const Settings& s, int& first, int& last) {
@@ -58,6 +54,22 @@ bool residue_range(const Settings& s, int& first, int& last) {
   return true;
 }
 
+MDT_ROUTINES::TEMPLATE_READING template_reading(const Settings& s);
+
+// The settings every template-derived generator shares: local weights, the
+// thinning cutoff and the spline conversion.
+template <class Generator>
+void template_settings(const Settings& s, Generator& d) {
+  d.local = velk::trimmed(s.option) == "LOCAL";
+  d.cutoff = s.weight_cutoff;
+  d.spline = s.spline_on_site;
+  d.nb = {s.lj_switch[0], s.lj_switch[1], OPT_COMMON::RLNRD3, s.coulomb_switch[0], s.coulomb_switch[1],
+          OPT_COMMON::RELCT3, OPT_COMMON::COULCNV};
+  d.spline_range = s.spline_range;
+  d.spline_min_points = s.spline_min_points;
+  d.spline_dx = s.spline_dx;
+}
+
 // The statistical table of kind 1..9 and the template data it reads; 0
 // when the generator may run.
 int prepare_statistics(int kind, const Settings& s) {
@@ -68,7 +80,16 @@ int prepare_statistics(int kind, const Settings& s) {
   setup.dist_word1 = s.distance_atoms[0];
   setup.dist_word2 = s.distance_atoms[1];
   setup.igroup = s.residue_grouping;
-  auto& r = setup.reading;
+  setup.reading = template_reading(s);
+  return MDT_ROUTINES::PREPARE_TEMPLATE_STATISTICS(kind, ncodes, setup);
+}
+
+// How the template structures and their derived data are read, from the
+// command's settings.
+MDT_ROUTINES::TEMPLATE_READING template_reading(const Settings& s) {
+  namespace AL = ALIGN_COMMON;
+  namespace MD = MDT_DAT_COMMON;
+  MDT_ROUTINES::TEMPLATE_READING r;
   r.DIRS = s.directories;
   r.CODES = s.codes;
   r.PROTTYP = csp(AL::PROTTYP);
@@ -91,7 +112,31 @@ int prepare_statistics(int kind, const Settings& s) {
   S.ITYPSS = csp(SSTRUC_COMMON::ITYPSS);
   S.NRESSS = csp(SSTRUC_COMMON::NRESSS);
   S.NSSTYP = SSTRUC_COMMON::NSSTYP;
-  return MDT_ROUTINES::PREPARE_TEMPLATE_STATISTICS(kind, ncodes, setup);
+  return r;
+}
+
+// Kind 10: the excluded pairs of the model as the switches ask, then one
+// distance restraint per selected atom pair that the templates bring close.
+void template_distances(const Settings& s) {
+  namespace K = MKILST_COMMON;
+  const int ncodes = static_cast<int>(s.codes.size());
+  // With fewer than two codes there is no template; the kind still runs.
+  if (ncodes < 2) IO_ROUTINES::WRTMSG(909, "make_restraints", {.I1 = ncodes});
+  RESTRAINT_ROUTINES::MKEXCL(R::NEXCL, csp(R::IEXCL), csp(K::IATB), K::NBND, csp(K::IATA), K::NANG, csp(K::IATD),
+                             K::NDIH, s.exclude[0], s.exclude[1], s.exclude[2], s.exclude[3],
+                             sp(HASH_COMMON::NENTRIES), sp(HASH_COMMON::IENTRY), sp(HASH_COMMON::JENTRY),
+                             csp(M::IATTYP), csp(M::IRESATM), M::NATM, 0, DA::NBUCKETS, 4, DA::MAXATM);
+  R_DISTANCE_MODULE::Settings d;
+  template_settings(s, d);
+  d.group = s.distance_group;
+  d.model = s.stdev_model;
+  d.limit = s.distance_limit;
+  d.signed_span = s.signed_span;
+  d.sd.a[0] = s.stdev_scale[0];
+  d.sd.a[1] = s.stdev_scale[1];
+  for (int k = 0; k < 3; ++k) d.sd.b[k] = s.stdev_gaps[k];
+  d.reading = template_reading(s);
+  R_DISTANCE_MODULE::R_DISTANCE(d, ncodes);
 }
 
 // Kinds 1 to 8: one dihedral type each, kind 9 the phi/psi pairs; omega frames its generator with the
@@ -103,19 +148,12 @@ void template_dihedrals(int kind, const Settings& s, int ncsr_base, int& nicsr_b
   }
   if (prepare_statistics(kind, s) != 0) return;
   R_DIHEDRAL_MODULE::Settings d;
+  template_settings(s, d);
   d.d = kind + 1;
   d.group = kind == 8 ? 24 : kind + 10;
-  d.local = velk::trimmed(s.option) == "LOCAL";
-  d.cutoff = s.weight_cutoff;
-  d.spline = s.spline_on_site;
   d.min_selected = s.min_selected;
   d.ignore_templates = s.ignore_templates;
   d.igroup = s.residue_grouping;
-  d.nb = {s.lj_switch[0], s.lj_switch[1], OPT_COMMON::RLNRD3, s.coulomb_switch[0], s.coulomb_switch[1],
-          OPT_COMMON::RELCT3, OPT_COMMON::COULCNV};
-  d.spline_range = s.spline_range;
-  d.spline_min_points = s.spline_min_points;
-  d.spline_dx = s.spline_dx;
   if (kind == 9) {
     d.group = 25;
     R_PHI_PSI_BINORMAL_MODULE::R_PHI_PSI_BINORMAL(d, s.mnch_weight_mode, static_cast<int>(s.codes.size()));
@@ -183,7 +221,7 @@ void MAKE_RESTRAINTS(const Settings& s) {
   if (kind >= 1 && kind <= 9) {
     template_dihedrals(kind, s, ncsr_base, nicsr_base);
   } else if (kind == 10) {
-    template_kind_not_available(kind, s);
+    template_distances(s);
   } else if (kind >= 11 && kind <= 15) {
     const bool bonds = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "BOND");
     const bool angles = STRING_ROUTINES::STRGIN(s.kind, "STEREO") || STRING_ROUTINES::STRGIN(s.kind, "ANGLE");

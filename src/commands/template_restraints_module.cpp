@@ -1,4 +1,5 @@
-// Dihedral restraints from templates, and the omega deletion and check.
+// Dihedral and distance restraints from templates, and the omega deletion
+// and check.
 #include "commands/template_restraints_module.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "definitions/align_common.h"
 #include "definitions/cmpcsr_common.h"
 #include "definitions/dihlib_common.h"
+#include "definitions/dynamic_allocation_common.h"
 #include "definitions/equiv_common.h"
+#include "definitions/hash_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/mdt_mdt_common.h"
@@ -20,6 +23,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
+#include "routines/getdata_routines.h"
 #include "routines/io_routines.h"
 #include "routines/mdt_routines.h"
 #include "routines/restraint_routines.h"
@@ -38,6 +42,8 @@ using MAKE_RESTRAINTS_MODULE::sp;
 
 // Parameters one spline conversion may produce (2 N + 6 for N points).
 constexpr int kSplineCapacity = 10000;
+// Pairs per bucket of the excluded-pair hash.
+constexpr int kBucketCapacity = 4;
 
 // The checks every new template-derived restraint passes.
 void check_new(int i, std::string_view tag) {
@@ -48,6 +54,21 @@ void check_consistency(int i, std::string_view tag) {
   constexpr int LD = RESTRAINT_CONSTANTS::NCSRDESC;
   CHECK_ROUTINES::CHK_RSR_CONSISTENCY(csp(R::INDATM), M::NATM, 0, csp(R::ITCSR), i, csp(R::IATM), csp(R::PCSR), 0,
                                       csp(R::IPCSR), LD, tag);
+}
+
+// The newest restraint thinned with the settings' cutoff; when it stays,
+// its separation checked, turned into a spline when it keeps more than one
+// component and the settings ask for splines, and checked for consistency.
+template <class Settings>
+void finish_newest(const Settings& s, std::string_view tag) {
+  bool kept = false;
+  RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
+  if (!kept) return;
+  check_new(R::NCSR, tag);
+  if (s.spline && R::ITCSR(2, R::NCSR) > 1)
+    SPLINE_RESTRAINTS_MODULE::SPLINELAST(R::NCSR, s.nb, s.spline_range, s.spline_min_points, kSplineCapacity,
+                                         s.spline_dx);
+  check_consistency(R::NCSR, tag);
 }
 
 // One row of the feature and class tables per template aligned to model
@@ -100,15 +121,8 @@ void R_DIHEDRAL(const Settings& s, int e) {
     const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P);
     // Steps 5 and 6: the restraint, thinned.
     if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W0, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
-    bool kept = false;
-    RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
-    if (!kept) continue;
     // Steps 7 to 9: separation check, spline, consistency.
-    check_new(R::NCSR, tag);
-    if (s.spline && R::ITCSR(2, R::NCSR) > 1)
-      SPLINE_RESTRAINTS_MODULE::SPLINELAST(R::NCSR, s.nb, s.spline_range, s.spline_min_points, kSplineCapacity,
-                                           s.spline_dx);
-    check_consistency(R::NCSR, tag);
+    finish_newest(s, tag);
   }
 }
 
@@ -191,6 +205,172 @@ int IEQVATM(std::string_view x, int T, int S, std::span<const std::string> names
   const int q = STRING_ROUTINES::IFINDWORD(x, own, count);
   if (q == 0) return 0;
   return STRING_ROUTINES::IFINDWORD(EQ::ATMEQV(q, S, T), names, n);
+}
+
+void GETINDSN(int s, int e) {
+  namespace MD = MDT_DAT_COMMON;
+  auto& I = MD::INDATS2N;
+  if (!I.allocated() || s < 1 || s > 2) return;
+  const int ntpl = std::min(e - 1, I.ubound(3));
+  const int nsel = std::min(M::NATMS(s + 1), I.ubound(2));
+  for (int t = 1; t <= ntpl; ++t)
+    for (int k = 1; k <= I.ubound(2); ++k) I(s, k, t) = 0;
+  for (int t = 1; t <= ntpl; ++t) {
+    // A template whose structure is not in memory has no atoms to offer.
+    if (!MD::ACCEPTS.allocated() || t > MD::ACCEPTS.ubound() || !MD::ACCEPTS(t)) continue;
+    const int nres = AL::NRESN(t), natm = MD::NATMN(t);
+    const std::span<const int> first(&MD::IATMR1N(1, t), static_cast<std::size_t>(std::max(nres, 0)));
+    for (int k = 1; k <= nsel; ++k) {
+      const int a = M::INDATS(k, s + 1);
+      const int ra = M::IRESATM(a), p = AL::INVALN(ra, e);
+      if (p < 1 || p > AL::NALN) continue;
+      const int r = AL::IALN(p, t);
+      if (r < 1 || r > nres) continue;
+      const int f = first[static_cast<std::size_t>(r - 1)];
+      const int n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
+      if (f < 1 || n < 1 || f + n - 1 > natm) continue;
+      const std::span<const std::string> names(&MD::ATMNAMN(f, t), static_cast<std::size_t>(n));
+      const int i = IEQVATM(M::ATMNAM(a), M::IRESTYP(ra), AL::IRESTYPN(r, t), names, n);
+      if (i > 0) I(s, k, t) = f + i - 1;
+    }
+  }
+}
+
+namespace {
+
+// One template's share of a selection atom: the equivalent atom's
+// coordinates and the template residue that holds it (0: none, or no
+// defined coordinates).
+struct TemplateAtom {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  int residue = 0;
+};
+
+// The template atoms of every atom of selection s + 1, k-major: entry
+// (k - 1) * ntpl + t - 1.
+std::vector<TemplateAtom> template_atoms(int s, int ntpl, int e) {
+  namespace MD = MDT_DAT_COMMON;
+  const int nsel = M::NATMS(s + 1);
+  std::vector<TemplateAtom> out(static_cast<std::size_t>(nsel) * static_cast<std::size_t>(ntpl));
+  for (int k = 1; k <= nsel; ++k) {
+    const int p = AL::INVALN(M::IRESATM(M::INDATS(k, s + 1)), e);
+    for (int t = 1; t <= ntpl; ++t) {
+      const int a = MD::INDATS2N(s, k, t);
+      if (a < 1) continue;
+      const float x = MD::XN(a, t), y = MD::YN(a, t), z = MD::ZN(a, t);
+      // No restraint comes from a template atom without coordinates.
+      if (!ALGEBRA_ROUTINES::DEFINED_R(x) || !ALGEBRA_ROUTINES::DEFINED_R(y) || !ALGEBRA_ROUTINES::DEFINED_R(z)) continue;
+      out[static_cast<std::size_t>(k - 1) * ntpl + t - 1] = {x, y, z, AL::IALN(p, t)};
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void R_DISTANCE(const Settings& s, int e) {
+  namespace MD = MDT_DAT_COMMON;
+  namespace DA = DYNAMIC_ALLOCATION_COMMON;
+  namespace H = HASH_COMMON;
+  constexpr std::string_view tag = "r_distance";
+  // Step 1: nothing to do without both selections.
+  const int n2 = M::NATMS(2), n3 = M::NATMS(3);
+  if (n2 <= 0 || n3 <= 0 || e < 1) return;
+  if (!MD::INDATS2N.allocated() || std::max(n2, n3) > MD::INDATS2N.ubound(2) || e - 1 > MD::INDATS2N.ubound(3)) {
+    IO_ROUTINES::WRTMSG(223, tag,
+                        {.I1 = std::max(n2, n3), .I2 = MD::INDATS2N.allocated() ? MD::INDATS2N.ubound(2) : 0,
+                         .S1 = "MAXATM"});
+    return;
+  }
+  // Step 2: the model is entry e.
+  if (!MDT_ROUTINES::MODEL_TO_ENTRY(e, tag)) return;
+  // Step 3: the template structures, their neighbours and accessibilities.
+  const int ntpl = e - 1;
+  const auto& r = s.reading;
+  if (ntpl >= 1 && !r.ATMCODES.empty()) {
+    if (!MD::ACCEPTS.allocated() || MD::ACCEPTS.extent() < ntpl) {
+      IO_ROUTINES::WRTMSG(223, tag, {.I1 = ntpl, .I2 = MD::ACCEPTS.extent(), .S1 = "MAXSEQ"});
+      return;
+    }
+    const std::span<bool> accept(MD::ACCEPTS.data(), MD::ACCEPTS.size());
+    GETDATA_ROUTINES::RDABRK(11, r.LSEQ, r.DIRS, ntpl, AL::NALN, accept, r.PROTTYP, r.ATMCODES, r.ATMFULL, r.RANGE,
+                             r.ALNCHN, r.A);
+    GETDATA_ROUTINES::MKANGH(ntpl, accept, r.ATMFULL, r.RANGE, r.ALNCHN, r.A, r.S);
+    GETDATA_ROUTINES::MKAPSA(ntpl, accept, r.ATMFULL, r.RANGE, r.ALNCHN, r.A, r.S);
+  }
+  // Step 4: the identity of every pair of entries.
+  MDT_ROUTINES::IDBIN(e, {}, {}, -1);
+  // Step 5: equivalent atoms.
+  GETINDSN(1, e);
+  GETINDSN(2, e);
+
+  // Once per call: per template the gap distance of every alignment
+  // position and the local similarity of every residue, and the
+  // coordinates of the equivalent atoms; the pair loop only looks them up.
+  const int naln = AL::NALN;
+  std::vector<float> gapd(static_cast<std::size_t>(std::max(ntpl, 0)) * (naln + 1), 0.0f);
+  std::vector<std::vector<float>> locsim(static_cast<std::size_t>(std::max(ntpl, 0)));
+  for (int t = 1; t <= ntpl; ++t) {
+    for (int p = 1; p <= naln; ++p)
+      gapd[static_cast<std::size_t>(t - 1) * (naln + 1) + p] = static_cast<float>(MDT_ROUTINES::IGAP(p, t, e, naln));
+    const bool in_memory = MD::ACCEPTS.allocated() && t <= MD::ACCEPTS.ubound() && MD::ACCEPTS(t);
+    const int nres = in_memory ? AL::NRESN(t) : 0;
+    auto& ls = locsim[static_cast<std::size_t>(t - 1)];
+    ls.assign(static_cast<std::size_t>(nres) + 1, 0.0f);
+    for (int i = 1; i <= nres; ++i) {
+      const std::span<const int> ngh(&MD::INEIGH(1, i, t), 50);
+      ls[static_cast<std::size_t>(i)] = MDT_ROUTINES::SIMLOC(MD::NEIGH(i, t), ngh, t, e);
+    }
+  }
+  const std::vector<TemplateAtom> A2 = template_atoms(1, ntpl, e), A3 = template_atoms(2, ntpl, e);
+
+  // Step 6: every pair of the two selections.
+  const int rows = std::max(ntpl, 1);
+  velk::FArray<float, 2> F = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::NFCOL);
+  std::vector<float> dist(static_cast<std::size_t>(rows));
+  const float limit = s.limit;
+  for (int k = 1; k <= n2; ++k) {
+    const int a = M::INDATS(k, 2), ra = M::IRESATM(a), pa = AL::INVALN(ra, e);
+    const TemplateAtom* ta = A2.data() + static_cast<std::size_t>(k - 1) * ntpl;
+    for (int l = 1; l <= n3; ++l) {
+      const int b = M::INDATS(l, 3);
+      if (a == b) continue;
+      const int rb = M::IRESATM(b);
+      if (!RESTRAINT_ROUTINES::COVALENT_DIST_PEPT2(rb, ra, s.signed_span, R::NRANG1, R::NRANG2)) continue;
+      const TemplateAtom* tb = A3.data() + static_cast<std::size_t>(l - 1) * ntpl;
+      // The distances first: most pairs are far apart in every template.
+      int n = 0;
+      for (int t = 0; t < ntpl; ++t) {
+        if (ta[t].residue < 1 || tb[t].residue < 1) continue;
+        dist[static_cast<std::size_t>(n++)] = ALGEBRA_ROUTINES::DIST1(ta[t].x, ta[t].y, ta[t].z, tb[t].x, tb[t].y, tb[t].z);
+      }
+      if (!RESTRAINT_ROUTINES::ACCEPT2(dist, n, limit)) continue;
+      if (!RESTRAINT_ROUTINES::GETHASH2(std::min(a, b), std::max(a, b), csp(H::NENTRIES), csp(H::IENTRY),
+                                        csp(H::JENTRY), 0, DA::NBUCKETS, kBucketCapacity, DA::MAXATM))
+        continue;
+      // The feature rows of the templates holding both atoms.
+      const int pb = AL::INVALN(rb, e);
+      n = 0;
+      for (int t = 1; t <= ntpl; ++t) {
+        const TemplateAtom& x = ta[t - 1];
+        const TemplateAtom& y = tb[t - 1];
+        if (x.residue < 1 || y.residue < 1) continue;
+        ++n;
+        F(n, 1) = dist[static_cast<std::size_t>(n - 1)];
+        F(n, 2) = 0.5f * (MD::ACC(x.residue, t) + MD::ACC(y.residue, t));
+        F(n, 3) = MD::FRACTGLSIM(t, e);
+        const std::size_t g = static_cast<std::size_t>(t - 1) * (naln + 1);
+        F(n, 6) = pa >= 1 && pa <= naln ? gapd[g + pa] : 0.0f;
+        F(n, 7) = pb >= 1 && pb <= naln ? gapd[g + pb] : 0.0f;
+        F(n, 4) = 0.5f * (F(n, 6) + F(n, 7));
+        const auto& ls = locsim[static_cast<std::size_t>(t - 1)];
+        auto sim = [&](int res) { return res < static_cast<int>(ls.size()) ? ls[static_cast<std::size_t>(res)] : 0.0f; };
+        F(n, 5) = 0.5f * (sim(x.residue) + sim(y.residue));
+      }
+      if (!RESTRAINT_ROUTINES::ADDCC2(s.group, s.local, s.model, a, b, F, n, s.sd)) continue;
+      finish_newest(s, tag);
+    }
+  }
 }
 
 }  // namespace R_DISTANCE_MODULE

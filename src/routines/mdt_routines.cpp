@@ -251,6 +251,28 @@ void WEIGHTS(float r1, int n, float r2, float& w1, float& w2) {
 // ---------------------------------------------------------------------------
 // The set-up
 
+bool MODEL_TO_ENTRY(int SLOT, std::string_view tag) {
+  namespace MC = MODEL_COMMON;
+  if (SLOT < 1 || !M::IATMR1N.allocated() || SLOT > M::IATMR1N.ubound(2) || !AL::NRESN.allocated() ||
+      SLOT > AL::NRESN.ubound() || !M::ATMNAMN.allocated() || SLOT > M::ATMNAMN.ubound(2)) {
+    IO_ROUTINES::WRTMSG(223, tag,
+                        {.I1 = SLOT, .I2 = M::IATMR1N.allocated() ? M::IATMR1N.ubound(2) : 0, .S1 = "MAXSEQ"});
+    return false;
+  }
+  if (MC::NRES > M::IATMR1N.extent(1) || MC::NATM > M::ATMNAMN.extent(1)) {
+    IO_ROUTINES::WRTMSG(223, tag, {.I1 = std::max(MC::NRES, MC::NATM), .I2 = M::IATMR1N.extent(1), .S1 = "MAXRES"});
+    return false;
+  }
+  for (int r = 1; r <= MC::NRES; ++r) {
+    M::IATMR1N(r, SLOT) = MC::IATMR1(r);
+    M::RESNUMN(r, SLOT) = velk::fit(MC::RESNUM(r), 5);
+  }
+  for (int a = 1; a <= MC::NATM; ++a) M::ATMNAMN(a, SLOT) = velk::fit(MC::ATMNAM(a), 4);
+  M::NATMN(SLOT) = MC::NATM;
+  AL::NRESN(SLOT) = MC::NRES;
+  return true;
+}
+
 int MDTRSR(int unit, const MDT_SETUP& s) {
   constexpr std::string_view tag = "mdtrsr";
   const int SLOT = s.SLOT;
@@ -263,18 +285,7 @@ int MDTRSR(int unit, const MDT_SETUP& s) {
     return 1;
   }
   // 1. The model becomes entry SLOT.
-  namespace MC = MODEL_COMMON;
-  if (MC::NRES > M::IATMR1N.extent(1) || MC::NATM > M::ATMNAMN.extent(1)) {
-    IO_ROUTINES::WRTMSG(223, tag, {.I1 = std::max(MC::NRES, MC::NATM), .I2 = M::IATMR1N.extent(1), .S1 = "MAXRES"});
-    return 1;
-  }
-  for (int r = 1; r <= MC::NRES; ++r) {
-    M::IATMR1N(r, SLOT) = MC::IATMR1(r);
-    M::RESNUMN(r, SLOT) = velk::fit(MC::RESNUM(r), 5);
-  }
-  for (int a = 1; a <= MC::NATM; ++a) M::ATMNAMN(a, SLOT) = velk::fit(MC::ATMNAM(a), 4);
-  M::NATMN(SLOT) = MC::NATM;
-  AL::NRESN(SLOT) = MC::NRES;
+  if (!MODEL_TO_ENTRY(SLOT, tag)) return 1;
   // 2-3. Table, bins and requirements.
   if (!INITUSEMDT(unit, s.table_file, s.bin_file, s.dist_word1, s.dist_word2, s.igroup)) return 1;
   T::NFEAT1 = T::NFEAT - 1;

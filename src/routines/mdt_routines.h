@@ -168,6 +168,11 @@ struct MDT_SETUP {
   TEMPLATE_READING reading;
 };
 
+// The model (MODEL_COMMON) becomes entry SLOT of the template data: first
+// atoms, residue numbers, atom names and counts; false (message 223) when
+// the entry or the model does not fit the arrays.
+bool MODEL_TO_ENTRY(int SLOT, std::string_view tag);
+
 // Loads the kind's table and prepares the template data; 0 when the table
 // is ready for look-ups, 1 when the kind must end (reported by message).
 int MDTRSR(int unit, const MDT_SETUP& s);

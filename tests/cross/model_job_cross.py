@@ -16,13 +16,22 @@ of this test's own:
     undefined -999 placeholder);
   - at least 99% of the heavy-atom bonds (residue bonds, peptide bonds,
     terminal patches) are within 0.05 A of the library's length;
-  - no two heavy atoms more than three bonds apart overlap (closer than
-    2.2 A); the pairs closer than 2.5 A are listed.
+  - no two heavy atoms more than three bonds apart are closer than 2.5 A;
+  - against the target's real structure (the ASTRAL domain d1m60a_ of
+    theseus-examples, read where Debian installs it; skipped when absent or
+    when TM-align is not installed) the model's TM-score (TM-align,
+    normalised by the native's length) and C-alpha lDDT (computed here:
+    native pairs within 15 A, thresholds 0.5, 1, 2 and 4 A) are at least
+    those of the template's C-alpha atoms copied through the alignment.
 The share of heavy-atom angles within 5 degrees of the library's value is
-printed; it is not yet held to a floor (the proline rings cannot meet
-every library angle at once, and the stereochemical restraints alone leave
-about 2% of the angles beyond 5 degrees).
-Exit status 77 (skipped) when gemmi is not installed, after the job's own
+printed; it is not yet held to a floor: the library's ideal angles (for
+example 107 degrees for N-CA-C) lie several degrees from the template's
+crystal geometry that the template-derived restraints carry into the
+model, and about 4-5% of the angles end beyond 5 degrees.
+The second example job, examples/model_cytc_align2d.top (align2d on the
+unaligned sequences, then the same model), must also end with exit status
+0, no error line, and its alignment and model files written.
+Exit status 77 (skipped) when gemmi is not installed, after the jobs' own
 checks have passed.
 """
 import math
@@ -41,7 +50,11 @@ ONE = {"A": "ALA", "R": "ARG", "N": "ASN", "D": "ASP", "C": "CYS", "Q": "GLN", "
        "H": "HIS", "I": "ILE", "L": "LEU", "K": "LYS", "M": "MET", "F": "PHE", "P": "PRO", "S": "SER",
        "T": "THR", "W": "TRP", "Y": "TYR", "V": "VAL"}
 TOPNAME = {"HIS": "HSD"}
-BOND_TOL, ANGLE_TOL, FRACTION, CLASH, OVERLAP = 0.05, 5.0, 0.99, 2.5, 2.2
+BOND_TOL, ANGLE_TOL, FRACTION, CLASH = 0.05, 5.0, 0.99, 2.5
+# Largest C-alpha RMSD of the model's aligned core from the template.
+CORE_RMSD = 1.0
+# The target's real structure (ASTRAL domain d1m60a_).
+NATIVE = "/usr/share/doc/theseus/examples/cytochromes/d1m60a_.pdb.gz"
 
 
 def fail(msg):
@@ -49,25 +62,25 @@ def fail(msg):
     sys.exit(1)
 
 
-def run_job(velk, libs, examples, work):
+def run_job(velk, libs, examples, work, job=JOB, model=MODEL, data=DATA, extra=()):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for name in DATA:
+    for name in data:
         shutil.copy(os.path.join(examples, name), work)
     env = {k: v for k, v in os.environ.items() if k not in ("VELK_LIB", "LIBS_LIB7v7")}
     env["LIBS_LIB7v7"] = libs
-    p = subprocess.run([velk, JOB + ".top"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
-    log = open(os.path.join(work, JOB + ".log")).read() if os.path.exists(os.path.join(work, JOB + ".log")) else ""
+    p = subprocess.run([velk, job + ".top"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
+    log = open(os.path.join(work, job + ".log")).read() if os.path.exists(os.path.join(work, job + ".log")) else ""
     if p.returncode != 0:
-        fail("exit status %d\n%s\n%s" % (p.returncode, p.stderr, log[-3000:]))
+        fail("%s: exit status %d\n%s\n%s" % (job, p.returncode, p.stderr, log[-3000:]))
     errors = [l for l in log.splitlines() if re.match(r"^[a-z_0-9]+E>", l)]
     if errors:
-        fail("error lines in the log:\n" + "\n".join(errors[:20]))
-    for ext in (".pdb", ".cif", ".rsr", ".profile"):
-        path = os.path.join(work, MODEL + ext)
+        fail("%s: error lines in the log:\n" % job + "\n".join(errors[:20]))
+    for name in [model + ext for ext in (".pdb", ".cif", ".rsr", ".profile")] + list(extra):
+        path = os.path.join(work, name)
         if not os.path.exists(path) or os.path.getsize(path) == 0:
-            fail("no file " + MODEL + ext)
-    print("job: exit status 0, no error line, model, restraints and profile written")
+            fail("%s: no file %s" % (job, name))
+    print("%s: exit status 0, no error line, model, restraints and profile written" % job)
 
 
 def read_topology(path):
@@ -121,6 +134,9 @@ def heavy(name):
 def main():
     velk, libs, examples, libdir, work = (os.path.abspath(a) for a in sys.argv[1:6])
     run_job(velk, libs, examples, work)
+    # The second job: align2d first, then the same model on its alignment.
+    run_job(velk, libs, examples, work + "_align2d", "model_cytc_align2d", "cytc_a2d",
+            ["model_cytc_align2d.top", "cytc_seqs.ali", "d1crj.pdb"], ["cytc_align2d.ali"])
     try:
         import gemmi
     except ImportError:
@@ -241,14 +257,135 @@ def main():
     print("non-bonded heavy-atom pairs closer than %.1f A: %d" % (CLASH, len(clashes)))
     for c in sorted(clashes)[:5]:
         print("  %.3f A: %s %s" % c)
-    gross = [c for c in clashes if c[0] < OVERLAP]
-    if gross:
-        fail("heavy atoms overlap (closer than %.1f A): %s" % (OVERLAP, sorted(gross)[:5]))
+    if clashes:
+        fail("non-bonded heavy atoms closer than %.1f A: %s" % (CLASH, sorted(clashes)[:5]))
 
     if frac < FRACTION:
         fail("fewer than %.0f%% of the bonds within %.2f A" % (100 * FRACTION, BOND_TOL))
+
+    # 5. the model follows the template in the aligned core, and 6. against
+    # the target's real structure
+    copy = template_copy(examples, len(seq))
+    follows_template(residues, copy)
+    compare_with_native(work, residues, seq, copy)
     print("PASS")
     return 0
+
+
+def ca_lddt(model, native, cutoff=15.0):
+    """C-alpha lDDT of model against native: per residue index (0-based)
+    a C-alpha position or None; native pairs closer than the cutoff, each
+    preserved within 0.5, 1, 2 and 4 A counted, missing model residues as
+    not preserved."""
+    kept, total = 0, 0
+    n = len(native)
+    for i in range(n):
+        for j in range(n):
+            if i == j or native[i] is None or native[j] is None:
+                continue
+            dn = native[i].dist(native[j])
+            if dn >= cutoff:
+                continue
+            total += 4
+            if model[i] is None or model[j] is None:
+                continue
+            diff = abs(model[i].dist(model[j]) - dn)
+            kept += sum(diff < t for t in (0.5, 1.0, 2.0, 4.0))
+    return kept / total if total else 0.0
+
+
+def tm_score(tmalign, model_pdb, native_pdb):
+    """TM-align's TM-score normalised by the native's length."""
+    out = subprocess.run([tmalign, model_pdb, native_pdb], capture_output=True, text=True, check=True).stdout
+    m = re.search(r"TM-score=\s*([0-9.]+)\s*\(if normalized by length of Chain_2", out)
+    if not m:
+        fail("no TM-score in TM-align's output:\n" + out[-1500:])
+    return float(m.group(1))
+
+
+def write_ca(path, cas, names):
+    with open(path, "w") as f:
+        for i, (p, name) in enumerate(zip(cas, names), 1):
+            if p is None:
+                continue
+            f.write("ATOM  %5d  CA  %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00           C\n" % (i, name, i, p.x, p.y, p.z))
+        f.write("END\n")
+
+
+def template_copy(examples, n):
+    """The template's C-alpha positions at the n target residues they align
+    to (None where the target residue faces a gap)."""
+    import gemmi
+    text = open(os.path.join(examples, "cytc.ali")).read()
+    aligned = {}
+    entries = {}
+    for block in text.split(">P1;")[1:]:
+        lines = block.splitlines()
+        entries[lines[0].strip()] = "".join(lines[2:]).split("*")[0]
+    it = ig = 0
+    for ct, cg in zip(entries["d1crj"], entries["cytc_target"]):
+        it += ct != "-"
+        ig += cg != "-"
+        if ct != "-" and cg != "-":
+            aligned[ig - 1] = it - 1
+    tpl = gemmi.read_pdb(os.path.join(examples, "d1crj.pdb"), max_line_length=72)
+    tres = [r for r in tpl[0][0] if r.name in ONE.values()]
+    # Copies of the positions: the structure is freed on return.
+    return [gemmi.Position(*tres[aligned[i]]["CA"][0].pos.tolist()) if i in aligned else None for i in range(n)]
+
+
+def follows_template(residues, copy):
+    """Least-squares superposition (numpy's SVD) of the model's C-alpha
+    atoms on the template's aligned ones: the aligned core, the residues at
+    least three positions from a gap or an end of the alignment, must lie
+    within CORE_RMSD of the template."""
+    try:
+        import numpy as np
+    except ImportError:
+        print("numpy is not installed: superposition on the template skipped")
+        return
+    n = len(copy)
+    core = [i for i in range(n) if all(0 <= j < n and copy[j] is not None for j in range(i - 3, i + 4))]
+    if len(core) < 0.5 * n:
+        fail("an aligned core of %d residues only" % len(core))
+    P = np.array([residues[i]["CA"][0].pos.tolist() for i in core])
+    Q = np.array([copy[i].tolist() for i in core])
+    P0, Q0 = P - P.mean(0), Q - Q.mean(0)
+    U, _, Vt = np.linalg.svd(P0.T @ Q0)
+    d = np.sign(np.linalg.det(U @ Vt))
+    R = U @ np.diag([1.0, 1.0, d]) @ Vt
+    rmsd = float(np.sqrt(((P0 @ R - Q0) ** 2).sum(1).mean()))
+    print("aligned core: %d residues, C-alpha RMSD to the template %.3f A" % (len(core), rmsd))
+    if rmsd > CORE_RMSD:
+        fail("the model's aligned core lies %.3f A from the template (more than %.1f A)" % (rmsd, CORE_RMSD))
+
+
+def compare_with_native(work, residues, seq, copy):
+    """TM-score and C-alpha lDDT of the model and of the template copied
+    through the alignment (aligned C-alpha atoms only), both against the
+    native; the model must reach at least the copy's values."""
+    import gemmi
+    tmalign = shutil.which("TMalign")
+    if not os.path.exists(NATIVE) or tmalign is None:
+        print("native structure or TM-align not installed: comparison with the native skipped")
+        return
+    native_st = gemmi.read_structure(NATIVE)
+    native = [r["CA"][0].pos for r in native_st[0][0] if r.find_atom("CA", "*")]
+    if len(native) != len(seq):
+        fail("the native has %d C-alpha atoms for %d target residues" % (len(native), len(seq)))
+    model = [r["CA"][0].pos for r in residues]
+    native_pdb, model_pdb, copy_pdb = (os.path.join(work, n) for n in ("native_ca.pdb", "model_ca.pdb", "copy_ca.pdb"))
+    write_ca(native_pdb, native, seq)
+    write_ca(model_pdb, model, seq)
+    write_ca(copy_pdb, copy, seq)
+    tm_model, tm_copy = tm_score(tmalign, model_pdb, native_pdb), tm_score(tmalign, copy_pdb, native_pdb)
+    l_model, l_copy = ca_lddt(model, native), ca_lddt(copy, native)
+    print("against the native: TM-score model %.4f, template copy %.4f; C-alpha lDDT model %.4f, copy %.4f" % (
+        tm_model, tm_copy, l_model, l_copy))
+    if tm_model < tm_copy:
+        fail("the model's TM-score %.4f is below the template copy's %.4f" % (tm_model, tm_copy))
+    if l_model < l_copy:
+        fail("the model's C-alpha lDDT %.4f is below the template copy's %.4f" % (l_model, l_copy))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 // helix, strand and sheet restraints, and user and one-atom restraints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <fstream>
@@ -19,13 +20,16 @@
 #include "commands/read_topology_module.h"
 #include "commands/restraint_generators.h"
 #include "commands/template_restraints_module.h"
+#include "definitions/align_common.h"
 #include "definitions/atmcls_common.h"
 #include "definitions/charmm_constants.h"
 #include "definitions/cmpcsr_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/hash_common.h"
+#include "definitions/mdt_dat_common.h"
 #include "definitions/mdt_mdt_common.h"
+#include "definitions/most_constants.h"
 #include "definitions/mkilst_common.h"
 #include "definitions/model_common.h"
 #include "definitions/param_common.h"
@@ -35,6 +39,7 @@
 #include "definitions/residues_constants.h"
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
+#include "definitions/sigma_common.h"
 #include "definitions/special_common.h"
 #include "definitions/symmetry_common.h"
 #include "definitions/topol_common.h"
@@ -237,14 +242,15 @@ TEST_F(Derivation, AddedKindsFollowTheSelectedRestraints) {
 TEST_F(Derivation, TemplateKindsWithoutAlignmentCodesMakeNothing) {
   generate("GAG");
   // The dihedral and phi/psi kinds need the alignment codes for their
-  // statistics; the distance kind still ends with its message.
+  // statistics; the distance kind warns that it has no template and makes
+  // nothing from empty atom selections.
   for (const char* word : {"PHI_DIHEDRAL", "OMEGA_DIHEDRAL", "CHI5_DIHEDRAL", "PHI-PSI_BINORMAL", "DISTANCE"}) {
     MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(kind(word));
     EXPECT_EQ(R::NCSR, 0) << word;
   }
   EXPECT_EQ(count_msg(584), 4);
   EXPECT_EQ(count_msg(425), 1);
-  EXPECT_EQ(count_msg(944), 1);
+  EXPECT_EQ(count_msg(909), 1);
 }
 
 TEST_F(Derivation, OmegaDeletionTakesOnlyThePeptideFourAtomRestraints) {
@@ -1017,6 +1023,160 @@ TEST_F(Derivation, OneAtomRestraintsCopyTheClassRestraint) {
   EXPECT_EQ(count_msg(601), 1);
   EXPECT_EQ(count_msg(600), 1);
   EXPECT_EQ(count_msg(598), 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Distances from templates
+
+namespace {
+
+namespace AL = ALIGN_COMMON;
+namespace MD = MDT_DAT_COMMON;
+
+// The model GAGA with two templates of the same sequence whose atoms lie
+// where the case puts them; selections 2 and 3 are the C-alpha atoms.
+class TemplateDistances : public Derivation {
+ protected:
+  void SetUp() override {
+    Derivation::SetUp();
+    {
+      using namespace SIGMA_COMMON;
+      RDLIB_ROUTINES::RDAMOD(11, kLib + "/modprm.lib", NX, NA, A, NMOD, MOST_CONSTANTS::MAXNA, MOST_CONSTANTS::MAXNX,
+                             MOST_CONSTANTS::MAXAMOD);
+    }
+    generate("GAGA");
+    ALLOC_ROUTINES::AMAXSEQ(0, 3, DA::MAXRES, DA::MAXATM);
+    ALLOC_ROUTINES::AMAXRES(0, DA::MAXRES, 3, 9, 4, 50);
+    ALLOC_ROUTINES::AMAXATM(0, DA::MAXATM, 3, 5);
+    AL::NALN = 4;
+    for (int e = 1; e <= 3; ++e) {
+      AL::NRESN(e) = 4;
+      for (int p = 1; p <= 4; ++p) {
+        AL::IALN(p, e) = AL::INVALN(p, e) = p;
+        AL::IRESTYPN(p, e) = M::IRESTYP(p);
+        AL::CALN(p, e) = p % 2 ? "G" : "A";
+      }
+    }
+    for (int t = 1; t <= 2; ++t) {
+      MD::ACCEPTS(t) = true;
+      MD::NATMN(t) = M::NATM;
+      for (int r = 1; r <= 4; ++r) {
+        MD::IATMR1N(r, t) = M::IATMR1(r);
+        MD::ACC(r, t) = 0.0f;
+        MD::NEIGH(r, t) = 0;
+      }
+      for (int a = 1; a <= M::NATM; ++a) {
+        MD::ATMNAMN(a, t) = M::ATMNAM(a);
+        MD::XN(a, t) = MD::YN(a, t) = MD::ZN(a, t) = ALGEBRA_ROUTINES::UNDEF_R;
+      }
+    }
+    for (int s = 2; s <= 3; ++s) {
+      M::NATMS(s) = 4;
+      for (int r = 1; r <= 4; ++r) M::INDATS(r, s) = atom(r, "CA");
+    }
+    // The explicit exclusion of the first two C-alpha atoms is the only
+    // entry of the excluded-pair hash.
+    R::NEXCL = 1;
+    R::IEXCL(1, 1) = atom(1, "CA");
+    R::IEXCL(2, 1) = atom(2, "CA");
+    RESTRAINT_ROUTINES::MKEXCL(R::NEXCL, MAKE_RESTRAINTS_MODULE::csp(R::IEXCL), {}, 0, {}, 0, {}, 0, false, false,
+                               false, true, MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::NENTRIES),
+                               MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::IENTRY),
+                               MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::JENTRY), MAKE_RESTRAINTS_MODULE::csp(M::IATTYP),
+                               MAKE_RESTRAINTS_MODULE::csp(M::IRESATM), M::NATM, 0, DA::NBUCKETS, 4, DA::MAXATM);
+    R::NRANG1 = 1;
+    R::NRANG2 = 9999;
+  }
+  void TearDown() override {
+    for (int t = 1; t <= 2; ++t) MD::ACCEPTS(t) = false;
+    Derivation::TearDown();
+  }
+  // The C-alpha atom of residue r of template t on the x axis at x.
+  void place(int t, int r, float x) {
+    const int a = atom(r, "CA");
+    MD::XN(a, t) = x;
+    MD::YN(a, t) = MD::ZN(a, t) = 0.0f;
+  }
+  // (first residue, second residue, form, components, mean of the first
+  // component) of every restraint made.
+  static std::vector<std::tuple<int, int, int, int, float>> made() {
+    std::vector<std::tuple<int, int, int, int, float>> out;
+    for (const Rsr& r : all()) {
+      const float mean = r.form == 3 ? r.prm[0] : r.prm[static_cast<std::size_t>(r.nmod)];
+      out.emplace_back(M::IRESATM(r.atoms[0]), M::IRESATM(r.atoms[1]), r.form, r.nmod, mean);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(TemplateDistances, PairsWithinTheLimitOfSomeTemplate) {
+  using Made = std::vector<std::tuple<int, int, int, int, float>>;
+  struct Case {
+    const char* what;
+    bool signed_span;
+    bool second;          // template 2 is aligned (else all gaps)
+    bool fourth_defined;  // template 1's residue 4 has coordinates
+    Made expect;
+  };
+  // Template 1: C-alpha atoms at x = 0, 3, 6, 9.5; template 2 at 0, 3.5,
+  // 7, 9.5.  Limit 6: (1, 3) lies on it in template 1; (2, 4) at 6.5 and
+  // 6.0 is restrained by template 2 alone; (1, 2) is excluded.
+  const Case cases[] = {
+      {"one template, signed", true, false, true, Made{{2, 3, 3, 1, 3.0f}, {1, 3, 3, 1, 6.0f}, {3, 4, 3, 1, 3.5f}}},
+      {"one template, both orders", false, false, true,
+       Made{{1, 3, 3, 1, 6.0f}, {2, 3, 3, 1, 3.0f}, {3, 1, 3, 1, 6.0f}, {3, 2, 3, 1, 3.0f}, {3, 4, 3, 1, 3.5f},
+            {4, 3, 3, 1, 3.5f}}},
+      {"no coordinates for residue 4", true, false, false, Made{{1, 3, 3, 1, 6.0f}, {2, 3, 3, 1, 3.0f}}},
+      {"two templates, one Gaussian each", true, true, true,
+       Made{{1, 3, 4, 2, 6.0f}, {2, 3, 4, 2, 3.0f}, {2, 4, 4, 2, 6.5f}, {3, 4, 4, 2, 3.5f}}},
+  };
+  for (const Case& c : cases) {
+    const float x1[4] = {0.0f, 3.0f, 6.0f, 9.5f}, x2[4] = {0.0f, 3.5f, 7.0f, 9.5f};
+    for (int r = 1; r <= 4; ++r) {
+      place(1, r, x1[r - 1]);
+      place(2, r, x2[r - 1]);
+      AL::IALN(r, 2) = c.second ? r : 0;
+    }
+    if (!c.fourth_defined) MD::XN(atom(4, "CA"), 1) = ALGEBRA_ROUTINES::UNDEF_R;
+    empty_store();
+    R_DISTANCE_MODULE::Settings s;
+    s.limit = 6.0f;
+    s.spline = false;
+    s.signed_span = c.signed_span;
+    s.cutoff = 0.0f;
+    R_DISTANCE_MODULE::R_DISTANCE(s, 3);
+    Made expect = c.expect;
+    std::sort(expect.begin(), expect.end());
+    const Made got = made();
+    ASSERT_EQ(got.size(), expect.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(std::get<0>(got[k]), std::get<0>(expect[k])) << c.what;
+      EXPECT_EQ(std::get<1>(got[k]), std::get<1>(expect[k])) << c.what;
+      EXPECT_EQ(std::get<2>(got[k]), std::get<2>(expect[k])) << c.what;
+      EXPECT_EQ(std::get<3>(got[k]), std::get<3>(expect[k])) << c.what;
+      EXPECT_NEAR(std::get<4>(got[k]), std::get<4>(expect[k]), 1e-5) << c.what;
+    }
+  }
+  // The model became the last entry; the equivalent atoms are the
+  // templates' own C-alpha atoms.
+  EXPECT_EQ(MD::NATMN(3), M::NATM);
+  EXPECT_EQ(MD::INDATS2N(1, 4, 1), atom(4, "CA"));
+  EXPECT_EQ(MD::INDATS2N(2, 1, 2), atom(1, "CA"));
+}
+
+TEST_F(TemplateDistances, EmptySelectionLeavesTheTemplateDataAlone) {
+  MD::NATMN(3) = -1;
+  for (int s : {2, 3}) {
+    const int saved = M::NATMS(s);
+    M::NATMS(s) = 0;
+    R_DISTANCE_MODULE::R_DISTANCE(R_DISTANCE_MODULE::Settings{}, 3);
+    EXPECT_EQ(R::NCSR, 0);
+    EXPECT_EQ(MD::NATMN(3), -1);
+    M::NATMS(s) = saved;
+  }
 }
 
 }  // namespace
