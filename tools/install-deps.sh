@@ -33,6 +33,8 @@ command -v TMalign >/dev/null 2>&1 || need+=(tm-align)
 command -v ccache >/dev/null 2>&1 || need+=(ccache)
 # GNU time: the start-up benchmark reads the run's resident size from it.
 [ -x /usr/bin/time ] || need+=(time)
+# NumPy: classical scaling that the principal coordinates are checked against.
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true
