@@ -10,14 +10,13 @@
 #include "definitions/dihlib_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/model_common.h"
-#include "definitions/radii_common.h"
 #include "definitions/residues_constants.h"
 #include "definitions/sstruc_common.h"
 #include "definitions/topol_common.h"
 #include "definitions/types.h"
+#include "main/model_radii.h"
 #include "main/model_views.h"
 #include "main/top_frame.h"
-#include "routines/atom_residue_routines.h"
 #include "routines/dihedral_routines.h"
 #include "routines/getdata_routines.h"
 #include "routines/io_routines.h"
@@ -68,30 +67,10 @@ void accessibility(const std::string& root, const std::string& words) {
   const int natm = M::NATM, nres = M::NRES;
   if (TOPOL_COMMON::NRESRT == 0) IO_ROUTINES::WRTMSG(637, "act85");
 
-  // Radius type of every atom: its topology name within its residue type,
-  // looked up among the radius library's types (0 when it has none).
-  std::vector<int> radtyp(static_cast<std::size_t>(natm), 0);
-  bool warned = false;
-  for (int a = 1; a <= natm; ++a) {
-    const int r = M::IRESATM(a);
-    const int irestyp = (r >= 1 && r <= nres) ? M::IRESTYP(r) : 0;
-    ATOM_RESIDUE_ROUTINES::IUP2CRM(M::ATMNAM(a), irestyp, warned, radtyp[static_cast<std::size_t>(a - 1)]);
-  }
-
-  // Radius table of the chosen set, scaled.  A set the library does not
-  // hold gives no radii at all; atoms without a radius type get radius 0
-  // and area 0.  Either is reported once.
-  const int set = ivar(40);
-  const float factor = rvar(47);
-  const int ntyp = std::clamp(RADII_COMMON::NVDWTYP, 0, RADII_COMMON::VDWCNT.extent(1));
-  const bool set_loaded = set >= 1 && set <= RADII_COMMON::NVDWMOD && set <= RADII_COMMON::VDWCNT.extent(2);
-  std::vector<float> radtab(static_cast<std::size_t>(ntyp), 0.0f);
-  if (set_loaded)
-    for (int t = 1; t <= ntyp; ++t) radtab[static_cast<std::size_t>(t - 1)] = RADII_COMMON::VDWCNT(t, set) * factor;
-  const int without = set_loaded ? static_cast<int>(std::count_if(radtyp.begin(), radtyp.end(),
-                                                                   [&](int t) { return t < 1 || t > ntyp; }))
-                                 : natm;
-  if (without > 0) IO_ROUTINES::WRTMSG(965, "act85", {.I1 = without, .I2 = set});
+  const auto radii_of = velk::frame::model_radii(natm, ivar(40), rvar(47), "act85");
+  const auto& radtyp = radii_of.type;
+  const auto& radtab = radii_of.table;
+  const int ntyp = static_cast<int>(radtab.size());
 
   // Areas; a probe or step of 0 becomes its default in the script too.
   int acctyp = ivar(90);
