@@ -53,7 +53,20 @@ def accessibility(velk, libs, data, work):
     run(velk, libs, work, f"""READ_TOPOLOGY FILE = '${{VELK_LIB}}/top.lib'
 READ_MODEL FILE = '{pdb}'
 WRITE_DATA OUTPUT = 'PSA', FILE = 'il2', SURFACE_TYPE = 2, PROBE_RADIUS = 1.4, INTEGRATION_STEP = 0.05, RADII_FACTOR = 1.0
+WRITE_DATA OUTPUT = 'psa atomic_sol', FILE = 'il2b'
+WRITE_MODEL FILE = 'atomic.pdb'
+WRITE_DATA OUTPUT = 'PSA', FILE = 'il2c', ACCESSIBILITY_TYPE = 14
+WRITE_MODEL FILE = 'residue.pdb'
 """)
+    # B factors: each atom's own area, then value 10 (clamped from 14) of
+    # its residue's record, the main-chain percentage of the .psa file.
+    sol = [float(l[64:72]) for l in open(os.path.join(work, "il2b.sol")) if l.startswith("ATOM")]
+    bat = [float(l[60:66]) for l in open(os.path.join(work, "atomic.pdb")) if l.startswith("ATOM")]
+    psa = {l[7:12]: float(l[82:88]) for l in open(os.path.join(work, "il2c.psa")) if l.startswith("ACCESS")}
+    bres = [(l[22:27], float(l[60:66])) for l in open(os.path.join(work, "residue.pdb")) if l.startswith("ATOM")]
+    b_ok = len(sol) == len(bat) and all(abs(a - b) <= 0.006 for a, b in zip(sol, bat)) and \
+        all(abs(psa[num] - b) <= 0.051 for num, b in bres)
+    print(f"B factors: atomic areas and residue main-chain percentages copied: {b_ok}")
     ours, rows = [], []
     for line in open(os.path.join(work, "il2.sol")):
         if line.startswith("ATOM"):
@@ -83,7 +96,7 @@ WRITE_DATA OUTPUT = 'PSA', FILE = 'il2', SURFACE_TYPE = 2, PROBE_RADIUS = 1.4, I
           f"({100 * abs(ta - tb) / tb:.3f} %), atoms outside the tolerance: {len(bad)}")
     for k, a, b in bad[:10]:
         print(f"  atom {k + 1}: {a:.3f} against {b:.3f}")
-    return not bad and abs(ta - tb) <= 0.005 * tb
+    return b_ok and not bad and abs(ta - tb) <= 0.005 * tb
 
 
 def principal_coordinates(velk, libs, work):
