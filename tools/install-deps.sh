@@ -36,6 +36,8 @@ command -v ccache >/dev/null 2>&1 || need+=(ccache)
 # Ghostscript: the plotting program's tests render every PostScript and EPS
 # file they write.
 command -v gs >/dev/null 2>&1 || need+=(ghostscript)
+# NumPy: classical scaling that the principal coordinates are checked against.
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

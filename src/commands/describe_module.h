@@ -1,7 +1,12 @@
-// Structure description: the disulfide bridges of one structure.
+// Structure description: the disulfide bridges of one structure, and the
+// describe command's log report of every alignment entry (cysteines,
+// charges, disulfides, non-trans peptide bonds, chain breaks).
 #pragma once
 
 #include <span>
+#include <string_view>
+
+#include "definitions/types.h"
 
 namespace DESCRIBE_MODULE {
 
@@ -12,5 +17,12 @@ namespace DESCRIBE_MODULE {
 // (-999.0), which has no place to bond from.
 void FNDSS(std::span<int> ISS, int mss, int& nss, int n, int natm, std::span<const int> sulfur,
            std::span<const float> X, std::span<const float> Y, std::span<const float> Z, float cutoff);
+
+// The describe command on the shared alignment and template-structure
+// state: default entries from the codes when no alignment is in memory,
+// the structures read (directories DIRS) with their dihedral angles, the
+// CA and SG atoms of every residue into IDSTA1/IDSTA2, and the report on
+// unit LOGU.
+void DESCRIBE(int LOGU, TYPES::STRVARS& codes, TYPES::STRVARS& atmcodes, std::string_view DIRS);
 
 }  // namespace DESCRIBE_MODULE

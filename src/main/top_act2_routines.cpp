@@ -15,8 +15,6 @@ namespace TOP_ACT2_ROUTINES {
 // Does nothing.
 void ACT82() {}
 
-void ACT85() { TOP_ROUTINES::command_not_built(85); }
-void ACT86() { TOP_ROUTINES::command_not_built(86); }
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
@@ -38,7 +36,6 @@ void ACT113() { TOP_ROUTINES::command_not_built(113); }
 void ACT114() { TOP_ROUTINES::command_not_built(114); }
 void ACT115() { TOP_ROUTINES::command_not_built(115); }
 void ACT116() { TOP_ROUTINES::command_not_built(116); }
-void ACT117() { TOP_ROUTINES::command_not_built(117); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
 void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be

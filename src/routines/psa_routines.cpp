@@ -12,7 +12,10 @@
 
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
 #include "support/stop.h"
+#include "support/units.h"
 
 namespace PSA_ROUTINES {
 
@@ -346,6 +349,96 @@ void PSA(int IACCTYP, float& PROBE, float& STEP, std::span<const float> X, std::
   if (IACCTYP == 2) CNTACC(AREA, NATM, RADII, PROBE);
   // 4. Residue records.
   RESAREA(IACCTYP, IATMR1, ATMNAM, NAMLEN, NRES, NATM, AREA, IRESTYP, RESACC);
+}
+
+// ---------------------------------------------------------------------------
+// The residue (.psa) and atomic (.sol) accessibility files.
+
+namespace {
+
+bool open_for_writing(int unit, std::string_view name) {
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(unit, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios, compressed);
+  return ios == IO_ROUTINES::OPEN_OK;
+}
+
+// The six header lines shared by both files.
+void write_settings(int unit, float probe, float step, int acctyp, int nres) {
+  using velk::units::write_line;
+  write_line(unit, "# probe radius       : " + velk::fmt_F(probe, 7, 3));
+  write_line(unit, "# integration step   : " + velk::fmt_F(step, 7, 3));
+  write_line(unit, "# water included     : ?");
+  write_line(unit, "# hetatom included   : ?");
+  write_line(unit, acctyp == 2 ? "# accessibility type : SURFACE" : "# accessibility type : CONTACT");
+  write_line(unit, "# number of residues : " + velk::fmt_I(nres, 7));
+}
+
+std::string first3(std::string_view s) { return velk::fit(s.substr(0, std::min<std::size_t>(3, s.size())), 3); }
+
+}  // namespace
+
+void WRPSA(int IOUNIT, std::string_view FNAME, std::span<const float> RESACC, int NRES,
+           std::span<const std::string> RESNUM, std::span<const std::string> RESNAM, float PROBE, float STEP,
+           int IACCTYP, std::span<const std::string> CHAIN) {
+  if (!open_for_writing(IOUNIT, FNAME)) return;
+  using velk::units::write_line;
+  // Every residue line carries the chain identifier as a text word when it
+  // is not blank; the column line then declares it, so that a plot-table
+  // reader finds as many words per line as columns declared.
+  const bool chains = std::any_of(CHAIN.begin(), CHAIN.begin() + std::clamp<std::ptrdiff_t>(NRES, 0, static_cast<std::ptrdiff_t>(CHAIN.size())),
+                                  [](const std::string& c) { return !c.empty() && c[0] != ' '; });
+  write_line(IOUNIT, chains ? "#COLUMNS S S S S N N N N N N N N N N" : "#COLUMNS S S S N N N N N N N N N N");
+  write_line(IOUNIT, "# produced by VELKORAN");
+  write_line(IOUNIT, "#");
+  write_line(IOUNIT, "# File of summed (Sum) and % (per.) accessibilities");
+  write_settings(IOUNIT, PROBE, STEP, IACCTYP, NRES);
+  write_line(IOUNIT, "#");
+  write_line(IOUNIT, "#       Res   Res      All atoms    Non P side    Polar Side    Total Side    Main Chain");
+  write_line(IOUNIT, "#       Num  type      Sum  Per.     Sum  Per.     Sum  Per.     Sum  Per.     Sum  Per.");
+  for (int i = 1; i <= NRES; ++i) {
+    const float* rec = &RESACC[static_cast<std::size_t>(10 * (i - 1))];
+    const std::string& c = CHAIN[static_cast<std::size_t>(i - 1)];
+    // ACCESS, residue number (A5), 2X, name (A3), 1X, chain (A1), then five
+    // pairs F7.2, F6.1 separated by one blank.
+    std::string line = "ACCESS " + velk::fit(RESNUM[static_cast<std::size_t>(i - 1)], 5) + "  " +
+                       first3(RESNAM[static_cast<std::size_t>(i - 1)]) + " " + velk::fit(c, 1);
+    for (int p = 0; p < 5; ++p) {
+      if (p > 0) line += ' ';
+      line += velk::fmt_F(rec[2 * p], 7, 2) + velk::fmt_F(rec[2 * p + 1], 6, 1);
+    }
+    write_line(IOUNIT, line);
+  }
+  velk::units::close(IOUNIT);
+}
+
+void WRSOL(int IOUNIT, std::string_view FNAME, std::span<const std::string> RESNUM,
+           std::span<const std::string> RESNAM, int NRES, std::span<const std::string> ATMNAM, int NATM,
+           std::span<const int> IRESATM, std::span<const std::string> CHAIN, std::span<const float> AREA,
+           std::span<const float> RADII, std::span<const float> X, std::span<const float> Y,
+           std::span<const float> Z, float PROBE, float STEP, int IACCTYP) {
+  if (!open_for_writing(IOUNIT, FNAME)) return;
+  using velk::units::write_line;
+  write_line(IOUNIT, "# produced by VELKORAN");
+  write_line(IOUNIT, "#");
+  write_line(IOUNIT, "# File of atomic accessibilities");
+  write_settings(IOUNIT, PROBE, STEP, IACCTYP, NRES);
+  for (int a = 1; a <= NATM; ++a) {
+    const auto k = static_cast<std::size_t>(a - 1);
+    const int r = IRESATM[k];
+    const bool has_res = r >= 1 && r <= NRES;
+    const auto rk = static_cast<std::size_t>(has_res ? r - 1 : 0);
+    // PDB coordinate-record columns up to 54; radius and area in the
+    // occupancy and temperature-factor places (two F8.3 after 2X).
+    std::string line = "ATOM  " + velk::fmt_I(a, 5) + " " + velk::fit(ATMNAM[k], 4) + " " +
+                       (has_res ? first3(RESNAM[rk]) : std::string(3, ' ')) + " " +
+                       (has_res ? velk::fit(CHAIN[rk], 1) : std::string(" ")) + 
+                       (has_res ? velk::fit(RESNUM[rk], 5) : std::string(5, ' ')) + "   " + velk::fmt_F(X[k], 8, 3) +
+                       velk::fmt_F(Y[k], 8, 3) + velk::fmt_F(Z[k], 8, 3) + "  " + velk::fmt_F(RADII[k], 8, 3) +
+                       velk::fmt_F(AREA[k], 8, 3);
+    write_line(IOUNIT, line);
+  }
+  velk::units::close(IOUNIT);
 }
 
 }  // namespace PSA_ROUTINES

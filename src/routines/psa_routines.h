@@ -53,4 +53,19 @@ float PERCENTAGE(float value, float reference);
 // had before sorting.
 void SORTAG(std::span<float> values, int n, std::span<int> tags);
 
+// The residue accessibility file (.psa), a plot data table of the ten
+// record values per residue; opened on IOUNIT, written whole and closed.
+// When a residue has a non-blank chain identifier the column line declares
+// it as a fourth text column.
+void WRPSA(int IOUNIT, std::string_view FNAME, std::span<const float> RESACC, int NRES,
+           std::span<const std::string> RESNUM, std::span<const std::string> RESNAM, float PROBE, float STEP,
+           int IACCTYP, std::span<const std::string> CHAIN);
+// The atomic accessibility file (.sol): PDB-like atom lines with the radius
+// and the area in columns 57-64 and 65-72.
+void WRSOL(int IOUNIT, std::string_view FNAME, std::span<const std::string> RESNUM,
+           std::span<const std::string> RESNAM, int NRES, std::span<const std::string> ATMNAM, int NATM,
+           std::span<const int> IRESATM, std::span<const std::string> CHAIN, std::span<const float> AREA,
+           std::span<const float> RADII, std::span<const float> X, std::span<const float> Y,
+           std::span<const float> Z, float PROBE, float STEP, int IACCTYP);
+
 }  // namespace PSA_ROUTINES
