@@ -33,6 +33,8 @@ command -v TMalign >/dev/null 2>&1 || need+=(tm-align)
 command -v ccache >/dev/null 2>&1 || need+=(ccache)
 # GNU time: the start-up benchmark reads the run's resident size from it.
 [ -x /usr/bin/time ] || need+=(time)
+# R's hclust: the dendrogram cross-check and benchmark peer.
+command -v Rscript >/dev/null 2>&1 || need+=(r-base-core)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

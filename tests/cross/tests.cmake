@@ -43,3 +43,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
 # The example modelling job and its model against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
+
+# Dendrogram merge levels against R's hclust.
+include(${CMAKE_CURRENT_LIST_DIR}/dendrogram.cmake)
