@@ -408,3 +408,33 @@ TEST_F(SegmentAlignment, OutputAlignmentOfAPlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two one-residue segments free to start anywhere on a 6000-position block
+// 2: 5999 x 6000 / 2 = 17,997,000 placements, more than a 32-bit real can
+// count one by one (it stalls at 16,777,216).
+TEST_F(SegmentAlignment, PlacementCounterPassesSinglePrecision) {
+  const int maxres = 6000;
+  const std::string marks = "A-A" + std::string(maxres - 3, '-');
+  velk_test::Alignment a({std::string(maxres, 'A'), std::string(maxres, 'C'), marks}, maxres, 3);
+  const auto caln = characters(a);
+  velk::FArray<float, 2> rr;
+  rr.resize2(1, 150, 1, 150, false);
+  const std::vector<int> loops = {0, 0, 0}, shifts = {-maxres, maxres, -maxres, maxres}, grow = {0, 0, 0, 0};
+  const std::vector<std::string> codes = {"a", "b", "m"}, texts(3, std::string(80, ' ')), pairs(6, " ");
+  const std::vector<float> reals(3, -1.0f);
+  const std::vector<std::string> comments;
+  SEGMENT_MATCHING_MODULE::SEGMENT_MATCHING(
+      11, 14, 6, "id.mat", "big.dist", std::span<const int>(a.IRESTYPN.data(), a.IRESTYPN.size()), maxres, 3, 1, rr,
+      150, std::span<const int>(a.INVALN.data(), a.INVALN.size()), a.NRESN,
+      std::span<const int>(a.IALN.data(), a.IALN.size()), a.naln, loops, 3, shifts, 4, caln, codes, texts, codes,
+      texts, texts, pairs, pairs, reals, reals, comments, 0, "", "big", "DEFAULT", "", 1.0e30f, 0, grow, 4, grow, 4);
+  EXPECT_TRUE(logged("Total number of alignments evaluated  :    17997000."));
+  EXPECT_TRUE(logged("Number of alignments written out      :            0"));
+  const auto dist = velk_test::lines_of(read_file("big.dist"));
+  ASSERT_EQ(dist.size(), 1000u);
+  EXPECT_EQ(dist.back().substr(21), "   17997000");
+}
+
+}  // namespace
