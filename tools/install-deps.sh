@@ -28,6 +28,8 @@ command -v needle >/dev/null 2>&1 || need+=(emboss)
 # Structural aligner and related structures of the align2d cross-check.
 command -v TMalign >/dev/null 2>&1 || need+=(tm-align)
 [ -f /usr/share/doc/mustang/examples/1sp1.pdb ] || need+=(mustang)
+# R's hclust: the dendrogram cross-check and benchmark peer.
+command -v Rscript >/dev/null 2>&1 || need+=(r-base-core)
 # Compiler cache: repeated builds (the test and the sanitizer build of CI)
 # compile only what changed.
 command -v ccache >/dev/null 2>&1 || need+=(ccache)

@@ -36,6 +36,5 @@ void ACT52() {}
 void ACT70() {}
 
 void ACT74() { TOP_ROUTINES::command_not_built(74); }
-void ACT78() { TOP_ROUTINES::command_not_built(78); }
 
 }  // namespace TOP_ACT1_ROUTINES

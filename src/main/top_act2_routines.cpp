@@ -18,8 +18,6 @@ void ACT82() {}
 // Calls the quick-and-dirty routine, which does nothing.
 void ACT90() { QUICK_AND_DIRTY_MODULE::QUICK_AND_DIRTY(); }
 
-void ACT99() { TOP_ROUTINES::command_not_built(99); }
-void ACT103() { TOP_ROUTINES::command_not_built(103); }
 // Reads the residue-type library named by string variable 76 in place of
 // the one loaded before.
 void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76)); }

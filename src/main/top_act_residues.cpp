@@ -34,6 +34,7 @@
 namespace {
 
 using velk::frame::all;
+using velk::frame::ivalues;
 using velk::frame::ivar;
 using velk::frame::lvar;
 using velk::frame::rvar;
@@ -53,16 +54,6 @@ std::span<const T> call(const velk::FArray<T, Rank>& a) {
 std::span<const bool> first_column(const velk::FArray<bool, 2>& a) {
   return a.allocated() ? std::span<const bool>(a.column(1), static_cast<std::size_t>(a.extent(1)))
                        : std::span<const bool>();
-}
-
-// Every value of integer variable k.
-std::vector<int> ivalues(int k) {
-  std::vector<int> out;
-  const auto& t = TOP_COMMON::VARS.INTS;
-  if (k < 1 || k > t.N || k > t.DAT.ubound()) return out;
-  const int n = ALLOC_ROUTINES::GETDIM1INTVARS(t.DAT(k));
-  for (int v = 1; v <= n; ++v) out.push_back(ivar(k, v));
-  return out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // echo of an action in the log.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
@@ -222,6 +223,14 @@ using namespace TOP_COMMON;
 int ivar(int k, int v) {
   if (k < 1 || k > VARS.INTS.N || k > VARS.INTS.DAT.ubound()) return 0;
   return ALLOC_ROUTINES::GET1INTVARS(VARS.INTS.DAT(k), v);
+}
+
+std::vector<int> ivalues(int k) {
+  std::vector<int> out;
+  if (k < 1 || k > VARS.INTS.N || k > VARS.INTS.DAT.ubound()) return out;
+  const int n = ALLOC_ROUTINES::GETDIM1INTVARS(VARS.INTS.DAT(k));
+  for (int v = 1; v <= n; ++v) out.push_back(ivar(k, v));
+  return out;
 }
 
 float rvar(int k, int v) {

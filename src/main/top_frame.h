@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "definitions/top_common.h"
 #include "definitions/types.h"
@@ -115,6 +116,8 @@ float SELCT(int k, int ivar, int j);
 namespace velk::frame {
 int ivar(int k, int v = 1);
 float rvar(int k, int v = 1);
+// Every value of integer variable k (none when k is not held).
+std::vector<int> ivalues(int k);
 std::string svar(int k, int v = 1);
 bool lvar(int k, int v = 1);
 // String variable k itself (an empty one when the store does not hold it)

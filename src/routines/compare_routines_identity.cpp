@@ -125,8 +125,25 @@ void WRIT5MAT(int IUNIT, std::string_view FNAME, std::span<const std::string> LA
 
 void WRIT3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M) {
   velk::units::write_line(IUNIT, velk::fmt_I(N, 4));
-  rows<float>(IUNIT, LABELS, N, LD, M, "", [](std::string_view l) { return velk::fmt_A(left_adjusted(l), 10); },
-              [](float v) { return velk::fmt_F(v, 8, 2); });
+  // Each row is one line of any length, so that the matrix reader finds row
+  // i on line i + 1.  A value that fills its 8 columns (<= -1000 or
+  // >= 10000) would run into its neighbour, and a wider one would print as
+  // asterisks: such a value is written after one blank in as many columns
+  // as it needs, so that every value reads back as written.
+  for (int i = 1; i <= N; ++i) {
+    std::string line = velk::fmt_A(left_adjusted(LABELS[static_cast<std::size_t>(i - 1)]), 10);
+    for (int j = 1; j <= N; ++j) {
+      const float v = M[at(i, j, LD)];
+      std::string f = velk::fmt_F(v, 8, 2);
+      if (f.front() != ' ') {
+        f = velk::fmt_F(v, 48, 2);
+        const std::size_t k = f.find_first_not_of(' ');
+        f = " " + (k == std::string::npos ? f : f.substr(k));
+      }
+      line += f;
+    }
+    velk::units::write_line(IUNIT, line);
+  }
 }
 
 void WRITI3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const int> M) {

@@ -33,7 +33,9 @@ void GETIDTABLE(std::span<const std::string> CALN, int N, int LD, int LDT, int N
 // Distance matrix files: the count "(I4)", then rows "(A10 999(F10.4))"
 // with the label right-aligned (WRIT5MAT opens and closes FNAME itself and
 // makes M symmetric from its upper triangle), "(A10 999(F8.2))" and
-// "(A10 999(I4))" with the label left-adjusted.
+// "(A10 999(I4))" with the label left-adjusted.  WRIT3MAT writes each row
+// on one line and a value too wide for its 8 columns after a blank in the
+// columns it needs.
 void WRIT5MAT(int IUNIT, std::string_view FNAME, std::span<const std::string> LABELS, int N, int LD,
               std::span<float> M);
 void WRIT3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std::span<const float> M);

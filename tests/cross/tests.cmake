@@ -47,3 +47,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
 # Distance restraints from a template against gemmi and numpy.
 include(${CMAKE_CURRENT_LIST_DIR}/template_distances.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/structure_analysis.cmake)
+# Dendrogram merge levels against R's hclust.
+include(${CMAKE_CURRENT_LIST_DIR}/dendrogram.cmake)
