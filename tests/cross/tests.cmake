@@ -43,3 +43,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
 # The example modelling job and its model against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
+# superpose and compare: a turned copy, numpy's Kabsch fit, identical structures.
+include(${CMAKE_CURRENT_LIST_DIR}/superpose_compare.cmake)
