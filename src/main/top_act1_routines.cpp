@@ -12,8 +12,6 @@
 
 namespace TOP_ACT1_ROUTINES {
 
-void ACT35() { TOP_ROUTINES::command_not_built(35); }
-void ACT36() { TOP_ROUTINES::command_not_built(36); }
 // Opens unit 18 on the file of string variable 12 (a default name built
 // from root, identifier ".D", numbers and extension, in the directory of
 // string variable 18) for the commands that write to it.

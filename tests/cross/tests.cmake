@@ -49,3 +49,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/template_distances.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/structure_analysis.cmake)
 # Dendrogram merge levels against R's hclust.
 include(${CMAKE_CURRENT_LIST_DIR}/dendrogram.cmake)
+# superpose and compare: a turned copy, numpy's Kabsch fit, identical structures.
+include(${CMAKE_CURRENT_LIST_DIR}/superpose_compare.cmake)
