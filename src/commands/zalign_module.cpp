@@ -210,7 +210,7 @@ bool READ_EXTERNAL_MATRIX(int unit, std::span<float> M, int L1, int L2, const st
   velk::units::close(unit);
   if (!ok) {
     IO_ROUTINES::WRTMSG(915, "read_external_matrix",
-                        {.I1 = n1, .I2 = n2, .I3 = L1, .I4 = L2, .S1 = std::string(velk::trimmed(fname))});
+                        {.I1 = n1, .I2 = n2, .I3 = L1, .I4 = L2});
     return false;
   }
   std::copy(rows.begin(), rows.end(), M.begin());
