@@ -1315,11 +1315,19 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
     long sum = 0;
     for (int i = 1; i < NSEQ; ++i)
       for (int j = i + 1; j <= NSEQ; ++j) {
-        const ALIGN3D_MODULE::LastFit f = fit_entries(i, j, o.FIT, cut1, false);
-        if (watch.raised()) return;
-        E[at(i, j, NSEQ)] = f.nrms;
-        sum += f.nrms;
-        qmin = std::min(qmin, f.nrms);
+        // A pair aligned at fewer than three representative atoms cannot
+        // be superposed: it has no equivalent residues (and ends nothing).
+        int paired = 0;
+        for (int p = 1; p <= AL::NALN; ++p)
+          paired += fit_atom(AL::IALN(p, i), i) > 0 && fit_atom(AL::IALN(p, j), j) > 0;
+        int e = 0;
+        if (paired >= 3) {
+          e = fit_entries(i, j, o.FIT, cut1, false).nrms;
+          if (watch.raised()) return;
+        }
+        E[at(i, j, NSEQ)] = e;
+        sum += e;
+        qmin = std::min(qmin, e);
       }
     const int npairs = NSEQ * (NSEQ - 1) / 2;
     const float QS = static_cast<float>(sum) / static_cast<float>(npairs);
