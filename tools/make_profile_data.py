@@ -19,26 +19,14 @@ with MATRIX_DIR = /usr/share/ncbi/data (Debian package ncbi-data).
 import os
 import sys
 
+from make_small_libs import read_ncbi
+
 ONE = "ACDEFGHIKLMNPQRSTVWY"
 CMD = "# Made by: /usr/bin/python3 tools/make_profile_data.py /usr/share/ncbi/data lib"
 # Robinson & Robinson (1991), residues per thousand.
 ROBINSON = {"A": 78.05, "C": 19.25, "D": 53.64, "E": 62.95, "F": 38.56, "G": 73.77, "H": 21.99,
             "I": 51.42, "K": 57.44, "L": 90.19, "M": 22.43, "N": 44.87, "P": 52.03, "Q": 42.64,
             "R": 51.29, "S": 71.20, "T": 58.41, "V": 64.41, "W": 13.30, "Y": 32.16}
-
-
-def read_ncbi(path):
-    rows, cols = {}, None
-    with open(path) as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            w = line.split()
-            if cols is None:
-                cols = w
-                continue
-            rows[w[0]] = dict(zip(cols, [int(x) for x in w[1:]]))
-    return rows
 
 
 def main():

@@ -1025,22 +1025,6 @@ ALIGN3D_MODULE::LastFit fit_entries(int fixed, int moving, bool fit, float cut, 
   return f;
 }
 
-GETDATA_ROUTINES::DERIVE_SETTINGS derive_settings() {
-  GETDATA_ROUTINES::DERIVE_SETTINGS S;
-  S.NRESRT = TOPOL_COMMON::NRESRT;
-  S.NVDWTYP = RADII_COMMON::NVDWTYP;
-  S.RADII = std::span<const float>(RADII_COMMON::VDWCNT.column(1), static_cast<std::size_t>(std::max(S.NVDWTYP, 0)));
-  S.PROBE = 1.4f;
-  S.STEP = 0.1f;
-  S.KACC = 8;
-  S.DSTSS = std::span<const float>(SSTRUC_COMMON::DSTSS.data(), SSTRUC_COMMON::DSTSS.size());
-  S.SSCUT = std::span<const float>(SSTRUC_COMMON::SSCUT.data(), SSTRUC_COMMON::SSCUT.size());
-  S.ITYPSS = std::span<const int>(SSTRUC_COMMON::ITYPSS.data(), SSTRUC_COMMON::ITYPSS.size());
-  S.NRESSS = std::span<const int>(SSTRUC_COMMON::NRESSS.data(), SSTRUC_COMMON::NRESSS.size());
-  S.NSSTYP = SSTRUC_COMMON::NSSTYP;
-  return S;
-}
-
 // The residue-type matrix of the residue feature, as distances rescaled to
 // 0..1000, with the run's gap penalties moved along.
 void residue_matrix(Job& job) {
@@ -1187,7 +1171,7 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
   const float* g2d = o.GAP_PENALTIES_2D;
   if (job.structures || o.gap_function) {
     const auto A = GETDATA_ROUTINES::entry_arrays_of_state();
-    const auto S = derive_settings();
+    const auto S = GETDATA_ROUTINES::derive_settings_of_state(2);
     const std::span<const bool> acc(MD::ACCEPTS.data(), MD::ACCEPTS.size());
     if (w[2] > 0.0f || (o.gap_function && g2d[2] != 0.0f))
       GETDATA_ROUTINES::MKAPSA(NSEQ, acc, all(AL::ATMFULL), all(AL::RANGE), all(AL::ALNCHN), A, S);
@@ -1322,8 +1306,16 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
           paired += fit_atom(AL::IALN(p, i), i) > 0 && fit_atom(AL::IALN(p, j), j) > 0;
         int e = 0;
         if (paired >= 3) {
-          e = fit_entries(i, j, o.FIT, cut1, false).nrms;
+          const ALIGN3D_MODULE::LastFit f = fit_entries(i, j, o.FIT, cut1, false);
           if (watch.raised()) return;
+          e = f.nrms;
+          // Structures that were never superposed get their fitted files
+          // superposed onto the first here; the atom file's frame is the
+          // entry's only while nothing moved it.
+          if (i == 1 && o.WRITE_FIT && w[1] == 0.0f && !(o.FIT_ON_FIRST && o.FIT) && !names.empty())
+            WRITE_MODEL_MODULE::WRPDB3(IOUNIT, OUNIT, velk::trimmed(AL::ATMFULL(j)),
+                                       names[static_cast<std::size_t>(j - 1)], std::span<const float, 9>(f.R),
+                                       std::span<const float, 3>(f.T));
         }
         E[at(i, j, NSEQ)] = e;
         sum += e;

@@ -15,7 +15,6 @@ stand far apart (so the check is not met by files that never moved).
 
 usage: malign3d_cross.py <velk7v7> <libs.lib> <lib dir> <work dir> <examples dir>
 Exit status 77 (skipped) when gemmi or the structures are not installed."""
-import gzip
 import itertools
 import math
 import os
@@ -24,23 +23,12 @@ import subprocess
 import sys
 
 velk, libs, libdir, work, examples = sys.argv[1:6]
-try:
-    import gemmi
-except ImportError:
-    print("gemmi not installed: skipped")
-    sys.exit(77)
-codes = ["d1crj__", "d1m60a_", "d1lfma_"]
 aln_file = os.path.join(examples, "cytc.aln")
-if not os.path.exists(aln_file) or not all(os.path.exists(os.path.join(examples, c + ".pdb.gz")) for c in codes):
-    print("structures not installed: skipped")
-    sys.exit(77)
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-env = dict(os.environ, LIBS_LIB7v7=libs, VELK_LIB=libdir)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cytochrome_set import CODES as codes, ca_atoms, prepare  # noqa: E402
 
-for c in codes:
-    with gzip.open(os.path.join(examples, c + ".pdb.gz"), "rt") as f, open(os.path.join(work, c + ".pdb"), "w") as g:
-        g.write(f.read())
+gemmi = prepare(work, examples, ("cytc.aln",))
+env = dict(os.environ, LIBS_LIB7v7=libs, VELK_LIB=libdir)
 
 # The published alignment of the three, as PIR (columns of gaps only dropped).
 rows = {c: "" for c in codes}
@@ -66,19 +54,6 @@ if r.returncode != 0:
     raise SystemExit(f"velk7v7 exit status {r.returncode}")
 
 
-def ca_by_residue(path):
-    """CA positions of the first chain in residue order (gemmi reads the
-    records up to column 72; the atom files carry other data beyond)."""
-    with open(path) as f:
-        text = "".join(l[:72].rstrip() + "\n" if l.startswith(("ATOM", "HETATM")) else l for l in f)
-    st = gemmi.read_pdb_string(text)
-    out = []
-    for res in st[0][0].get_polymer():
-        ca = res.find_atom("CA", "*")
-        out.append(ca.pos if ca else None)
-    return out
-
-
 # The alignment malign3d wrote: residue index (0-based) of each entry per position.
 seqs, cur = {}, None
 with open(os.path.join(work, "fitted.ali")) as f:
@@ -98,8 +73,8 @@ for c in codes:
         n += ch != "-"
     index[c] = idx
 
-fitted = {c: ca_by_residue(os.path.join(work, c + ".fit")) for c in codes}
-original = {c: ca_by_residue(os.path.join(work, c + ".pdb")) for c in codes}
+fitted = {c: [a.pos if a else None for a in ca_atoms(gemmi, os.path.join(work, c + ".fit"))] for c in codes}
+original = {c: [a.pos if a else None for a in ca_atoms(gemmi, os.path.join(work, c + ".pdb"))] for c in codes}
 frame = [k for k in range(len(index[codes[0]]))
          if all(index[c][k] is not None and fitted[c][index[c][k]] is not None for c in codes)]
 print(f"framework positions: {len(frame)} of {len(index[codes[0]])}")

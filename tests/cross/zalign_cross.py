@@ -13,7 +13,6 @@ equivalent.
 
 usage: zalign_cross.py <velk7v7> <libs.lib> <lib dir> <work dir> <examples dir>
 Exit status 77 (skipped) when gemmi or the structures are not installed."""
-import gzip
 import itertools
 import os
 import re
@@ -22,31 +21,14 @@ import subprocess
 import sys
 
 velk, libs, libdir, work, examples = sys.argv[1:6]
-try:
-    import gemmi
-except ImportError:
-    print("gemmi not installed: skipped")
-    sys.exit(77)
-codes = ["d1crj__", "d1m60a_", "d1lfma_"]
-if not all(os.path.exists(os.path.join(examples, c + ".pdb.gz")) for c in codes):
-    print("structures not installed: skipped")
-    sys.exit(77)
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cytochrome_set import CODES as codes, ca_atoms, prepare  # noqa: E402
+
+gemmi = prepare(work, examples, ())
 env = dict(os.environ, LIBS_LIB7v7=libs, VELK_LIB=libdir)
-for c in codes:
-    with gzip.open(os.path.join(examples, c + ".pdb.gz"), "rt") as f, open(os.path.join(work, c + ".pdb"), "w") as g:
-        g.write(f.read())
 
 
-def ca_atoms(path):
-    with open(path) as f:
-        text = "".join(l[:72].rstrip() + "\n" if l.startswith(("ATOM", "HETATM")) else l for l in f)
-    st = gemmi.read_pdb_string(text)
-    return [r.find_atom("CA", "*") for r in st[0][0].get_polymer()]
-
-
-cas = {c: ca_atoms(os.path.join(work, c + ".pdb")) for c in codes}
+cas = {c: ca_atoms(gemmi, os.path.join(work, c + ".pdb")) for c in codes}
 nres = {c: len(cas[c]) for c in codes}
 
 # name, weights, extra settings, whether the run must find the chains'
