@@ -363,6 +363,12 @@ void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::spa
     IO_ROUTINES::WRTMSG(235, "rr_distance_matrix1_za",
                         {.I1 = static_cast<int>(g1.members.size()),
                          .I2 = job.NSEQ - static_cast<int>(g2.members.size())});
+  // The per-position comparison tables of the "MAT" profile kind are never
+  // filled, so every table comparison of that kind scores 0.
+  if (kind == 4 && has_word(job.o.PROFILE_KIND, "MAT")) {
+    std::fill(M.begin(), M.begin() + static_cast<std::ptrdiff_t>(L1) * L2, 0.0f);
+    return;
+  }
   std::vector<float> P1, P2;
   if (kind == 4) {
     SEQ_PROFILE_ZA(job, g1, P1);
