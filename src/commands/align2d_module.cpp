@@ -251,19 +251,7 @@ void ALIGN2D(int in_unit, int out_unit, int log_unit, TYPES::STRVARS& codes, TYP
     const auto A = GETDATA_ROUTINES::entry_arrays_of_state();
     GETDATA_ROUTINES::RDABRK(in_unit, AL::NOALN, kw.directories, n, AL::NALN, all(MD::ACCEPTS), all(AL::PROTTYP), atm,
                              all(AL::ATMFULL), all(AL::RANGE), all(AL::ALNCHN), A);
-    GETDATA_ROUTINES::DERIVE_SETTINGS S;
-    S.NRESRT = TOPOL_COMMON::NRESRT;
-    S.NVDWTYP = RADII_COMMON::NVDWTYP;
-    S.RADII = std::span<const float>(RADII_COMMON::VDWCNT.column(1), static_cast<std::size_t>(std::max(S.NVDWTYP, 0)));
-    S.PROBE = 1.4f;
-    S.STEP = 0.1f;
-    S.IACCTYP = kw.surface_type;
-    S.KACC = 8;
-    S.DSTSS = std::span<const float>(SSTRUC_COMMON::DSTSS.data(), SSTRUC_COMMON::DSTSS.size());
-    S.SSCUT = std::span<const float>(SSTRUC_COMMON::SSCUT.data(), SSTRUC_COMMON::SSCUT.size());
-    S.ITYPSS = std::span<const int>(SSTRUC_COMMON::ITYPSS.data(), SSTRUC_COMMON::ITYPSS.size());
-    S.NRESSS = std::span<const int>(SSTRUC_COMMON::NRESSS.data(), SSTRUC_COMMON::NRESSS.size());
-    S.NSSTYP = SSTRUC_COMMON::NSSTYP;
+    const auto S = GETDATA_ROUTINES::derive_settings_of_state(kw.surface_type);
     const std::span<const bool> acc(MD::ACCEPTS.data(), MD::ACCEPTS.size());
     GETDATA_ROUTINES::MKASS(n, acc, all(AL::ATMFULL), all(AL::RANGE), all(AL::ALNCHN), A, S);
     GETDATA_ROUTINES::MKAPSA(n, acc, all(AL::ATMFULL), all(AL::RANGE), all(AL::ALNCHN), A, S);

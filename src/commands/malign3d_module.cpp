@@ -51,12 +51,7 @@ bool same_file(const std::string& a, const std::string& b) {
 void write_fit_files(int IOUNIT, int OUNIT, int m, int K, float cut, TYPES::STRVARS& atmcodes, std::string_view DIRS,
                      const FitFiles& f) {
   const std::vector<std::string> names = fit_file_names(m, atmcodes, all(AL::ATMFULL), f);
-  for (const std::string& n : names)
-    for (int j = 1; j <= m; ++j)
-      if (same_file(n, std::string(velk::trimmed(AL::ATMFULL(j))))) {
-        IO_ROUTINES::WRTMSG(985, "malign3d", {.S1 = n});
-        return;
-      }
+  if (!names_are_free(names, m, "malign3d")) return;
   const COMPARE_ROUTINES::ErrorWatch watch;
   if (f.copy_atom_file) {
     // The structures are read again in the frames of their files and each
@@ -81,26 +76,7 @@ void write_fit_files(int IOUNIT, int OUNIT, int m, int K, float cut, TYPES::STRV
     return;
   }
   // The atoms held in memory, under their PDB names.
-  const int ma = MD::XN.extent(1), mr = MD::RESNUMN.extent(1);
-  for (int j = 1; j <= m; ++j) {
-    const int natm = MD::NATMN(j), nres = AL::NRESN(j);
-    auto scol = [&](velk::FArray<std::string, 2>& a, int n) {
-      return std::span<const std::string>(a.column(j), static_cast<std::size_t>(n));
-    };
-    auto fcol = [&](velk::FArray<float, 2>& a) { return std::span<const float>(a.column(j), static_cast<std::size_t>(ma)); };
-    std::span<const int> iresatm(MD::IRESATMN.column(j), static_cast<std::size_t>(ma));
-    std::span<const int> first(MD::IATMR1N.column(j), static_cast<std::size_t>(mr));
-    std::vector<std::string> res3(static_cast<std::size_t>(nres), std::string(3, ' '));
-    std::vector<std::string> atm4(static_cast<std::size_t>(natm), std::string(4, ' '));
-    ATOM_RESIDUE_ROUTINES::CRM2PDB(scol(MD::RESNAMN, nres), iresatm, scol(MD::ATMNAMN, natm), natm, nres, res3, atm4);
-    // Chain breaks after the last atom of every chain but the last.
-    std::vector<int> ends;
-    for (int r = 1; r < nres; ++r)
-      if (MD::CHAINN(r, j) != MD::CHAINN(r + 1, j)) ends.push_back(first[static_cast<std::size_t>(r)] - 1);
-    WRITE_MODEL_MODULE::WRPDB(OUNIT, names[static_cast<std::size_t>(j - 1)], fcol(MD::XN), fcol(MD::YN),
-                              fcol(MD::ZN), natm, nres, res3, scol(MD::RESNUMN, nres), atm4, iresatm,
-                              scol(MD::CHAINN, nres), ends, static_cast<int>(ends.size()), f.no_ter);
-  }
+  for (int j = 1; j <= m; ++j) write_entry_atoms(OUNIT, j, names[static_cast<std::size_t>(j - 1)], f.no_ter);
 }
 
 }  // namespace
@@ -121,6 +97,37 @@ std::vector<std::string> fit_file_names(int n, TYPES::STRVARS& atmcodes, std::sp
     names.emplace_back(velk::trimmed(name));
   }
   return names;
+}
+
+bool names_are_free(std::span<const std::string> names, int n, std::string_view tag) {
+  for (const std::string& name : names)
+    for (int j = 1; j <= n; ++j)
+      if (same_file(name, std::string(velk::trimmed(AL::ATMFULL(j))))) {
+        IO_ROUTINES::WRTMSG(985, tag, {.S1 = name});
+        return false;
+      }
+  return true;
+}
+
+void write_entry_atoms(int OUNIT, int j, const std::string& name, bool no_ter) {
+  const int ma = MD::XN.extent(1), mr = MD::RESNUMN.extent(1);
+  const int natm = MD::NATMN(j), nres = AL::NRESN(j);
+  auto scol = [&](velk::FArray<std::string, 2>& a, int n) {
+    return std::span<const std::string>(a.column(j), static_cast<std::size_t>(n));
+  };
+  auto fcol = [&](velk::FArray<float, 2>& a) { return std::span<const float>(a.column(j), static_cast<std::size_t>(ma)); };
+  std::span<const int> iresatm(MD::IRESATMN.column(j), static_cast<std::size_t>(ma));
+  std::span<const int> first(MD::IATMR1N.column(j), static_cast<std::size_t>(mr));
+  std::vector<std::string> res3(static_cast<std::size_t>(nres), std::string(3, ' '));
+  std::vector<std::string> atm4(static_cast<std::size_t>(natm), std::string(4, ' '));
+  ATOM_RESIDUE_ROUTINES::CRM2PDB(scol(MD::RESNAMN, nres), iresatm, scol(MD::ATMNAMN, natm), natm, nres, res3, atm4);
+  // Chain breaks after the last atom of every chain but the last.
+  std::vector<int> ends;
+  for (int r = 1; r < nres; ++r)
+    if (MD::CHAINN(r, j) != MD::CHAINN(r + 1, j)) ends.push_back(first[static_cast<std::size_t>(r)] - 1);
+  WRITE_MODEL_MODULE::WRPDB(OUNIT, name, fcol(MD::XN), fcol(MD::YN), fcol(MD::ZN), natm, nres, res3,
+                            scol(MD::RESNUMN, nres), atm4, iresatm, scol(MD::CHAINN, nres), ends,
+                            static_cast<int>(ends.size()), no_ter);
 }
 
 void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes, TYPES::STRVARS& atmcodes,

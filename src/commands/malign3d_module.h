@@ -35,4 +35,11 @@ void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> code
 std::vector<std::string> fit_file_names(int n, TYPES::STRVARS& atmcodes, std::span<const std::string> ATMFULL,
                                         const FitFiles& files);
 
+// False (message 985 under the tag) when one of the names is the atom file
+// of one of entries 1..n, which would be replaced while it is read.
+bool names_are_free(std::span<const std::string> names, int n, std::string_view tag);
+
+// Writes the atoms of entry j held in memory as a PDB file.
+void write_entry_atoms(int OUNIT, int j, const std::string& name, bool no_ter);
+
 }  // namespace MALIGN3D_MODULE

@@ -41,7 +41,6 @@ void ACT120() { TOP_ROUTINES::command_not_built(120); }
 void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }
 
 // Does nothing.
-void ACT122() {}
 
 
 }  // namespace TOP_ACT2_ROUTINES

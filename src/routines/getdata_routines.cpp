@@ -14,6 +14,9 @@
 #include "definitions/mdt_dat_common.h"
 #include "definitions/mem_common.h"
 #include "definitions/most_constants.h"
+#include "definitions/radii_common.h"
+#include "definitions/sstruc_common.h"
+#include "definitions/topol_common.h"
 #include "definitions/types.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/algebra_routines.h"
@@ -485,6 +488,23 @@ bool has_keys(int kind, int entry) {
          MEM_COMMON::MEMATMFULL.allocated() && entry <= MEM_COMMON::MEMATMFULL.ubound(2);
 }
 }  // namespace
+
+DERIVE_SETTINGS derive_settings_of_state(int surface_type) {
+  DERIVE_SETTINGS S;
+  S.NRESRT = TOPOL_COMMON::NRESRT;
+  S.NVDWTYP = RADII_COMMON::NVDWTYP;
+  S.RADII = std::span<const float>(RADII_COMMON::VDWCNT.column(1), static_cast<std::size_t>(std::max(S.NVDWTYP, 0)));
+  S.PROBE = 1.4f;
+  S.STEP = 0.1f;
+  S.IACCTYP = surface_type;
+  S.KACC = 8;
+  S.DSTSS = std::span<const float>(SSTRUC_COMMON::DSTSS.data(), SSTRUC_COMMON::DSTSS.size());
+  S.SSCUT = std::span<const float>(SSTRUC_COMMON::SSCUT.data(), SSTRUC_COMMON::SSCUT.size());
+  S.ITYPSS = std::span<const int>(SSTRUC_COMMON::ITYPSS.data(), SSTRUC_COMMON::ITYPSS.size());
+  S.NRESSS = std::span<const int>(SSTRUC_COMMON::NRESSS.data(), SSTRUC_COMMON::NRESSS.size());
+  S.NSSTYP = SSTRUC_COMMON::NSSTYP;
+  return S;
+}
 
 ENTRY_ARRAYS entry_arrays_of_state() {
   namespace M = MDT_DAT_COMMON;

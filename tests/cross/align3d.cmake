@@ -8,3 +8,23 @@ if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
                    /usr/share/doc/mustang/examples/3znf.pdb)
   set_tests_properties(cross.align3d.zinc_fingers PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
+
+# malign3d's fitted files of three different cytochromes c superpose over the
+# framework when gemmi measures them.
+if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
+  add_test(NAME cross.malign3d.fitted_files
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/malign3d_cross.py $<TARGET_FILE:velk7v7>
+                   ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib ${CMAKE_CURRENT_BINARY_DIR}/cross_malign3d
+                   /usr/share/doc/theseus/examples/cytochromes)
+  set_tests_properties(cross.malign3d.fitted_files PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
+
+# zalign on three different cytochromes c with each feature alone and in
+# combination; its quality score against gemmi's count of equivalent pairs.
+if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
+  add_test(NAME cross.zalign.features
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/zalign_cross.py $<TARGET_FILE:velk7v7>
+                   ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib ${CMAKE_CURRENT_BINARY_DIR}/cross_zalign
+                   /usr/share/doc/theseus/examples/cytochromes)
+  set_tests_properties(cross.zalign.features PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
