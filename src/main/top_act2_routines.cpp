@@ -29,8 +29,6 @@ void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76
 void ACT108() {}
 
 void ACT109() { TOP_ROUTINES::command_not_built(109); }
-void ACT110() { TOP_ROUTINES::command_not_built(110); }
-void ACT111() { TOP_ROUTINES::command_not_built(111); }
 // Does nothing.
 void ACT112() {}
 
