@@ -23,10 +23,12 @@ namespace {
 
 constexpr int kCodeChars = 150;
 
+// Output files are opened afresh, so that a store of no chains leaves an
+// empty file rather than the lines of an earlier one.
 bool open_unknown(int unit, std::string_view fname, std::string_view form) {
   int ios = 0;
   bool compressed = false;
-  IO_ROUTINES::OPENF4(unit, fname, "UNKNOWN", "SEQUENTIAL", form, 3, 1, ios, compressed);
+  IO_ROUTINES::OPENF4(unit, fname, "REPLACE", "SEQUENTIAL", form, 3, 1, ios, compressed);
   return ios == 0;
 }
 

@@ -38,7 +38,6 @@ void ACT115() { TOP_ROUTINES::command_not_built(115); }
 void ACT116() { TOP_ROUTINES::command_not_built(116); }
 void ACT117() { TOP_ROUTINES::command_not_built(117); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
-void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.
 void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }

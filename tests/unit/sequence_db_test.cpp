@@ -333,6 +333,10 @@ TEST_F(SequenceDb, SecondReadReplacesAndShrinks) {
   EXPECT_EQ(s.MRESDB, 2);
   EXPECT_EQ(s.MAXCHN, 1);
   EXPECT_EQ(s.chain(1), "AC");
+  // An empty store written over an earlier file leaves an empty file.
+  Store empty;
+  write(empty, "small.fasta", "FASTA");
+  EXPECT_EQ(velk_test::read_file("small.fasta"), "");
 }
 
 }  // namespace
