@@ -81,17 +81,9 @@ void setup_once() {
   velk::units::open(17, "/dev/null", velk::units::Access::Write);  // the summary lines
 }
 
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // Biopython's processor time [s] for one parse of the file, or negative.
 double biopython_seconds(const std::string& file) {
-  TempFile out{temp_name("velk_bench_peer")};
-  const int fd = open(out.path.c_str(), O_WRONLY);
-  if (fd < 0) return -1.0;
   static const char* code =
       "import sys, time\n"
       "try:\n"
@@ -101,13 +93,7 @@ double biopython_seconds(const std::string& file) {
       "t = time.process_time()\n"
       "n = sum(len(r.seq) for r in SeqIO.parse(sys.argv[1], 'fasta'))\n"
       "print(time.process_time() - t)\n";
-  const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
-  close(fd);
-  if (rc != 0) return -1.0;
-  std::ifstream in(out.path);
-  double s = -1.0;
-  in >> s;
-  return in ? s : -1.0;
+  return velk_bench::python_seconds(code, file);
 }
 
 void BM_ReadSequenceDbFasta(benchmark::State& state) {
@@ -116,9 +102,9 @@ void BM_ReadSequenceDbFasta(benchmark::State& state) {
   Store s;
   double total = 0.0;
   for (auto _ : state) {
-    const double t0 = cpu_seconds();
+    const double t0 = velk_bench::cpu_seconds();
     s.read(file, "FASTA");
-    total += cpu_seconds() - t0;
+    total += velk_bench::cpu_seconds() - t0;
     benchmark::DoNotOptimize(s.SEQDB.data());
   }
   state.counters["chains"] = ALLOC_ROUTINES::GETDIM1STRVARS(s.CODEP);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/read_alignment_module.h"
+#include "commands/write_sequence_db_module.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
@@ -365,13 +366,6 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
   }
 
   // 3. The summary.
-  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(CODEP);
-  long long residues = 0;
-  int longest = 0;
-  for (int i = 1; i <= n; ++i) {
-    residues += NSEQDB(i);
-    longest = std::max(longest, NSEQDB(i));
-  }
   namespace units = velk::units;
   units::write_line(logunit, "");
   units::write_line(logunit, "SEQ_DATABASE_FILE         : " + std::string(velk::trimmed(fname)));
@@ -379,10 +373,7 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
   units::write_line(logunit, "CHAINS_LIST               : " + std::string(velk::trimmed(chains_list)));
   units::write_line(logunit, "CLEAN_SEQUENCES           : " + velk::fmt_L(clean, 9));
   units::write_line(logunit, "MINMAX_DB_SEQ_LEN         : " + velk::fmt_I(minlen, 9) + velk::fmt_I(maxlen, 9));
-  units::write_line(logunit, "Number of sequences       : " + velk::fmt_I(n, 9));
-  units::write_line(logunit, "Number of residues        : " + velk::fmt_I(residues, 9));
-  units::write_line(logunit, "Length of longest sequence: " + velk::fmt_I(longest, 9));
-  units::write_line(logunit, "");
+  WRITE_SEQUENCE_DB_MODULE::WRITE_STORE_COUNTS(logunit, NSEQDB, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP));
 }
 
 }  // namespace READ_SEQUENCE_DB_MODULE

@@ -41,6 +41,19 @@ bool chain_inside(const velk::FArray<int, 1>& ISEQDB, const velk::FArray<int, 1>
 
 }  // namespace
 
+void WRITE_STORE_COUNTS(int logunit, const velk::FArray<int, 1>& NSEQDB, int n) {
+  long long residues = 0;
+  int longest = 0;
+  for (int i = 1; i <= n; ++i) {
+    residues += NSEQDB(i);
+    longest = std::max(longest, NSEQDB(i));
+  }
+  velk::units::write_line(logunit, "Number of sequences       : " + velk::fmt_I(n, 9));
+  velk::units::write_line(logunit, "Number of residues        : " + velk::fmt_I(residues, 9));
+  velk::units::write_line(logunit, "Length of longest sequence: " + velk::fmt_I(longest, 9));
+  velk::units::write_line(logunit, "");
+}
+
 void WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::string> codes, int n) {
   if (!open_unknown(unit, fname, "FORMATTED")) return;
   const int m = std::min(n, static_cast<int>(codes.size()));
@@ -119,21 +132,13 @@ void WRITE_SEQUENCE_DB(int unit, int logunit, std::string_view chains_list, std:
                        const velk::FArray<std::int8_t, 1>& SEQDB, const velk::FArray<int, 1>& ISEQDB,
                        const velk::FArray<int, 1>& NSEQDB, int MRESDB) {
   // 1. The summary.
-  long long residues = 0;
   int longest = 0;
-  for (int i = 1; i <= n; ++i) {
-    residues += NSEQDB(i);
-    longest = std::max(longest, NSEQDB(i));
-  }
-  namespace units = velk::units;
-  units::write_line(logunit, "");
-  units::write_line(logunit, "SEQ_DATABASE_FILE         : " + std::string(velk::trimmed(fname)));
-  units::write_line(logunit, "SEQ_DATABASE_FORMAT       : " + std::string(velk::trimmed(format)));
-  units::write_line(logunit, "SEARCH_CHAINS_LIST        : " + std::string(velk::trimmed(chains_list)));
-  units::write_line(logunit, "Number of sequences       : " + velk::fmt_I(n, 9));
-  units::write_line(logunit, "Number of residues        : " + velk::fmt_I(residues, 9));
-  units::write_line(logunit, "Length of longest sequence: " + velk::fmt_I(longest, 9));
-  units::write_line(logunit, "");
+  for (int i = 1; i <= n; ++i) longest = std::max(longest, NSEQDB(i));
+  velk::units::write_line(logunit, "");
+  velk::units::write_line(logunit, "SEQ_DATABASE_FILE         : " + std::string(velk::trimmed(fname)));
+  velk::units::write_line(logunit, "SEQ_DATABASE_FORMAT       : " + std::string(velk::trimmed(format)));
+  velk::units::write_line(logunit, "SEARCH_CHAINS_LIST        : " + std::string(velk::trimmed(chains_list)));
+  WRITE_STORE_COUNTS(logunit, NSEQDB, n);
 
   // 2. Text or binary form.
   if (STRING_ROUTINES::STRGIN(format, "PIR") || STRING_ROUTINES::STRGIN(format, "FASTA")) {

@@ -24,6 +24,10 @@ void WRITE_SEQUENCE_DB(int unit, int logunit, std::string_view chains_list, std:
                        const velk::FArray<std::int8_t, 1>& SEQDB, const velk::FArray<int, 1>& ISEQDB,
                        const velk::FArray<int, 1>& NSEQDB, int MRESDB);
 
+// The closing lines of both commands' summaries: chains 1..n, their
+// residues and the longest length, then an empty line.
+void WRITE_STORE_COUNTS(int logunit, const velk::FArray<int, 1>& NSEQDB, int n);
+
 // One trimmed code a line.
 void WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::string> codes, int n);
 
