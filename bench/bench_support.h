@@ -3,6 +3,12 @@
 // process.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 #include "commands/read_topology_module.h"
@@ -14,6 +20,7 @@
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
+#include "support/process.h"
 #include "support/units.h"
 
 namespace velk_bench {
@@ -64,6 +71,32 @@ inline void topology_library() {
   radii();
   READ_TOPOLOGY_MODULE::READ_TOPOLOGY(11, kLib + "/top.lib", false, TOPOL_COMMON::NRTL, TOPOL_COMMON::NRESRT,
                                       RESIDUES_COMMON::NRESTYP);
+}
+
+// Processor time of this process [s].
+inline double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs a peer written in Python (code, with the file as its one argument)
+// under /usr/bin/python3 and returns the one number it prints: its
+// processor time [s], or a negative value when the peer is not installed or
+// fails.
+inline double python_seconds(const char* code, const std::string& file) {
+  char tmpl[] = "/tmp/velk_bench_peer_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd < 0) return -1.0;
+  const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
+  close(fd);
+  double s = -1.0;
+  if (rc == 0) {
+    std::ifstream in(tmpl);
+    if (!(in >> s)) s = -1.0;
+  }
+  std::remove(tmpl);
+  return s;
 }
 
 }  // namespace velk_bench

@@ -169,20 +169,12 @@ std::string plain_file(const RealFile& f) {
   return rc == 0 ? t.path : std::string();
 }
 
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using velk_bench::cpu_seconds;
 
 // gemmi's mean processor time [s] for one read of the file (read_structure,
 // timed in its own process over 20 reads), or a negative value without
 // gemmi.  Processor time on both sides keeps the ratio fair on a busy host.
 double gemmi_seconds(const std::string& file) {
-  char tmpl[] = "/tmp/velk_bench_XXXXXX";
-  const int fd = mkstemp(tmpl);
-  if (fd < 0) return -1.0;
-  TempFile out{tmpl};
   static const char* code =
       "import sys, time\n"
       "try:\n"
@@ -193,13 +185,7 @@ double gemmi_seconds(const std::string& file) {
       "t = time.process_time()\n"
       "for _ in range(20): gemmi.read_structure(sys.argv[1])\n"
       "print((time.process_time() - t) / 20)\n";
-  const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
-  close(fd);
-  if (rc != 0) return -1.0;
-  std::ifstream in(out.path);
-  double s = -1.0;
-  in >> s;
-  return in ? s : -1.0;
+  return velk_bench::python_seconds(code, file);
 }
 
 // Both passes of read_model with the allocation between them, into the

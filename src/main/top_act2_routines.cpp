@@ -25,8 +25,6 @@ void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76
 void ACT108() {}
 
 void ACT109() { TOP_ROUTINES::command_not_built(109); }
-void ACT110() { TOP_ROUTINES::command_not_built(110); }
-void ACT111() { TOP_ROUTINES::command_not_built(111); }
 // Does nothing.
 void ACT112() {}
 
@@ -35,7 +33,6 @@ void ACT114() { TOP_ROUTINES::command_not_built(114); }
 void ACT115() { TOP_ROUTINES::command_not_built(115); }
 void ACT116() { TOP_ROUTINES::command_not_built(116); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
-void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.
 void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }
