@@ -28,16 +28,11 @@ void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76
 // Does nothing.
 void ACT108() {}
 
-void ACT109() { TOP_ROUTINES::command_not_built(109); }
 void ACT110() { TOP_ROUTINES::command_not_built(110); }
 void ACT111() { TOP_ROUTINES::command_not_built(111); }
 // Does nothing.
 void ACT112() {}
 
-void ACT113() { TOP_ROUTINES::command_not_built(113); }
-void ACT114() { TOP_ROUTINES::command_not_built(114); }
-void ACT115() { TOP_ROUTINES::command_not_built(115); }
-void ACT116() { TOP_ROUTINES::command_not_built(116); }
 void ACT117() { TOP_ROUTINES::command_not_built(117); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
 void ACT120() { TOP_ROUTINES::command_not_built(120); }

@@ -40,7 +40,8 @@ std::string fmt_F(double v, int w, int d) {
   if (d < 0) d = 0;
   if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
   std::vector<char> buf(static_cast<std::size_t>(d) + 400);
-  std::snprintf(buf.data(), buf.size(), "%.*f", d, v);
+  // Fw.0 keeps its decimal point ("%#").
+  std::snprintf(buf.data(), buf.size(), "%#.*f", d, v);
   std::string s(buf.data());
   // Drop the optional zero before the point when the field has no room.
   if (static_cast<int>(s.size()) > w) {
