@@ -130,42 +130,42 @@ void READ_PROFILE_TEXT(int unit, int report, std::string_view fname, const velk:
 }
 
 void READ_PROFILE_BINARY(int unit, int report, std::string_view fname, const velk::ProfileRef& p) {
+  namespace UF = velk::unformatted;
   if (!open_in(unit, fname, "UNFORMATTED")) return;
-  std::FILE* f = velk::units::stream(unit);
+  UF::Reader rd(velk::units::stream(unit));
   std::string rec;
   int counts[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
-    if (!velk::unformatted::read_record(f, rec)) return fail(unit, fname, p, k + 1);
-    velk::unformatted::RecordIn in{rec};
-    counts[k] = in.get<std::int32_t>();
-    if (!in.ok || counts[k] < 0) return fail(unit, fname, p, k + 1);
+    if (!rd.next(rec) || rec.size() < 4) return fail(unit, fname, p, k + 1);
+    counts[k] = UF::get_int(rec, 0);
+    if (counts[k] < 0) return fail(unit, fname, p, k + 1);
   }
   for (int k = 3; k <= 6; ++k)
-    if (!velk::unformatted::read_record(f, rec)) return fail(unit, fname, p, k);
+    if (!rd.next(rec)) return fail(unit, fname, p, k);
   const int nseq = counts[0], npos = counts[1];
   size_store(report, p, nseq, npos);
   if (!sized(p, nseq, npos)) return fail(unit, fname, p, 6);
   const auto lc = static_cast<std::size_t>(std::max(p.CODE.text_length(), 0));
   const auto lt = static_cast<std::size_t>(std::max(p.PROTTYP.text_length(), 0));
+  // index, code, type, seven integers, identity, E-value, residues
+  const std::size_t need = 4 + lc + lt + 7 * 4 + 4 + 8 + static_cast<std::size_t>(npos);
   for (int j = 1; j <= nseq; ++j) {
-    if (!velk::unformatted::read_record(f, rec)) return fail(unit, fname, p, 6 + j);
-    velk::unformatted::RecordIn in{rec};
-    in.get<std::int32_t>();
-    velk::assign_field(p.CODE(j), in.text(lc));
-    velk::assign_field(p.PROTTYP(j), in.text(lt));
-    p.ITER(j) = in.get<std::int32_t>();
-    p.NRES(j) = in.get<std::int32_t>();
-    p.I1RES(j) = in.get<std::int32_t>();
-    p.I2RES(j) = in.get<std::int32_t>();
-    p.J1RES(j) = in.get<std::int32_t>();
-    p.J2RES(j) = in.get<std::int32_t>();
-    p.NEQV(j) = in.get<std::int32_t>();
-    p.FID(j) = in.get<float>();
-    p.EVALUE(j) = in.get<double>();
-    const std::string letters = in.text(static_cast<std::size_t>(npos));
-    if (!in.ok) return fail(unit, fname, p, 6 + j);
+    if (!rd.next(rec) || rec.size() < need) return fail(unit, fname, p, 6 + j);
+    std::size_t at = 4;
+    velk::assign_field(p.CODE(j), std::string_view(rec).substr(at, lc));
+    at += lc;
+    velk::assign_field(p.PROTTYP(j), std::string_view(rec).substr(at, lt));
+    at += lt;
+    int* fields[7] = {&p.ITER(j), &p.NRES(j), &p.I1RES(j), &p.I2RES(j), &p.J1RES(j), &p.J2RES(j), &p.NEQV(j)};
+    for (int* f : fields) {
+      *f = UF::get_int(rec, at);
+      at += 4;
+    }
+    p.FID(j) = UF::get_real(rec, at);
+    p.EVALUE(j) = UF::get_double(rec, at + 4);
+    at += 12;
     p.IPROFILE(j) = 0;
-    residues(p, j, letters);
+    residues(p, j, std::string_view(rec).substr(at, static_cast<std::size_t>(npos)));
   }
   velk::units::close(unit);
   WRITE_PROFILE_MODULE::check_residue_range(p, "read_profile");

@@ -88,26 +88,31 @@ void WRITE_PROFILE_TEXT(int unit, std::string_view fname, const velk::ProfileRef
 
 void WRITE_PROFILE_BINARY(int unit, std::string_view fname, const velk::ProfileRef& p, int niter, float gap1,
                           float gap2, float offset, std::string_view rrfile) {
-  using velk::unformatted::RecordOut;
+  namespace UF = velk::unformatted;
   if (!open_out(unit, fname, "REPLACE", "UNFORMATTED")) return;
   check_residue_range(p, "write_profile_binary");
-  std::FILE* f = velk::units::stream(unit);
-  bool ok = velk::unformatted::write_record(f, RecordOut{}.put<std::int32_t>(p.NSEQ)) &&
-            velk::unformatted::write_record(f, RecordOut{}.put<std::int32_t>(p.NPOS)) &&
-            velk::unformatted::write_record(f, RecordOut{}.put<std::int32_t>(niter)) &&
-            velk::unformatted::write_record(f, RecordOut{}.put(gap1).put(gap2)) &&
-            velk::unformatted::write_record(f, RecordOut{}.put(offset)) &&
-            velk::unformatted::write_record(f, RecordOut{.bytes = std::string(velk::trimmed(rrfile))});
-  const auto lc = static_cast<std::size_t>(std::max(p.CODE.text_length(), 0));
-  const auto lt = static_cast<std::size_t>(std::max(p.PROTTYP.text_length(), 0));
+  std::string r1, r2, r3, r4, r5;
+  UF::put_int(r1, p.NSEQ);
+  UF::put_int(r2, p.NPOS);
+  UF::put_int(r3, niter);
+  UF::put_real(r4, gap1);
+  UF::put_real(r4, gap2);
+  UF::put_real(r5, offset);
+  bool ok = UF::write_record(unit, r1) && UF::write_record(unit, r2) && UF::write_record(unit, r3) &&
+            UF::write_record(unit, r4) && UF::write_record(unit, r5) &&
+            UF::write_record(unit, velk::trimmed(rrfile));
+  // Code and type with the element lengths of their arrays.
+  const int lc = std::max(p.CODE.text_length(), 0), lt = std::max(p.PROTTYP.text_length(), 0);
   for (int j = 1; ok && j <= p.NSEQ; ++j) {
-    RecordOut r;
-    r.put<std::int32_t>(j).text(p.CODE(j), lc).text(p.PROTTYP(j), lt);
-    for (int v : {p.ITER(j), p.NRES(j), p.I1RES(j), p.I2RES(j), p.J1RES(j), p.J2RES(j), p.NEQV(j)})
-      r.put<std::int32_t>(v);
-    r.put(p.FID(j)).put(p.EVALUE(j));
-    r.bytes += letters(p, j);
-    ok = velk::unformatted::write_record(f, r);
+    std::string r;
+    UF::put_int(r, j);
+    r += velk::fit(p.CODE(j), lc);
+    r += velk::fit(p.PROTTYP(j), lt);
+    for (int v : {p.ITER(j), p.NRES(j), p.I1RES(j), p.I2RES(j), p.J1RES(j), p.J2RES(j), p.NEQV(j)}) UF::put_int(r, v);
+    UF::put_real(r, p.FID(j));
+    UF::put_double(r, p.EVALUE(j));
+    r += letters(p, j);
+    ok = UF::write_record(unit, r);
   }
   // A file that could not be written whole is not left behind as good.
   velk::units::close(unit, !ok);

@@ -15,4 +15,5 @@ inline velk::FArray<float, 1> RESOLDB;        // (MAXCHN) resolution of each cha
 inline velk::FArray<std::string, 1> PROTTYPDB{1};  // (MAXCHN) kind of each chain
 inline velk::FArray<std::int8_t, 1> SEQDB;    // (MRESDB) residue codes of all chains
 inline TYPES::STRVARS CODEP;                  // codes of the chains, a string value list
+inline int NRESDB = 0;                        // residues of the database read last
 }  // namespace SEQSEARCH_COMMON

@@ -28,14 +28,11 @@ void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76
 // Does nothing.
 void ACT108() {}
 
-void ACT110() { TOP_ROUTINES::command_not_built(110); }
-void ACT111() { TOP_ROUTINES::command_not_built(111); }
 // Does nothing.
 void ACT112() {}
 
 void ACT117() { TOP_ROUTINES::command_not_built(117); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
-void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.
 void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }

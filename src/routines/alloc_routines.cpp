@@ -985,7 +985,9 @@ void UPDATE_MRESDB(int report, int floor, int& limit, int needed, velk::FArray<s
 void UPDATE_MAXCHN(int report, int& limit, int needed, velk::FArray<int, 1>& ISEQDB, velk::FArray<int, 1>& NSEQDB,
                    velk::FArray<float, 1>& RESOLDB, velk::FArray<std::string, 1>& PROTTYPDB) {
   limit = std::max(needed, limit);
-  AMAXCHN(report, limit, ISEQDB, NSEQDB, RESOLDB, PROTTYPDB);
+  // An empty database keeps one-element tables; bounds 1..0 would be
+  // refused and end the run.
+  AMAXCHN(report, std::max(limit, 1), ISEQDB, NSEQDB, RESOLDB, PROTTYPDB);
 }
 
 void UPDATE_NPDBFIL(int report, int count, velk::FArray<std::string, 1>& PDBFIL,

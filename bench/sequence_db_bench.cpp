@@ -1,0 +1,177 @@
+// Reading a sequence database of 100,000 chains (lengths 50 to 500, fixed
+// seed) as read_sequence_db does: FASTA text in its counting and storing
+// passes, and the binary file written from the same store; Biopython's
+// SeqIO parse of the same FASTA file runs beside it when installed.  Also
+// the integer local alignment of seqfilter in cells per second.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "commands/read_sequence_db_module.h"
+#include "commands/seqfilter_module.h"
+#include "commands/write_sequence_db_module.h"
+#include "routines/alloc_routines.h"
+#include "routines/io_routines.h"
+#include "support/process.h"
+
+namespace {
+
+constexpr int kChains = 100000;
+
+struct TempFile {
+  std::string path;
+  ~TempFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
+std::string temp_name(const char* stem) {
+  std::string t = std::string("/tmp/") + stem + "_XXXXXX";
+  const int fd = mkstemp(t.data());
+  if (fd >= 0) close(fd);
+  return t;
+}
+
+const std::string& fasta_file() {
+  static TempFile file;
+  if (!file.path.empty()) return file.path;
+  file.path = temp_name("velk_bench_db");
+  std::FILE* f = std::fopen(file.path.c_str(), "w");
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int> len(50, 500), aa(0, 19);
+  const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+  for (int c = 1; c <= kChains; ++c) {
+    std::fprintf(f, ">chain%06d generated\n", c);
+    const int n = len(rng);
+    std::string s;
+    for (int i = 0; i < n; ++i) s += letters[aa(rng)];
+    for (int i = 0; i < n; i += 60) std::fprintf(f, "%s\n", s.substr(static_cast<std::size_t>(i), 60).c_str());
+  }
+  std::fclose(f);
+  return file.path;
+}
+
+struct Store {
+  int MAXCHN = 1, MRESDB = 1, NRESDB = 0;
+  TYPES::STRVARS CODEP;
+  velk::FArray<float, 1> RESOLDB;
+  velk::FArray<std::string, 1> PROTTYPDB{1};
+  velk::FArray<std::int8_t, 1> SEQDB;
+  velk::FArray<int, 1> ISEQDB, NSEQDB;
+  void read(const std::string& file, const std::string& format) {
+    READ_SEQUENCE_DB_MODULE::READ_SEQUENCE_DB(11, 13, 17, 0, "all", file, format, MAXCHN, CODEP, RESOLDB, PROTTYPDB,
+                                              SEQDB, ISEQDB, NSEQDB, NRESDB, MRESDB, false, 1, 100000);
+  }
+};
+
+void setup_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  velk_bench::quiet_messages();
+  velk_bench::residue_types();
+  velk::units::open(17, "/dev/null", velk::units::Access::Write);  // the summary lines
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Biopython's processor time [s] for one parse of the file, or negative.
+double biopython_seconds(const std::string& file) {
+  TempFile out{temp_name("velk_bench_peer")};
+  const int fd = open(out.path.c_str(), O_WRONLY);
+  if (fd < 0) return -1.0;
+  static const char* code =
+      "import sys, time\n"
+      "try:\n"
+      "    from Bio import SeqIO\n"
+      "except ImportError:\n"
+      "    print(-1); sys.exit(0)\n"
+      "t = time.process_time()\n"
+      "n = sum(len(r.seq) for r in SeqIO.parse(sys.argv[1], 'fasta'))\n"
+      "print(time.process_time() - t)\n";
+  const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
+  close(fd);
+  if (rc != 0) return -1.0;
+  std::ifstream in(out.path);
+  double s = -1.0;
+  in >> s;
+  return in ? s : -1.0;
+}
+
+void BM_ReadSequenceDbFasta(benchmark::State& state) {
+  setup_once();
+  const std::string& file = fasta_file();
+  Store s;
+  double total = 0.0;
+  for (auto _ : state) {
+    const double t0 = cpu_seconds();
+    s.read(file, "FASTA");
+    total += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(s.SEQDB.data());
+  }
+  state.counters["chains"] = ALLOC_ROUTINES::GETDIM1STRVARS(s.CODEP);
+  state.counters["residues"] = s.NRESDB;
+  const double ours = total / static_cast<double>(state.iterations());
+  const double peer = biopython_seconds(file);
+  if (peer > 0.0) {
+    state.counters["biopython_ms"] = peer * 1e3;
+    state.counters["ours/biopython"] = ours / peer;
+  }
+}
+BENCHMARK(BM_ReadSequenceDbFasta)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadSequenceDbBinary(benchmark::State& state) {
+  setup_once();
+  Store s;
+  s.read(fasta_file(), "FASTA");
+  static TempFile bin{temp_name("velk_bench_bin")};
+  std::vector<std::string> codes;
+  for (int i = 1; i <= ALLOC_ROUTINES::GETDIM1STRVARS(s.CODEP); ++i)
+    codes.push_back(ALLOC_ROUTINES::GET1STRVARS(s.CODEP, i));
+  WRITE_SEQUENCE_DB_MODULE::WRITE_SEQUENCE_DB(11, 17, "all", bin.path, "BINARY", static_cast<int>(codes.size()), codes,
+                                              s.RESOLDB, s.PROTTYPDB, s.SEQDB, s.ISEQDB, s.NSEQDB, s.MRESDB);
+  Store r;
+  for (auto _ : state) {
+    r.read(bin.path, "BINARY");
+    benchmark::DoNotOptimize(r.SEQDB.data());
+  }
+  state.counters["chains"] = ALLOC_ROUTINES::GETDIM1STRVARS(r.CODEP);
+}
+BENCHMARK(BM_ReadSequenceDbBinary)->Unit(benchmark::kMillisecond);
+
+// One local alignment of two 400-residue chains with traceback.
+void BM_LocalAlignmentCells(benchmark::State& state) {
+  setup_once();
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> aa(1, 20);
+  std::vector<std::int8_t> a(400), b(400);
+  for (auto& x : a) x = static_cast<std::int8_t>(aa(rng));
+  for (auto& x : b) x = static_cast<std::int8_t>(aa(rng));
+  velk::FArray<int, 2> S;
+  S.resize2(1, 21, 1, 21, false);
+  for (int j = 1; j <= 21; ++j)
+    for (int i = 1; i <= 21; ++i) S(i, j) = i == j ? 5 : -1;
+  std::vector<int> A1(800), A2(800);
+  for (auto _ : state) {
+    int score = 0, n = 0;
+    SEQFILTER_MODULE::ALIGN_LINGP_SW(S, 21, 0, -10, -1, a, b, 400, 400, score, A1, A2, n, 800, true);
+    benchmark::DoNotOptimize(score);
+  }
+  state.counters["cells/s"] = benchmark::Counter(400.0 * 400.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LocalAlignmentCells)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,388 @@
+// READ_SEQUENCE_DB_MODULE: fills the sequence database store from a text
+// database (PIR or FASTA entries, read one entry at a time by the alignment
+// file reader, in a counting and a storing pass) or from the binary
+// database file (framed records: N and the residue total; starts; lengths;
+// resolutions; entry types; one code record and one residue record a chain).
+#include "commands/read_sequence_db_module.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "commands/read_alignment_module.h"
+#include "routines/alloc_routines.h"
+#include "routines/atom_residue_routines.h"
+#include "routines/io_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/unformatted.h"
+#include "support/units.h"
+
+namespace READ_SEQUENCE_DB_MODULE {
+
+namespace {
+
+constexpr int kCodeChars = 150;  // characters of a chain code
+constexpr int kHeaderScan = 80;  // characters of a line read for its header
+// Comment lines of a database are passed over: counted, never stored.
+constexpr int kAnyComments = std::numeric_limits<int>::max();
+
+bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string left_adjusted(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+// Residue type index of every character, looked up once per read.  An index
+// that a signed byte cannot hold is stored as 0 (unknown).
+std::array<std::int8_t, 256> residue_codes() {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int k = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, static_cast<char>(c)));
+    t[static_cast<std::size_t>(c)] = (k >= 0 && k <= 127) ? static_cast<std::int8_t>(k) : std::int8_t{0};
+  }
+  return t;
+}
+
+bool open_old(int unit, std::string_view fname, std::string_view form) {
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(unit, fname, "OLD", "SEQUENTIAL", form, 3, 1, ios, compressed);
+  // The unpacked copy is not needed once the stream is open.
+  IO_ROUTINES::UNPREPFIL(fname, compressed);
+  return ios == 0;
+}
+
+// Shared steps of the two code-list readers; code_of gives the code of a
+// line, or false for a line that gives none.
+template <typename CodeOf>
+void read_code_list(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool count_only,
+                    std::string_view tag, CodeOf code_of) {
+  ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+  if (!open_old(unit, fname, "FORMATTED")) return;
+  std::string line, code;
+  int n = 0;
+  while (velk::units::read_line(unit, line) == 0) {
+    if (!code_of(line, code)) continue;
+    ++n;
+    if (count_only) continue;
+    if (n > MAXCHN) IO_ROUTINES::WRTMSG(223, tag, {.I1 = n, .I2 = MAXCHN, .S1 = "MAXCHN"});
+    ALLOC_ROUTINES::SET1STRVARS(CODEP, n, code, tag);
+  }
+  if (count_only) MAXCHN = n;
+  velk::units::close(unit);
+}
+
+}  // namespace
+
+void CLEAN_SEQ(std::span<std::int8_t> codes, int& n) {
+  const int m = std::clamp(n, 0, static_cast<int>(codes.size()));
+  int kept = 0;
+  for (int i = 0; i < m; ++i) {
+    int c = codes[static_cast<std::size_t>(i)];
+    if (c == 22) c = 12;
+    if (c == 23) c = 14;
+    if (c >= 1 && c <= 20) codes[static_cast<std::size_t>(kept++)] = static_cast<std::int8_t>(c);
+  }
+  n = kept;
+}
+
+void READ_SEQUENCE_LIST1(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool fasta,
+                         bool count_only) {
+  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list1",
+                 [fasta](std::string& line, std::string& code) {
+                   if (static_cast<int>(line.size()) > kHeaderScan) line.resize(kHeaderScan);
+                   if (fasta) {
+                     if (!starts(line, ">")) return false;
+                     const std::size_t e = line.find(' ', 1);
+                     code = left_adjusted(line.substr(1, e == std::string::npos ? e : e - 1));
+                   } else {
+                     if (!starts(line, ">P1;")) return false;
+                     code = left_adjusted(line.substr(4));
+                   }
+                   return true;
+                 });
+}
+
+void READ_SEQUENCE_LIST2(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool count_only) {
+  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list2",
+                 [](const std::string& line, std::string& code) {
+                   code = velk::fit(line, kCodeChars);
+                   return true;
+                 });
+}
+
+void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray<int, 1>& ISEQDB,
+                       velk::FArray<int, 1>& NSEQDB, velk::FArray<std::int8_t, 1>& SEQDB, TYPES::STRVARS& CODEP,
+                       velk::FArray<float, 1>& RESOLDB, velk::FArray<std::string, 1>& PROTTYPDB, int MAXCHN,
+                       int buflen, int& NRESDB, int MRESDB, bool fasta, bool clean, int minlen, int maxlen,
+                       bool count_only) {
+  constexpr std::string_view tag = "read_sequence_db1";
+  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(CODEP);
+  // Chains are stored only within the arrays as they are.
+  const int maxchn = std::min({MAXCHN, ISEQDB.extent(), NSEQDB.extent(), RESOLDB.extent(), PROTTYPDB.extent()});
+  const int mresdb = std::min(MRESDB, SEQDB.extent());
+  NRESDB = 0;
+  if (maxchn < 1) {
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+    return;
+  }
+  ISEQDB(1) = 1;
+  const auto codes = residue_codes();
+
+  // One entry at a time: a one-entry alignment buffer of buflen positions.
+  const int maxres = std::max(buflen, 1);
+  std::vector<int> ialn(static_cast<std::size_t>(maxres));
+  std::vector<std::string> caln(static_cast<std::size_t>(maxres), std::string(1, ' '));
+  std::string prottyp(80, ' '), name(80, ' '), source(80, ' ');
+  std::array<std::string, 2> range{std::string(5, ' '), std::string(5, ' ')}, alnchn{" ", " "};
+  std::array<float, 1> resol{-1.0f}, rfactr{-1.0f};
+  std::array<std::string, 1> comment{std::string(80, ' ')};
+  std::array<bool, 1> codein{false};
+  TYPES::STRVARS wanted, atmcodes;
+
+  bool opened = false;
+  int k = 1;  // next free chain slot
+  for (int i = 1; i <= n && k <= maxchn; ++i) {
+    // 1. The entry of code i, reading on from the current position; a code
+    // earlier in the file is searched again from the start.
+    const std::string code = ALLOC_ROUTINES::GET1STRVARS(CODEP, i);
+    int nseq = 0, naln = 0, ncomment = 0, ieof = 0;
+    auto read_entry = [&](bool reopen) {
+      ALLOC_ROUTINES::SETDIM1STRVARS(wanted, 0, tag);
+      ALLOC_ROUTINES::SET1STRVARS(wanted, 1, code, tag);
+      READ_ALIGNMENT_MODULE::RDPIR(unit, unit2, fname, 1, maxres, ialn, caln, nseq, naln, wanted,
+                                   std::span<std::string>(&prottyp, 1), atmcodes, std::span<std::string>(&name, 1),
+                                   std::span<std::string>(&source, 1), range, alnchn, resol, rfactr, comment,
+                                   ncomment, kAnyComments, codein, "@", "", false, false, false, reopen, false, ieof, false,
+                                   fasta, count_only);
+    };
+    const int errors = IO_ROUTINES::control_value(8, 1);
+    read_entry(!opened);
+    opened = true;
+    if (IO_ROUTINES::control_value(8, 1) > errors && IO_ROUTINES::RECOVER(0)) break;
+    if (nseq == 0 && i > 1) {
+      read_entry(true);
+      if (IO_ROUTINES::control_value(8, 1) > errors && IO_ROUTINES::RECOVER(0)) break;
+    }
+    const int length = nseq > 0 ? naln : 0;
+    NSEQDB(k) = length;
+
+    // 2. Counting: the chains long enough before cleaning.
+    if (count_only) {
+      if (length >= minlen) {
+        ALLOC_ROUTINES::SET1STRVARS(CODEP, k, code, tag);
+        ++k;
+      }
+      continue;
+    }
+
+    // 3. Storing.  A chain already shorter than the window is not stored
+    // (cleaning only shortens), so a short chain at the end of the file
+    // cannot reach past the sizes of the counting pass.
+    if (length < minlen) continue;
+    const long long end = static_cast<long long>(ISEQDB(k)) + length - 1;
+    if (end > mresdb) {
+      IO_ROUTINES::WRTMSG(223, tag, {.I1 = static_cast<int>(std::min<long long>(end, 0x7fffffff)), .I2 = MRESDB,
+                                     .S1 = "MRESDB"});
+      continue;
+    }
+    const std::size_t s = static_cast<std::size_t>(ISEQDB(k) - 1);
+    std::int8_t* chain = SEQDB.data() + s;
+    for (int j = 0; j < length; ++j)
+      chain[j] = codes[static_cast<unsigned char>(velk::ch(caln[static_cast<std::size_t>(j)], 1))];
+    int kept = length;
+    if (clean) CLEAN_SEQ(std::span<std::int8_t>(chain, static_cast<std::size_t>(length)), kept);
+    NSEQDB(k) = kept;
+    if (kept < minlen || kept > maxlen) continue;
+    ALLOC_ROUTINES::SET1STRVARS(CODEP, k, ALLOC_ROUTINES::GET1STRVARS(wanted, 1), tag);
+    RESOLDB(k) = resol[0];
+    velk::assign_field(PROTTYPDB(k), prottyp.find("structure") != std::string::npos ? "X" : "S");
+    ++k;
+    if (k <= maxchn) ISEQDB(k) = ISEQDB(k - 1) + NSEQDB(k - 1);
+  }
+
+  // 4. The accepted chains.
+  velk::units::close(unit);
+  ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, k - 1, tag);
+  long long total = 0;
+  for (int j = 1; j < k; ++j) total += NSEQDB(j);
+  NRESDB = static_cast<int>(std::min<long long>(total, 0x7fffffff));
+}
+
+bool READ_SEQUENCE_DB2(int unit, std::string_view fname, velk::FArray<int, 1>& ISEQDB, velk::FArray<int, 1>& NSEQDB,
+                       velk::FArray<std::int8_t, 1>& SEQDB, TYPES::STRVARS& CODEP, velk::FArray<float, 1>& RESOLDB,
+                       velk::FArray<std::string, 1>& PROTTYPDB, int MAXCHN, int& NRESDB, int MRESDB,
+                       bool count_only) {
+  namespace U = velk::unformatted;
+  constexpr std::string_view tag = "read_sequence_db2";
+  (void)MAXCHN;
+  if (!open_old(unit, fname, "UNFORMATTED")) {
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+    NRESDB = 0;
+    return false;
+  }
+  U::Reader in(velk::units::stream(unit));
+  std::string rec;
+  // A damaged file: message 986 with the record number and the value at
+  // fault, an empty store.
+  auto reject = [&](int record, long long value) {
+    IO_ROUTINES::WRTMSG(986, tag,
+                        {.I1 = record, .I2 = static_cast<int>(std::clamp<long long>(value, -0x7fffffff, 0x7fffffff)),
+                         .S1 = velk::trimmed(fname)});
+    velk::units::close(unit);
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+    NRESDB = 0;
+    return false;
+  };
+
+  // 1. N and the residue total.
+  if (!in.next(rec) || rec.size() != 8) return reject(1, static_cast<long long>(rec.size()));
+  const int n = U::get_int(rec, 0), total = U::get_int(rec, 4);
+  if (n < 0) return reject(1, n);
+  if (total < 0) return reject(1, total);
+
+  // 2. Starts and lengths: the index is checked before anything is stored.
+  std::string starts_rec, lengths_rec;
+  const std::size_t ints = 4 * static_cast<std::size_t>(n);
+  if (!in.next(starts_rec) || starts_rec.size() != ints) return reject(2, static_cast<long long>(starts_rec.size()));
+  if (!in.next(lengths_rec) || lengths_rec.size() != ints)
+    return reject(3, static_cast<long long>(lengths_rec.size()));
+  long long next = 1;
+  for (int i = 0; i < n; ++i) {
+    const int start = U::get_int(starts_rec, 4 * static_cast<std::size_t>(i));
+    const int len = U::get_int(lengths_rec, 4 * static_cast<std::size_t>(i));
+    if (start != next) return reject(2, start);
+    if (len < 0) return reject(3, len);
+    next += len;
+  }
+  if (next - 1 != total) {
+    IO_ROUTINES::WRTMSG(650, tag, {.I1 = static_cast<int>(std::min<long long>(next - 1, 0x7fffffff)), .I2 = total});
+    return reject(3, next - 1);
+  }
+  if (count_only) {
+    velk::units::close(unit);
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, n, tag);
+    NRESDB = total;
+    return true;
+  }
+
+  // 3. Room in the arrays the caller sized from the counting read.
+  const int room = std::min({ISEQDB.extent(), NSEQDB.extent(), RESOLDB.extent(), PROTTYPDB.extent()});
+  if (n > room) {
+    IO_ROUTINES::WRTMSG(223, tag, {.I1 = n, .I2 = room, .S1 = "MAXCHN"});
+    return reject(1, n);
+  }
+  if (total > std::min(MRESDB, SEQDB.extent())) {
+    IO_ROUTINES::WRTMSG(223, tag, {.I1 = total, .I2 = MRESDB, .S1 = "MRESDB"});
+    return reject(1, total);
+  }
+
+  // 4. Resolutions, entry types, codes and residues, every record checked
+  // for its size before it is stored.
+  std::string resol_rec, types_rec;
+  if (!in.next(resol_rec) || resol_rec.size() != ints) return reject(4, static_cast<long long>(resol_rec.size()));
+  if (!in.next(types_rec) || types_rec.size() != static_cast<std::size_t>(n))
+    return reject(5, static_cast<long long>(types_rec.size()));
+  std::vector<std::string> codes(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    if (!in.next(rec) || rec.size() != kCodeChars) return reject(5 + i, static_cast<long long>(rec.size()));
+    codes[static_cast<std::size_t>(i - 1)] = rec;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t at = 4 * static_cast<std::size_t>(i - 1);
+    const int start = U::get_int(starts_rec, at), len = U::get_int(lengths_rec, at);
+    if (!in.next(rec) || rec.size() != static_cast<std::size_t>(len))
+      return reject(5 + n + i, static_cast<long long>(rec.size()));
+    std::copy(rec.begin(), rec.end(), reinterpret_cast<char*>(SEQDB.data()) + (start - 1));
+    ISEQDB(i) = start;
+    NSEQDB(i) = len;
+    RESOLDB(i) = U::get_real(resol_rec, at);
+    velk::assign_field(PROTTYPDB(i), std::string(1, types_rec[static_cast<std::size_t>(i - 1)]));
+  }
+  velk::units::close(unit);
+  ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, n, tag);
+  for (int i = 1; i <= n; ++i) ALLOC_ROUTINES::SET1STRVARS(CODEP, i, codes[static_cast<std::size_t>(i - 1)], tag);
+  NRESDB = total;
+  return true;
+}
+
+void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_view chains_list,
+                      std::string_view fname, std::string_view format, int& MAXCHN, TYPES::STRVARS& CODEP,
+                      velk::FArray<float, 1>& RESOLDB, velk::FArray<std::string, 1>& PROTTYPDB,
+                      velk::FArray<std::int8_t, 1>& SEQDB, velk::FArray<int, 1>& ISEQDB,
+                      velk::FArray<int, 1>& NSEQDB, int& NRESDB, int& MRESDB, bool clean, int minlen, int maxlen) {
+  constexpr std::string_view tag = "read_sequence_db";
+  const bool fasta = STRING_ROUTINES::STRGIN(format, "FASTA");
+  const bool text = fasta || STRING_ROUTINES::STRGIN(format, "PIR");
+  const int errors = IO_ROUTINES::control_value(8, 1);
+  auto failed = [&]() { return IO_ROUTINES::control_value(8, 1) > errors && IO_ROUTINES::RECOVER(0); };
+
+  if (text) {
+    // 1. The codes: counted, the per-chain arrays sized, then stored.
+    const bool all = STRING_ROUTINES::STRGIN(chains_list, "all");
+    auto list = [&](bool count_only) {
+      if (all)
+        READ_SEQUENCE_LIST1(unit, fname, CODEP, MAXCHN, fasta, count_only);
+      else
+        READ_SEQUENCE_LIST2(unit, chains_list, CODEP, MAXCHN, count_only);
+    };
+    list(true);
+    ALLOC_ROUTINES::UPDATE_MAXCHN(report, MAXCHN, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP), ISEQDB, NSEQDB, RESOLDB,
+                                  PROTTYPDB);
+    if (!failed()) list(false);
+    // 2. The entries: counted, the residue store sized, then stored.
+    if (!failed())
+      READ_SEQUENCE_DB1(unit, unit2, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, 1, NRESDB,
+                        MRESDB, fasta, clean, minlen, maxlen, true);
+    if (failed()) {
+      ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+      NRESDB = 0;
+    }
+    const int ncount = ALLOC_ROUTINES::GETDIM1STRVARS(CODEP);
+    int longest = 0;
+    for (int i = 1; i <= ncount; ++i) longest = std::max(longest, NSEQDB(i));
+    ALLOC_ROUTINES::UPDATE_MRESDB(report, 0, MRESDB, NRESDB, SEQDB);
+    if (!failed())
+      READ_SEQUENCE_DB1(unit, unit2, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, longest,
+                        NRESDB, MRESDB, fasta, clean, minlen, maxlen, false);
+    if (failed()) {
+      ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+      NRESDB = 0;
+    }
+  } else {
+    // Binary form: every chain, as stored.
+    if (READ_SEQUENCE_DB2(unit, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, NRESDB, MRESDB,
+                          true)) {
+      ALLOC_ROUTINES::UPDATE_MAXCHN(report, MAXCHN, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP), ISEQDB, NSEQDB, RESOLDB,
+                                    PROTTYPDB);
+      ALLOC_ROUTINES::UPDATE_MRESDB(report, 0, MRESDB, NRESDB, SEQDB);
+      READ_SEQUENCE_DB2(unit, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, NRESDB, MRESDB, false);
+    }
+  }
+
+  // 3. The summary.
+  const int n = ALLOC_ROUTINES::GETDIM1STRVARS(CODEP);
+  long long residues = 0;
+  int longest = 0;
+  for (int i = 1; i <= n; ++i) {
+    residues += NSEQDB(i);
+    longest = std::max(longest, NSEQDB(i));
+  }
+  namespace units = velk::units;
+  units::write_line(logunit, "");
+  units::write_line(logunit, "SEQ_DATABASE_FILE         : " + std::string(velk::trimmed(fname)));
+  units::write_line(logunit, "SEQ_DATABASE_FORMAT       : " + std::string(velk::trimmed(format)));
+  units::write_line(logunit, "CHAINS_LIST               : " + std::string(velk::trimmed(chains_list)));
+  units::write_line(logunit, "CLEAN_SEQUENCES           : " + velk::fmt_L(clean, 9));
+  units::write_line(logunit, "MINMAX_DB_SEQ_LEN         : " + velk::fmt_I(minlen, 9) + velk::fmt_I(maxlen, 9));
+  units::write_line(logunit, "Number of sequences       : " + velk::fmt_I(n, 9));
+  units::write_line(logunit, "Number of residues        : " + velk::fmt_I(residues, 9));
+  units::write_line(logunit, "Length of longest sequence: " + velk::fmt_I(longest, 9));
+  units::write_line(logunit, "");
+}
+
+}  // namespace READ_SEQUENCE_DB_MODULE
