@@ -24,14 +24,9 @@ void ACT104() { READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, velk::frame::svar(76
 // Does nothing.
 void ACT108() {}
 
-void ACT109() { TOP_ROUTINES::command_not_built(109); }
 // Does nothing.
 void ACT112() {}
 
-void ACT113() { TOP_ROUTINES::command_not_built(113); }
-void ACT114() { TOP_ROUTINES::command_not_built(114); }
-void ACT115() { TOP_ROUTINES::command_not_built(115); }
-void ACT116() { TOP_ROUTINES::command_not_built(116); }
 void ACT118() { TOP_ROUTINES::command_not_built(118); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.

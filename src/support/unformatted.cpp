@@ -23,6 +23,18 @@ std::int32_t get_int(std::string_view rec, std::size_t at) {
 
 float get_real(std::string_view rec, std::size_t at) { return std::bit_cast<float>(get_int(rec, at)); }
 
+void put_double(std::string& rec, double v) {
+  const auto u = std::bit_cast<std::uint64_t>(v);
+  put_int(rec, static_cast<std::int32_t>(static_cast<std::uint32_t>(u)));
+  put_int(rec, static_cast<std::int32_t>(static_cast<std::uint32_t>(u >> 32)));
+}
+
+double get_double(std::string_view rec, std::size_t at) {
+  const auto lo = static_cast<std::uint32_t>(get_int(rec, at));
+  const auto hi = static_cast<std::uint32_t>(get_int(rec, at + 4));
+  return std::bit_cast<double>(static_cast<std::uint64_t>(hi) << 32 | lo);
+}
+
 bool write_record(int unit, std::string_view rec) {
   if (rec.size() > 0x7fffffffu) return false;
   std::string framed;

@@ -17,6 +17,9 @@ void put_real(std::string& rec, float v);
 // that four bytes are there).
 std::int32_t get_int(std::string_view rec, std::size_t at);
 float get_real(std::string_view rec, std::size_t at);
+// The same for an IEEE double-precision real (eight bytes).
+void put_double(std::string& rec, double v);
+double get_double(std::string_view rec, std::size_t at);
 
 // Writes one framed record on a numbered unit (through the unit table, so
 // that a file opened in place ends after the last record written); false

@@ -1,0 +1,80 @@
+// Speed of the profile search scan: cells per second of the score-only
+// local alignment of a 300-position scoring matrix against 2,000 random
+// chains of 50 to 550 residues (one database pass of a search iteration),
+// and of the full aligner with traceback on one 300-residue hit.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "commands/build_profile_module.h"
+
+namespace {
+
+constexpr int NRR = 21;
+
+struct Scan {
+  velk::FArray<std::int16_t, 2> pssm;
+  std::vector<std::vector<int>> chains;
+  long long cells = 0;
+};
+
+const Scan& scan() {
+  static Scan s = [] {
+    Scan t;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> score(-300, 250), aa(1, 20), len(50, 550);
+    t.pssm.resize2(1, 300, 1, NRR, false);
+    for (int i = 1; i <= 300; ++i) {
+      for (int r = 1; r < NRR; ++r) t.pssm(i, r) = static_cast<std::int16_t>(score(rng));
+      t.pssm(i, NRR) = 0;
+    }
+    for (int c = 0; c < 2000; ++c) {
+      std::vector<int> q(static_cast<std::size_t>(len(rng)));
+      for (int& r : q) r = aa(rng);
+      t.cells += 300LL * static_cast<long long>(q.size());
+      t.chains.push_back(std::move(q));
+    }
+    return t;
+  }();
+  return s;
+}
+
+void BM_ScoreOnlyScan(benchmark::State& state) {
+  const Scan& s = scan();
+  long long total = 0;
+  for (auto _ : state) {
+    for (const auto& q : s.chains) {
+      int score = 0;
+      BUILD_PROFILE_MODULE::FASTLDP_SCOREONLY(s.pssm, q, 300, static_cast<int>(q.size()), -700, -70, NRR, 0, score);
+      total += score;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(s.cells) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScoreOnlyScan)->Unit(benchmark::kMillisecond);
+
+void BM_FullAlignmentOfAHit(benchmark::State& state) {
+  const Scan& s = scan();
+  std::vector<int> q(300);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> aa(1, 20);
+  for (int& r : q) r = aa(rng);
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 600, false);
+  a2.resize1(1, 600, false);
+  for (auto _ : state) {
+    int score = 0, naln = 0;
+    BUILD_PROFILE_MODULE::ALIGN_LINGP_PROF5(s.pssm, q, 300, 300, -700, -70, score, a1, a2, naln, 600, 0, NRR, true);
+    benchmark::DoNotOptimize(naln);
+  }
+  state.counters["cells/s"] = benchmark::Counter(90000.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullAlignmentOfAHit)->Unit(benchmark::kMillisecond);
+
+}  // namespace

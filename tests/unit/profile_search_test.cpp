@@ -1,0 +1,370 @@
+// Profile search routines: weights and the scoring matrix, the local
+// aligners and their traceback, writing hits into a growing profile, and
+// the score statistics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "align_test_support.h"
+#include "commands/build_profile_module.h"
+#include "definitions/residues_common.h"
+#include "routines/atom_residue_routines.h"
+
+namespace {
+
+namespace BP = BUILD_PROFILE_MODULE;
+constexpr int NRR = 21;
+
+class ProfileSearch : public velk_test::AlignmentTest {
+ protected:
+  // Rows of one-letter codes ("-" gap) as profile cells.
+  static velk::FArray<int, 2> cells(const std::vector<std::string>& rows, int extra_positions = 0,
+                                    int extra_rows = 0) {
+    velk::FArray<int, 2> p;
+    const int npos = static_cast<int>(rows[0].size());
+    p.resize2(1, npos + extra_positions, 1, static_cast<int>(rows.size()) + extra_rows, false);
+    for (int j = 1; j <= static_cast<int>(rows.size()); ++j)
+      for (int i = 1; i <= npos; ++i)
+        p(i, j) = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, rows[j - 1][i - 1]));
+    return p;
+  }
+  static std::vector<int> seq(const std::string& s) {
+    std::vector<int> v;
+    for (char c : s) v.push_back(ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)));
+    return v;
+  }
+  static std::string row(const velk::FArray<int, 2>& p, int j, int npos) {
+    std::string s;
+    for (int i = 1; i <= npos; ++i) s += p(i, j) == -1 ? "?" : ATOM_RESIDUE_ROUTINES::INT2CHR(p(i, j));
+    return s;
+  }
+  // A scoring matrix with `match` for type seq[i-1] at position i and
+  // `other` elsewhere; the gap column 0.
+  static velk::FArray<std::int16_t, 2> diagonal_pssm(const std::vector<int>& s, int match, int other) {
+    velk::FArray<std::int16_t, 2> m;
+    m.resize2(1, static_cast<int>(s.size()), 1, NRR, false);
+    for (int i = 1; i <= static_cast<int>(s.size()); ++i)
+      for (int r = 1; r < NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == s[static_cast<std::size_t>(i - 1)] ? match : other);
+    return m;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Weights and scoring matrix.
+// ---------------------------------------------------------------------------
+
+// Identical sequences share the weight so the frequencies are those of one
+// of them; at a position with gaps the frequencies sum to the share of the
+// sequences with a residue there; the gap type has no frequency.
+TEST_F(ProfileSearch, WeightedFrequencies) {
+  struct Case {
+    std::vector<std::string> rows;
+    int pos;
+    char type;
+    float f;
+  };
+  const std::vector<Case> cases = {
+      {{"ACD"}, 2, 'C', 1.0f},
+      {{"ACD", "ACD"}, 2, 'C', 1.0f},
+      {{"ACD", "AC-"}, 3, 'D', 2.0f / 3.0f},  // weights 2 and 1: the gapped row holds a third
+      {{"ACD", "AWD", "AWD"}, 2, 'C', 3.5f / 9.0f},  // weights 7/6, 11/12, 11/12 of 3
+      {{"ACD", "AWD", "AWD"}, 2, 'W', 5.5f / 9.0f},
+  };
+  for (const Case& c : cases) {
+    velk::FArray<int, 2> p = cells(c.rows);
+    velk::FArray<float, 1> W, A, B;
+    velk::FArray<float, 2> F;
+    BP::GET_SEQ_WGHT(p, static_cast<int>(c.rows.size()), static_cast<int>(c.rows[0].size()), W, A, B, NRR, F, false);
+    const int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c.type));
+    EXPECT_NEAR(F(c.pos, t), c.f, 1e-6) << c.rows.size() << " rows, position " << c.pos;
+    EXPECT_EQ(F(c.pos, RESIDUES_COMMON::IGAPTYP), 0.0f);
+  }
+}
+
+// The scoring matrix: the observed residue scores best at its position, the
+// gap column is 0, a position without amino acids has the lowest score and
+// never an undefined value, and huge pseudo-count terms saturate.
+TEST_F(ProfileSearch, ScoringMatrix) {
+  velk::FArray<int, 2> irr;
+  irr.resize2(1, NRR, 1, NRR, false);
+  for (int k = 1; k <= NRR; ++k)
+    for (int j = 1; j <= NRR; ++j) irr(k, j) = k == j ? 1000 : 300;
+  velk::FArray<int, 2> p = cells({"AC-", "AW-"});
+  velk::FArray<std::int16_t, 2> m;
+  BP::GET_PSSM_PC1(m, 3, 2, irr, NRR, p, -500, 0.005f);
+  const int A = ATOM_RESIDUE_ROUTINES::ICHR2INT("A"), C = ATOM_RESIDUE_ROUTINES::ICHR2INT("C");
+  for (int r = 1; r < NRR; ++r) {
+    if (r == A) continue;
+    EXPECT_GT(m(1, A), m(1, r));
+  }
+  EXPECT_GT(m(2, C), m(2, A));
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(m(i, NRR), 0);
+  for (int r = 1; r < NRR; ++r) EXPECT_EQ(m(3, r), -32768);
+  // exp() of the pseudo-count terms overflows: the scores saturate.
+  BP::GET_PSSM_PC1(m, 3, 2, irr, NRR, p, 0, 5.0f);
+  EXPECT_EQ(m(1, A), 32767);
+}
+
+// ---------------------------------------------------------------------------
+// Local aligners.
+// ---------------------------------------------------------------------------
+
+// A sequence that matches the profile position by position is aligned as
+// the diagonal, and the score-only scan gives the same score.
+TEST_F(ProfileSearch, DiagonalAlignment) {
+  const auto s = seq("ACDEFG");
+  const auto m = diagonal_pssm(s, 10, -10);
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 12, false);
+  a2.resize1(1, 12, false);
+  int score = 0, naln = 0, fast = 0;
+  BP::ALIGN_LINGP_PROF5(m, s, 6, 6, -5, -1, score, a1, a2, naln, 12, 0, NRR, true);
+  BP::FASTLDP_SCOREONLY(m, s, 6, 6, -5, -1, NRR, 0, fast);
+  EXPECT_EQ(score, 60);
+  EXPECT_EQ(fast, 60);
+  ASSERT_EQ(naln, 6);
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(a1(k), k);
+    EXPECT_EQ(a2(k), k);
+  }
+}
+
+// One profile position whose only positive score is that of the fifth
+// residue: the full aligner takes it alone, the score-only scan charges the
+// four residues before it on its border.
+TEST_F(ProfileSearch, ScoreOnlyBorderCharges) {
+  const auto s = seq("WWWWC");
+  velk::FArray<std::int16_t, 2> m;
+  m.resize2(1, 1, 1, NRR, false);
+  m.fill(-20);
+  m(1, s[4]) = 30;
+  m(1, NRR) = 0;
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 6, false);
+  a2.resize1(1, 6, false);
+  int score = 0, naln = 0, fast = 0;
+  BP::ALIGN_LINGP_PROF5(m, s, 1, 5, -3, -2, score, a1, a2, naln, 6, 0, NRR, true);
+  BP::FASTLDP_SCOREONLY(m, s, 1, 5, -3, -2, NRR, 0, fast);
+  EXPECT_EQ(score, 30);
+  ASSERT_EQ(naln, 1);
+  EXPECT_EQ(a2(1), 5);
+  EXPECT_EQ(fast, std::max(0, 30 - 3 + 4 * -2));
+}
+
+// An insertion of 40000 residues between two matched positions: gap
+// lengths beyond 16 bits are traced back whole.
+TEST_F(ProfileSearch, LongInsertionTracedBack) {
+  const int len = 40002;
+  std::vector<int> s(static_cast<std::size_t>(len), ATOM_RESIDUE_ROUTINES::ICHR2INT("W"));
+  s.front() = s.back() = ATOM_RESIDUE_ROUTINES::ICHR2INT("A");
+  velk::FArray<std::int16_t, 2> m;
+  m.resize2(1, 2, 1, NRR, false);
+  m.fill(-32768);
+  m(1, s.front()) = m(2, s.front()) = 32767;
+  m(1, NRR) = m(2, NRR) = 0;
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, len + 2, false);
+  a2.resize1(1, len + 2, false);
+  int score = 0, naln = 0;
+  BP::ALIGN_LINGP_PROF5(m, s, 2, len, -1, -1, score, a1, a2, naln, len + 2, 32000, NRR, true);
+  EXPECT_EQ(score, 2 * (32767 + 32000) - 1 - 40000);
+  ASSERT_EQ(naln, len);
+  EXPECT_EQ(a1(1), 1);
+  EXPECT_EQ(a1(2), 0);
+  EXPECT_EQ(a2(len - 1), len - 1);
+  EXPECT_EQ(a1(len), 2);
+}
+
+// Lists too short for the alignment: message 252, the pairs stored so far.
+TEST_F(ProfileSearch, TracebackCapacity) {
+  const auto s = seq("ACDEFG");
+  const auto m = diagonal_pssm(s, 10, -10);
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 12, false);
+  a2.resize1(1, 12, false);
+  int score = 0, naln = 0;
+  BP::ALIGN_LINGP_PROF5(m, s, 6, 6, -5, -1, score, a1, a2, naln, 4, 0, NRR, true);
+  EXPECT_EQ(count_msg(252), 1);
+  EXPECT_EQ(naln, 3);
+  EXPECT_EQ(a1(1), 6);  // in the order found, from the alignment's end
+}
+
+// No positive cell: message 251 and no pairs.
+TEST_F(ProfileSearch, NoPositiveCell) {
+  const auto s = seq("ACD");
+  const auto m = diagonal_pssm(s, -1, -10);
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 6, false);
+  a2.resize1(1, 6, false);
+  int score = 0, naln = 0;
+  BP::ALIGN_LINGP_PROF5(m, s, 3, 3, -5, -1, score, a1, a2, naln, 6, 0, NRR, true);
+  EXPECT_EQ(count_msg(251), 1);
+  EXPECT_EQ(score, 0);
+  EXPECT_EQ(naln, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Writing hits into the profile.
+// ---------------------------------------------------------------------------
+
+// Hits aligned to the same 5-column profile: the first with two inserted
+// residues opens two columns; the second with the same insertion uses
+// them; the third without it gets gaps there; without growth the
+// insertion is dropped.
+TEST_F(ProfileSearch, HitsGrowTheProfile) {
+  velk::FArray<int, 2> p = cells({"ACDEF", "ACDEF"}, 10, 3);
+  int npos = 5;
+  const auto hit = seq("CDWWE");
+  // Pairs: (2,1) (3,2) (0,3) (0,4) (4,5).
+  auto lists = [](std::vector<int> x, std::vector<int> y, velk::FArray<int, 1>& a1, velk::FArray<int, 1>& a2) {
+    a1.resize1(1, static_cast<int>(x.size()) + 1, false);
+    a2.resize1(1, static_cast<int>(x.size()) + 1, false);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      a1(static_cast<int>(k) + 1) = x[k];
+      a2(static_cast<int>(k) + 1) = y[k];
+    }
+  };
+  velk::FArray<int, 1> a1, a2;
+  lists({2, 3, 0, 0, 4}, {1, 2, 3, 4, 5}, a1, a2);
+  int ng = 0, k = 0;
+  BP::COUNT_GAPS(a1, 5, ng);
+  EXPECT_EQ(ng, 2);
+  ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 3, hit, 5, a1, a2, 5, k));
+  EXPECT_EQ(npos, 7);
+  EXPECT_EQ(k, 5);
+  EXPECT_EQ(row(p, 1, 7), "ACD??EF");
+  EXPECT_EQ(row(p, 3, 7), "-CDWWE-");
+  int nid = 0, neq = 0;
+  float fid = 0;
+  BP::GET_ID_EQV(p, 3, 7, a2, k, NRR, nid, neq, fid);
+  EXPECT_EQ(nid, 3);
+  EXPECT_FLOAT_EQ(fid, 60.0f);  // 3 of the 5 residues covered
+  // Same insertion again: no new columns.
+  lists({2, 3, 0, 0, 4}, {1, 2, 3, 4, 5}, a1, a2);
+  ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 4, hit, 5, a1, a2, 5, k));
+  EXPECT_EQ(npos, 7);
+  EXPECT_EQ(row(p, 4, 7), "-CDWWE-");
+  // No insertion: pairs (0, 0) give gaps in the inserted columns.
+  const auto plain = seq("CDEF");
+  lists({2, 3, 4, 5}, {1, 2, 3, 4}, a1, a2);
+  ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 5, plain, 4, a1, a2, 4, k));
+  EXPECT_EQ(k, 6);
+  EXPECT_EQ(row(p, 5, 7), "-CD--EF");
+  BP::PROFILE_CONVERT(p, 5, 7);
+  EXPECT_EQ(row(p, 1, 7), "ACD--EF");
+  // Growth off: the insertion is dropped.
+  velk::FArray<int, 2> q = cells({"ACDEF"}, 0, 1);
+  lists({2, 3, 0, 0, 4}, {1, 2, 3, 4, 5}, a1, a2);
+  int nout = 0;
+  BP::DISPERSE6_EN(q, 2, 5, hit, 5, a1, a2, 5, nout, k);
+  EXPECT_EQ(nout, 5);
+  EXPECT_EQ(row(q, 2, 5), "-CDE-");
+}
+
+TEST_F(ProfileSearch, SequenceInProfile) {
+  velk::FArray<int, 1> ip;
+  ip.resize1(1, 3, false);
+  ip(1) = 0;
+  ip(2) = 7;
+  ip(3) = 9;
+  EXPECT_FALSE(BP::IS_SEQ_IN_PROFILE(ip, 0, 7));
+  EXPECT_TRUE(BP::IS_SEQ_IN_PROFILE(ip, 2, 7));
+  EXPECT_FALSE(BP::IS_SEQ_IN_PROFILE(ip, 2, 9));
+}
+
+// ---------------------------------------------------------------------------
+// Score statistics.
+// ---------------------------------------------------------------------------
+
+TEST_F(ProfileSearch, ExtremeValueConstants) {
+  struct Case {
+    double z, e_over_n;
+  };
+  for (const Case c : {Case{0.0, 0.42962}, Case{3.0, 0.011904}, Case{5.0, 0.00092065}}) {
+    std::vector<double> z(1000, c.z), e(1000);
+    BP::GET_EVALUE(z, 1000, e);
+    EXPECT_NEAR(e[0] / 1000.0, c.e_over_n, c.e_over_n * 2e-4) << "z = " << c.z;
+  }
+  struct Ks {
+    float lambda, p, tol;
+  };
+  for (const Ks c : {Ks{0.0f, 1.0f, 0.0f}, Ks{1.0f, 0.27f, 0.005f}, Ks{2.0f, 0.00067f, 0.00001f}})
+    EXPECT_NEAR(BP::PROBKS(c.lambda), c.p, c.tol) << "lambda = " << c.lambda;
+}
+
+// A z-score on a bin's lower edge counts in that bin; one on the upper end
+// of the last bin counts in none but in N.
+TEST_F(ProfileSearch, HistogramEdges) {
+  // The upper end of the last bin as the bins compute it (single precision).
+  const double top = -4.0f + 121 * 0.1f;
+  std::vector<double> z = {-4.0, -3.9f, top, 0.05};
+  velk::FArray<float, 1> x, y, g;
+  BP::GET_ZHIST(z, 4, -4.0f, 0.1f, 121, x, y);
+  EXPECT_FLOAT_EQ(x(1), -3.95f);
+  EXPECT_FLOAT_EQ(y(1), 1.0f / (0.1f * 4));
+  EXPECT_FLOAT_EQ(y(2), 1.0f / (0.1f * 4));
+  float total = 0;
+  for (int j = 1; j <= 121; ++j) total += y(j) * 0.1f * 4;
+  EXPECT_NEAR(total, 3.0f, 1e-5);
+  BP::GET_ZDISTR(x, 121, g);
+  float chi = -1;
+  BP::GET_CHISQ(121, y, g, chi);
+  EXPECT_GT(chi, 0.0f);
+}
+
+// Scores drawn from a + b ln L plus extreme-value noise: the regression
+// recovers the line and the spread, the z-scores fit the extreme-value
+// shape (small KS statistic), the sort leaves them ascending; degenerate
+// inputs end with message 995 instead of undefined values.
+TEST_F(ProfileSearch, LengthRegressionAndFit) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> len(40, 800);
+  std::extreme_value_distribution<double> gumbel(0.0, 1.0);
+  const int n = 20000;
+  std::vector<float> sc(n);
+  std::vector<int> ln(n);
+  for (int i = 0; i < n; ++i) {
+    ln[static_cast<std::size_t>(i)] = len(rng);
+    sc[static_cast<std::size_t>(i)] =
+        static_cast<float>(20.0 + 8.0 * std::log(ln[static_cast<std::size_t>(i)]) + 4.0 * gumbel(rng));
+  }
+  const std::vector<int> sw = {1, 1, 1, 1, 0};
+  float a = 0, b = 0, s = 0;
+  ASSERT_TRUE(BP::REGRESS_PARAM(sw, sc, ln, n, a, b, s));
+  // The extreme-value noise has mean 0.5772 * 4 and deviation 4 pi / sqrt 6.
+  EXPECT_NEAR(b, 8.0f, 0.5f);
+  EXPECT_NEAR(a + b * std::log(200.0f), 20.0f + 8.0f * std::log(200.0f) + 2.31f, 0.5f);
+  EXPECT_NEAR(s, 5.13f, 0.5f);
+  std::vector<double> z(n);
+  BP::GET_ZSCORE(sc, ln, n, a, b, s, z);
+  float d = 0, p = 0;
+  BP::KSSTAT(z, n, d, p);
+  EXPECT_LT(d, 0.05f);
+  EXPECT_TRUE(std::is_sorted(z.begin(), z.end()));
+
+  struct Bad {
+    const char* what;
+    std::vector<float> sc;
+    std::vector<int> ln;
+  };
+  const std::vector<Bad> bad = {{"one score", {1.0f}, {100}},
+                                {"one length", {1.0f, 2.0f, 3.0f, 4.0f}, {100, 100, 100, 100}},
+                                {"no scores", {}, {}}};
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.what);
+    const int before = count_msg(995);
+    EXPECT_FALSE(BP::REGRESS_PARAM(sw, c.sc, c.ln, static_cast<int>(c.sc.size()), a, b, s));
+    EXPECT_EQ(count_msg(995), before + 1);
+    EXPECT_EQ(s, 0.0f);
+  }
+  float d1 = 0, p1 = 0;
+  std::vector<double> one = {1.0};
+  BP::KSSTAT(one, 1, d1, p1);
+  EXPECT_EQ(d1, 0.0f);
+}
+
+}  // namespace
