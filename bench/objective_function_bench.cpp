@@ -6,7 +6,10 @@
 // its restraints taken from its own distances.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "bench_support.h"
@@ -99,6 +102,61 @@ void BM_ObjectiveWithGradient(benchmark::State& state) {
 BENCHMARK(BM_ObjectiveWithGradient)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// The restraint kinds of a real model on the same chain, 15 per atom: per
+// atom one bond (harmonic), an angle under a harmonic and a lower bound, a
+// dihedral under a cosine of periodicity 3 and a harmonic, and 10 distances
+// under the three distance forms.  Argument 2: 1 for the objective
+// function, 0 for the same restraints each through the general form routine
+// (the path every kind took before the in-place loops), for the ratio.
+void setup_mixed(int n, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
+  setup(n, false, s);
+  RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+  auto add = [](int form, int nmod, int feat, std::initializer_list<int> a, std::initializer_list<float> p) {
+    RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM, RC::PCSR,
+                               RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR, RC::NICSR, 7,
+                               std::span<const int>(a.begin(), a.size()), static_cast<int>(a.size()),
+                               std::span<const float>(p.begin(), p.size()), static_cast<int>(p.size()), form, nmod,
+                               feat, feat == 1 ? 1 : feat == 2 ? 2 : 3, 35);
+  };
+  for (int i = 1; i + 12 <= n; ++i) {
+    add(3, 0, 1, {i, i + 1}, {0.6f, 0.02f});
+    add(3, 0, 2, {i, i + 1, i + 2}, {1.9f, 0.05f});
+    add(1, 0, 2, {i, i + 1, i + 2}, {1.6f, 0.05f});
+    add(7, 3, 3, {i, i + 1, i + 2, i + 3}, {0.0f, 1.4f});
+    add(3, 0, 3, {i, i + 1, i + 2, i + 3}, {-1.0f, 0.3f});
+    for (int j = i + 2; j <= i + 11; ++j) add(1 + j % 3, 0, 1, {i, j}, {0.6f * (j - i), 0.5f});
+  }
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+}
+
+void BM_ObjectiveMixedKinds(benchmark::State& state) {
+  namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+  OF::RunSettings s;
+  setup_mixed(static_cast<int>(state.range(0)), s);
+  const bool objective = state.range(1) != 0;
+  for (auto _ : state) {
+    if (objective) {
+      benchmark::DoNotOptimize(OF::OBJFUNC(true, false, s));
+    } else {
+      std::fill_n(OPT_COMMON::DVX.data(), M::NATM, 0.0f);
+      std::fill_n(OPT_COMMON::DVY.data(), M::NATM, 0.0f);
+      std::fill_n(OPT_COMMON::DVZ.data(), M::NATM, 0.0f);
+      double e = 0.0;
+      for (int k = 1; k <= RC::NICSR; ++k) {
+        const int i = RC::INDCSR(k), na = RC::ITCSR(5, i), np = RC::ITCSR(6, i);
+        e += OF::FEATPDF2(true, 1.0f, RC::ITCSR(1, i), RC::ITCSR(2, i), RC::ITCSR(3, i),
+                          std::span<const int>(&RC::INDATM(RC::IATM(i)), na), na,
+                          std::span<const float>(&RC::PCSR(RC::IPCSR(i)), np), np, s);
+      }
+      benchmark::DoNotOptimize(e);
+    }
+  }
+  state.counters["restraints"] = RC::NICSR;
+  state.counters["restraints/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * RC::NICSR,
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ObjectiveMixedKinds)->ArgsProduct({{1000, 6700}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_MinimiseToConvergence(benchmark::State& state) {
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;

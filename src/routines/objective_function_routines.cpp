@@ -107,6 +107,104 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
 }
 
+// Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
+// the rest of a model's restraints, computed in place with the float
+// arithmetic of the feature routines (value, periodic difference, gate,
+// derivative by the atoms, spread) in the same order, without the
+// per-restraint dispatch and work arrays.  A dihedral that is undefined
+// (collinear atoms) or has a too short central bond is left to the general
+// path, which reports it.
+struct P3 {
+  float x, y, z;
+};
+inline P3 at(const float* x, const float* y, const float* z, int a) { return {x[a - 1], y[a - 1], z[a - 1]}; }
+inline P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline P3 add(P3 a, P3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline P3 mul(float s, P3 a) { return {s * a.x, s * a.y, s * a.z}; }
+inline float dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float norm(P3 a) { return std::sqrt(dot(a, a)); }
+inline float guarded_quotient(float a, float b) { return std::fabs(b) < 1e-15f ? 0.0f : a / b; }
+inline float guarded_magnitude(float a) { return a < 0.0f ? -std::max(-a, 1e-15f) : std::max(a, 1e-15f); }
+inline void push(float g, P3 d, int a, float* dvx, float* dvy, float* dvz) {
+  dvx[a - 1] += g * d.x;
+  dvy[a - 1] += g * d.y;
+  dvz[a - 1] += g * d.z;
+}
+
+// The feature value of an angle or dihedral and its derivatives by the
+// atoms (3 or 4 of them); false for a dihedral the general path must take.
+struct AngularFeature {
+  float value;
+  P3 d[4];
+};
+inline bool angle_feature(bool D, const int* a, const float* x, const float* y, const float* z, AngularFeature& f) {
+  const P3 r2 = at(x, y, z, a[1]);
+  const P3 u = sub(at(x, y, z, a[0]), r2), v = sub(at(x, y, z, a[2]), r2);
+  const float c = std::clamp(guarded_quotient(dot(u, v), norm(u) * norm(v)), -1.0f, 1.0f);
+  f.value = std::acos(c);
+  if (D) {
+    const float ul = guarded_magnitude(norm(u)), vl = guarded_magnitude(norm(v));
+    const P3 uh = mul(1.0f / ul, u), vh = mul(1.0f / vl, v);
+    const float cv = std::cos(f.value), sv = std::fabs(std::sin(f.value));
+    f.d[0] = mul(1.0f / guarded_magnitude(sv * ul), sub(mul(cv, uh), vh));
+    f.d[2] = mul(1.0f / guarded_magnitude(sv * vl), sub(mul(cv, vh), uh));
+    f.d[1] = mul(-1.0f, add(f.d[0], f.d[2]));
+  }
+  return true;
+}
+inline bool dihedral_feature(bool D, const int* a, const float* x, const float* y, const float* z,
+                             AngularFeature& f) {
+  const P3 r2 = at(x, y, z, a[1]), r3 = at(x, y, z, a[2]);
+  const P3 F = sub(at(x, y, z, a[0]), r2), G = sub(r3, r2), H = sub(r3, at(x, y, z, a[3]));
+  const P3 A = cross(F, G), B = cross(G, H);
+  const float ab = norm(A) * norm(B);
+  if (ab < 1e-4f) return false;
+  const float c = std::clamp(dot(A, B) / ab, -1.0f, 1.0f);
+  const float phi = std::acos(c);
+  f.value = dot(G, cross(A, B)) < 0.0f ? -phi : phi;
+  if (D) {
+    const float gl = norm(G);
+    const float g = gl * gl;
+    if (std::fabs(g) < 1e-15f) return false;
+    const P3 d1 = mul(guarded_quotient(gl, dot(A, A)), A);
+    const P3 d4 = mul(guarded_quotient(-gl, dot(B, B)), B);
+    const float s1 = guarded_quotient(dot(F, G), g), s2 = guarded_quotient(dot(G, H), g);
+    f.d[0] = d1;
+    f.d[1] = sub(mul(s1 - 1.0f, d1), mul(s2, d4));
+    f.d[2] = sub(mul(s2 - 1.0f, d4), mul(s1, d1));
+    f.d[3] = d4;
+  }
+  return true;
+}
+
+// Form 1-3 or 7 term of an angle (feat 2) or dihedral (feat 3); false when
+// the general path must evaluate it.
+inline bool angular_term(bool D, int form, int feat, int nmod, float S, const int* a, const float* p, const float* x,
+                         const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
+  AngularFeature f;
+  if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) return false;
+  const int na = feat == 2 ? 3 : 4;
+  float g;
+  if (form == 7) {
+    const float k = p[1], n = static_cast<float>(nmod);
+    g = S * k * n * std::sin(n * f.value + p[0]);
+    t = S * (std::fabs(k) - k * std::cos(n * f.value + p[0]));
+  } else {
+    const float d = ALGEBRA_ROUTINES::DIFFRAD2(f.value, p[0]);
+    if ((form == 1 && d >= 0.0f) || (form == 2 && d <= 0.0f)) {
+      t = 0.0f;
+      return true;
+    }
+    const float zr = d / p[1];
+    g = S * RESTRAINT_ROUTINES::RT * zr / p[1];
+    t = S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
+  }
+  if (D)
+    for (int k = 0; k < na; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
+  return true;
+}
+
 // Soft-sphere radius of an atom type; 0 (no sphere) for a type outside the
 // table, such as the undefined type of atoms read without a topology.
 inline float sphere_radius(int t) {
@@ -475,12 +573,18 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     }
     const int g = ITCSR(4, i), na = ITCSR(5, i), np = ITCSR(6, i), form = ITCSR(1, i), feat = ITCSR(3, i);
     const float sg = (g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) ? scale(g, st) : 0.0f;
-    float t;
+    float t = 0.0f;
+    const int* a = &INDATM(IATM(i));
+    const float* p = &PCSR(IPCSR(i));
+    bool done = false;
     if (form >= 1 && form <= 3 && feat == 1 && na == 2 && np >= 2) {
-      const int* a = &INDATM(IATM(i));
-      const float* p = &PCSR(IPCSR(i));
       t = bound_distance(D, form == 1 ? -1 : form == 2 ? 1 : 0, sg, a[0], a[1], p[0], p[1], xs, ys, zs, gx, gy, gz);
-    } else {
+      done = true;
+    } else if (((form >= 1 && form <= 3) || form == 7) && np >= 2 &&
+               ((feat == 2 && na == 3) || (feat == 3 && na == 4))) {
+      done = angular_term(D, form, feat, ITCSR(2, i), sg, a, p, xs, ys, zs, gx, gy, gz, t);
+    }
+    if (!done) {
       t = FEATPDF2(D, sg, form, ITCSR(2, i), feat, std::span<const int>(&INDATM(IATM(i)), na), na,
                    std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
     }

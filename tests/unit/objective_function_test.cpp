@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "definitions/dynamic_allocation_common.h"
@@ -203,6 +204,31 @@ TEST_F(ObjectiveFunction, BondedPairsStayOutOfThePairList) {
   MKILST_COMMON::NBND = 0;
 }
 
+// The energy and gradient of one restraint through the objective function
+// (whose common kinds are evaluated in place) against the form routines.
+void expect_objective_matches_form_routines(OF::RunSettings& s, const Rsr& r) {
+  s.schedule_step = 2;
+  velk_test::clear_restraint_state(0);
+  velk_test::store_restraints({r});
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, false, s);
+  std::vector<float> fast;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) fast.push_back(g);
+  for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+  const int na = static_cast<int>(r.atoms.size()), np = static_cast<int>(r.prm.size());
+  const float ref = OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), r.form, r.nmod, r.feat, r.atoms, na, r.prm,
+                                 np, s);
+  std::string what = "form " + std::to_string(r.form) + " feature " + std::to_string(r.feat) + " atoms";
+  for (const int a : r.atoms) what += " " + std::to_string(a);
+  what += " mean " + std::to_string(r.prm[0]);
+  EXPECT_FLOAT_EQ(e, ref) << what;
+  int k = 0;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)})
+      EXPECT_FLOAT_EQ(fast[k++], g) << what << " atom " << i;
+}
+
 TEST_F(ObjectiveFunction, DistanceBoundsAgreeWithTheGeneralFormRoutines) {
   // Bounds and harmonic terms on a distance are evaluated in place; each
   // must give the energy and gradient of the form routines, on both sides
@@ -216,26 +242,26 @@ TEST_F(ObjectiveFunction, DistanceBoundsAgreeWithTheGeneralFormRoutines) {
       {1, 1, 6, 4.5f, 0.3f},  {1, 1, 6, 0.5f, 0.3f},  {2, 2, 7, 1.0f, 0.5f}, {2, 2, 7, 30.0f, 0.5f},
       {3, 1, 2, 1.2f, 0.1f},  {3, 4, 9, 40.0f, 2.0f}, {3, 3, 3, 1.5f, 0.2f}, {1, 5, 5, 1.0f, 0.4f},
   };
-  s.schedule_step = 2;
-  for (const Case& c : cases) {
-    velk_test::clear_restraint_state(0);
-    store({{c.form, 0, 1, 6, {c.a, c.b}, {c.mean, c.sd}}});
-    OF::PREPPDF(s);
-    const float e = OF::OBJFUNC(true, false, s);
-    std::vector<float> fast;
-    for (int i = 1; i <= M::NATM; ++i)
-      for (int a = 0; a < 3; ++a) fast.push_back(grad(a, i));
-    for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
-    const int atoms[2] = {c.a, c.b};
-    const float prm[2] = {c.mean, c.sd};
-    const float ref = OF::FEATPDF2(true, SCHED_COMMON::SCALN(6, 2), c.form, 0, 1, std::span<const int>(atoms, 2), 2,
-                                   std::span<const float>(prm, 2), 2, s);
-    EXPECT_FLOAT_EQ(e, ref) << "form " << c.form << " atoms " << c.a << "-" << c.b << " mean " << c.mean;
-    int k = 0;
-    for (int i = 1; i <= M::NATM; ++i)
-      for (int a = 0; a < 3; ++a, ++k)
-        EXPECT_FLOAT_EQ(fast[k], grad(a, i)) << "form " << c.form << " mean " << c.mean << " atom " << i;
-  }
+  for (const Case& c : cases) expect_objective_matches_form_routines(s, {c.form, 0, 1, 6, {c.a, c.b}, {c.mean, c.sd}});
+}
+
+TEST_F(ObjectiveFunction, AnglesAndDihedralsAgreeWithTheGeneralFormRoutines) {
+  // Angles and dihedrals under bounds, harmonic and cosine terms are also
+  // evaluated in place: both sides of each gate, means across the +-pi
+  // seam (periodic difference), a flat angle of coincident atoms, and a
+  // dihedral with no defined value, which the general path reports.
+  const Rsr cases[] = {
+      {1, 0, 2, 5, {1, 2, 3}, {2.9f, 0.2f}},         {1, 0, 2, 5, {1, 2, 3}, {0.3f, 0.2f}},
+      {2, 0, 2, 5, {2, 3, 4}, {0.4f, 0.1f}},         {2, 0, 2, 5, {2, 3, 4}, {3.0f, 0.1f}},
+      {3, 0, 2, 5, {3, 4, 5}, {1.9f, 0.15f}},        {3, 0, 2, 5, {1, 1, 3}, {1.0f, 0.15f}},
+      {7, 2, 2, 5, {4, 5, 6}, {0.7f, 3.0f}},         {3, 0, 3, 8, {1, 2, 3, 4}, {3.1f, 0.3f}},
+      {3, 0, 3, 8, {2, 3, 4, 5}, {-3.1f, 0.3f}},     {1, 0, 3, 8, {3, 4, 5, 6}, {-2.5f, 0.4f}},
+      {1, 0, 3, 8, {3, 4, 5, 6}, {2.5f, 0.4f}},      {2, 0, 3, 8, {4, 5, 6, 7}, {-1.0f, 0.4f}},
+      {2, 0, 3, 8, {4, 5, 6, 7}, {1.0f, 0.4f}},      {7, 3, 3, 10, {5, 6, 7, 8}, {0.4f, 1.5f}},
+      {7, 1, 3, 10, {6, 7, 8, 9}, {3.14159f, -2.0f}}, {3, 0, 3, 8, {1, 2, 1, 3}, {1.0f, 0.3f}},
+      {7, 2, 3, 10, {2, 2, 4, 5}, {0.0f, 1.0f}},
+  };
+  for (const Rsr& r : cases) expect_objective_matches_form_routines(s, r);
 }
 
 TEST_F(ObjectiveFunction, UntypedAtomsHaveNoPairTerms) {
