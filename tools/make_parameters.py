@@ -18,7 +18,12 @@ angle of the rigid TIP3P water (Jorgensen et al., J. Chem. Phys. 79:926,
 1983: O-H 0.9572 A, H-O-H 104.52 degrees), with force constant 0 like the
 source's HT HT bond, so that the water's three bonds have all their angles;
 and four angles of the neutral termini that the source lacks, each with the
-values of the source's row for the nearest type.
+values of the source's row for the nearest type.  The equilibrium values of
+the main-chain and proline-ring angles (OBSERVED_ANGLES) are the means of
+Engh & Huber (Acta Cryst. A47:392, 1991); their force constants are the
+larger of the source's and the one whose Boltzmann spread is the observed
+deviation (k = RT / (2 sd^2), RT = 0.5900991 kcal/mol, the constant by
+which restraints turn a force constant back into a deviation).
 
 The check (also run after writing) derives every bond type pair and angle
 type triple of the topology file's residues and patches -- amino acids in
@@ -27,6 +32,7 @@ side-chain patches, disulfides, water and ions -- and fails when one has no
 row (in either order).
 """
 import itertools
+import math
 import os
 import sys
 
@@ -52,6 +58,38 @@ EXTRA_ANGLES = [
     ("CT1", "CT1", "CD", 52.0, 108.0, "as CT2 CT1 CD"),
     ("CP1", "CD", "OH1", 55.0, 110.5, "as CT1 CD OH1"),
 ]
+# Equilibrium angles of the main chain and the proline ring replaced by the
+# means and deviations that Engh & Huber (Acta Cryst. A47:392, 1991, table 3)
+# observed in small-molecule crystal structures; the force constant is the
+# larger of the source's and the observed deviation's (observed_force).
+# The source's values for these rows are minima of a force field tuned with
+# its Urey-Bradley, dihedral and non-bonded terms (left out here): alone they
+# are up to 8 degrees from real protein geometry (N-CA-C 107 for 111.2), and
+# the source's five proline ring angles add up to 552.5 degrees, more than a
+# planar pentagon's 540, so that no ring can meet them.  Keys as in the
+# source's rows (either order): (mean, deviation, angle) in degrees; each
+# replaced row is marked in the file with the source's values.
+OBSERVED_ANGLES = {
+    ("NH1", "CT1", "C"): (111.2, 2.8, "N-CA-C"),
+    ("NH1", "CT2", "C"): (112.5, 2.9, "N-CA-C of glycine"),
+    ("N", "CP1", "C"): (111.8, 2.5, "N-CA-C of proline"),
+    ("CT1", "NH1", "C"): (121.7, 1.8, "C-N-CA"),
+    ("NH1", "CT1", "CT1"): (111.5, 1.7, "N-CA-CB of Ile, Thr, Val"),
+    ("NH1", "CT1", "CT2"): (110.5, 1.7, "N-CA-CB"),
+    ("NH1", "CT1", "CT3"): (110.4, 1.5, "N-CA-CB of alanine"),
+    ("CT1", "CT1", "C"): (109.1, 2.2, "C-CA-CB of Ile, Thr, Val"),
+    ("CT2", "CT1", "C"): (110.1, 1.9, "C-CA-CB"),
+    ("CT3", "CT1", "C"): (110.5, 1.5, "C-CA-CB of alanine"),
+    ("N", "C", "CT1"): (116.9, 1.5, "CA-C-N before proline"),
+    ("N", "C", "CT2"): (116.9, 1.5, "CA-C-N before proline"),
+    ("CP1", "N", "C"): (122.6, 5.0, "C-N-CA of proline"),
+    ("CP3", "N", "C"): (125.0, 4.1, "C-N-CD of proline"),
+    ("CP3", "N", "CP1"): (112.0, 1.4, "CA-N-CD of proline"),
+    ("N", "CP1", "CP2"): (103.0, 1.1, "N-CA-CB of proline"),
+    ("CP2", "CP2", "CP1"): (104.5, 1.9, "CA-CB-CG of proline"),
+    ("CP3", "CP2", "CP2"): (106.1, 2.8, "CB-CG-CD of proline"),
+    ("N", "CP3", "CP2"): (103.2, 1.5, "CG-CD-N of proline"),
+}
 
 
 def words(line):
@@ -179,6 +217,12 @@ def topology_terms(path):
     return pairs, triples
 
 
+def observed_force(sd):
+    """Harmonic force constant (kcal/mol/rad^2) whose Boltzmann spread at
+    RT = 0.5900991 kcal/mol is sd degrees: E = k x^2 gives sd^2 = RT / (2 k)."""
+    return 0.5900991 / (2.0 * math.radians(sd) ** 2)
+
+
 def read_source(path):
     """Rows of the four bonded sections and the non-bonded lines, in file order."""
     sections = {"BOND": [], "ANGL": [], "DIHE": [], "IMPR": [], "NONB": []}
@@ -237,7 +281,10 @@ def make(src, libdir):
     add("* Chem. B 102:3586, 1998); the OT HT HT angle from TIP3P water geometry")
     add("* (Jorgensen et al., J. Chem. Phys. 79:926, 1983); four angles of neutral")
     add("* termini the source lacks take the source's row of the nearest type (the")
-    add("* comment on each row names it).  Units as in the source:")
+    add("* comment on each row names it); main-chain and proline-ring angles take the")
+    add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
+    add("* least that of their deviations, marked on each row with the source's")
+    add("* values.  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
     add("* one row per term.  MODE rows are left out until restraint derivation needs")
     add("* them.")
@@ -258,9 +305,19 @@ def make(src, libdir):
     add("")
     add("ANGL")
     add("!type type type      force    angle")
+    replaced = set()
     for w in s["ANGL"]:
         check_types(w[:3], False)
-        add("%-4s %-4s %-4s %10s %8s" % (w[0], w[1], w[2], number(w[3]), number(w[4])))
+        key = tuple(w[:3]) if tuple(w[:3]) in OBSERVED_ANGLES else tuple(w[2::-1])
+        if key in OBSERVED_ANGLES:
+            value, sd, what = OBSERVED_ANGLES[key]
+            replaced.add(key)
+            add("%-4s %-4s %-4s %10.3f %8.2f ! %s %.1f +- %.1f, Engh & Huber 1991 (source %s %s)"
+                % (w[0], w[1], w[2], max(observed_force(sd), float(w[3])), value, what, value, sd, number(w[3]), number(w[4])))
+        else:
+            add("%-4s %-4s %-4s %10s %8s" % (w[0], w[1], w[2], number(w[3]), number(w[4])))
+    if replaced != set(OBSERVED_ANGLES):
+        raise SystemExit("observed angles without a source row: %s" % sorted(set(OBSERVED_ANGLES) - replaced))
     for a, b, c, k, t, why in EXTRA_ANGLES:
         add("%-4s %-4s %-4s %10.3f %8.2f ! %s" % (a, b, c, k, t, why))
     add("")

@@ -16,6 +16,8 @@ of this test's own:
     undefined -999 placeholder);
   - at least 99% of the heavy-atom bonds (residue bonds, peptide bonds,
     terminal patches) are within 0.05 A of the library's length;
+  - at least 99% of the heavy-atom angles are within 5 degrees of the
+    library's value;
   - no two heavy atoms more than three bonds apart are closer than 2.5 A;
   - against the target's real structure (the ASTRAL domain d1m60a_ of
     theseus-examples, read where Debian installs it; skipped when absent or
@@ -23,11 +25,6 @@ of this test's own:
     normalised by the native's length) and C-alpha lDDT (computed here:
     native pairs within 15 A, thresholds 0.5, 1, 2 and 4 A) are at least
     those of the template's C-alpha atoms copied through the alignment.
-The share of heavy-atom angles within 5 degrees of the library's value is
-printed; it is not yet held to a floor: the library's ideal angles (for
-example 107 degrees for N-CA-C) lie several degrees from the template's
-crystal geometry that the template-derived restraints carry into the
-model, and about 4-5% of the angles end beyond 5 degrees.
 The second example job, examples/model_cytc_align2d.top (align2d on the
 unaligned sequences, then the same model), must also end with exit status
 0, no error line, and its alignment and model files written.
@@ -262,6 +259,8 @@ def main():
 
     if frac < FRACTION:
         fail("fewer than %.0f%% of the bonds within %.2f A" % (100 * FRACTION, BOND_TOL))
+    if frac_a < FRACTION:
+        fail("fewer than %.0f%% of the angles within %.1f degrees" % (100 * FRACTION, ANGLE_TOL))
 
     # 5. the model follows the template in the aligned core, and 6. against
     # the target's real structure
