@@ -248,14 +248,14 @@ bool lvar(int k, int v) {
   return ALLOC_ROUTINES::GET1LOGVARS(VARS.LOGS.DAT(k), v);
 }
 
-void set_ivar(int k, int value, std::string_view tag) {
+void set_ivar(int k, int value, std::string_view tag, int v) {
   if (k < 1 || k > VARS.INTS.N || k > VARS.INTS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(k), 1, value, tag);
+  ALLOC_ROUTINES::SET1INTVARS(VARS.INTS.DAT(k), v, value, tag);
 }
 
-void set_rvar(int k, float value, std::string_view tag) {
+void set_rvar(int k, float value, std::string_view tag, int v) {
   if (k < 1 || k > VARS.REALS.N || k > VARS.REALS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), 1, value, tag);
+  ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), v, value, tag);
 }
 
 void set_svar(int k, std::string_view value, std::string_view tag) {

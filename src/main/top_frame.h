@@ -125,9 +125,10 @@ bool lvar(int k, int v = 1);
 TYPES::STRVARS& strvar(int k);
 std::span<const std::string> svalues(int k);
 std::span<const std::string> svalues(const TYPES::STRVARS& v);
-// First value of integer or real variable k (nothing when k is not held).
-void set_ivar(int k, int value, std::string_view tag);
-void set_rvar(int k, float value, std::string_view tag);
+// Value v (first by default) of integer or real variable k (nothing when k
+// is not held).
+void set_ivar(int k, int value, std::string_view tag, int v = 1);
+void set_rvar(int k, float value, std::string_view tag, int v = 1);
 // First value of string variable k, cut or padded to 150 characters.
 void set_svar(int k, std::string_view value, std::string_view tag);
 }  // namespace velk::frame

@@ -6,9 +6,12 @@
 
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
+#include "plot/axes_module.h"
+#include "plot/caption_module.h"
 #include "plot/grevo_frame.h"
 #include "plot/table_routines.h"
 #include "plot/world_module.h"
+#include "plot/xy_plot_module.h"
 
 namespace GREVO_ACT_ROUTINES {
 
@@ -21,9 +24,18 @@ void empty() {}
 // Front-ends by code; an entry left empty is a command not built yet.
 constexpr std::array<FrontEnd, 101> table() {
   std::array<FrontEnd, 101> t{};
+  t[31] = XY_PLOT_MODULE::ACT31;
+  t[32] = XY_PLOT_MODULE::ACT32;
   t[33] = TABLE_ROUTINES::ACT33;
+  t[34] = CAPTION_MODULE::ACT34;
   t[35] = WORLD_MODULE::ACT35;
+  t[44] = AXES_MODULE::ACT44;
+  t[45] = CAPTION_MODULE::ACT45;
   t[59] = TABLE_ROUTINES::ACT59;
+  t[60] = CAPTION_MODULE::ACT60;
+  t[61] = CAPTION_MODULE::ACT61;
+  t[62] = CAPTION_MODULE::ACT62;
+  t[65] = XY_PLOT_MODULE::ACT65;
   // Codes that only count as executed (the dispatcher marks every command).
   t[37] = t[68] = empty;
   for (int n = 76; n <= 100; ++n) t[static_cast<std::size_t>(n)] = empty;

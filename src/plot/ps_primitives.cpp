@@ -374,6 +374,14 @@ void SYMBOLC(float x, float y, float grey, int symbol, int font, int index) {
   PS_SYMBOL(PLOT_COORDINATES::WPX(x), PLOT_COORDINATES::WPY(y), grey, symbol, font, index);
 }
 
+void PSYMBOLC(std::span<const float> x, std::span<const float> y, std::span<const float> grey, int n, int symbol,
+              int font) {
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    SYMBOLC(x[k], y[k], grey[k], symbol, font, i);
+  }
+}
+
 void TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust, bool world) {
   if (world) x = PLOT_COORDINATES::WPX(x), y = PLOT_COORDINATES::WPY(y);
   PS_TEXT(text, x, y, font, angle, hjust, vjust);

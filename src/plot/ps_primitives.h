@@ -59,6 +59,9 @@ void PLINE(std::span<const float> x, std::span<const float> y, int n, int pen);
 void PGONE(std::span<const float> x, std::span<const float> y, int n, int pen, float grey);
 void CIRCLE(float x, float y, float r, int pen, float grey);
 void SYMBOLC(float x, float y, float grey, int symbol, int font, int index);
+// Symbols at n world points, each in its own grey; point i passes index i.
+void PSYMBOLC(std::span<const float> x, std::span<const float> y, std::span<const float> grey, int n, int symbol,
+              int font);
 void TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust, bool world);
 
 }  // namespace PS_PRIMITIVES

@@ -164,6 +164,12 @@ void ACT35() {
   // Step 3: an empty window is one world unit wide.
   if (xmax - xmin < 1.0e-10f) xmax = xmin + 1.0f;
   if (ymax - ymin < 1.0e-10f) ymax = ymin + 1.0f;
+  // The window goes back into its keywords, where the axes and the
+  // histogram's base line read it.
+  velk::frame::set_rvar(32, xmin, "world", 1);
+  velk::frame::set_rvar(32, ymin, "world", 2);
+  velk::frame::set_rvar(32, xmax, "world", 3);
+  velk::frame::set_rvar(32, ymax, "world", 4);
   // Step 4: world to paper.
   SX = (PX1 - PX0) / (xmax - xmin);
   SY = (PY1 - PY0) / (ymax - ymin);
