@@ -43,3 +43,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
 # The example modelling job and its model against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
+# The plotting program's curve fits against SciPy's least squares.
+include(${CMAKE_CURRENT_LIST_DIR}/grevo_fit.cmake)
