@@ -54,7 +54,7 @@ def final_parameters(log, n):
 
 
 def main():
-    grevo, lib, work = sys.argv[1:4]
+    grevo, lib, work = (os.path.abspath(a) for a in sys.argv[1:4])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     rng = np.random.default_rng(46)
