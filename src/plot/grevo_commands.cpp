@@ -8,7 +8,13 @@
 #include "main/top_frame.h"
 #include "plot/axes_module.h"
 #include "plot/caption_module.h"
+#include "plot/array_routines.h"
+#include "plot/density_routines.h"
+#include "plot/fit_routines.h"
 #include "plot/grevo_frame.h"
+#include "plot/page_routines.h"
+#include "plot/smooth_routines.h"
+#include "plot/table_columns.h"
 #include "plot/table_routines.h"
 #include "plot/world_module.h"
 #include "plot/xy_plot_module.h"
@@ -36,6 +42,26 @@ constexpr std::array<FrontEnd, 101> table() {
   t[61] = CAPTION_MODULE::ACT61;
   t[62] = CAPTION_MODULE::ACT62;
   t[65] = XY_PLOT_MODULE::ACT65;
+  t[36] = ARRAY_ROUTINES::ACT36;
+  t[38] = PAGE_ROUTINES::ACT38;
+  t[39] = PAGE_ROUTINES::ACT39;
+  t[40] = PAGE_ROUTINES::ACT40;
+  t[41] = PAGE_ROUTINES::ACT41;
+  t[42] = PAGE_ROUTINES::ACT42;
+  t[43] = TABLE_COLUMNS::ACT43;
+  t[46] = DENSITY_ROUTINES::ACT46;
+  t[47] = DENSITY_ROUTINES::ACT47;
+  t[53] = FIT_ROUTINES::ACT53;
+  t[55] = ARRAY_ROUTINES::ACT55;
+  t[63] = TABLE_COLUMNS::ACT63;
+  t[66] = PAGE_ROUTINES::ACT66;
+  t[67] = SMOOTH_ROUTINES::ACT67;
+  t[69] = DENSITY_ROUTINES::ACT69;
+  t[70] = ARRAY_ROUTINES::ACT70;
+  t[72] = FIT_ROUTINES::ACT72;
+  t[73] = ARRAY_ROUTINES::ACT73;
+  t[74] = ARRAY_ROUTINES::ACT74;
+  t[75] = TABLE_COLUMNS::ACT75;
   // Codes that only count as executed (the dispatcher marks every command).
   t[37] = t[68] = empty;
   for (int n = 76; n <= 100; ++n) t[static_cast<std::size_t>(n)] = empty;

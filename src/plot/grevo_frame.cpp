@@ -14,6 +14,7 @@
 #include "main/top_frame.h"
 #include "plot/mol_common.h"
 #include "plot/mol_libraries.h"
+#include "plot/page_routines.h"
 #include "plot/ps_common.h"
 #include "plot/ps_routines.h"
 #include "plot/table_common.h"
@@ -184,9 +185,13 @@ void TOPINIT() {
   TABLE_COMMON::NCLM = 0;
 }
 
+const std::string& START_DATE() { return DATE_START; }
+
 void FINISH() {
-  // Step 2: the output file with its trailer (and box).
+  // Step 2: the output file with its trailer (and box), the last page
+  // stamped.
   if (OUTPUT_OPEN) {
+    PAGE_ROUTINES::STAMP();
     const auto& b = PS_COMMON::BBOX;
     PS_ROUTINES::CLOSEPS(1, velk::trimmed(PS_COMMON::PSOUT), b[0], b[1], b[2], b[3]);
     OUTPUT_OPEN = false;

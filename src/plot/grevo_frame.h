@@ -18,6 +18,8 @@ int TOP1(int argc, char** argv);
 void TOPINIT();
 // Closes the output and writes the times (the end of a normal run).
 void FINISH();
+// The run's start date and time (20 characters).
+const std::string& START_DATE();
 // The banner on unit u.
 void HEAD(int u);
 // The interpreter profile of grevo: its capacities, codes up to 100, its

@@ -51,3 +51,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/structure_analysis.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/dendrogram.cmake)
 # superpose and compare: a turned copy, numpy's Kabsch fit, identical structures.
 include(${CMAKE_CURRENT_LIST_DIR}/superpose_compare.cmake)
+# The plotting program's curve fits against SciPy's least squares.
+include(${CMAKE_CURRENT_LIST_DIR}/grevo_fit.cmake)

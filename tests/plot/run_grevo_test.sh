@@ -22,6 +22,7 @@
 #   noline: NAME ||| ERE no line of file NAME matches
 #   ps: NAME          NAME renders (PostScript)
 #   eps: NAME         NAME renders as EPS and stays inside its box
+#   pages: NAME N     Ghostscript renders N pages of NAME (when installed)
 set -u
 prog=$(realpath "$1") lib=$(realpath "$2") script=$(realpath "$3") expect=$(realpath "$4")
 [ -f "$expect" ] || { echo "FAIL: no file $expect"; exit 1; }
@@ -96,6 +97,10 @@ while IFS= read -r line; do
     noline) shun "${arg%% ||| *}" "${arg#* ||| }" ;;
     ps) if [ -f "$arg" ]; then render "$arg" 0; else bad "no file $arg to render"; fi ;;
     eps) if [ -f "$arg" ]; then render "$arg" 1; else bad "no file $arg to render"; fi ;;
+    pages) f=${arg% *} n=${arg##* }
+           if ! command -v gs >/dev/null 2>&1; then echo "SKIP page count of $f: no gs"
+           else got=$(gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=bbox "$f" 2>&1 >/dev/null | grep -c '^%%BoundingBox:')
+                [ "$got" = "$n" ] || bad "gs renders $got pages of $f, expected $n"; fi ;;
   esac
 done < "$expect"
 if [ $fail = 1 ]; then
