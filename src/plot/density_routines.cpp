@@ -22,6 +22,7 @@
 #include "plot/table_common.h"
 #include "plot/table_routines.h"
 #include "plot/world_module.h"
+#include "plot/xy_plot_module.h"
 #include "routines/alloc_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -188,11 +189,6 @@ void ACT47() {
   set_real(32, 3, x1, "gethist");
 }
 
-float GRAYNESS(bool graded, float z, float s, float c, float zmin, float zmax, float g0, float g1) {
-  if (graded) return std::clamp(s * z + c, 0.0f, 1.0f);
-  return (z >= zmin && z <= zmax) ? g0 : g1;
-}
-
 void POS(int i, int j, float half, float& x1, float& y1, float& x2, float& y2) {
   x1 = WPX(static_cast<float>(i) - half), y1 = WPY(static_cast<float>(j) - half);
   x2 = WPX(static_cast<float>(i) + half), y2 = WPY(static_cast<float>(j) + half);
@@ -230,7 +226,7 @@ void ACT46() {
     float x1, y1, x2, y2;
     POS(i, j, 0.5f, x1, y1, x2, y2);
     if (!values) {
-      PS_PRIMITIVES::BOX(x1, y1, x2, y2, 0, GRAYNESS(graded, z, s, c, zmin, zmax, g0, g1));
+      PS_PRIMITIVES::BOX(x1, y1, x2, y2, 0, XY_PLOT_MODULE::GRAYNESS(graded ? "GRAY" : "", z, zmin, zmax, s, c, g0, g1));
     } else if (z >= zmin && z <= zmax) {
       PS_PRIMITIVES::PS_TEXT(text_of(z, ivar(4, 1), ivar(4, 2)), 0.5f * (x1 + x2) + rvar(78, 1),
                              0.5f * (y1 + y2) + rvar(78, 2), ivar(49), 0.0f, 2, 2);
@@ -274,7 +270,7 @@ void ACT46() {
     for (int k = 1; k <= 100; ++k) {
       const float z = zmin + static_cast<float>(k - 1) * (zmax - zmin) / 99.0f;
       PS_PRIMITIVES::BOX(1.07f, static_cast<float>(k - 1) / 100.0f, 1.15f, static_cast<float>(k) / 100.0f, 0,
-                         GRAYNESS(graded, z, s, c, zmin, zmax, g0, g1));
+                         XY_PLOT_MODULE::GRAYNESS(graded ? "GRAY" : "", z, zmin, zmax, s, c, g0, g1));
     }
     for (int t = 0; t <= 10; ++t) {
       const float y = 0.1f * static_cast<float>(t);

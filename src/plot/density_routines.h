@@ -12,9 +12,6 @@ int NBARS(float x0, float& x1, float d);
 int BAR(float v, float x0, float d, int n);
 void ACT69();
 void ACT47();
-// Grey of value z: graded (s z + c clamped to 0..1) or two-level (g0
-// inside [zmin, zmax], g1 outside).
-float GRAYNESS(bool graded, float z, float s, float c, float zmin, float zmax, float g0, float g1);
 void POS(int i, int j, float half, float& x1, float& y1, float& x2, float& y2);
 void ACT46();
 
