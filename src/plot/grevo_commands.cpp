@@ -15,6 +15,7 @@
 #include "plot/page_routines.h"
 #include "plot/smooth_routines.h"
 #include "plot/table_columns.h"
+#include "plot/molecule_module.h"
 #include "plot/table_routines.h"
 #include "plot/world_module.h"
 #include "plot/xy_plot_module.h"
@@ -62,6 +63,17 @@ constexpr std::array<FrontEnd, 101> table() {
   t[73] = ARRAY_ROUTINES::ACT73;
   t[74] = ARRAY_ROUTINES::ACT74;
   t[75] = TABLE_COLUMNS::ACT75;
+  t[48] = MOLECULE_MODULE::ACT48;
+  t[49] = MOLECULE_MODULE::ACT49;
+  t[50] = MOLECULE_MODULE::ACT50;
+  t[51] = MOLECULE_MODULE::ACT51;
+  t[52] = MOLECULE_MODULE::ACT52;
+  t[54] = MOLECULE_MODULE::ACT54;
+  t[56] = MOLECULE_MODULE::ACT56;
+  t[57] = MOLECULE_MODULE::ACT57;
+  t[58] = MOLECULE_MODULE::ACT58;
+  t[64] = MOLECULE_MODULE::ACT64;
+  t[71] = MOLECULE_MODULE::ACT71;
   // Codes that only count as executed (the dispatcher marks every command).
   t[37] = t[68] = empty;
   for (int n = 76; n <= 100; ++n) t[static_cast<std::size_t>(n)] = empty;

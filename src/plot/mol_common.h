@@ -41,4 +41,46 @@ inline velk::FArray<float, 1> ATMGREY = velk::fixed1<float>(MATTYP);
 inline velk::FArray<int, 1> BNDPEN = velk::fixed1<int>(MBNDTYP);
 inline velk::FArray<float, 1> BNDGREY = velk::fixed1<float>(MBNDTYP);
 
+// ---------------------------------------------------------------------------
+// The molecule: one at a time, replaced by every molecule read.
+
+inline constexpr int MAXATM = 4000;  // atoms
+inline constexpr int MAXRES = 400;   // residues
+inline constexpr int MAXBND = 8000;  // bonds
+
+inline int NATM = 0;
+inline int NRES = 0;
+inline velk::FArray<float, 1> X = velk::fixed1<float>(MAXATM);
+inline velk::FArray<float, 1> Y = velk::fixed1<float>(MAXATM);
+inline velk::FArray<float, 1> Z = velk::fixed1<float>(MAXATM);
+inline velk::FArray<std::string, 1> ATMNAM = velk::fixed1<std::string>(MAXATM, 4);
+inline velk::FArray<int, 1> IRESATM = velk::fixed1<int>(MAXATM);
+inline velk::FArray<int, 1> IATTYP = velk::fixed1<int>(MAXATM);
+inline velk::FArray<std::string, 1> MRESNAM = velk::fixed1<std::string>(MAXRES, 3);
+inline velk::FArray<std::string, 1> MRESNUM = velk::fixed1<std::string>(MAXRES, 5);
+inline velk::FArray<int, 1> IATMR1 = velk::fixed1<int>(MAXRES);
+inline velk::FArray<int, 1> IATMR2 = velk::fixed1<int>(MAXRES);
+
+// Drawing features per atom: ball radius (0: no ball), grey, outline pen.
+inline velk::FArray<float, 1> RADIUS = velk::fixed1<float>(MAXATM);
+inline velk::FArray<float, 1> GREY = velk::fixed1<float>(MAXATM);
+inline velk::FArray<int, 1> PEN = velk::fixed1<int>(MAXATM);
+
+// The three atom sets, as lists in the order atoms were added:
+// 1 "DISPLAYING", 2 "BONDING", 3 "LABELLING".
+inline int NSEL[3] = {0, 0, 0};
+inline velk::FArray<int, 2> ISEL = velk::fixed2<int>(MAXATM, 3);
+
+// Bonds: atom pairs (first the one of smaller z when made), and per bond
+// grey, pen, width factor and depth taper factor.
+inline int NBND = 0;
+inline velk::FArray<int, 2> IBND = velk::fixed2<int>(2, MAXBND);
+inline velk::FArray<float, 1> BGREY = velk::fixed1<float>(MAXBND);
+inline velk::FArray<int, 1> BPEN = velk::fixed1<int>(MAXBND);
+inline velk::FArray<float, 1> BWIDTH = velk::fixed1<float>(MAXBND);
+inline velk::FArray<float, 1> BTAPER = velk::fixed1<float>(MAXBND);
+
+// Labels, one per entry of the "LABELLING" set.
+inline velk::FArray<std::string, 1> LABEL = velk::fixed1<std::string>(MAXATM, 20);
+
 }  // namespace MOL_COMMON

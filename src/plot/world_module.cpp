@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "definitions/top_common.h"
 #include "main/top_frame.h"
+#include "routines/alloc_routines.h"
 #include "plot/grevo_frame.h"
+#include "plot/mol_common.h"
+#include "plot/molecule_module.h"
 #include "plot/plot_coordinates.h"
 #include "plot/ps_common.h"
 #include "plot/ps_routines.h"
@@ -128,7 +132,43 @@ void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, floa
   if (uy1) ymax = widened_max(ymin, ymax);
 }
 
+// The displayed atoms of the molecule as the table: x and y (projected
+// with the perspective on) in columns 1 and 2, z in column 3; their depth
+// range into WORLD_WINDOW values 5 and 6.
+void molecule_table() {
+  using namespace MOL_COMMON;
+  const int n = NSEL[0];
+  float zmin = 0.0f, zmax = 0.0f;
+  for (int k = 1; k <= n; ++k) {
+    const float z = Z(ISEL(k, 1));
+    zmin = k == 1 ? z : std::min(zmin, z);
+    zmax = k == 1 ? z : std::max(zmax, z);
+  }
+  auto& vars = TOP_COMMON::VARS;
+  if (vars.REALS.N >= 32 && vars.REALS.DAT.ubound() >= 32) {
+    ALLOC_ROUTINES::SET1REALVARS(vars.REALS.DAT(32), 5, zmin, "act35");
+    ALLOC_ROUTINES::SET1REALVARS(vars.REALS.DAT(32), 6, zmax, "act35");
+  }
+  if (vars.INTS.N >= 37 && vars.INTS.DAT.ubound() >= 37) {
+    ALLOC_ROUTINES::SET1INTVARS(vars.INTS.DAT(37), 1, 1, "act35");
+    ALLOC_ROUTINES::SET1INTVARS(vars.INTS.DAT(37), 2, 2, "act35");
+  }
+  MOLECULE_MODULE::Perspective p = MOLECULE_MODULE::perspective_keywords();
+  TABLE_COMMON::NCLM = 2;
+  TABLE_COMMON::ISSTR(1) = TABLE_COMMON::ISSTR(2) = false;
+  TABLE_ROUTINES::TABLE_ROWS(std::max(n, 1));
+  for (int k = 1; k <= n; ++k) {
+    const int a = ISEL(k, 1);
+    TABLE_COMMON::TABLE(k, 1) = MOLECULE_MODULE::PERSP(p, X(a), Z(a));
+    TABLE_COMMON::TABLE(k, 2) = MOLECULE_MODULE::PERSP(p, Y(a), Z(a));
+  }
+  for (int k = 1; k <= n; ++k) TABLE_COMMON::TABLE(k, 3) = Z(ISEL(k, 1));
+  velk::frame::set_ivar(61, n, "act35");
+}
+
 void ACT35() {
+  const bool molecule = TABLE_COMMON::DATA_SOURCE == 3;
+  if (molecule) molecule_table();
   // Step 2: the x and y columns.
   const int np = ivar(61);
   int xc = ivar(37, 1), yc = ivar(37, 2);
@@ -156,7 +196,20 @@ void ACT35() {
       if (c < 1 || c > TABLE_COMMON::NCLM)
         GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
   float xmin = rvar(32, 1), ymin = rvar(32, 2), xmax = rvar(32, 3), ymax = rvar(32, 4);
-  RANGE1(xcols, ycols, np, rvar(80), xmin, ymin, xmax, ymax);
+  if (molecule) {
+    // Each undefined bound from the atoms' extremes, without widening.
+    const auto xs = column(1, np), ys = column(2, np);
+    auto bound = [](std::span<const float> v, float& b, bool hi) {
+      if (!DEFLT(b)) return;
+      if (v.empty())
+        b = hi ? 1.0f : 0.0f;
+      else
+        b = hi ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
+    };
+    bound(xs, xmin, false), bound(xs, xmax, true), bound(ys, ymin, false), bound(ys, ymax, true);
+  } else {
+    RANGE1(xcols, ycols, np, rvar(80), xmin, ymin, xmax, ymax);
+  }
 
   // WORLD step 2: the window in the log.
   velk::units::write_line(6, "world____> World window: " + velk::fmt_G(xmin, 12, 4) + velk::fmt_G(ymin, 12, 4) +
@@ -173,6 +226,8 @@ void ACT35() {
   // Step 4: world to paper.
   SX = (PX1 - PX0) / (xmax - xmin);
   SY = (PY1 - PY0) / (ymax - ymin);
+  // A molecule keeps its shape: one scale for x and y.
+  if (molecule) SX = SY = std::min(SX, SY);
   OX = PX0 - SX * xmin;
   OY = PY0 - SY * ymin;
   // Step 5: paper to page.

@@ -20,6 +20,7 @@
 #   file: NAME / nofile: NAME
 #   line: NAME ||| ERE   some line of file NAME matches
 #   noline: NAME ||| ERE no line of file NAME matches
+#   line-count: NAME ||| N ||| ERE  exactly N lines of file NAME match
 #   ps: NAME          NAME renders (PostScript)
 #   eps: NAME         NAME renders as EPS and stays inside its box
 #   pages: NAME N     Ghostscript renders N pages of NAME (when installed)
@@ -95,6 +96,9 @@ while IFS= read -r line; do
     nofile) [ ! -e "$arg" ] || bad "file $arg exists" ;;
     line) want "${arg%% ||| *}" "${arg#* ||| }" ;;
     noline) shun "${arg%% ||| *}" "${arg#* ||| }" ;;
+    line-count) f=${arg%% ||| *} rest=${arg#* ||| }; n=${rest%% ||| *} re=${rest#* ||| }
+                got=$(grep -Ec -- "$re" "$f" 2>/dev/null)
+                [ "$got" = "$n" ] || bad "$got lines of $f match (expected $n): $re" ;;
     ps) if [ -f "$arg" ]; then render "$arg" 0; else bad "no file $arg to render"; fi ;;
     eps) if [ -f "$arg" ]; then render "$arg" 1; else bad "no file $arg to render"; fi ;;
     pages) f=${arg% *} n=${arg##* }
