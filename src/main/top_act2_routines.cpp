@@ -34,7 +34,6 @@ void ACT113() { TOP_ROUTINES::command_not_built(113); }
 void ACT114() { TOP_ROUTINES::command_not_built(114); }
 void ACT115() { TOP_ROUTINES::command_not_built(115); }
 void ACT116() { TOP_ROUTINES::command_not_built(116); }
-void ACT118() { TOP_ROUTINES::command_not_built(118); }
 void ACT120() { TOP_ROUTINES::command_not_built(120); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.
