@@ -26,7 +26,9 @@ constexpr int DIRZ[6] = {-1, 0, 0, 1, 0, 0};
 // Picture character of a state s at position s + 2.
 constexpr std::string_view kPictureChars = "*.12345o";
 
-bool create(Grid& brick, int NX, int NY, int NZ, Stack& sx, Stack& sy, Stack& sz) {
+}  // namespace
+
+bool CREATE_GRID(Grid& brick, int NX, int NY, int NZ, Stack& sx, Stack& sy, Stack& sz) {
   const long long total = static_cast<long long>(NX) * NY * NZ;
   if (total > 2147483647LL) {
     IO_ROUTINES::WRTMSG(215, "volume", {.I1 = 2, .S1 = "brick"});
@@ -48,22 +50,21 @@ bool create(Grid& brick, int NX, int NY, int NZ, Stack& sx, Stack& sy, Stack& sz
   return true;
 }
 
-void write_pictures(int u, const Grid& brick, int NX, int NY, int NZ, int ti, int tj, int tk) {
+void WRITE_PICTURES(int u, const Grid& brick, int NX, int NY, int NZ, int ti, int tj, int tk) {
   velk::units::write_line(u, "New cross-section: " + velk::fmt_I(ti, 5) + velk::fmt_I(tj, 5) + velk::fmt_I(tk, 5));
   std::string line(static_cast<std::size_t>(NX), ' ');
   for (int k = 1; k <= NZ; ++k) {
     velk::units::write_line(u, "Cross-section: " + velk::fmt_I(k, 5));
     for (int j = 1; j <= NY; ++j) {
       for (int i = 1; i <= NX; ++i) {
-        const int s = brick(i, j, k) + 1;  // position state + 2, counted from 1
+        // position state + 2, counted from 1; gap closure (-2) is drawn as protein
+        const int s = std::max<int>(brick(i, j, k), PROTEIN) + 1;
         line[static_cast<std::size_t>(i - 1)] = s >= 0 && s < 8 ? kPictureChars[static_cast<std::size_t>(s)] : '?';
       }
       velk::units::write_line(u, line);
     }
   }
 }
-
-}  // namespace
 
 void OCCUPY(std::int8_t& state) { state = PROTEIN; }
 
@@ -190,7 +191,7 @@ void VOLUME(int LOGU, int PICU, std::string_view PICFIL, std::string_view WORDS,
         NY = static_cast<int>((ymax + rmax + oy) / u + 1.0f);
         NZ = static_cast<int>((zmax + rmax + oz) / u + 1.0f);
         // d-e. Grid and stacks, every brick empty.
-        if (!create(brick, NX, NY, NZ, sx, sy, sz)) {
+        if (!CREATE_GRID(brick, NX, NY, NZ, sx, sy, sz)) {
           if (picture_open) velk::units::close(PICU);
           return;
         }
@@ -212,7 +213,7 @@ void VOLUME(int LOGU, int PICU, std::string_view PICFIL, std::string_view WORDS,
         // g. Flood fill from the corner.
         FLOOD_FILL(brick, NX, NY, NZ, sx, sy, sz);
         // h. Pictures.
-        if (picture_open) write_pictures(PICU, brick, NX, NY, NZ, ti, tj, tk);
+        if (picture_open) WRITE_PICTURES(PICU, brick, NX, NY, NZ, ti, tj, tk);
         // i. Counts.
         long long cavity = 0, empty = 0, protein = 0;
         for (std::size_t b = 0; b < brick.size(); ++b) {

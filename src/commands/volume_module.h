@@ -41,6 +41,14 @@ void POP_STACK(Stack& stackx, Stack& stacky, Stack& stackz, int& n, int size, in
 // stacks must hold NX*NY*NZ entries.
 void FLOOD_FILL(Grid& brick, int NX, int NY, int NZ, Stack& stackx, Stack& stacky, Stack& stackz);
 
+// Creates the NX x NY x NZ grid with every brick 6 and the three stacks of
+// the fill; a failure is reported (215 from "volume" with the array name).
+bool CREATE_GRID(Grid& brick, int NX, int NY, int NZ, Stack& stackx, Stack& stacky, Stack& stackz);
+
+// Writes trial (ti, tj, tk)'s z layers: "*" protein and gap closure, "."
+// reached empty, "o" cavity.
+void WRITE_PICTURES(int u, const Grid& brick, int NX, int NY, int NZ, int ti, int tj, int tk);
+
 // The volume command.  RADTAB holds the radii of the chosen set by radius
 // type (unscaled); an atom whose type lies outside it has radius 0.  The
 // caller's coordinates are not changed.  A grid unit not above 0, a step

@@ -27,7 +27,6 @@ void ACT108() {}
 // Does nothing.
 void ACT112() {}
 
-void ACT118() { TOP_ROUTINES::command_not_built(118); }
 // Deletes the file named by string variable 12; a file that cannot be
 // deleted (or does not exist) stays, without a message.
 void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }
