@@ -33,6 +33,5 @@ void ACT52() {}
 // Does nothing.
 void ACT70() {}
 
-void ACT74() { TOP_ROUTINES::command_not_built(74); }
 
 }  // namespace TOP_ACT1_ROUTINES
