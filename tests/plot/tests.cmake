@@ -11,3 +11,11 @@ if(TARGET grevo)
     set_tests_properties(plot.${case} PROPERTIES TIMEOUT 60)
   endforeach()
 endif()
+
+# Every command word of grevo runs its own front-end.
+if(TARGET grevo)
+  add_test(NAME plot.command_table
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../command_table.sh grevo $<TARGET_FILE:grevo>
+            ${CMAKE_SOURCE_DIR}/lib/grevo ${CMAKE_SOURCE_DIR}/lib/grevo/top.ini 31 100)
+  set_tests_properties(plot.command_table PROPERTIES TIMEOUT 600)
+endif()

@@ -10,3 +10,11 @@ if(TARGET velk7v7)
     set_tests_properties(script.${case} PROPERTIES TIMEOUT 60)
   endforeach()
 endif()
+
+# Every command word of velk7v7 runs its own front-end.
+if(TARGET velk7v7)
+  add_test(NAME script.command_table
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../command_table.sh velk7v7 $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib/top.ini 31 122)
+  set_tests_properties(script.command_table PROPERTIES TIMEOUT 600)
+endif()
