@@ -18,3 +18,9 @@ if(TARGET velk7v7)
             ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib/top.ini 31 122)
   set_tests_properties(script.command_table PROPERTIES TIMEOUT 600)
 endif()
+
+# Cavity volume of a whole protein over eight grids takes a while in the
+# sanitizer build.
+if(TEST script.volume_cavity_il2)
+  set_tests_properties(script.volume_cavity_il2 PROPERTIES TIMEOUT 400)
+endif()

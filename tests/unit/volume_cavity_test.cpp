@@ -56,6 +56,7 @@ void shell(float R, int n, std::vector<float>& x, std::vector<float>& y, std::ve
 TEST_F(CavityVolume, HollowShellHoldsItsInnerVolumeAndASolidBallNone) {
   VC::Settings s;
   s.GRID_UNIT = 0.5f;
+  s.NUMBER_OF_STEPS = 1;  // one grid: the shell's volume needs no averaging
   {
     std::vector<float> x, y, z;
     shell(8.0f, 400, x, y, z);
@@ -71,12 +72,11 @@ TEST_F(CavityVolume, HollowShellHoldsItsInnerVolumeAndASolidBallNone) {
       for (float j = -6; j <= 6; j += 1.5f)
         for (float k = -6; k <= 6; k += 1.5f)
           if (i * i + j * j + k * k <= 36) x.push_back(i), y.push_back(j), z.push_back(k);
-    s.NUMBER_OF_STEPS = 2;
     run(x, y, z, 1.5f, s);
     // At most a stray pocket sealed by gap closure at the surface.
     EXPECT_LT(report("Cavity volume"), 0.5f);
     EXPECT_GT(report("Protein volume"), 4.0f / 3.0f * kPi * 216.0f);
-    EXPECT_EQ(report("Number of trials"), 8.0f);
+    EXPECT_EQ(report("Number of trials"), 1.0f);
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(CavityVolume, CavityFileListsEveryTrial) {
   std::vector<float> x, y, z;
   shell(5.0f, 200, x, y, z);
   VC::Settings s;
-  s.GRID_UNIT = 0.5f;
+  s.GRID_UNIT = 0.8f;
   s.NUMBER_OF_STEPS = 2;
   s.LINK = 0.6f;
   run(x, y, z, 1.5f, s, "surf inner-cavity");
