@@ -576,13 +576,13 @@ bool RR_DISTANCE_MATRIX2(Job& job, const Group& g1, const Group& g2, std::span<f
 
 namespace {
 
-// Mean of table(class of a's residue at i, class of b's residue at j) over
-// the member pairs with residues at both positions.
-template <typename ClassOf>
-void class_feature(const Group& g1, const Group& g2, std::span<float> M, const float (&table)[3][3], ClassOf cls) {
+// M(i, j): the mean, accumulated in Acc, of value(ra, a, rb, b) over the
+// member pairs (a of g1, b of g2) with residues ra, rb at positions i, j.
+template <typename Acc, typename Value>
+void mean_over_member_pairs(const Group& g1, const Group& g2, std::span<float> M, Value value) {
   for (int j = 1; j <= g2.L; ++j)
     for (int i = 1; i <= g1.L; ++i) {
-      float s = 0.0f;
+      Acc s = 0;
       int n = 0;
       for (int a : g1.members) {
         const int ra = AL::IALN(i, a);
@@ -590,12 +590,20 @@ void class_feature(const Group& g1, const Group& g2, std::span<float> M, const f
         for (int b : g2.members) {
           const int rb = AL::IALN(j, b);
           if (rb <= 0) continue;
-          s += table[cls(ra, a)][cls(rb, b)];
+          s += value(ra, a, rb, b);
           ++n;
         }
       }
-      M[at(i, j, g1.L)] = s / static_cast<float>(std::max(n, 1));
+      M[at(i, j, g1.L)] = static_cast<float>(s / static_cast<Acc>(std::max(n, 1)));
     }
+}
+
+// Mean of table(class of a's residue at i, class of b's residue at j) over
+// the member pairs with residues at both positions.
+template <typename ClassOf>
+void class_feature(const Group& g1, const Group& g2, std::span<float> M, const float (&table)[3][3], ClassOf cls) {
+  mean_over_member_pairs<float>(g1, g2, M,
+                                [&](int ra, int a, int rb, int b) { return table[cls(ra, a)][cls(rb, b)]; });
 }
 
 }  // namespace
@@ -620,30 +628,17 @@ void RR_DISTANCE_MATRIX5(const Group& g1, const Group& g2, std::span<float> M) {
                                 MD::ZN(a2, k));
     return true;
   };
-  for (int j = 1; j <= g2.L; ++j)
-    for (int i = 1; i <= g1.L; ++i) {
-      double total = 0.0;
-      int pairs = 0;
-      for (int a : g1.members) {
-        const int ra = AL::IALN(i, a);
-        if (ra <= 0) continue;
-        for (int b : g2.members) {
-          const int rb = AL::IALN(j, b);
-          if (rb <= 0) continue;
-          double s = 0.0;
-          int n = 0;
-          for (const auto& pr : kPairs) {
-            float da = 0, db = 0;
-            if (!dist(ra + pr[0], ra + pr[1], a, da) || !dist(rb + pr[0], rb + pr[1], b, db)) continue;
-            s += (da - db) * (da - db);
-            ++n;
-          }
-          total += std::sqrt(s / std::max(n, 1));
-          ++pairs;
-        }
-      }
-      M[at(i, j, g1.L)] = static_cast<float>(total / std::max(pairs, 1));
+  mean_over_member_pairs<double>(g1, g2, M, [&](int ra, int a, int rb, int b) {
+    double s = 0.0;
+    int n = 0;
+    for (const auto& pr : kPairs) {
+      float da = 0, db = 0;
+      if (!dist(ra + pr[0], ra + pr[1], a, da) || !dist(rb + pr[0], rb + pr[1], b, db)) continue;
+      s += (da - db) * (da - db);
+      ++n;
     }
+    return std::sqrt(s / std::max(n, 1));
+  });
 }
 
 // ---------------------------------------------------------------------------
