@@ -1,0 +1,26 @@
+# The example jobs of examples/ run as a user runs them, through
+# tools/run-example.sh, each checked for a normal end and the files it
+# writes.  The plot of the analysis job reads that job's accessibility file.
+# (The modelling job itself is run and checked by cross.model_job.)
+if(TARGET velk7v7 AND TARGET grevo)
+  set(VELK_EXAMPLE_RUNS ${CMAKE_CURRENT_BINARY_DIR}/example_runs)
+  file(MAKE_DIRECTORY ${VELK_EXAMPLE_RUNS})
+  set(VELK_EXAMPLE_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_example.sh ${CMAKE_BINARY_DIR} ${VELK_EXAMPLE_RUNS})
+  add_test(NAME example.first_job COMMAND ${VELK_EXAMPLE_CHECK} first_job squares.txt report.txt)
+  add_test(NAME example.align_cytc COMMAND ${VELK_EXAMPLE_CHECK} align_cytc
+           "cytc3.ali:^>P1;d1lfma" d1crj.fit d2pcbb.fit d1lfma.fit "cytc3_rms.mat:^ +3$"
+           cytc3_seq.mat cytc3.var "align_cytc.log:Weighted pair-group average clustering")
+  add_test(NAME example.search_cytc COMMAND ${VELK_EXAMPLE_CHECK} search_cytc
+           "seqsearch.dat:^ +1 cytc_targe d2pcbb" search_top.ali)
+  add_test(NAME example.analyse_cytc COMMAND ${VELK_EXAMPLE_CHECK} analyse_cytc
+           "d1crj.psa:^ACCESS" d1crj.sol d1crj.ngh d1crj.dih d1crj.ssm
+           "analyse_cytc.log:Protein volume")
+  add_test(NAME example.plot_accessibility COMMAND ${VELK_EXAMPLE_CHECK} plot_accessibility
+           "plot_accessibility.ps:^%!PS")
+  add_test(NAME example.molecule_cytc COMMAND ${VELK_EXAMPLE_CHECK} molecule_cytc
+           "molecule_cytc.ps:^%!PS")
+  set_tests_properties(example.analyse_cytc PROPERTIES FIXTURES_SETUP example_analysis)
+  set_tests_properties(example.plot_accessibility PROPERTIES FIXTURES_REQUIRED example_analysis)
+  set_tests_properties(example.first_job example.align_cytc example.search_cytc example.analyse_cytc
+                       example.plot_accessibility example.molecule_cytc PROPERTIES TIMEOUT 600)
+endif()
