@@ -7,8 +7,8 @@ drawn from the background amino-acid frequencies used for BLOSUM62
 seed.  Codes: "query", "memberNN", "decoyNNN".
 
 usage: make_planted_family_db.py OUT.fasta [--members 15] [--decoys 400] [--seed 7]
-The test fixture tests/data/planted_family.fasta is made by
-  tools/make_planted_family_db.py tests/data/planted_family.fasta
+The test fixture tests/scripts/planted_family.fasta is made by
+  tools/make_planted_family_db.py tests/scripts/planted_family.fasta
 """
 import argparse
 import random
