@@ -2,11 +2,13 @@
 // seed) as read_sequence_db does: FASTA text in its counting and storing
 // passes, and the binary file written from the same store; Biopython's
 // SeqIO parse of the same FASTA file runs beside it when installed.  Also
-// the integer local alignment of seqfilter in cells per second.
+// the integer local alignment of seqfilter in cells per second, its vector
+// fill beside its cell-by-cell reference and Biopython's PairwiseAligner.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -137,27 +139,101 @@ void BM_ReadSequenceDbBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSequenceDbBinary)->Unit(benchmark::kMillisecond);
 
-// One local alignment of two 400-residue chains with traceback.
+// Biopython's PairwiseAligner on the same pair, scores and gap costs
+// (a gap of k residues costs 10 + k): cells per processor second of its
+// score-only local alignment and of the first traced local alignment, or
+// negative when Biopython is absent.
+std::pair<double, double> biopython_local_cells(const std::vector<std::int8_t>& a, const std::vector<std::int8_t>& b) {
+  static const char* code =
+      "import sys, time\n"
+      "try:\n"
+      "    from Bio import Align\n"
+      "except ImportError:\n"
+      "    print(-1, -1); sys.exit(0)\n"
+      "x, y = open(sys.argv[1]).read().split()\n"
+      "al = Align.PairwiseAligner(mode='local', match_score=5, mismatch_score=-1,\n"
+      "                           open_gap_score=-11, extend_gap_score=-1)\n"
+      "cells = len(x) * len(y)\n"
+      "def rate(f):\n"
+      "    n, t = 0, time.process_time()\n"
+      "    while time.process_time() - t < 1.0:\n"
+      "        f(); n += 1\n"
+      "    return n * cells / (time.process_time() - t)\n"
+      "print(rate(lambda: al.score(x, y)), rate(lambda: al.align(x, y)[0]))\n";
+  char tmpl[] = "/tmp/velk_bench_pair_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd < 0) return {-1.0, -1.0};
+  close(fd);
+  {
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::ofstream out(tmpl);
+    for (auto x : a) out << letters[x - 1];
+    out << "\n";
+    for (auto x : b) out << letters[x - 1];
+    out << "\n";
+  }
+  char outname[] = "/tmp/velk_bench_rate_XXXXXX";
+  const int ofd = mkstemp(outname);
+  double score_rate = -1.0, align_rate = -1.0;
+  if (ofd >= 0) {
+    if (velk::process::run({"/usr/bin/python3", "-c", code, tmpl}, ofd) == 0) {
+      std::ifstream in(outname);
+      if (!(in >> score_rate >> align_rate)) score_rate = align_rate = -1.0;
+    }
+    close(ofd);
+    std::remove(outname);
+  }
+  std::remove(tmpl);
+  return {score_rate, align_rate};
+}
+
+// One local alignment of two random chains (state.range(0) residues each)
+// with traceback, by the vector fill (range(1) 1) or the cell-by-cell
+// reference (0); Biopython's rates beside the vector fill.
 void BM_LocalAlignmentCells(benchmark::State& state) {
   setup_once();
+  const int L = static_cast<int>(state.range(0));
+  const bool vector = state.range(1) != 0;
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> aa(1, 20);
-  std::vector<std::int8_t> a(400), b(400);
+  std::vector<std::int8_t> a(static_cast<std::size_t>(L)), b(a.size());
   for (auto& x : a) x = static_cast<std::int8_t>(aa(rng));
   for (auto& x : b) x = static_cast<std::int8_t>(aa(rng));
   velk::FArray<int, 2> S;
   S.resize2(1, 21, 1, 21, false);
   for (int j = 1; j <= 21; ++j)
     for (int i = 1; i <= 21; ++i) S(i, j) = i == j ? 5 : -1;
-  std::vector<int> A1(800), A2(800);
+  std::vector<int> A1(2 * a.size()), A2(A1.size());
+  double cpu = 0.0;
   for (auto _ : state) {
     int score = 0, n = 0;
-    SEQFILTER_MODULE::ALIGN_LINGP_SW(S, 21, 0, -10, -1, a, b, 400, 400, score, A1, A2, n, 800, true);
+    const double t0 = velk_bench::cpu_seconds();
+    if (vector)
+      SEQFILTER_MODULE::ALIGN_LINGP_SW(S, 21, 0, -10, -1, a, b, L, L, score, A1, A2, n, 2 * L, true);
+    else
+      SEQFILTER_MODULE::align_lingp_sw_cells(S, 21, 0, -10, -1, a, b, L, L, score, A1, A2, n, 2 * L, true);
+    cpu += velk_bench::cpu_seconds() - t0;
     benchmark::DoNotOptimize(score);
   }
-  state.counters["cells/s"] = benchmark::Counter(400.0 * 400.0 * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  const double cells = static_cast<double>(L) * L * static_cast<double>(state.iterations());
+  state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
+  const double ours = cells / std::max(cpu, 1e-9);
+  state.counters["cpu_cells/s"] = ours;
+  if (vector) {
+    const auto [score_rate, align_rate] = biopython_local_cells(a, b);
+    if (align_rate > 0.0) {
+      state.counters["biopython_score_cells/s"] = score_rate;
+      state.counters["biopython_align_cells/s"] = align_rate;
+      state.counters["ours/biopython_align"] = ours / align_rate;
+      state.counters["ours/biopython_score"] = ours / score_rate;
+    }
+  }
 }
-BENCHMARK(BM_LocalAlignmentCells)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalAlignmentCells)
+    ->Args({400, 1})
+    ->Args({400, 0})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,6 +40,8 @@ command -v ccache >/dev/null 2>&1 || need+=(ccache)
 command -v gs >/dev/null 2>&1 || need+=(ghostscript)
 # NumPy: classical scaling that the principal coordinates are checked against.
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+# psiblast and makeblastdb: the peer of the build_profile cross-check.
+command -v psiblast >/dev/null 2>&1 || need+=(ncbi-blast+)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -12,9 +12,11 @@
 
 #include "commands/read_alignment_module.h"
 #include "commands/write_sequence_db_module.h"
+#include "definitions/residues_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
+#include "routines/pdbnam_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -56,6 +58,184 @@ bool open_old(int unit, std::string_view fname, std::string_view form) {
   IO_ROUTINES::UNPREPFIL(fname, compressed);
   return ios == 0;
 }
+
+// Residue letters of a text database (every character but "-", "." and the
+// other non-residue codes), looked up once per read.
+std::array<bool, 256> residue_letters() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = !ATOM_RESIDUE_ROUTINES::NOTAA1(std::string(1, static_cast<char>(c)));
+  return t;
+}
+
+// The entry of one code of a FASTA database, read on from where the last
+// read stopped.  It makes the unit calls of the alignment file reader in the
+// same order (open or step back over the line that ended the last entry,
+// then line by line) and ends where that reader ends, so both leave the
+// unit in the same place and give the same messages; it only keeps the
+// characters of the sequence lines in one buffer instead of filling a
+// one-entry alignment.  Codes that the alignment reader takes as requests
+// for several entries ("all", "@oNe@") are left to it.
+class FastaEntries {
+ public:
+  explicit FastaEntries(int unit, int atmunit, std::string_view fname) : unit_(unit), atmunit_(atmunit), fname_(fname) {}
+
+  // True when this reader takes the request; false for the codes above.
+  // Another reader moved the unit: the next read steps back for real.
+  void forget() { replay_ = false; }
+
+  static bool takes(const std::string& code) {
+    return !STRING_ROUTINES::STRGIN(code, "all") && velk::trimmed(code) != "@oNe@";
+  }
+
+  // Reads the entry: nseq entries found (0 or more), naln the longest, the
+  // characters of the last one in chars (with maxres room when storing),
+  // its code in found_code.  False when the reader gave up on the file.
+  bool read(const std::string& wanted, bool reopen, bool counting, int maxres, int& nseq, int& naln) {
+    constexpr std::string_view tag = "rdpir";
+    nseq = naln = 0;
+    // The unit: open anew, or step back over the line that ended the last
+    // entry.
+    if (reopen || !open_on()) {
+      velk::units::close(unit_);
+      int ios = 0;
+      bool compressed = false;
+      IO_ROUTINES::OPENF4(unit_, fname_, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+      if (ios != 0) {
+        velk::units::close(unit_);
+        return false;
+      }
+      IO_ROUTINES::UNPREPFIL(fname_, compressed);
+    } else if (!replay_) {
+      velk::units::backspace(unit_);
+    }
+    std::string list[1] = {wanted};
+    // Stepping back over a line this reader has just read gives that line
+    // again: it is taken from memory instead (a step back costs a seek and
+    // a refill of the stream's buffer for every entry).
+    bool pending = false, again = replay_ && !reopen && open_on();
+    replay_ = false;
+    for (;;) {
+      // An entry line of the wanted code.
+      if (again) {
+        again = false;
+        if (line_.empty() || line_[0] != '>') continue;
+      } else if (!pending) {
+        const int rc = next(line_);
+        if (rc != 0) break;
+        if (line_.empty() || line_[0] != '>') continue;
+      }
+      pending = false;
+      const std::size_t e = line_.find(' ', 1);
+      std::string code = left_adjusted(line_.substr(1, e == std::string::npos ? std::string::npos : e - 1));
+      code = std::string(velk::trimmed(velk::fit(code, kEntryCodeLength)));
+      if (STRING_ROUTINES::IFIND2WORD(code, list, 1) <= 0) continue;
+      if (!counting) found_code = list[0] = code;
+      ++nseq;
+      chars.clear();
+      int nres = 0;
+      // Sequence lines up to an empty line, a ">" line, a "C;" line or the
+      // end of the file.
+      bool at_end = false, next_entry = false, from_atoms = false;
+      for (;;) {
+        if (next(line_) != 0) {
+          at_end = true;
+          break;
+        }
+        if (velk::len_trim(line_) == 0 || line_[0] == '>' || starts(line_, "C;")) {
+          next_entry = line_[0] == '>';
+          break;
+        }
+        if (line_[0] == '*' && nres == 0) {
+          // An entry without residues asks for its atom file's sequence;
+          // a FASTA entry names none, as the alignment reader finds.
+          from_atoms = true;
+          if (!atom_sequence(counting, maxres, naln)) return false;
+          break;
+        }
+        int last = velk::len_trim(line_);
+        if (last > 0 && line_[static_cast<std::size_t>(last - 1)] == '*') --last;
+        for (int i = 0; i < last; ++i) {
+          const char ch = line_[static_cast<std::size_t>(i)];
+          if (ch == ' ') continue;
+          if (!counting && static_cast<int>(chars.size()) >= maxres) {
+            IO_ROUTINES::WRTMSG(223, tag, {.I1 = static_cast<int>(chars.size()) + 1, .I2 = maxres, .S1 = "MAXRES"});
+            velk::units::close(unit_);
+            IO_ROUTINES::RECOVER(1);
+            return false;
+          }
+          chars.push_back(ch);
+          if (letters_[static_cast<unsigned char>(ch)]) ++nres;
+        }
+      }
+      if (from_atoms) continue;  // the rest of the entry is passed over
+      naln = std::max(naln, static_cast<int>(chars.size()));
+      if (at_end || nseq == 1) break;
+      pending = next_entry;
+    }
+    // Places past the last entry read hold gaps, as in a cleared column.
+    if (!counting && static_cast<int>(chars.size()) < naln)
+      chars.resize(static_cast<std::size_t>(naln), velk::ch(RESIDUES_COMMON::GAP1, 1));
+    return true;
+  }
+
+  std::string chars, found_code;
+
+ private:
+  static constexpr int kLineLength = 4096;      // longer lines are cut
+  static constexpr int kEntryCodeLength = 40;   // characters of an entry's code
+
+  // The next line; replay_ tells whether line_ is the last line the unit
+  // gave (so that a step back over it may be taken from memory).
+  int next(std::string& l) {
+    const int rc = velk::units::read_line(unit_, l);
+    if (rc == 0 && static_cast<int>(l.size()) > kLineLength) l.resize(kLineLength);
+    replay_ = rc == 0;
+    return rc;
+  }
+  bool open_on() const {
+    if (!velk::units::is_open(unit_)) return false;
+    std::string plain, expanded;
+    IO_ROUTINES::NOZFNAM(fname_, plain);
+    IO_ROUTINES::EXPAND(plain, expanded);
+    return velk::units::name(unit_) == velk::trimmed(expanded);
+  }
+  // The sequence of the entry's atom file (none is named): the counting or
+  // storing read of the alignment reader, with its messages.
+  bool atom_sequence(bool counting, int maxres, int& naln) {
+    std::string full;
+    int notfound = 0;
+    bool compressed = false;
+    IO_ROUTINES::PDBNAM("", "", full, notfound, compressed, 1, 0);
+    full = std::string(velk::trimmed(full));
+    const std::string rng[2] = {"", ""}, chn[2] = {"", ""};
+    const int before = IO_ROUTINES::control_value(8, 1);
+    int n = 0, st = 0;
+    std::vector<std::string> cod, ids, chs;
+    if (!counting) {
+      cod.assign(static_cast<std::size_t>(maxres), std::string(1, ' '));
+      ids.assign(static_cast<std::size_t>(maxres), std::string(5, ' '));
+      chs.assign(static_cast<std::size_t>(maxres), std::string(1, ' '));
+    }
+    READ_ALIGNMENT_MODULE::RDSEQPDB(atmunit_, full, counting ? 0 : maxres, n, cod, ids, chs, rng, chn, false, false,
+                                    false, st, counting);
+    if (IO_ROUTINES::control_value(8, 1) > before) {
+      velk::units::close(unit_);
+      return false;
+    }
+    if (st > 0) IO_ROUTINES::WRTMSG(378, "rdpir", {.I1 = st});
+    if (!counting) n = std::min(n, maxres);
+    naln = std::max(naln, n);
+    chars.clear();
+    for (int i = 0; i < n && !counting; ++i) chars.push_back(velk::ch(cod[static_cast<std::size_t>(i)], 1));
+    return true;
+  }
+
+  int unit_, atmunit_;
+  std::string fname_, line_;
+  bool replay_ = false;
+  const std::array<bool, 256> letters_ = residue_letters();
+};
 
 // Shared steps of the two code-list readers; code_of gives the code of a
 // line, or false for a line that gives none.
@@ -145,6 +325,7 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
   std::array<bool, 1> codein{false};
   TYPES::STRVARS wanted, atmcodes;
 
+  FastaEntries fasta_entries(unit, unit2, fname);
   bool opened = false;
   int k = 1;  // next free chain slot
   for (int i = 1; i <= n && k <= maxchn; ++i) {
@@ -161,12 +342,23 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
                                    ncomment, kAnyComments, codein, "@", "", false, false, false, reopen, false, ieof, false,
                                    fasta, count_only);
     };
+    // FASTA entries go through the dedicated reader, whose characters
+    // stand in for the one-entry alignment's.
+    const bool own = fasta && FastaEntries::takes(code);
     const int errors = IO_ROUTINES::control_value(8, 1);
-    read_entry(!opened);
+    auto read_any = [&](bool reopen) {
+      if (own) {
+        fasta_entries.read(code, reopen, count_only, maxres, nseq, naln);
+      } else {
+        fasta_entries.forget();
+        read_entry(reopen);
+      }
+    };
+    read_any(!opened);
     opened = true;
     if (IO_ROUTINES::control_value(8, 1) > errors && IO_ROUTINES::RECOVER(0)) break;
     if (nseq == 0 && i > 1) {
-      read_entry(true);
+      read_any(true);
       if (IO_ROUTINES::control_value(8, 1) > errors && IO_ROUTINES::RECOVER(0)) break;
     }
     const int length = nseq > 0 ? naln : 0;
@@ -194,14 +386,22 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
     const std::size_t s = static_cast<std::size_t>(ISEQDB(k) - 1);
     std::int8_t* chain = SEQDB.data() + s;
     for (int j = 0; j < length; ++j)
-      chain[j] = codes[static_cast<unsigned char>(velk::ch(caln[static_cast<std::size_t>(j)], 1))];
+      chain[j] = codes[static_cast<unsigned char>(own ? fasta_entries.chars[static_cast<std::size_t>(j)]
+                                                      : velk::ch(caln[static_cast<std::size_t>(j)], 1))];
     int kept = length;
     if (clean) CLEAN_SEQ(std::span<std::int8_t>(chain, static_cast<std::size_t>(length)), kept);
     NSEQDB(k) = kept;
     if (kept < minlen || kept > maxlen) continue;
-    ALLOC_ROUTINES::SET1STRVARS(CODEP, k, ALLOC_ROUTINES::GET1STRVARS(wanted, 1), tag);
-    RESOLDB(k) = resol[0];
-    velk::assign_field(PROTTYPDB(k), prottyp.find("structure") != std::string::npos ? "X" : "S");
+    if (own) {
+      // FASTA entries carry no header: a sequence of unknown resolution.
+      ALLOC_ROUTINES::SET1STRVARS(CODEP, k, nseq > 0 ? fasta_entries.found_code : code, tag);
+      RESOLDB(k) = -1.0f;
+      velk::assign_field(PROTTYPDB(k), "S");
+    } else {
+      ALLOC_ROUTINES::SET1STRVARS(CODEP, k, ALLOC_ROUTINES::GET1STRVARS(wanted, 1), tag);
+      RESOLDB(k) = resol[0];
+      velk::assign_field(PROTTYPDB(k), prottyp.find("structure") != std::string::npos ? "X" : "S");
+    }
     ++k;
     if (k <= maxchn) ISEQDB(k) = ISEQDB(k - 1) + NSEQDB(k - 1);
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "routines/algebra_routines.h"
@@ -28,10 +29,14 @@ int nint(float x) { return static_cast<int>(std::lround(x)); }
 
 }  // namespace
 
-void PNTDP_I_EN(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, std::span<const std::int32_t> T,
-                int iend, int jend, int room) {
+namespace {
+
+// Traceback from the cell (iend, jend) through code(i, j): 0 a pair, t > 0
+// a gap of t residues of s1, t < 0 of -t residues of s2, kStart the start.
+template <typename Code>
+void trace_local(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, Code code, int iend, int jend,
+                 int room) {
   n = 0;
-  const std::size_t ld = static_cast<std::size_t>(L1) + 1;
   room = std::min({room, static_cast<int>(A1.size()), static_cast<int>(A2.size())});
   auto append = [&](int a, int b) {
     if (n + 1 > room) {
@@ -46,7 +51,7 @@ void PNTDP_I_EN(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, st
   };
   int i = iend, j = jend;
   while (i > 0 && j > 0 && i <= L1 && j <= L2) {
-    const int t = T[static_cast<std::size_t>(j) * ld + static_cast<std::size_t>(i)];
+    const int t = code(i, j);
     if (t == kStart) break;
     if (t == 0) {
       if (!append(i, j)) return;
@@ -64,9 +69,200 @@ void PNTDP_I_EN(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, st
   std::reverse(A2.begin(), A2.begin() + n);
 }
 
-void ALIGN_LINGP_SW(const velk::FArray<int, 2>& S, int M, int o, int g, int e, std::span<const std::int8_t> s1,
-                    std::span<const std::int8_t> s2, int L1, int L2, int& score, std::span<int> A1,
-                    std::span<int> A2, int& n, int room, bool trace) {
+// ---------------------------------------------------------------------------
+// The vector fill.  s1 is cut into strips of eight residues, one per vector
+// lane; lane r runs one column of s2 behind lane r-1, so the eight cells of a
+// step are independent and each follows the cell-by-cell recurrence with the
+// same integer arithmetic and the same order of ties.  Trace codes are kept
+// strip by strip in the order the lanes produce them.
+
+// Vectors never cross a call boundary (the fill is compiled once per
+// instruction set), so the ABI note on passing them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using v8i = int __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+#if defined(__clang__)
+#define VELK_SW_SHIFT_IN(a, b) __builtin_shufflevector((a), (b), 8, 0, 1, 2, 3, 4, 5, 6)
+#else
+#define VELK_SW_SHIFT_IN(a, b) __builtin_shuffle((a), (b), down)
+#endif
+
+// Buffers of the fill, grown to the largest pair seen and reused.
+struct SwWork {
+  std::vector<std::int32_t> trace;  // per strip: steps x lanes
+  std::vector<int> askew;           // scores of one strip by step and lane
+  std::vector<int> outH, outP, outPl;
+  std::vector<int> rowH, rowT, rowP, rowPl;  // the row above the strip, columns 0..L2
+  std::vector<int> St;                       // St[a * (M + 1) + b] = S(a, b) + o
+  std::vector<int> t1, t2;                   // residue types of s1 and s2
+};
+
+struct SwFill {
+  int L1 = 0, L2 = 0, ge = 0, gpe = 0;  // extension, opening plus extension
+  const int* t1 = nullptr;
+  const int* t2 = nullptr;
+  const int* St = nullptr;
+  int stride = 0;
+  std::int32_t* trace = nullptr;
+  int *askew = nullptr, *outH = nullptr, *outP = nullptr, *outPl = nullptr;
+  int *rowH = nullptr, *rowT = nullptr, *rowP = nullptr, *rowPl = nullptr;
+  // Best cell: highest score, ties to the lower column, then the lower row.
+  int score = 0, bi = 0, bj = 0;
+};
+
+inline v8i load8(const int* p) {
+  v8i v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store8(int* p, v8i v) { std::memcpy(p, &v, sizeof v); }
+
+__attribute__((target_clones("avx2", "default"))) void fill_sw(SwFill& f) {
+  const int L1 = f.L1, L2 = f.L2;
+  const int steps = L2 + kLanes - 1;
+  const v8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  [[maybe_unused]] const v8i down = {8, 0, 1, 2, 3, 4, 5, 6};
+  const v8i zero = v8i{} + 0, one = v8i{} + 1;
+  const v8i start = v8i{} + kStart, none = v8i{} + kNone, floor = v8i{} + 2 * kNone;
+
+  for (int j = 0; j <= L2; ++j) {
+    f.rowH[j] = 0;
+    f.rowT[j] = kStart;
+    f.rowP[j] = kNone;
+    f.rowPl[j] = 0;
+  }
+  for (int i0 = 1, s = 0; i0 <= L1; i0 += kLanes, ++s) {
+    const int nr = std::min(kLanes, L1 - i0 + 1);
+    std::int32_t* tr = f.trace + static_cast<std::size_t>(s) * steps * kLanes;
+
+    // Scores of the strip, lane r shifted by r steps; the cells outside the
+    // pair score 0 and are never used.
+    if (nr < kLanes || steps <= 2 * (kLanes - 1)) {
+      std::fill(f.askew, f.askew + static_cast<std::size_t>(steps) * kLanes, 0);
+    } else {
+      std::fill(f.askew, f.askew + (kLanes - 1) * kLanes, 0);
+      std::fill(f.askew + static_cast<std::size_t>(L2) * kLanes, f.askew + static_cast<std::size_t>(steps) * kLanes,
+                0);
+    }
+    const int* rows[kLanes];
+    for (int r = 0; r < nr; ++r) rows[r] = f.St + static_cast<std::size_t>(f.t1[i0 + r - 1]) * f.stride;
+    for (int j = 1; j <= L2; ++j) {
+      const int b = f.t2[j - 1];
+      int* dst = f.askew + static_cast<std::size_t>(j - 1) * kLanes;
+      for (int r = 0; r < nr; ++r) dst[r * (kLanes + 1)] = rows[r][b];
+    }
+
+    // Lane state along s2: H, trace code, gap score and length of (i, j-1).
+    v8i hleft = zero, tleft = start, q = none, ql = zero;
+    v8i hout = zero, tout = start, pout = none, plout = zero;
+    v8i hdiag_next = zero + f.rowH[0];
+    v8i best = zero, bestj = zero;
+
+    auto step = [&]<bool Masked>(int t) {
+      const int tc = t <= L2 ? t : 0;
+      // The cell above each lane's cell: the lane above one step back, or
+      // the row above the strip for lane 0.
+      const v8i hup = VELK_SW_SHIFT_IN(hout, zero + f.rowH[tc]);
+      const v8i tup = VELK_SW_SHIFT_IN(tout, zero + f.rowT[tc]);
+      const v8i pup = VELK_SW_SHIFT_IN(pout, zero + f.rowP[tc]);
+      const v8i plup = VELK_SW_SHIFT_IN(plout, zero + f.rowPl[tc]);
+      const v8i hdiag = hdiag_next;
+      hdiag_next = hup;
+      const v8i a = load8(f.askew + static_cast<std::size_t>(t - 1) * kLanes);
+
+      // Gap in s2 (consuming s1): no new gap right below a cell that ends one.
+      const v8i openP = tup < 1 ? hup + f.gpe : none;
+      const v8i extP = pup + f.ge;
+      const v8i keepP = openP < extP;
+      v8i p = keepP ? extP : openP;
+      const v8i pl = keepP ? plup + 1 : one;
+      p = p < floor ? floor : p;
+      // Gap in s1 (consuming s2), the same along the lane.
+      const v8i openQ = ((tleft == start) | (tleft >= 0)) ? hleft + f.gpe : none;
+      const v8i extQ = q + f.ge;
+      const v8i keepQ = openQ < extQ;
+      v8i qn = keepQ ? extQ : openQ;
+      const v8i qln = keepQ ? ql + 1 : one;
+      qn = qn < floor ? floor : qn;
+      // The cell: the pair first on ties, then the gap in s1 only when it
+      // scores higher than the gap in s2.
+      const v8i d = a + hdiag;
+      const v8i pq = p > qn ? p : qn;
+      const v8i diag = d >= pq;
+      const v8i pwin = p > qn;
+      v8i h = diag ? d : pq;
+      v8i tc_ = diag ? zero : (pwin ? pl : -qln);
+      const v8i restart = h < 1;
+      h = restart ? zero : h;
+      tc_ = restart ? start : tc_;
+      const v8i jcol = t - lane;
+      v8i active = zero - 1;
+      if constexpr (Masked) active = (jcol >= 1) & (jcol <= L2);
+      const v8i take = active & (h > best);
+      best = take ? h : best;
+      bestj = take ? jcol : bestj;
+      if constexpr (Masked) {
+        hleft = active ? h : hleft;
+        tleft = active ? tc_ : tleft;
+        q = active ? qn : q;
+        ql = active ? qln : ql;
+      } else {
+        hleft = h;
+        tleft = tc_;
+        q = qn;
+        ql = qln;
+      }
+      hout = hleft;
+      tout = tc_;
+      pout = p;
+      plout = pl;
+      const std::size_t at = static_cast<std::size_t>(t - 1) * kLanes;
+      store8(tr + at, tc_);
+      store8(f.outH + at, hleft);
+      store8(f.outP + at, p);
+      store8(f.outPl + at, pl);
+    };
+
+    // Steps in which some lane is outside 1..L2 are masked.
+    const int last = L2 + nr - 1;
+    int t = 1;
+    for (; t <= last && t < nr; ++t) step.template operator()<true>(t);
+    for (; t <= L2; ++t) step.template operator()<false>(t);
+    for (; t <= last; ++t) step.template operator()<true>(t);
+
+    // The strip's last row becomes the row above the next strip.
+    const int rl = nr - 1;
+    for (int j = 1; j <= L2; ++j) {
+      const std::size_t at = static_cast<std::size_t>(j + rl - 1) * kLanes + rl;
+      f.rowH[j] = f.outH[at];
+      f.rowT[j] = tr[at];
+      f.rowP[j] = f.outP[at];
+      f.rowPl[j] = f.outPl[at];
+    }
+    for (int r = 0; r < nr; ++r) {
+      const int h = best[r], j = bestj[r], i = i0 + r;
+      if (j > 0 && (h > f.score || (h == f.score && (j < f.bj || (j == f.bj && i < f.bi))))) {
+        f.score = h;
+        f.bi = i;
+        f.bj = j;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PNTDP_I_EN(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, std::span<const std::int32_t> T,
+                int iend, int jend, int room) {
+  const std::size_t ld = static_cast<std::size_t>(L1) + 1;
+  auto code = [&](int i, int j) { return T[static_cast<std::size_t>(j) * ld + static_cast<std::size_t>(i)]; };
+  trace_local(L1, L2, A1, A2, n, code, iend, jend, room);
+}
+
+void align_lingp_sw_cells(const velk::FArray<int, 2>& S, int M, int o, int g, int e, std::span<const std::int8_t> s1,
+                          std::span<const std::int8_t> s2, int L1, int L2, int& score, std::span<int> A1,
+                          std::span<int> A2, int& n, int room, bool trace) {
   L1 = std::clamp(L1, 0, static_cast<int>(s1.size()));
   L2 = std::clamp(L2, 0, static_cast<int>(s2.size()));
   score = 0;
@@ -140,6 +336,64 @@ void ALIGN_LINGP_SW(const velk::FArray<int, 2>& S, int M, int o, int g, int e, s
   }
   if (bi == 0 || score < 1) IO_ROUTINES::WRTMSG(251, "align_lingp_sw", {.I1 = o});
   if (trace && bi > 0) PNTDP_I_EN(L1, L2, A1, A2, n, T, bi, bj, room);
+}
+
+void ALIGN_LINGP_SW(const velk::FArray<int, 2>& S, int M, int o, int g, int e, std::span<const std::int8_t> s1,
+                    std::span<const std::int8_t> s2, int L1, int L2, int& score, std::span<int> A1,
+                    std::span<int> A2, int& n, int room, bool trace) {
+  L1 = std::clamp(L1, 0, static_cast<int>(s1.size()));
+  L2 = std::clamp(L2, 0, static_cast<int>(s2.size()));
+  score = 0;
+  n = 0;
+  thread_local SwWork w;
+  const std::size_t n1 = static_cast<std::size_t>(L1), n2 = static_cast<std::size_t>(L2);
+  const std::size_t steps = n2 + kLanes - 1, strips = (n1 + kLanes - 1) / kLanes;
+  auto at_least = [](auto& v, std::size_t k) {
+    if (v.size() < k) v.resize(k);
+  };
+  at_least(w.trace, strips * steps * kLanes);
+  for (auto* v : {&w.askew, &w.outH, &w.outP, &w.outPl}) at_least(*v, steps * kLanes);
+  for (auto* v : {&w.rowH, &w.rowT, &w.rowP, &w.rowPl}) at_least(*v, n2 + 1);
+  at_least(w.t1, n1);
+  at_least(w.t2, n2);
+  // Pair scores with the offset folded in; a code outside 1..M is type M.
+  const int stride = M + 1;
+  at_least(w.St, static_cast<std::size_t>(stride) * stride);
+  for (int a = 1; a <= M; ++a)
+    for (int b = 1; b <= M; ++b) w.St[static_cast<std::size_t>(a) * stride + b] = S(a, b) + o;
+  auto type = [M](int c) { return (c >= 1 && c <= M) ? c : M; };
+  for (std::size_t i = 0; i < n1; ++i) w.t1[i] = type(s1[i]);
+  for (std::size_t j = 0; j < n2; ++j) w.t2[j] = type(s2[j]);
+
+  SwFill f;
+  f.L1 = L1;
+  f.L2 = L2;
+  f.ge = e;
+  f.gpe = g + e;
+  f.t1 = w.t1.data();
+  f.t2 = w.t2.data();
+  f.St = w.St.data();
+  f.stride = stride;
+  f.trace = w.trace.data();
+  f.askew = w.askew.data();
+  f.outH = w.outH.data();
+  f.outP = w.outP.data();
+  f.outPl = w.outPl.data();
+  f.rowH = w.rowH.data();
+  f.rowT = w.rowT.data();
+  f.rowP = w.rowP.data();
+  f.rowPl = w.rowPl.data();
+  if (L1 > 0 && L2 > 0 && M >= 1) fill_sw(f);
+  score = f.score;
+  if (f.bi == 0 || score < 1) IO_ROUTINES::WRTMSG(251, "align_lingp_sw", {.I1 = o});
+  if (trace && f.bi > 0) {
+    auto code = [&](int i, int j) {
+      const int s = (i - 1) / kLanes, r = (i - 1) % kLanes;
+      return w.trace[(static_cast<std::size_t>(s) * steps + static_cast<std::size_t>(j + r - 1)) * kLanes +
+                     static_cast<std::size_t>(r)];
+    };
+    trace_local(L1, L2, A1, A2, n, code, f.bi, f.bj, room);
+  }
 }
 
 void GET_ID_EQV(std::span<const int> A1, std::span<const int> A2, int n, std::span<const std::int8_t> s1, int L1,

@@ -25,6 +25,13 @@ void ALIGN_LINGP_SW(const velk::FArray<int, 2>& S, int M, int o, int g, int e, s
                     std::span<const std::int8_t> s2, int L1, int L2, int& score, std::span<int> A1,
                     std::span<int> A2, int& n, int room, bool trace);
 
+// The same alignment computed cell by cell, one column at a time: the
+// reference the vector fill of ALIGN_LINGP_SW is held to (equal scores,
+// best cells and alignments, ties included).
+void align_lingp_sw_cells(const velk::FArray<int, 2>& S, int M, int o, int g, int e, std::span<const std::int8_t> s1,
+                          std::span<const std::int8_t> s2, int L1, int L2, int& score, std::span<int> A1,
+                          std::span<int> A2, int& n, int room, bool trace);
+
 // Traceback from the cell (iend, jend) of T, (L1+1) x (L2+1) stored by
 // columns; pairs in increasing order.  Message 252 when room is reached.
 void PNTDP_I_EN(int L1, int L2, std::span<int> A1, std::span<int> A2, int& n, std::span<const std::int32_t> T,

@@ -19,6 +19,8 @@
 #   nolog: ERE         no line matches
 #   lines: ERE1 ||| ERE2 ||| ...   consecutive lines match, in order
 #   file: NAME         the file exists;  nofile: NAME  it does not
+#   in: FILE ERE       some line of FILE matches
+#   count-in: N FILE ERE   exactly N lines of FILE match
 set -u
 prog=$(realpath "$1") libs=$(realpath "$2") script=$(realpath "$3") expect=$(realpath "$4")
 [ -f "$expect" ] || { echo "FAIL: no file $expect"; exit 1; }
@@ -82,6 +84,11 @@ while IFS= read -r line; do
            done
            [ $ok = 1 ] || bad "no consecutive lines of $logfile match: $spec" ;;
     file:*) f=$(echo "${line#file:}" | xargs); [ -e "$f" ] || bad "file $f missing" ;;
+    in:*) rest=${line#in: }; f=${rest%% *}; re=${rest#* }
+           grep -Eq -- "$re" "$f" 2>/dev/null || bad "no line of $f matches: $re" ;;
+    count-in:*) rest=${line#count-in: }; n=${rest%% *}; rest=${rest#* }; f=${rest%% *}; re=${rest#* }
+           got=$(grep -Ec -- "$re" "$f" 2>/dev/null)
+           [ "$got" = "$n" ] || bad "$got lines of $f match (expected $n): $re" ;;
     nofile:*) f=$(echo "${line#nofile:}" | xargs); [ ! -e "$f" ] || bad "file $f exists" ;;
   esac
 done < "$expect"

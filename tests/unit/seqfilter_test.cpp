@@ -113,6 +113,54 @@ TEST_F(SeqFilter, SelfAlignmentAndNothingAboveZero) {
   EXPECT_EQ(count_msg(251), before + 1);
 }
 
+// The vector fill against the cell-by-cell reference: equal scores and
+// identical alignments (so equal best cells and equal choices on ties).
+// Lengths cross the eight-residue strips on both sides; few residue types
+// and flat scores make many ties; the gap values include a free opening,
+// a positive opening and gaps so costly that running gap scores reach the
+// floor; some pairs have only unrelated flanks, so the best alignment ends
+// or starts with a gap region left out, and some share a block behind a
+// long insertion.
+TEST_F(SeqFilter, VectorFillEqualsTheCellByCellReference) {
+  std::mt19937 rng(11);
+  struct Case {
+    int same, other, o, g, e, types;
+  };
+  const Case cases[] = {
+      {5, -2, 0, -8, -1, 4},   {5, -2, 0, -3, -3, 2},        {1, 0, 0, 0, -1, 3}, {3, -1, 0, 2, -2, 5},
+      {6, -4, 1, -10, 0, 20},  {9, -3, 0, -40000, -9000, 6}, {2, 0, 0, -1, -1, 1}, {4, -4, 0, -6, -2, 20},
+  };
+  int compared = 0, aligned = 0;
+  for (const Case& c : cases) {
+    const auto S = toy_matrix(c.same, c.other);
+    std::uniform_int_distribution<int> res(1, c.types), len(0, 41);
+    for (int t = 0; t < 60; ++t) {
+      std::vector<std::int8_t> a(static_cast<std::size_t>(len(rng))), b(static_cast<std::size_t>(len(rng)));
+      for (auto& x : a) x = static_cast<std::int8_t>(res(rng));
+      for (auto& x : b) x = static_cast<std::int8_t>(res(rng));
+      if (t % 5 == 0 && !a.empty()) {  // a shared block behind an insertion
+        b.insert(b.begin(), a.begin(), a.begin() + static_cast<long>((a.size() + 1) / 2));
+        b.insert(b.begin() + static_cast<long>(b.size() / 3), 9, static_cast<std::int8_t>(21));
+      }
+      const int L1 = static_cast<int>(a.size()), L2 = static_cast<int>(b.size());
+      std::vector<int> A1(a.size() + b.size() + 1), A2(A1.size()), R1(A1.size()), R2(A1.size());
+      int score = -1, n = -1, rscore = -2, rn = -2;
+      const int before = count_msg(251);
+      ALIGN_LINGP_SW(S, 21, c.o, c.g, c.e, a, b, L1, L2, score, A1, A2, n, L1 + L2 + 1, true);
+      const int messages = count_msg(251) - before;
+      align_lingp_sw_cells(S, 21, c.o, c.g, c.e, a, b, L1, L2, rscore, R1, R2, rn, L1 + L2 + 1, true);
+      ASSERT_EQ(score, rscore) << "case g " << c.g << " pair " << t << " lengths " << L1 << " " << L2;
+      ASSERT_EQ(n, rn) << "case g " << c.g << " pair " << t;
+      for (int k = 0; k < n; ++k)
+        ASSERT_TRUE(A1[k] == R1[k] && A2[k] == R2[k]) << "case g " << c.g << " pair " << t << " position " << k;
+      EXPECT_EQ(messages, count_msg(251) - before - messages) << "message 251 on both or neither";
+      ++compared;
+      aligned += n > 0;
+    }
+  }
+  EXPECT_GT(aligned, compared / 2);
+}
+
 TEST_F(SeqFilter, CodesOutsideTheMatrixScoreAsItsLastType) {
   auto S = toy_matrix();
   S(21, 21) = 7;

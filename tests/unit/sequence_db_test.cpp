@@ -103,6 +103,42 @@ TEST_F(SequenceDb, FastaAllTakesTheWordAfterTheMarkInFileOrder) {
   EXPECT_EQ(s.NRESDB, 8 + 20 + 7);
 }
 
+// FASTA entries as the alignment reader takes them: text before the first
+// entry, a closing "*", blanks inside lines, a "C;" line or an empty line
+// ending an entry, an entry without residues, a line cut at 4096
+// characters, gap and unknown letters, a code given twice; with "all" and
+// with a code list that goes back in the file and names a missing code.
+TEST_F(SequenceDb, FastaEntriesReadAsTheAlignmentReaderReadsThem) {
+  velk_test::write_file("db.fasta", "leading text\n>a first\nACDE\nFGH*\n\n>b\nKL MN\nPQ\nC; comment\nRST\n>c\n>d\n" +
+                                        std::string(5000, 'A') + "\nCC\n>e\nB Z X-.\n>a\nWWWW\n");
+  velk_test::write_file("codes.list", "e\nb\nmissing\na\n");
+  struct Case {
+    const char* list;
+    std::vector<std::pair<std::string, std::string>> chains;
+  };
+  const std::string d = std::string(4096, 'A') + "CC";
+  const Case cases[] = {
+      {"all", {{"a", "ACDEFGH"}, {"b", "KLMNPQ"}, {"d", d}, {"e", "BZX-."}, {"a", "WWWW"}}},
+      {"codes.list", {{"e", "BZX-."}, {"b", "KLMNPQ"}, {"a", "WWWW"}}},
+  };
+  for (const Case& c : cases) {
+    Store s;
+    read(s, "db.fasta", "FASTA", c.list);
+    ASSERT_EQ(s.n(), static_cast<int>(c.chains.size())) << c.list;
+    for (int i = 1; i <= s.n(); ++i) {
+      const auto& [code, chain] = c.chains[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(s.code(i), code) << c.list << " chain " << i;
+      // Gap and unknown letters are stored as codes that read back blank,
+      // "-" or "X"; compare the residue letters and the length.
+      EXPECT_EQ(s.NSEQDB(i), static_cast<int>(chain.size())) << c.list << " chain " << i;
+      if (code != "e") EXPECT_EQ(s.chain(i), chain) << c.list << " chain " << i;
+      EXPECT_EQ(s.PROTTYPDB(i), "S");
+      EXPECT_FLOAT_EQ(s.RESOLDB(i), -1.0f);
+    }
+    expect_consistent(s);
+  }
+}
+
 TEST_F(SequenceDb, PirHeadersGiveEntryTypeAndResolution) {
   velk_test::write_file("db.pir", kPir);
   Store s;
