@@ -181,6 +181,7 @@ void DETDER(float TH, float TR, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
     const int r = list[static_cast<std::size_t>(k - 1)];
     if (r < 1 || r > NCSR) continue;
     INDCSR(1) = r;
+    OBJECTIVE_FUNCTION_ROUTINES::restraints_changed();
     const int n = std::min(ITCSR(5, r), static_cast<int>(room));
     const std::span<const int> atoms(&INDATM(IATM(r)), static_cast<std::size_t>(n));
 
@@ -196,6 +197,7 @@ void DETDER(float TH, float TR, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
   }
   NICSR = nicsr;
   INDCSR(1) = list[0];
+  OBJECTIVE_FUNCTION_ROUTINES::restraints_changed();
 }
 
 void DEBUG_FUNCTION(float TA, float TR, float F, bool detail, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {

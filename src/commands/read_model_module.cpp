@@ -588,6 +588,89 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
 }
 
 // ---------------------------------------------------------------------------
+// RDPSEUDO
+
+void RDPSEUDO(int IOUNIT, std::string_view FNAME, int NATM, int& NATMP, int& NPSEUDO, std::span<int> IPSTYP,
+              std::span<int> NPSDEF, std::span<int> IPSD, std::span<int> INDPSD, int& NPSDATM, int MAXPSD,
+              int MPSDATM, std::span<int> IRESATM, std::span<std::string> ATMNAM, std::string_view PSDNAM,
+              int* IERR) {
+  int ierr_local = 0;
+  int& ierr = IERR ? *IERR : ierr_local;
+  ierr = 0;
+  NPSEUDO = 0;
+  NPSDATM = 0;
+  NATMP = NATM;
+  bool compressed = false;
+  if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
+    ierr = 1;
+    return;
+  }
+  const int maxpsd = std::min({MAXPSD, static_cast<int>(IPSTYP.size()), static_cast<int>(NPSDEF.size()),
+                               static_cast<int>(IPSD.size())});
+  const int mpsdatm = std::min(MPSDATM, static_cast<int>(INDPSD.size()));
+
+  // One definition a line.
+  std::string line;
+  int lineno = 0, rc = 0;
+  while ((rc = velk::units::read_line(IOUNIT, line)) == 0) {
+    ++lineno;
+    if (velk::trimmed(line).empty()) continue;
+    line.resize(std::max<std::size_t>(line.size(), 12), ' ');
+    int kind = 0, n = 0;
+    bool ok = read_fixed_int(field(line, 6, 8), kind) && read_fixed_int(field(line, 10, 12), n) && n >= 0;
+    if (ok) line.resize(std::max<std::size_t>(line.size(), 13 + 5 * static_cast<std::size_t>(n)), ' ');
+    std::vector<int> atoms(static_cast<std::size_t>(ok ? n : 0));
+    for (int k = 0; ok && k < n; ++k) ok = read_fixed_int(field(line, 14 + 5 * k, 17 + 5 * k), atoms[k]);
+    if (!ok) {
+      IO_ROUTINES::WRTMSG(864, "rdpseudo", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
+      ierr = 5;
+      break;
+    }
+    if (NPSEUDO + 1 > maxpsd) {
+      IO_ROUTINES::WRTMSG(223, "rdpseudo", {.I1 = NPSEUDO + 1, .I2 = MAXPSD, .S1 = "MAXPSD"});
+      ierr = 2;
+      break;
+    }
+    if (NPSDATM + n > mpsdatm) {
+      IO_ROUTINES::WRTMSG(223, "rdpseudo", {.I1 = NPSDATM + n, .I2 = MPSDATM, .S1 = "MPSDATM"});
+      ierr = 2;
+      break;
+    }
+    const auto outside = std::find_if(atoms.begin(), atoms.end(), [&](int a) { return a < 1 || a > NATM; });
+    if (outside != atoms.end()) {
+      IO_ROUTINES::WRTMSG(299, "rdpseudo", {.I1 = *outside, .I2 = NATM});
+      ierr = 3;
+      break;
+    }
+    IPSTYP[NPSEUDO] = kind;
+    NPSDEF[NPSEUDO] = n;
+    IPSD[NPSEUDO] = NPSDATM + 1;
+    std::copy(atoms.begin(), atoms.end(), INDPSD.begin() + NPSDATM);
+    NPSDATM += n;
+    ++NPSEUDO;
+  }
+  if (rc > 0 && ierr == 0) ierr = 5;
+  velk::units::close(IOUNIT);
+  IO_ROUTINES::UNPREPFIL(FNAME, compressed);
+
+  // The pseudo atoms after the real atoms, as far as the atom arrays reach.
+  const int room = std::min(static_cast<int>(IRESATM.size()), static_cast<int>(ATMNAM.size())) - NATM;
+  if (NPSEUDO > room) {
+    IO_ROUTINES::WRTMSG(223, "rdpseudo", {.I1 = NATM + NPSEUDO, .I2 = NATM + std::max(room, 0), .S1 = "MAXATM"});
+    NPSEUDO = std::max(room, 0);
+    NPSDATM = NPSEUDO > 0 ? IPSD[NPSEUDO - 1] + NPSDEF[NPSEUDO - 1] - 1 : 0;
+    if (ierr == 0) ierr = 2;
+  }
+  for (int k = 0; k < NPSEUDO; ++k) {
+    const std::size_t u = static_cast<std::size_t>(NATM + k);
+    IRESATM[u] = NPSDEF[k] > 0 ? IRESATM[static_cast<std::size_t>(INDPSD[IPSD[k] - 1] - 1)] : 0;
+    ATMNAM[u] = velk::fit(PSDNAM, 4);
+  }
+  NATMP = NATM + NPSEUDO;
+  IO_ROUTINES::WRTMSG(885, "rdpseudo", {.I1 = NPSEUDO});
+}
+
+// ---------------------------------------------------------------------------
 // READ_MODEL
 
 void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<float> Y, std::span<float> Z,

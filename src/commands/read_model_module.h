@@ -67,4 +67,21 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
             std::span<std::string> RESNUM, std::span<std::string> ATMNAM4, std::span<int> IATMR1,
             std::span<int> IRESATM, bool COUNTING, int* IERR = nullptr);
 
+// Pseudo-atom definitions, one a line: kind in columns 6-8, the number n of
+// defining atoms in columns 10-12, then n atom numbers from column 14, each
+// 4 wide and followed by a blank.  Blank lines are skipped.  Pseudo atom k
+// is recorded in IPSTYP(k), NPSDEF(k), IPSD(k) (its first entry of INDPSD)
+// and INDPSD; after the file, pseudo atom k becomes atom NATM + k (NATMP :=
+// NATM + NPSEUDO) with the residue of its first atom and the name PSDNAM
+// (4 characters).
+// Message 223 at MAXPSD pseudo atoms or MPSDATM atom entries, or when the
+// atom arrays have no room, 299 for an atom number outside 1..NATM, 864 for
+// an unreadable field; each ends the reading with what was read before the
+// line.  Message 885 gives the count.  IERR (optional) is 0 when the whole
+// file was read.
+void RDPSEUDO(int IOUNIT, std::string_view FNAME, int NATM, int& NATMP, int& NPSEUDO, std::span<int> IPSTYP,
+              std::span<int> NPSDEF, std::span<int> IPSD, std::span<int> INDPSD, int& NPSDATM, int MAXPSD,
+              int MPSDATM, std::span<int> IRESATM, std::span<std::string> ATMNAM, std::string_view PSDNAM,
+              int* IERR = nullptr);
+
 }  // namespace READ_MODEL_MODULE

@@ -260,6 +260,7 @@ void SPLINE_RESTRAINTS(const Settings& s, OF::RunSettings& run) {
 
   // Steps 6 and 7: the converted restraints leave the selection.
   RESTRAINT_ROUTINES::RMRSRS({R::INDCSR.data(), R::INDCSR.size()}, R::NICSR);
+  OF::restraints_changed();
   if (R::NICSR != old) IO_ROUTINES::WRTMSG(247, "spline_restraints", {.I1 = R::NICSR, .I2 = old});
 }
 

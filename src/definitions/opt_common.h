@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "definitions/restraint_constants.h"
 #include "support/farray.h"
@@ -24,4 +25,28 @@ inline float RELCT3 = 0.0f, RELCT6 = 0.0f;  // derived constants of the Coulomb 
 inline float COULCNV = 0.0f;                // conversion factor of the Coulomb term
 // Energy sum of each physical restraint group.
 inline velk::FArray<float, 1> VIOLTYP = velk::fixed1<float>(RESTRAINT_CONSTANTS::MPHYCNS);
+
+// One selected restraint as the objective function's loop reads it: how it
+// is evaluated, its group (0 for a group outside 1..MPHYCNS), modality,
+// atoms and first two parameters, copied from the restraint tables (a
+// distance bound keeps 1 / its standard deviation in p1).
+struct PackedRestraint {
+  std::int8_t kind = 0, form = 0, feat = 0, group = 0;
+  std::int32_t nmod = 0;
+  std::int32_t atoms[4] = {0, 0, 0, 0};
+  float p0 = 0.0f, p1 = 0.0f;
+};
+// The selected restraints in list order, built by the first evaluation
+// after a change of the restraint tables or the selection, and the
+// restraint number of each entry.  valid is cleared by whatever changes
+// them (objective_function_routines.h: restraints_changed); the counts and
+// table addresses they were built from are checked on every evaluation.
+struct PackedRestraints {
+  std::vector<PackedRestraint> list;
+  std::vector<int> restraint;
+  bool valid = false;
+  int ncsr = 0, nicsr = 0, natmcns = 0, nprmcns = 0;
+  const void* tables[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+inline PackedRestraints PACKED;
 }  // namespace OPT_COMMON

@@ -30,47 +30,36 @@ struct Vec {
   explicit Vec(int n) : x(n), y(n), z(n) {}
 };
 
-// The model's coordinates and gradient as views of the same shape.
-struct Ref {
-  float* x;
-  float* y;
-  float* z;
-};
+Coords ref(Vec& v) { return {v.x, v.y, v.z}; }
 
-Ref coords() { return {MODEL_COMMON::X.data(), MODEL_COMMON::Y.data(), MODEL_COMMON::Z.data()}; }
-Ref gradient() { return {OPT_COMMON::DVX.data(), OPT_COMMON::DVY.data(), OPT_COMMON::DVZ.data()}; }
-Ref ref(Vec& v) { return {v.x.data(), v.y.data(), v.z.data()}; }
+// The model's coordinates and gradient over atoms 1..n.
+template <typename A>
+std::span<float> first(A& a, int n) {
+  return {a.data(), std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(a.size()))};
+}
+Coords coords(int n) { return {first(MODEL_COMMON::X, n), first(MODEL_COMMON::Y, n), first(MODEL_COMMON::Z, n)}; }
+Coords gradient(int n) {
+  return {first(OPT_COMMON::DVX, n), first(OPT_COMMON::DVY, n), first(OPT_COMMON::DVZ, n)};
+}
 
 // The selected atoms (1-based indices).
 std::span<const int> selection() {
   return {MODEL_COMMON::INDATS.data(), static_cast<std::size_t>(MODEL_COMMON::NATMS(1))};
 }
 
-// Dot product accumulated in extended precision, one sum per axis.
-float dot(Ref a, Ref b) {
-  long double sx = 0, sy = 0, sz = 0;
-  for (int i : selection()) {
-    sx += static_cast<long double>(a.x[i - 1]) * b.x[i - 1];
-    sy += static_cast<long double>(a.y[i - 1]) * b.y[i - 1];
-    sz += static_cast<long double>(a.z[i - 1]) * b.z[i - 1];
+void copy(const Coords& from, const Coords& to, std::span<const int> list, int n) {
+  for (int k = 0; k < n; ++k) {
+    const std::size_t i = static_cast<std::size_t>(list[static_cast<std::size_t>(k)] - 1);
+    to.x[i] = from.x[i];
+    to.y[i] = from.y[i];
+    to.z[i] = from.z[i];
   }
-  return static_cast<float>(sx + sy + sz);
 }
 
-// Applies f to the 0-based index of every selected atom.
+// Calls f with the 0-based index of each listed atom.
 template <typename F>
-void each(F f) {
-  for (int i : selection()) {
-    f(i - 1);
-  }
-}
-
-void copy(Ref from, Ref to) {
-  each([&](int k) {
-    to.x[k] = from.x[k];
-    to.y[k] = from.y[k];
-    to.z[k] = from.z[k];
-  });
+void each(std::span<const int> list, int n, F f) {
+  for (int k = 0; k < n; ++k) f(static_cast<std::size_t>(list[static_cast<std::size_t>(k)] - 1));
 }
 
 }  // namespace
@@ -81,6 +70,91 @@ float ALFFUN(float a) {
 }
 
 bool CONVERGENCE(float a, float b) { return a <= b; }
+
+void VCOPY3(const Coords& a, const Coords& b, std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    b.x[i] = -a.x[i];
+    b.y[i] = -a.y[i];
+    b.z[i] = -a.z[i];
+  });
+}
+
+float SPROD(const Coords& a, const Coords& b, std::span<const int> list, int n) {
+  long double sx = 0, sy = 0, sz = 0;
+  each(list, n, [&](std::size_t i) {
+    sx += static_cast<long double>(a.x[i]) * b.x[i];
+    sy += static_cast<long double>(a.y[i]) * b.y[i];
+    sz += static_cast<long double>(a.z[i]) * b.z[i];
+  });
+  return static_cast<float>(sx + sy + sz);
+}
+
+float SPROD3(const Coords& a, const Coords& b, const Coords& c, std::span<const int> list, int n) {
+  long double sx = 0, sy = 0, sz = 0;
+  each(list, n, [&](std::size_t i) {
+    sx += static_cast<long double>(a.x[i] - b.x[i]) * c.x[i];
+    sy += static_cast<long double>(a.y[i] - b.y[i]) * c.y[i];
+    sz += static_cast<long double>(a.z[i] - b.z[i]) * c.z[i];
+  });
+  return static_cast<float>(sx + sy + sz);
+}
+
+void VSUB(const Coords& a, const Coords& b, const Coords& c, std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    c.x[i] = a.x[i] - b.x[i];
+    c.y[i] = a.y[i] - b.y[i];
+    c.z[i] = a.z[i] - b.z[i];
+  });
+}
+
+void VADD(const Coords& a, const Coords& b, const Coords& c, float s, std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    c.x[i] = a.x[i] + s * b.x[i];
+    c.y[i] = a.y[i] + s * b.y[i];
+    c.z[i] = a.z[i] + s * b.z[i];
+  });
+}
+
+void VADD2(float s1, const Coords& a, float s2, const Coords& b, float s3, const Coords& c, const Coords& d,
+           std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    d.x[i] = s1 * a.x[i] + s2 * b.x[i] + s3 * c.x[i];
+    d.y[i] = s1 * a.y[i] + s2 * b.y[i] + s3 * c.y[i];
+    d.z[i] = s1 * a.z[i] + s2 * b.z[i] + s3 * c.z[i];
+  });
+}
+
+void VADD3(float s1, const Coords& a, float s2, const Coords& b, const Coords& c, std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    const float ax = a.x[i], ay = a.y[i], az = a.z[i], bx = b.x[i], by = b.y[i], bz = b.z[i];
+    c.x[i] = c.x[i] + s1 * ax + s2 * bx;
+    c.y[i] = c.y[i] + s1 * ay + s2 * by;
+    c.z[i] = c.z[i] + s1 * az + s2 * bz;
+  });
+}
+
+void VADD4(float h, const Coords& g, const Coords& gb, const Coords& ry, const Coords& rd, float u1, float u2,
+           float& u4, std::span<const int> list, int n) {
+  long double sx = 0, sy = 0, sz = 0;
+  each(list, n, [&](std::size_t i) {
+    const float yx = g.x[i] - gb.x[i], yy = g.y[i] - gb.y[i], yz = g.z[i] - gb.z[i];
+    gb.x[i] = h * yx + u1 * ry.x[i] + u2 * rd.x[i];
+    gb.y[i] = h * yy + u1 * ry.y[i] + u2 * rd.y[i];
+    gb.z[i] = h * yz + u1 * ry.z[i] + u2 * rd.z[i];
+    sx += static_cast<long double>(yx) * gb.x[i];
+    sy += static_cast<long double>(yy) * gb.y[i];
+    sz += static_cast<long double>(yz) * gb.z[i];
+  });
+  u4 = static_cast<float>(sx + sy + sz);
+}
+
+void SPROD4(float s, const Coords& a, std::span<const int> list, int n) {
+  each(list, n, [&](std::size_t i) {
+    a.x[i] = s * a.x[i];
+    a.y[i] = s * a.y[i];
+    a.z[i] = s * a.z[i];
+  });
+}
 
 void MOVSIZ(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const float> XO, std::span<const float> YO, std::span<const float> ZO,
@@ -138,8 +212,11 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
   const int natm = std::max(MODEL_COMMON::NATM, 1);
   const int n = 3 * MODEL_COMMON::NATMS(1);
   Vec S(natm), XB(natm), GB(natm), RY(natm), RD(natm), XS(natm);
-  const Ref X = coords(), G = gradient(), s_ = ref(S), xb = ref(XB), gb = ref(GB), ry = ref(RY), rd = ref(RD),
-            xs = ref(XS);
+  const Coords X = coords(natm), G = gradient(natm), s_ = ref(S), xb = ref(XB), gb = ref(GB), ry = ref(RY),
+               rd = ref(RD), xs = ref(XS);
+  const std::span<const int> sel = selection();
+  const int nsel = MODEL_COMMON::NATMS(1);
+  auto dot = [&](const Coords& a, const Coords& b) { return SPROD(a, b, sel, nsel); };
   status = 0;
   ITER(1) = ITER(2) = 0;
   float alpha = 1.0f, dg = 1.0f, dg1 = 0.0f, gsq = 0.0f, fmin = 0.0f, yy = 0.0f, dy = 0.0f;
@@ -171,11 +248,7 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
     if (!evaluate()) break;
     nrst = n;
     rsw = true;
-    each([&](int k) {
-      s_.x[k] = -G.x[k];
-      s_.y[k] = -G.y[k];
-      s_.z[k] = -G.z[k];
-    });
+    VCOPY3(G, s_, sel, nsel);
     const float xsq = dot(X, X);
     gsq = dot(G, G);
     dg1 = -gsq;
@@ -194,8 +267,8 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
       dg = dg1;
       ITER(1) += 1;
       const float step = std::sqrt(dot(s_, s_));
-      copy(X, xs);
-      copy(G, gb);
+      copy(X, xs, sel, nsel);
+      copy(G, gb, sel, nsel);
       searched = true;
 
       // Line search.
@@ -205,11 +278,7 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
           failed = true;
           break;
         }
-        each([&](int k) {
-          X.x[k] = xs.x[k] + alpha * s_.x[k];
-          X.y[k] = xs.y[k] + alpha * s_.y[k];
-          X.z[k] = xs.z[k] + alpha * s_.z[k];
-        });
+        VADD(xs, s_, X, alpha, sel, nsel);
         if (!evaluate()) break;
         const float e = OPT_COMMON::ENERG2;
         const float dal = dot(G, s_);
@@ -258,27 +327,16 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
 
       // Line search done: shifts and convergence.
       gsq = dot(G, G);
-      MOVSIZ({X.x, static_cast<std::size_t>(natm)}, {X.y, static_cast<std::size_t>(natm)},
-             {X.z, static_cast<std::size_t>(natm)}, XS.x, XS.y, XS.z, selection(), MODEL_COMMON::NATMS(1),
-             OPT_COMMON::SHIFTMAX, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTTOT);
+      MOVSIZ(X.x, X.y, X.z, XS.x, XS.y, XS.z, sel, nsel, OPT_COMMON::SHIFTMAX, OPT_COMMON::SHIFTAVR,
+             OPT_COMMON::SHIFTTOT);
       if (CONVERGENCE(OPT_COMMON::SHIFTMAX, min_atom_shift)) goto closing;
-      each([&](int k) {
-        s_.x[k] *= alpha;
-        s_.y[k] *= alpha;
-        s_.z[k] *= alpha;
-      });
+      SPROD4(alpha, s_, sel, nsel);
       // Powell's restart test.
       if (std::fabs(ALGEBRA_ROUTINES::DIVIDE2(dot(G, gb), gsq)) > 0.2f) nrst = n;
       const bool restart_iteration = nrst == n;
       if (restart_iteration) {
-        each([&](int k) {
-          ry.x[k] = G.x[k] - gb.x[k];
-          ry.y[k] = G.y[k] - gb.y[k];
-          ry.z[k] = G.z[k] - gb.z[k];
-          rd.x[k] = s_.x[k];
-          rd.y[k] = s_.y[k];
-          rd.z[k] = s_.z[k];
-        });
+        VSUB(G, gb, ry, sel, nsel);
+        copy(s_, rd, sel, nsel);
         yy = dot(ry, ry);
         dy = dot(s_, ry);
       }
@@ -286,45 +344,20 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
       {
         const float rdg = dot(rd, G);
         const float u1 = -rdg / yy, u2 = 2.0f * rdg / dy - dot(ry, G) / yy, u3 = dy / yy;
-        each([&](int k) {
-          xb.x[k] = -u3 * G.x[k] - u1 * ry.x[k] - u2 * rd.x[k];
-          xb.y[k] = -u3 * G.y[k] - u1 * ry.y[k] - u2 * rd.y[k];
-          xb.z[k] = -u3 * G.z[k] - u1 * ry.z[k] - u2 * rd.z[k];
-        });
+        VADD2(-u3, G, -u1, ry, -u2, rd, xb, sel, nsel);
       }
       if (!restart_iteration) {
         // Doubly updated direction with y = G - GB.
-        long double a = 0, b = 0, u3 = 0;
-        each([&](int k) {
-          const float yx = G.x[k] - gb.x[k], yyv = G.y[k] - gb.y[k], yz = G.z[k] - gb.z[k];
-          a += static_cast<long double>(yx) * rd.x[k] + static_cast<long double>(yyv) * rd.y[k] +
-               static_cast<long double>(yz) * rd.z[k];
-          b += static_cast<long double>(yx) * ry.x[k] + static_cast<long double>(yyv) * ry.y[k] +
-               static_cast<long double>(yz) * ry.z[k];
-          u3 += static_cast<long double>(yx) * s_.x[k] + static_cast<long double>(yyv) * s_.y[k] +
-                static_cast<long double>(yz) * s_.z[k];
-        });
-        const float A = static_cast<float>(a), B = static_cast<float>(b), U3 = static_cast<float>(u3);
+        const float A = SPROD3(G, gb, rd, sel, nsel), B = SPROD3(G, gb, ry, sel, nsel),
+                    U3 = SPROD3(G, gb, s_, sel, nsel);
         const float u1 = -A / yy, u2 = 2.0f * A / dy - B / yy, h = dy / yy;
-        long double u4 = 0;
-        each([&](int k) {
-          const float yx = G.x[k] - gb.x[k], yyv = G.y[k] - gb.y[k], yz = G.z[k] - gb.z[k];
-          gb.x[k] = h * yx + u1 * ry.x[k] + u2 * rd.x[k];
-          gb.y[k] = h * yyv + u1 * ry.y[k] + u2 * rd.y[k];
-          gb.z[k] = h * yz + u1 * ry.z[k] + u2 * rd.z[k];
-          u4 += static_cast<long double>(yx) * gb.x[k] + static_cast<long double>(yyv) * gb.y[k] +
-                static_cast<long double>(yz) * gb.z[k];
-        });
+        float u4 = 0.0f;
+        VADD4(h, G, gb, ry, rd, u1, u2, u4, sel, nsel);
         const float gs = dot(G, s_), ggb = dot(G, gb);
-        const float v1 = -gs / U3, v2 = (1.0f + static_cast<float>(u4) / U3) * gs / U3 - ggb / U3;
-        each([&](int k) {
-          const float bx = gb.x[k], by = gb.y[k], bz = gb.z[k];
-          xb.x[k] = xb.x[k] - v1 * bx - v2 * s_.x[k];
-          xb.y[k] = xb.y[k] - v1 * by - v2 * s_.y[k];
-          xb.z[k] = xb.z[k] - v1 * bz - v2 * s_.z[k];
-        });
+        const float v1 = -gs / U3, v2 = (1.0f + u4 / U3) * gs / U3 - ggb / U3;
+        VADD3(-v1, gb, -v2, s_, xb, sel, nsel);
       }
-      copy(xb, s_);
+      copy(xb, s_, sel, nsel);
       dg1 = dot(G, s_);
       if (dg1 > 0.0f) {
         status = 3;
@@ -341,13 +374,13 @@ closing:
   WRDEB(out, true, ITER(1), ITER(2), fmin, gsq, 0.0f, 0.0f, fmin, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
   // The better of the last point and the start of the last line search.
   if (searched) {
-    copy(X, s_);
-    copy(xs, X);
+    copy(X, s_, sel, nsel);
+    copy(xs, X, sel, nsel);
     const float e = OBJFUNC(false, false, s);
     if (e < OPT_COMMON::ENERG2) {
       OPT_COMMON::ENERG2 = e;
     } else {
-      copy(s_, X);
+      copy(s_, X, sel, nsel);
     }
   }
 }

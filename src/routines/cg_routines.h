@@ -23,6 +23,35 @@ void MOVSIZ(std::span<const float> X, std::span<const float> Y, std::span<const 
             std::span<const float> XO, std::span<const float> YO, std::span<const float> ZO,
             std::span<const int> list, int n, float& smax, float& savg, float& stot);
 
+// A coordinate-shaped vector: x, y and z arrays over the model's atoms
+// (atom i at [i-1]).  The vector routines below work on the listed atoms
+// only (list holds 1-based atom numbers, n of them); the other entries are
+// neither read nor written.  Their sums are accumulated in extended
+// precision, one sum per axis, added x, y, z and stored as a float.
+struct Coords {
+  std::span<float> x, y, z;
+};
+// b = -a.
+void VCOPY3(const Coords& a, const Coords& b, std::span<const int> list, int n);
+// The sum of a.b.
+float SPROD(const Coords& a, const Coords& b, std::span<const int> list, int n);
+// The sum of (a - b).c.
+float SPROD3(const Coords& a, const Coords& b, const Coords& c, std::span<const int> list, int n);
+// c = a - b.
+void VSUB(const Coords& a, const Coords& b, const Coords& c, std::span<const int> list, int n);
+// c = a + s b.
+void VADD(const Coords& a, const Coords& b, const Coords& c, float s, std::span<const int> list, int n);
+// d = s1 a + s2 b + s3 c.
+void VADD2(float s1, const Coords& a, float s2, const Coords& b, float s3, const Coords& c, const Coords& d,
+           std::span<const int> list, int n);
+// c = c + s1 a + s2 b.
+void VADD3(float s1, const Coords& a, float s2, const Coords& b, const Coords& c, std::span<const int> list, int n);
+// y = g - gb; gb := h y + u1 ry + u2 rd; u4 = the sum of y.(new gb).
+void VADD4(float h, const Coords& g, const Coords& gb, const Coords& ry, const Coords& rd, float u1, float u2,
+           float& u4, std::span<const int> list, int n);
+// a = s a.
+void SPROD4(float s, const Coords& a, std::span<const int> list, int n);
+
 // Where and how often an optimisation writes its statistics lines and
 // snapshots (script variables in brackets).
 struct StatsOutput {

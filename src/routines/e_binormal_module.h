@@ -59,12 +59,12 @@ inline R BINORMAL(R S, std::span<const R> x, int n, std::span<const R> PRM, int,
 
 // Adds g1 (by x1) to atoms 1-4 and g2 (by x2) to atoms 5-8; a capped
 // component and a floored sum contribute nothing.
+// The energy derivatives by x1 and x2 from BINORMAL's work array into f1,
+// f2; false where the sum is floored (no gradient).
 template <typename R>
-inline void DBINORMAL(R S, std::span<const R> VALUE, int IFEAT, std::span<const int> IATM, int NA, int n,
-                      std::span<const R> PRM, std::span<const R> WORK, std::span<const R> X, std::span<const R> Y,
-                      std::span<const R> Z, int NATM, std::span<R> DVX, std::span<R> DVY, std::span<R> DVZ) {
+inline bool binormal_slopes(R S, int n, std::span<const R> PRM, std::span<const R> WORK, R& f1, R& f2) {
   const R P = WORK[0];
-  if (!(P > R(P_FLOOR))) return;
+  if (!(P > R(P_FLOOR))) return false;
   R g1 = R(0), g2 = R(0);
   for (int k = 1; k <= n; ++k) {
     const R s1 = PRM[3 * n + 2 * k - 2], s2 = PRM[3 * n + 2 * k - 1];
@@ -77,7 +77,18 @@ inline void DBINORMAL(R S, std::span<const R> VALUE, int IFEAT, std::span<const 
     g2 += a / s2 * (sn2 / s2 - rho * c2 * sn1 / s1);
   }
   const R f = S * R(RESTRAINT_ROUTINES::RT);
-  FEATURES_ROUTINES::spread_derivative(f * g1, f * g2, IFEAT, X, Y, Z, NATM, IATM, NA, VALUE, DVX, DVY, DVZ);
+  f1 = f * g1;
+  f2 = f * g2;
+  return true;
+}
+
+template <typename R>
+inline void DBINORMAL(R S, std::span<const R> VALUE, int IFEAT, std::span<const int> IATM, int NA, int n,
+                      std::span<const R> PRM, std::span<const R> WORK, std::span<const R> X, std::span<const R> Y,
+                      std::span<const R> Z, int NATM, std::span<R> DVX, std::span<R> DVY, std::span<R> DVZ) {
+  R g1 = R(0), g2 = R(0);
+  if (!binormal_slopes(S, n, PRM, WORK, g1, g2)) return;
+  FEATURES_ROUTINES::spread_derivative(g1, g2, IFEAT, X, Y, Z, NATM, IATM, NA, VALUE, DVX, DVY, DVZ);
 }
 
 template <typename R>

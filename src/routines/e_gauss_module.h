@@ -51,15 +51,24 @@ inline R GAUSS(R S, R x, int IFEAT, int n, std::span<const R> PRM, int, std::spa
 
 // Adds the energy derivative, S RT (sum of p_k f_k / s_k) / P, times the
 // feature derivatives; nothing where the energy is floored.
+// The energy derivative by the feature from GAUSS's work array into g;
+// false where the energy is floored (no gradient).
+template <typename R>
+inline bool gauss_slope(R S, int n, std::span<const R> PRM, std::span<const R> WORK, R& g) {
+  const R P = WORK[0];
+  if (!(P > R(P_FLOOR))) return false;
+  R sum = R(0);
+  for (int k = 1; k <= n; ++k) sum += WORK[2 * k] * WORK[2 * k - 1] / PRM[2 * n + k - 1];
+  g = S * R(RESTRAINT_ROUTINES::RT) * sum / P;
+  return true;
+}
+
 template <typename R>
 inline void DGAUSS(R S, std::span<const R> VALUE, int IFEAT, std::span<const int> IATM, int NA, int n,
                    std::span<const R> PRM, std::span<const R> WORK, std::span<const R> X, std::span<const R> Y,
                    std::span<const R> Z, int NATM, std::span<R> DVX, std::span<R> DVY, std::span<R> DVZ) {
-  const R P = WORK[0];
-  if (!(P > R(P_FLOOR))) return;
-  R sum = R(0);
-  for (int k = 1; k <= n; ++k) sum += WORK[2 * k] * WORK[2 * k - 1] / PRM[2 * n + k - 1];
-  const R g = S * R(RESTRAINT_ROUTINES::RT) * sum / P;
+  R g = R(0);
+  if (!gauss_slope(S, n, PRM, WORK, g)) return;
   FEATURES_ROUTINES::spread_derivative(g, R(0), IFEAT, X, Y, Z, NATM, IATM, NA, VALUE, DVX, DVY, DVZ);
 }
 

@@ -76,9 +76,10 @@ void switching(float ron, float& roff, float& f3, float& f6) {
 // computed in place: the same float arithmetic as the general path through
 // FEATPDF2 (distance, difference, gate, reduced deviation, spread of the
 // derivative), without its per-restraint dispatch and work arrays.
-// side -1: lower bound, +1: upper bound, 0: harmonic.  Coordinates and
-// gradient are 0-based arrays; a and b are 1-based atom numbers.
-inline float bound_distance(bool D, int side, float S, int a, int b, float mean, float sd, const float* x,
+// side -1: lower bound, +1: upper bound, 0: harmonic; rsd is 1 / the
+// standard deviation.  Coordinates and gradient are 0-based arrays; a and b
+// are 1-based atom numbers.
+inline float bound_distance(bool D, int side, float S, int a, int b, float mean, float rsd, const float* x,
                             const float* y, const float* z, float* dvx, float* dvy, float* dvz) {
   --a;
   --b;
@@ -86,7 +87,7 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
   const float d = r - mean;
   if ((side < 0 && d >= 0.0f) || (side > 0 && d <= 0.0f)) return 0.0f;
-  const float rsd = 1.0f / sd, zr = d * rsd;
+  const float zr = d * rsd;
   if (D) {
     const float g = S * RESTRAINT_ROUTINES::RT * zr * rsd;
     // The derivative of r by atom a is (ra - rb) / r, zero for coincident atoms.
@@ -205,6 +206,129 @@ inline bool angular_term(bool D, int form, int feat, int nmod, float S, const in
   return true;
 }
 
+// The distance of two atoms and its derivatives by them, with the
+// arithmetic of bound_distance.
+inline void distance_feature(bool D, const int* a, const float* x, const float* y, const float* z,
+                             AngularFeature& f) {
+  const P3 u = sub(at(x, y, z, a[1]), at(x, y, z, a[0]));
+  const float r = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+  f.value = r;
+  if (D) {
+    P3 e{0.0f, 0.0f, 0.0f};
+    if (!(std::fabs(r) < 1e-15f)) e = mul(1.0f / r, mul(-1.0f, u));
+    f.d[0] = e;
+    f.d[1] = mul(-1.0f, e);
+  }
+}
+
+// Multiple-Gaussian term (form 4) of a distance, angle or dihedral (feat
+// 1-3) with the form routine's arithmetic; false when the general path must
+// evaluate it (an undefined dihedral or a too short central bond).
+inline bool gauss_term(bool D, int feat, int n, float S, const int* a, std::span<const float> p, const float* x,
+                       const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
+  AngularFeature f;
+  if (feat == 1) {
+    distance_feature(D, a, x, y, z, f);
+  } else if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) {
+    return false;
+  }
+  velk::Scratch<float, 33> work(static_cast<std::size_t>(2 * n + 1));
+  t = E_GAUSS_MODULE::GAUSS(S, f.value, feat, n, p, static_cast<int>(p.size()), work.span());
+  float g = 0.0f;
+  if (D && E_GAUSS_MODULE::gauss_slope(S, n, p, std::span<const float>(work.span()), g)) {
+    const int na = feat + 1;
+    for (int k = 0; k < na; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
+  }
+  return true;
+}
+
+// Multiple-binormal term (form 9) of a dihedral pair (8 atoms) with the form
+// routine's arithmetic; false when the general path must evaluate it.
+inline bool binormal_term(bool D, int n, float S, const int* a, std::span<const float> p, const float* x,
+                          const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
+  AngularFeature f1, f2;
+  if (!dihedral_feature(D, a, x, y, z, f1) || !dihedral_feature(D, a + 4, x, y, z, f2)) return false;
+  const float value[2] = {f1.value, f2.value};
+  velk::Scratch<float, 41> work(static_cast<std::size_t>(5 * n + 1));
+  t = E_BINORMAL_MODULE::BINORMAL(S, std::span<const float>(value, 2), n, p, static_cast<int>(p.size()),
+                                  work.span());
+  float g1 = 0.0f, g2 = 0.0f;
+  if (D && E_BINORMAL_MODULE::binormal_slopes(S, n, p, std::span<const float>(work.span()), g1, g2)) {
+    for (int k = 0; k < 4; ++k) push(g1, f1.d[k], a[k], dvx, dvy, dvz);
+    for (int k = 0; k < 4; ++k) push(g2, f2.d[k], a[k + 4], dvx, dvy, dvz);
+  }
+  return true;
+}
+
+// How the objective function's loop evaluates a packed restraint.
+enum Kind : std::int8_t {
+  PACKED_BAD_INDEX,    // a selection entry outside the restraint table (message 565)
+  PACKED_GENERAL,      // through FEATPDF2
+  PACKED_DISTANCE,     // forms 1-3 on two atoms
+  PACKED_ANGULAR,      // forms 1-3 and 7 on an angle or a dihedral
+  PACKED_GAUSS,        // form 4 on a distance, angle or dihedral
+  PACKED_BINORMAL,     // form 9 on a dihedral pair
+};
+
+// Packs the selected restraints in list order into OPT_COMMON::PACKED.
+void pack_restraints() {
+  using namespace RESTR_COMMON;
+  auto& P = OPT_COMMON::PACKED;
+  P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
+  P.restraint.assign(P.list.size(), 0);
+  for (int k = 1; k <= NICSR; ++k) {
+    OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
+    const int i = INDCSR(k);
+    P.restraint[static_cast<std::size_t>(k - 1)] = i;
+    if (i < 1 || i > NCSR) {
+      r.kind = PACKED_BAD_INDEX;
+      r.atoms[0] = k;
+      continue;
+    }
+    const int form = ITCSR(1, i), nmod = ITCSR(2, i), feat = ITCSR(3, i), g = ITCSR(4, i), na = ITCSR(5, i),
+              np = ITCSR(6, i);
+    r.kind = PACKED_GENERAL;
+    r.group = static_cast<std::int8_t>(g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS ? g : 0);
+    r.form = static_cast<std::int8_t>(std::clamp(form, -1, 99));
+    r.feat = static_cast<std::int8_t>(std::clamp(feat, -1, 99));
+    r.nmod = nmod;
+    const bool one_feature = (feat == 1 && na == 2) || (feat == 2 && na == 3) || (feat == 3 && na == 4);
+    if (form >= 1 && form <= 3 && feat == 1 && na == 2 && np >= 2) {
+      r.kind = PACKED_DISTANCE;
+    } else if (((form >= 1 && form <= 3) || form == 7) && np >= 2 && one_feature && feat != 1) {
+      r.kind = PACKED_ANGULAR;
+    } else if (form == 4 && one_feature && nmod >= 1 && np >= 3 * nmod) {
+      r.kind = PACKED_GAUSS;
+    } else if (form == 9 && feat == 4 && na == 8 && nmod >= 1 && np >= 6 * nmod) {
+      r.kind = PACKED_BINORMAL;
+    }
+    if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR || r.kind == PACKED_GAUSS)
+      for (int a = 0; a < na; ++a) r.atoms[a] = INDATM(IATM(i) + a);
+    if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR) {
+      r.p0 = PCSR(IPCSR(i));
+      r.p1 = PCSR(IPCSR(i) + 1);
+    }
+    // A distance bound keeps the reciprocal of its standard deviation.
+    if (r.kind == PACKED_DISTANCE) r.p1 = 1.0f / r.p1;
+  }
+  P.ncsr = NCSR;
+  P.nicsr = NICSR;
+  P.natmcns = NATMCNS;
+  P.nprmcns = NPRMCNS;
+  const void* tables[6] = {INDCSR.data(), ITCSR.data(), IATM.data(), INDATM.data(), IPCSR.data(), PCSR.data()};
+  std::copy_n(tables, 6, P.tables);
+  P.valid = true;
+}
+
+// True when the packed list was built from the restraint tables as they are.
+bool packed_current() {
+  using namespace RESTR_COMMON;
+  const auto& P = OPT_COMMON::PACKED;
+  const void* tables[6] = {INDCSR.data(), ITCSR.data(), IATM.data(), INDATM.data(), IPCSR.data(), PCSR.data()};
+  return P.valid && P.ncsr == NCSR && P.nicsr == NICSR && P.natmcns == NATMCNS && P.nprmcns == NPRMCNS &&
+         std::equal(tables, tables + 6, P.tables);
+}
+
 // Soft-sphere radius of an atom type; 0 (no sphere) for a type outside the
 // table, such as the undefined type of atoms read without a topology.
 inline float sphere_radius(int t) {
@@ -297,7 +421,12 @@ void PREPPDF(RunSettings& s) {
                                 csp(PSEUDO_COMMON::IPSD), csp(PSEUDO_COMMON::INDPSD), sp(PSEUDO_COMMON::PSDSV),
                                 sp(PSEUDO_COMMON::IPSDSV), PSEUDO_COMMON::NPSEUDO, PSEUDO_COMMON::NPSDATM,
                                 static_cast<int>(PSEUDO_COMMON::PSDSV.size()));
+
+  // The packed restraint list is rebuilt by the first evaluation.
+  restraints_changed();
 }
+
+void restraints_changed() { OPT_COMMON::PACKED.valid = false; }
 
 float FEATPDF2(bool D, float S, int IFORM, int NMOD, int IFEAT, std::span<const int> ATOMS, int NA,
                std::span<const float> PRM, int NPRM, const RunSettings& s) {
@@ -462,56 +591,63 @@ float RVHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<
   return d;
 }
 
-float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
+namespace {
+// Soft-sphere term of pair (i, j) with the group's factor sc.
+inline float sphere_term(bool D, float sc, int i, int j, float rstdv, const float* x, const float* y, const float* z,
+                         float* dvx, float* dvy, float* dvz) {
+  const float ri = sphere_radius(MODEL_COMMON::IATTYP(i)), rj = sphere_radius(MODEL_COMMON::IATTYP(j));
+  if (ri < RADIUS_MIN || rj < RADIUS_MIN) return 0.0f;
+  return bound_distance(D, -1, sc, i, j, ri + rj, rstdv, x, y, z, dvx, dvy, dvz);
+}
+constexpr int DISTANCE_FEATURE = 1;
+}  // namespace
+
+float VDWDYN(bool D, int i, int j, const RunSettings& s) {
   using namespace MODEL_COMMON;
-  const int st = s.schedule_step;
+  return sphere_term(D, scale(GROUP_SPHERE, s.schedule_step), i, j, 1.0f / s.sphere_stdv, X.data(), Y.data(), Z.data(),
+                     OPT_COMMON::DVX.data(), OPT_COMMON::DVY.data(), OPT_COMMON::DVZ.data());
+}
+
+float COULDYN(bool D, int i, int j, const RunSettings& s) {
   const int pair[2] = {i, j};
-  const std::span<const int> atoms(pair, 2);
-  constexpr int DISTANCE = 1;
+  const float prm[2] = {MODEL_COMMON::CHARGE(i), MODEL_COMMON::CHARGE(j)};
+  return FEATPDF2(D, scale(GROUP_COULOMB, s.schedule_step), 6, 0, DISTANCE_FEATURE, std::span<const int>(pair, 2), 2,
+                  std::span<const float>(prm, 2), 2, s);
+}
+
+float LNRDDYN(bool D, int i, int j, const RunSettings& s) {
+  // An atom of a type outside the table (untyped) has no Lennard-Jones term.
+  const int ti = MODEL_COMMON::IATTYP(i), tj = MODEL_COMMON::IATTYP(j);
+  const int nt = std::min(LIB_COMMON::AIJ.ubound(1), LIB_COMMON::AIJ.ubound(2));
+  if (ti < 1 || tj < 1 || ti > nt || tj > nt) return 0.0f;
+  const int pair[2] = {i, j};
+  const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
+  return FEATPDF2(D, scale(GROUP_LENNARD, s.schedule_step), 5, 0, DISTANCE_FEATURE, std::span<const int>(pair, 2), 2,
+                  std::span<const float>(prm, 2), 2, s);
+}
+
+float ANYDYN(bool D, int i, int j, const RunSettings& s) {
+  const int ci = MODEL_COMMON::IATTA(i), cj = MODEL_COMMON::IATTA(j);
+  if (ci < 1 || cj < 1) return 0.0f;
+  const int r = RESTR_COMMON::IARSR2(ci, cj);
+  if (r < 1) return 0.0f;
+  const int pair[2] = {i, j};
+  const int np = RESTR_COMMON::ITACSR(6, r);
+  return FEATPDF2(D, scale(GROUP_STATPOT, s.schedule_step), RESTR_COMMON::ITACSR(1, r), RESTR_COMMON::ITACSR(2, r),
+                  RESTR_COMMON::ITACSR(3, r), std::span<const int>(pair, 2), 2,
+                  std::span<const float>(&RESTR_COMMON::PACSR(RESTR_COMMON::IPACSR(r)), np), np, s);
+}
+
+float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s) {
   float e = 0.0f;
   auto add = [&](float t, int group) {
     e += t;
     if (G) OPT_COMMON::VIOLTYP(group) += t;
   };
-  // Soft sphere: a lower bound at the sum of the two scaled radii.
-  if (s.sphere) {
-    const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
-    float t = 0.0f;
-    if (ri >= RADIUS_MIN && rj >= RADIUS_MIN)
-      t = bound_distance(D, -1, scale(GROUP_SPHERE, st), i, j, ri + rj, s.sphere_stdv, X.data(), Y.data(), Z.data(),
-                         OPT_COMMON::DVX.data(), OPT_COMMON::DVY.data(), OPT_COMMON::DVZ.data());
-    add(t, GROUP_SPHERE);
-  }
-  if (s.coulomb) {
-    const float prm[2] = {CHARGE(i), CHARGE(j)};
-    add(FEATPDF2(D, scale(GROUP_COULOMB, st), 6, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s),
-        GROUP_COULOMB);
-  }
-  if (s.lennard) {
-    // An atom of a type outside the table (untyped) has no Lennard-Jones term.
-    const int ti = IATTYP(i), tj = IATTYP(j);
-    const int nt = std::min(LIB_COMMON::AIJ.ubound(1), LIB_COMMON::AIJ.ubound(2));
-    float t = 0.0f;
-    if (ti >= 1 && tj >= 1 && ti <= nt && tj <= nt) {
-      const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
-      t = FEATPDF2(D, scale(GROUP_LENNARD, st), 5, 0, DISTANCE, atoms, 2, std::span<const float>(prm, 2), 2, s);
-    }
-    add(t, GROUP_LENNARD);
-  }
-  if (s.statpot) {
-    const int ci = IATTA(i), cj = IATTA(j);
-    float t = 0.0f;
-    if (ci >= 1 && cj >= 1) {
-      const int r = RESTR_COMMON::IARSR2(ci, cj);
-      if (r >= 1) {
-        const int np = RESTR_COMMON::ITACSR(6, r);
-        t = FEATPDF2(D, scale(GROUP_STATPOT, st), RESTR_COMMON::ITACSR(1, r), RESTR_COMMON::ITACSR(2, r),
-                     RESTR_COMMON::ITACSR(3, r), atoms, 2,
-                     std::span<const float>(&RESTR_COMMON::PACSR(RESTR_COMMON::IPACSR(r)), np), np, s);
-      }
-    }
-    add(t, GROUP_STATPOT);
-  }
+  if (s.sphere) add(VDWDYN(D, i, j, s), GROUP_SPHERE);
+  if (s.coulomb) add(COULDYN(D, i, j, s), GROUP_COULOMB);
+  if (s.lennard) add(LNRDDYN(D, i, j, s), GROUP_LENNARD);
+  if (s.statpot) add(ANYDYN(D, i, j, s), GROUP_STATPOT);
   return e;
 }
 
@@ -524,6 +660,13 @@ float SOLDYN(bool D, int a, const RunSettings& s) {
   return FEATPDF2(D, scale(GROUP_SOLVENT, s.schedule_step), RESTR_COMMON::ITACSR(1, r), RESTR_COMMON::ITACSR(2, r),
                   RESTR_COMMON::ITACSR(3, r), std::span<const int>(&a, 1), 1,
                   std::span<const float>(&RESTR_COMMON::PACSR(RESTR_COMMON::IPACSR(r)), np), np, s);
+}
+
+float FEATPDF_DYNAMIC_SOLVENT(bool D, int a, bool G, const RunSettings& s) {
+  if (!s.solvent) return 0.0f;
+  const float t = SOLDYN(D, a, s);
+  if (G) OPT_COMMON::VIOLTYP(GROUP_SOLVENT) += t;
+  return t;
 }
 
 float OBJFUNC(bool D, bool G, RunSettings& s) {
@@ -561,48 +704,69 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     std::fill_n(OPT_COMMON::DVZ.data(), n, 0.0f);
   }
 
-  // Static restraints, each scaled by its group's factor of the step.
+  // Static restraints in list order, each scaled by its group's factor of
+  // the step, from the packed list (rebuilt after the restraint tables or
+  // the selection changed); the kinds that are not evaluated in place, and
+  // the few that the in-place code leaves to it, go through FEATPDF2.
+  if (!packed_current()) pack_restraints();
+  float factor[RESTRAINT_CONSTANTS::MPHYCNS + 1];
+  factor[0] = 0.0f;
+  for (int g = 1; g <= RESTRAINT_CONSTANTS::MPHYCNS; ++g) factor[g] = scale(g, st);
   double e = 0.0;
   const float *xs = X.data(), *ys = Y.data(), *zs = Z.data();
   float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
-  for (int k = 1; k <= NICSR; ++k) {
-    const int i = INDCSR(k);
-    if (i < 1 || i > NCSR) {
-      IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = k, .I4 = i});
-      continue;
-    }
-    const int g = ITCSR(4, i), na = ITCSR(5, i), np = ITCSR(6, i), form = ITCSR(1, i), feat = ITCSR(3, i);
-    const float sg = (g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) ? scale(g, st) : 0.0f;
+  const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
+  const std::size_t count = packed.list.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const OPT_COMMON::PackedRestraint& r = packed.list[k];
+    const int g = r.group;
+    const float sg = factor[g];
     float t = 0.0f;
-    const int* a = &INDATM(IATM(i));
-    const float* p = &PCSR(IPCSR(i));
-    bool done = false;
-    if (form >= 1 && form <= 3 && feat == 1 && na == 2 && np >= 2) {
-      t = bound_distance(D, form == 1 ? -1 : form == 2 ? 1 : 0, sg, a[0], a[1], p[0], p[1], xs, ys, zs, gx, gy, gz);
-      done = true;
-    } else if (((form >= 1 && form <= 3) || form == 7) && np >= 2 &&
-               ((feat == 2 && na == 3) || (feat == 3 && na == 4))) {
-      done = angular_term(D, form, feat, ITCSR(2, i), sg, a, p, xs, ys, zs, gx, gy, gz, t);
+    bool done = true;
+    switch (r.kind) {
+      case PACKED_BAD_INDEX:
+        IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
+        continue;
+      case PACKED_DISTANCE:
+        t = bound_distance(D, r.form == 1 ? -1 : r.form == 2 ? 1 : 0, sg, r.atoms[0], r.atoms[1], r.p0, r.p1, xs, ys,
+                           zs, gx, gy, gz);
+        break;
+      case PACKED_ANGULAR: {
+        const float p[2] = {r.p0, r.p1};
+        done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+        break;
+      }
+      case PACKED_GAUSS: {
+        const int i = packed.restraint[k];
+        const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
+        done = gauss_term(D, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+        break;
+      }
+      case PACKED_BINORMAL: {
+        const int i = packed.restraint[k];
+        const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
+        done = binormal_term(D, r.nmod, sg, &INDATM(IATM(i)), p, xs, ys, zs, gx, gy, gz, t);
+        break;
+      }
+      default:
+        done = false;
     }
     if (!done) {
-      t = FEATPDF2(D, sg, form, ITCSR(2, i), feat, std::span<const int>(&INDATM(IATM(i)), na), na,
+      const int i = packed.restraint[k], na = ITCSR(5, i), np = ITCSR(6, i);
+      t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i), std::span<const int>(&INDATM(IATM(i)), na), na,
                    std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
     }
-    if (G && g >= 1 && g <= RESTRAINT_CONSTANTS::MPHYCNS) OPT_COMMON::VIOLTYP(g) += t;
+    if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
     e += t;
   }
 
   // Pair terms over the dynamic list; the soft sphere alone (the usual
   // case) in one loop with its factor and radii looked up in place.
   if (s.sphere && !s.coulomb && !s.lennard && !s.statpot) {
-    const float sc = scale(GROUP_SPHERE, st);
+    const float sc = scale(GROUP_SPHERE, st), rstdv = 1.0f / s.sphere_stdv;
     float& group_sum = OPT_COMMON::VIOLTYP(GROUP_SPHERE);
     for (int p = 1; p <= NPAIRS; ++p) {
-      const int i = IAPAIRS(1, p), j = IAPAIRS(2, p);
-      const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
-      float t = 0.0f;
-      if (ri >= RADIUS_MIN && rj >= RADIUS_MIN)
-        t = bound_distance(D, -1, sc, i, j, ri + rj, s.sphere_stdv, xs, ys, zs, gx, gy, gz);
+      const float t = sphere_term(D, sc, IAPAIRS(1, p), IAPAIRS(2, p), rstdv, xs, ys, zs, gx, gy, gz);
       if (G) group_sum += t;
       e += t;
     }
@@ -612,11 +776,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
 
   // Dynamic solvent terms of the selected real atoms.
   if (s.solvent)
-    for (int k = 1; k <= NATMS(1); ++k) {
-      const float t = SOLDYN(D, INDATS(k, 1), s);
-      if (G) OPT_COMMON::VIOLTYP(GROUP_SOLVENT) += t;
-      e += t;
-    }
+    for (int k = 1; k <= NATMS(1); ++k) e += FEATPDF_DYNAMIC_SOLVENT(D, INDATS(k, 1), G, s);
 
   // Symmetry term.
   SYMMETRY_COMMON::SYMOBJ = 0.0f;

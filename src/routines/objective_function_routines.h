@@ -94,12 +94,34 @@ float RVHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<
                 std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
                 std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB);
 
-// The four pair terms of pair (i, j); with G each is added to its group's
-// sum in OPT_COMMON::VIOLTYP.
+// The pair terms of pair (i, j), each scaled by its group's factor of the
+// schedule step: soft sphere (a lower bound at the sum of the scaled radii,
+// 0 when either radius is below 1e-4), Coulomb (form 6 on the charges),
+// Lennard-Jones (form 5 on AIJ, BIJ of the atom types; 0 for an untyped
+// atom) and the statistical pair potential (the atom-type restraint
+// IARSR2 of the two atom classes; 0 without one).
+float VDWDYN(bool D, int i, int j, const RunSettings& s);
+float COULDYN(bool D, int i, int j, const RunSettings& s);
+float LNRDDYN(bool D, int i, int j, const RunSettings& s);
+float ANYDYN(bool D, int i, int j, const RunSettings& s);
+
+// The four pair terms of pair (i, j) whose switches are on; with G each is
+// added to its group's sum in OPT_COMMON::VIOLTYP.
 float FEATPDF_NON_BONDED(bool D, int i, int j, bool G, const RunSettings& s);
 
-// The dynamic solvent term of atom a.
+// The dynamic solvent term of atom a (the atom-type restraint IARSR of its
+// class; 0 without one).
 float SOLDYN(bool D, int a, const RunSettings& s);
+// SOLDYN when the dynamic solvent switch is on (else 0), added to
+// VIOLTYP(32) with G.
+float FEATPDF_DYNAMIC_SOLVENT(bool D, int a, bool G, const RunSettings& s);
+
+// Marks the packed copy of the selected restraints that OBJFUNC evaluates
+// (OPT_COMMON::PACKED) out of date.  PREPPDF calls it; so must any code that
+// changes the restraint tables or the selection in place between PREPPDF
+// and OBJFUNC (OBJFUNC itself notices a change of the counts or a move of
+// the tables, not a value rewritten in place).
+void restraints_changed();
 
 // One evaluation: D computes the gradient (the whole gradient is zeroed
 // first), G keeps the per-group sums.  Returns FAILED when the pair update

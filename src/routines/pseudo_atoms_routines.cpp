@@ -126,6 +126,78 @@ bool GETW3(std::span<const float> X, std::span<const float> Y, std::span<const f
   return true;
 }
 
+void UPDTSV(float& XP, float& YP, float& ZP, float X1, float Y1, float Z1, float F, float SX, float SY, float SZ,
+            float SLEN, int& IPSDSV, int& NPSDSV, int NSV, std::span<float> SV) {
+  XP = X1 + F * SX;
+  YP = Y1 + F * SY;
+  ZP = Z1 + F * SZ;
+  if (SV.size() < 4 || static_cast<int>(SV.size()) < NSV) return;
+  SV[0] = SX;
+  SV[1] = SY;
+  SV[2] = SZ;
+  SV[3] = SLEN;
+  IPSDSV = NPSDSV + 1;
+  NPSDSV += NSV;
+}
+
+namespace {
+// Kinds 2-4, 6, 7: P = r1 + d s/|s| with the kind's rule.
+bool place_along(int kind, std::span<float> X, std::span<float> Y, std::span<float> Z, int IPS,
+                 std::span<const int> IDEF, int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  const Rule r = rule_of(kind);
+  const std::span<const float> cx(X.data(), X.size()), cy(Y.data(), Y.size()), cz(Z.data(), Z.size());
+  float s[4];
+  const bool ok = r.ndef == 4   ? GETS4(cx, cy, cz, 0, IDEF, NDEF, s[0], s[1], s[2], s[3])
+                  : r.ndef == 2 ? GETS2(cx, cy, cz, 0, IDEF, NDEF, s[0], s[1], s[2], s[3])
+                                : GETS3(cx, cy, cz, 0, IDEF, NDEF, s[0], s[1], s[2], s[3]);
+  if (!ok) return false;
+  const int a1 = IDEF[0];
+  UPDTSV(X[IPS - 1], Y[IPS - 1], Z[IPS - 1], X[a1 - 1], Y[a1 - 1], Z[a1 - 1], r.d / s[3], s[0], s[1], s[2], s[3],
+         IPSDSV, NPSDSV, NSV, SV);
+  return true;
+}
+}  // namespace
+
+bool VCH1(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  return place_along(2, X, Y, Z, IPS, IDEF, NDEF, SV, NSV, NPSDSV, IPSDSV);
+}
+bool VCH1A(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  return place_along(3, X, Y, Z, IPS, IDEF, NDEF, SV, NSV, NPSDSV, IPSDSV);
+}
+bool PCH2(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  return place_along(4, X, Y, Z, IPS, IDEF, NDEF, SV, NSV, NPSDSV, IPSDSV);
+}
+bool PCH31(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  return place_along(6, X, Y, Z, IPS, IDEF, NDEF, SV, NSV, NPSDSV, IPSDSV);
+}
+bool PCH32(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  return place_along(7, X, Y, Z, IPS, IDEF, NDEF, SV, NSV, NPSDSV, IPSDSV);
+}
+
+bool VCH2(std::span<float> X, std::span<float> Y, std::span<float> Z, int, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV) {
+  const std::span<const float> cx(X.data(), X.size()), cy(Y.data(), Y.size()), cz(Z.data(), Z.size());
+  float s[4], w[4];
+  if (!GETS3(cx, cy, cz, 0, IDEF, NDEF, s[0], s[1], s[2], s[3])) return false;
+  if (!GETW3(cx, cy, cz, 0, IDEF, NDEF, w[0], w[1], w[2], w[3])) return false;
+  const int a1 = IDEF[0], u = IPS - 1;
+  const int before = NPSDSV;
+  UPDTSV(X[u], Y[u], Z[u], X[a1 - 1], Y[a1 - 1], Z[a1 - 1], D_PCH2 / s[3], s[0], s[1], s[2], s[3], IPSDSV, NPSDSV,
+         NSV, SV);
+  const float g = D_VCH2_W / w[3];
+  X[u] += g * w[0];
+  Y[u] += g * w[1];
+  Z[u] += g * w[2];
+  // The w half of the block after the s half.
+  if (NPSDSV != before) std::copy_n(w, 4, SV.begin() + 4);
+  return true;
+}
+
 void PSEUDO(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, int, int NATMS, int NATMSP,
             std::span<const int> INDATS, int& NPSDSV, std::span<const int> IPSTYP, std::span<const int> NPSDEF,
             std::span<const int> IPSD, std::span<const int> INDPSD, std::span<float> PSDSV, std::span<int> IPSDSV,
@@ -151,37 +223,20 @@ void PSEUDO(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM
       Z[u - 1] = static_cast<float>(sz / n);
       return;
     }
-    const Rule r = rule_of(kind);
-    if (r.ndef < 0) {
-      IO_ROUTINES::WRTMSG(235, "pseudo", {.I1 = kind});
-      return;
-    }
-    const std::span<const float> cx(X.data(), X.size()), cy(Y.data(), Y.size()), cz(Z.data(), Z.size());
-    float s[4], w[4] = {0, 0, 0, 0};
-    bool ok = r.ndef == 4   ? GETS4(cx, cy, cz, 0, def, n, s[0], s[1], s[2], s[3])
-              : r.ndef == 2 ? GETS2(cx, cy, cz, 0, def, n, s[0], s[1], s[2], s[3])
-                            : GETS3(cx, cy, cz, 0, def, n, s[0], s[1], s[2], s[3]);
-    if (ok && kind == 5) ok = GETW3(cx, cy, cz, 0, def, n, w[0], w[1], w[2], w[3]);
-    // A definition that cannot be placed keeps its old point and no block.
-    if (!ok) return;
-    const int a1 = def[0];
-    const float f = r.d / s[3];
-    float px = X[a1 - 1] + f * s[0], py = Y[a1 - 1] + f * s[1], pz = Z[a1 - 1] + f * s[2];
-    if (kind == 5) {
-      const float g = D_VCH2_W / w[3];
-      px += g * w[0];
-      py += g * w[1];
-      pz += g * w[2];
-    }
-    X[u - 1] = px;
-    Y[u - 1] = py;
-    Z[u - 1] = pz;
     const int nsv = kind == 5 ? 8 : 4;
-    if (!save || NPSDSV + nsv > MPSDSV) return;
-    IPSDSV[p - 1] = NPSDSV + 1;
-    std::copy_n(s, 4, PSDSV.begin() + NPSDSV);
-    if (kind == 5) std::copy_n(w, 4, PSDSV.begin() + NPSDSV + 4);
-    NPSDSV += nsv;
+    const std::span<float> sv =
+        save && NPSDSV + nsv <= std::min(MPSDSV, static_cast<int>(PSDSV.size())) ? PSDSV.subspan(static_cast<std::size_t>(NPSDSV), nsv) : std::span<float>();
+    int& block = IPSDSV[p - 1];
+    // A definition that cannot be placed keeps its old point and no block.
+    switch (kind) {
+      case 2: VCH1(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      case 3: VCH1A(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      case 4: PCH2(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      case 5: VCH2(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      case 6: PCH31(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      case 7: PCH32(X, Y, Z, NATM, u, def, n, sv, nsv, NPSDSV, block); break;
+      default: IO_ROUTINES::WRTMSG(235, "pseudo", {.I1 = kind}); break;
+    }
   };
 
   // The selected pseudo atoms, with the blocks of the gradient pass.
@@ -238,6 +293,84 @@ void DERV(int I, const float G[3], std::span<float> DVX, std::span<float> DVY, s
   DVZ[I - 1] += G[2];
 }
 
+void DPCNT(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ) {
+  if (NDEF < 1) return;
+  const float n = static_cast<float>(NDEF);
+  const float G[3] = {DVX[IPS - 1] / n, DVY[IPS - 1] / n, DVZ[IPS - 1] / n};
+  for (int k = 0; k < NDEF; ++k) DERV(IDEF[k], G, DVX, DVY, DVZ);
+}
+
+namespace {
+// Kinds 2-4, 6, 7: the anchor takes M1 g, every other defining atom M2 g,
+// with (A, C) = (a d, d) of the kind's rule and s from the saved block.
+void spread_along(int kind, int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+                  std::span<float> DVZ, std::span<const float> SV) {
+  const Rule r = rule_of(kind);
+  if (NDEF != r.ndef || SV.size() < 4) return;
+  const float gx = DVX[IPS - 1], gy = DVY[IPS - 1], gz = DVZ[IPS - 1];
+  float M1[6], M2[6], G[3];
+  PMATRICES(r.a * r.d, r.d, SV[0], SV[1], SV[2], SV[3], M1, M2);
+  DDERV(M1, gx, gy, gz, G);
+  DERV(IDEF[0], G, DVX, DVY, DVZ);
+  DDERV(M2, gx, gy, gz, G);
+  for (int a = 1; a < NDEF; ++a) DERV(IDEF[a], G, DVX, DVY, DVZ);
+}
+}  // namespace
+
+void DVCH1(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ, std::span<const float> SV) {
+  spread_along(2, IPS, IDEF, NDEF, DVX, DVY, DVZ, SV);
+}
+void DVCH1A(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV) {
+  spread_along(3, IPS, IDEF, NDEF, DVX, DVY, DVZ, SV);
+}
+void DPCH2(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ, std::span<const float> SV) {
+  spread_along(4, IPS, IDEF, NDEF, DVX, DVY, DVZ, SV);
+}
+void DPCH31(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV) {
+  spread_along(6, IPS, IDEF, NDEF, DVX, DVY, DVZ, SV);
+}
+void DPCH32(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV) {
+  spread_along(7, IPS, IDEF, NDEF, DVX, DVY, DVZ, SV);
+}
+
+void DVCH2(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int IPS,
+           std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY, std::span<float> DVZ,
+           std::span<const float> SV) {
+  if (NDEF != 3 || SV.size() < 8) return;
+  const float gx = DVX[IPS - 1], gy = DVY[IPS - 1], gz = DVZ[IPS - 1];
+  float M1[6], M2[6], G[3];
+  PMATRICES(2.0f * D_PCH2, D_PCH2, SV[0], SV[1], SV[2], SV[3], M1, M2);
+  // The w term adds the derivative of w/|w| through the cross product;
+  // each atom's matrix is the transposed Jacobian of P.
+  const float* w = SV.data() + 4;
+  const float c1 = -D_VCH2_W / (w[3] * w[3] * w[3]), c2 = D_VCH2_W / w[3];
+  float r1[3], r2[3], r3[3];
+  const int ia[3] = {IDEF[0], IDEF[1], IDEF[2]};
+  float* rr[3] = {r1, r2, r3};
+  for (int a = 0; a < 3; ++a) {
+    rr[a][0] = X[ia[a] - 1];
+    rr[a][1] = Y[ia[a] - 1];
+    rr[a][2] = Z[ia[a] - 1];
+  }
+  const float ww[3] = {w[0], w[1], w[2]};
+  float M[3][3];
+  ABCMAT(r3, r2, c1, c2, ww, M1, M);
+  DDERV2(M, gx, gy, gz, G);
+  DERV(ia[0], G, DVX, DVY, DVZ);
+  ABCMAT(r1, r3, c1, c2, ww, M2, M);
+  DDERV2(M, gx, gy, gz, G);
+  DERV(ia[1], G, DVX, DVY, DVZ);
+  ABCMAT(r2, r1, c1, c2, ww, M2, M);
+  DDERV2(M, gx, gy, gz, G);
+  DERV(ia[2], G, DVX, DVY, DVZ);
+}
+
 void DPSEUDO(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
              std::span<float> DVX, std::span<float> DVY, std::span<float> DVZ, std::span<const int> INDATS, int NATMS,
              int, int NATMSP, std::span<const int> IPSTYP, std::span<const int> NPSDEF, std::span<const int> IPSD,
@@ -248,59 +381,27 @@ void DPSEUDO(std::span<const float> X, std::span<const float> Y, std::span<const
     if (p < 1 || static_cast<std::size_t>(p) > IPSTYP.size()) continue;
     const int kind = IPSTYP[p - 1];
     const std::span<const int> def = defs_of(p, NPSDEF, IPSD, INDPSD);
-    const float gx = DVX[u - 1], gy = DVY[u - 1], gz = DVZ[u - 1];
-    float G[3];
+    const int n = static_cast<int>(def.size());
     if (kind == 1) {
-      // Gravity centre: an equal share for every defining atom.
-      if (def.empty()) continue;
-      const float n = static_cast<float>(def.size());
-      G[0] = gx / n;
-      G[1] = gy / n;
-      G[2] = gz / n;
-      for (int a : def) DERV(a, G, DVX, DVY, DVZ);
+      DPCNT(u, def, n, DVX, DVY, DVZ);
       continue;
     }
-    const Rule r = rule_of(kind);
-    if (r.ndef < 0) {
+    if (rule_of(kind).ndef < 0) {
       IO_ROUTINES::WRTMSG(235, "dpseudo", {.I1 = kind});
       continue;
     }
     // No block: the position pass could not place it.
     const int b = IPSDSV[p - 1];
-    if (b < 1 || static_cast<int>(def.size()) != r.ndef) continue;
-    const float* s = &PSDSV[b - 1];
-    float M1[6], M2[6];
-    PMATRICES(r.a * r.d, r.d, s[0], s[1], s[2], s[3], M1, M2);
-    if (kind != 5) {
-      DDERV(M1, gx, gy, gz, G);
-      DERV(def[0], G, DVX, DVY, DVZ);
-      DDERV(M2, gx, gy, gz, G);
-      for (std::size_t a = 1; a < def.size(); ++a) DERV(def[a], G, DVX, DVY, DVZ);
-      continue;
+    if (b < 1) continue;
+    const std::span<const float> sv = PSDSV.subspan(static_cast<std::size_t>(b - 1));
+    switch (kind) {
+      case 2: DVCH1(u, def, n, DVX, DVY, DVZ, sv); break;
+      case 3: DVCH1A(u, def, n, DVX, DVY, DVZ, sv); break;
+      case 4: DPCH2(u, def, n, DVX, DVY, DVZ, sv); break;
+      case 5: DVCH2(X, Y, Z, u, def, n, DVX, DVY, DVZ, sv); break;
+      case 6: DPCH31(u, def, n, DVX, DVY, DVZ, sv); break;
+      case 7: DPCH32(u, def, n, DVX, DVY, DVZ, sv); break;
     }
-    // Kind 5: the w term adds the derivative of w/|w| through the cross
-    // product; each atom's matrix is the transposed Jacobian of P.
-    const float* w = s + 4;
-    const float c1 = -D_VCH2_W / (w[3] * w[3] * w[3]), c2 = D_VCH2_W / w[3];
-    float r1[3], r2[3], r3[3];
-    const int ia[3] = {def[0], def[1], def[2]};
-    float* rr[3] = {r1, r2, r3};
-    for (int a = 0; a < 3; ++a) {
-      rr[a][0] = X[ia[a] - 1];
-      rr[a][1] = Y[ia[a] - 1];
-      rr[a][2] = Z[ia[a] - 1];
-    }
-    const float ww[3] = {w[0], w[1], w[2]};
-    float M[3][3];
-    ABCMAT(r3, r2, c1, c2, ww, M1, M);
-    DDERV2(M, gx, gy, gz, G);
-    DERV(ia[0], G, DVX, DVY, DVZ);
-    ABCMAT(r1, r3, c1, c2, ww, M2, M);
-    DDERV2(M, gx, gy, gz, G);
-    DERV(ia[1], G, DVX, DVY, DVZ);
-    ABCMAT(r2, r1, c1, c2, ww, M2, M);
-    DDERV2(M, gx, gy, gz, G);
-    DERV(ia[2], G, DVX, DVY, DVZ);
   }
 }
 

@@ -67,6 +67,49 @@ bool GETS2(std::span<const float> X, std::span<const float> Y, std::span<const f
 bool GETW3(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N,
            std::span<const int> IDEF, int NDEF, float& SX, float& SY, float& SZ, float& SLEN);
 
+// Position routines of kinds 2-7 (VCH1, VCH1A, PCH2, VCH2, PCH31, PCH32):
+// pseudo atom IPS (its own atom number) from its defining atoms IDEF(1 ..
+// NDEF).  SV is the next free place of the saved-value array, NSV reals long
+// (4, 8 for VCH2), or empty when no block is kept; a kept block sets IPSDSV
+// to NPSDSV + 1 and adds NSV to NPSDSV.  False, with the point left where
+// it was and no block, when the construction routine refuses the definition.
+bool VCH1(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+bool VCH1A(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+bool PCH2(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+bool VCH2(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+          int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+bool PCH31(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+bool PCH32(std::span<float> X, std::span<float> Y, std::span<float> Z, int N, int IPS, std::span<const int> IDEF,
+           int NDEF, std::span<float> SV, int NSV, int& NPSDSV, int& IPSDSV);
+// P = r1 + F s into (XP, YP, ZP); when SV holds NSV reals (at least 4),
+// s and |s| go to SV(1..4), IPSDSV := NPSDSV + 1 and NPSDSV grows by NSV.
+void UPDTSV(float& XP, float& YP, float& ZP, float X1, float Y1, float Z1, float F, float SX, float SY, float SZ,
+            float SLEN, int& IPSDSV, int& NPSDSV, int NSV, std::span<float> SV);
+
+// Derivative routines: the gradient on pseudo atom IPS added to its
+// defining atoms IDEF(1 .. NDEF) by the chain rule; SV is its saved block.
+// Kind 1 (DPCNT): g / n to each atom.  A definition of the wrong length or
+// a block too short adds nothing.
+void DPCNT(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ);
+void DVCH1(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ, std::span<const float> SV);
+void DVCH1A(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV);
+void DPCH2(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+           std::span<float> DVZ, std::span<const float> SV);
+void DPCH31(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV);
+void DPCH32(int IPS, std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY,
+            std::span<float> DVZ, std::span<const float> SV);
+void DVCH2(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int IPS,
+           std::span<const int> IDEF, int NDEF, std::span<float> DVX, std::span<float> DVY, std::span<float> DVZ,
+           std::span<const float> SV);
+
 // The symmetric matrices of the direction derivative, six elements each
 // (11, 12, 13, 22, 23, 33): M1 = I + (A/|s|^3)(|s|^2 I - s s^T) for the
 // anchor, M2 = -(C/|s|^3)(|s|^2 I - s s^T) for the other atoms.

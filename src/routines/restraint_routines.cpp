@@ -323,4 +323,13 @@ void MKEXCL(int NEXCL, std::span<const int> IEXCL, std::span<const int> IATB, in
     for (int k = 1; k <= NEXCL; ++k) add(IEXCL[2 * k - 2], IEXCL[2 * k - 1]);
 }
 
+bool USEPDF(int code, int N1, int N2, int N3, int N4, int N5, int N6, int N7, int N8) {
+  if (code != 2 && code != 3) {
+    IO_ROUTINES::WRTMSG(394, "usepdf", {.I1 = code});
+    return false;
+  }
+  const bool two = N3 == N4 && N5 > 0 && N6 > 0 && ((N1 > 1 && N4 > 1) || (N1 == 1 && N2 == N4));
+  return code == 2 ? two : two && N7 > 0 && N8 > 0;
+}
+
 }  // namespace RESTRAINT_ROUTINES

@@ -59,6 +59,12 @@ float RMAXG1(std::span<const float> PRM, int NPRM);
 // Number of values of a feature type: 2 for the dihedral pair (4), else 1.
 int NUMBFEAT(int IFEAT);
 
+// Dimension test of an MDT table for restraints.  Code 2: true when N3
+// equals N4, N5 and N6 are positive, and either N1 > 1 and N4 > 1, or
+// N1 = 1 and N2 = N4.  Code 3: the same and N7, N8 positive.  Another code:
+// message 394 and false.
+bool USEPDF(int code, int N1, int N2, int N3, int N4, int N5, int N6, int N7, int N8);
+
 // ---------------------------------------------------------------------------
 // Force constants and standard deviations (messages 438 and 437 below 1e-6).
 

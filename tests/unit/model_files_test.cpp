@@ -798,4 +798,80 @@ TEST_F(ModelFiles, SharedModelArraysBindToTheRoutines) {
   EXPECT_EQ(static_cast<int>(atoms_of("shared.pdb").size()), NATM);
 }
 
+// A pseudo-atom definition line: kind in columns 6-8, count in 10-12, then
+// each atom number 4 wide and a blank from column 14.
+std::string pseudo_line(int kind, std::vector<int> atoms) {
+  std::string l = std::string(5, ' ') + velk::fmt_I(kind, 3) + " " + velk::fmt_I(static_cast<int>(atoms.size()), 3) + " ";
+  for (int a : atoms) l += velk::fmt_I(a, 4) + " ";
+  return l + "\n";
+}
+
+struct PseudoRead {
+  int natmp = 0, npseudo = 0, npsdatm = 0, ierr = -1;
+  std::vector<int> ipstyp = std::vector<int>(4, 0), npsdef = ipstyp, ipsd = ipstyp, indpsd = std::vector<int>(12, 0);
+  std::vector<int> iresatm;
+  std::vector<std::string> atmnam;
+  // Ten real atoms, two to a residue, and room for `room` more.
+  explicit PseudoRead(int room) : iresatm(10 + room, 0), atmnam(10 + room, "CA  ") {
+    for (int i = 1; i <= 10; ++i) iresatm[i - 1] = (i + 1) / 2;
+  }
+  void read(const std::string& file, int maxpsd = 4, int mpsdatm = 12) {
+    READ_MODEL_MODULE::RDPSEUDO(11, file, 10, natmp, npseudo, ipstyp, npsdef, ipsd, indpsd, npsdatm, maxpsd, mpsdatm,
+                                iresatm, atmnam, "PS", &ierr);
+  }
+};
+
+TEST_F(ModelFiles, PseudoAtomDefinitionFile) {
+  write_file("p.def", pseudo_line(2, {1, 2, 3, 4}) + "\n" + pseudo_line(6, {10, 9}) + pseudo_line(1, {3, 4, 5}));
+  PseudoRead r(3);
+  r.read("p.def");
+  EXPECT_EQ(r.ierr, 0);
+  EXPECT_EQ(r.npseudo, 3);
+  EXPECT_EQ(r.natmp, 13);
+  EXPECT_EQ(r.npsdatm, 9);
+  EXPECT_EQ(r.ipstyp, (std::vector<int>{2, 6, 1, 0}));
+  EXPECT_EQ(r.npsdef, (std::vector<int>{4, 2, 3, 0}));
+  EXPECT_EQ(r.ipsd, (std::vector<int>{1, 5, 7, 0}));
+  EXPECT_EQ(r.indpsd, (std::vector<int>{1, 2, 3, 4, 10, 9, 3, 4, 5, 0, 0, 0}));
+  // After the real atoms, each in the residue of its first atom.
+  EXPECT_EQ(std::vector<int>(r.iresatm.begin() + 10, r.iresatm.end()), (std::vector<int>{1, 5, 2}));
+  EXPECT_EQ(r.atmnam[10], "PS  ");
+  EXPECT_EQ(r.atmnam[9], "CA  ");
+  EXPECT_EQ(count_msg(885), 1);
+
+  // Each refusal keeps the definitions before the line at fault.
+  struct Case {
+    const char* what;
+    std::string text;
+    int room, maxpsd, mpsdatm;
+    int message, npseudo;
+  };
+  const Case cases[] = {
+      {"atom outside the model", pseudo_line(1, {1, 2}) + pseudo_line(2, {1, 11, 3, 4}), 3, 4, 12, 299, 1},
+      {"atom number 0", pseudo_line(6, {0, 2}), 3, 4, 12, 299, 0},
+      {"too many pseudo atoms", pseudo_line(1, {1}) + pseudo_line(1, {2}) + pseudo_line(1, {3}), 3, 2, 12, 223, 2},
+      {"too many atom entries", pseudo_line(2, {1, 2, 3, 4}) + pseudo_line(2, {5, 6, 7, 8}), 3, 4, 6, 223, 1},
+      {"no room in the atom arrays", pseudo_line(1, {1}) + pseudo_line(1, {2}), 1, 4, 12, 223, 1},
+      {"unreadable count", pseudo_line(1, {1}) + std::string(5, ' ') + "  1   x\n", 3, 4, 12, 864, 1},
+      {"negative count", std::string(5, ' ') + "  1  -2\n", 3, 4, 12, 864, 0},
+  };
+  for (const Case& c : cases) {
+    write_file("bad.def", c.text);
+    PseudoRead b(c.room);
+    const int before = count_msg(c.message);
+    b.read("bad.def", c.maxpsd, c.mpsdatm);
+    EXPECT_GT(b.ierr, 0) << c.what;
+    EXPECT_EQ(count_msg(c.message), before + 1) << c.what;
+    EXPECT_EQ(b.npseudo, c.npseudo) << c.what;
+    EXPECT_EQ(b.natmp, 10 + c.npseudo) << c.what;
+    if (c.npseudo > 0) EXPECT_EQ(b.npsdatm, b.ipsd[c.npseudo - 1] + b.npsdef[c.npseudo - 1] - 1) << c.what;
+  }
+  // A missing file: nothing read.
+  PseudoRead m(3);
+  m.read("missing.def");
+  EXPECT_GT(m.ierr, 0);
+  EXPECT_EQ(m.npseudo, 0);
+  EXPECT_EQ(m.natmp, 10);
+}
+
 }  // namespace

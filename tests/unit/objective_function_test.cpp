@@ -20,6 +20,7 @@
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
+#include "mixed_restraints.h"
 #include "objective_state.h"
 #include "restraint_test_support.h"
 #include "commands/read_restraints_module.h"
@@ -262,6 +263,191 @@ TEST_F(ObjectiveFunction, AnglesAndDihedralsAgreeWithTheGeneralFormRoutines) {
       {7, 2, 3, 10, {2, 2, 4, 5}, {0.0f, 1.0f}},
   };
   for (const Rsr& r : cases) expect_objective_matches_form_routines(s, r);
+}
+
+TEST_F(ObjectiveFunction, MultipleGaussiansAndBinormalsAgreeWithTheGeneralFormRoutines) {
+  // Forms 4 and 9 are evaluated in place too: a Gaussian pair on a
+  // distance, angle and dihedral, near a mode and far from every mode (the
+  // floored sum: flat, no gradient), a dihedral without a defined value; a
+  // binormal pair near and far, and with its second dihedral undefined.
+  const std::vector<float> dist = {0.5f, 0.5f, 2.0f, 2.6f, 0.2f, 0.3f};
+  const std::vector<float> far = {0.5f, 0.5f, 60.0f, 70.0f, 0.01f, 0.01f};
+  const std::vector<float> pair = {0.6f, 0.4f, -1.0f, 0.8f, 2.0f, -2.5f, 0.5f, 0.7f, 0.6f, 0.4f, 0.2f, -0.3f};
+  const std::vector<float> pair_far = {1.0f, 2.0f, 2.0f, 0.01f, 0.01f, 0.0f};
+  const Rsr cases[] = {
+      {4, 2, 1, 9, {1, 2}, dist},
+      {4, 2, 1, 9, {1, 6}, far},
+      {4, 1, 2, 9, {1, 2, 3}, {1.0f, 1.8f, 0.3f}},
+      {4, 2, 2, 9, {2, 3, 4}, {0.3f, 0.7f, 3.0f, -3.0f, 0.4f, 0.6f}},
+      {4, 2, 3, 9, {1, 2, 3, 4}, {0.3f, 0.7f, 0.5f, -1.5f, 0.4f, 0.6f}},
+      {4, 2, 3, 9, {1, 2, 1, 3}, {0.3f, 0.7f, 0.5f, -1.5f, 0.4f, 0.6f}},
+      {9, 2, 4, 11, {1, 2, 3, 4, 5, 6, 7, 8}, pair},
+      {9, 1, 4, 11, {2, 3, 4, 5, 6, 7, 8, 9}, pair_far},
+      {9, 2, 4, 11, {1, 2, 3, 4, 5, 6, 5, 7}, pair},
+  };
+  for (const Rsr& r : cases) expect_objective_matches_form_routines(s, r);
+}
+
+// The energy, gradient and group sums of the selected restraints taken one
+// by one through the form routines, in list order, at schedule step 2.
+struct Reference {
+  double energy = 0;
+  std::vector<float> grad, groups;
+};
+Reference one_by_one(const OF::RunSettings& s) {
+  Reference r;
+  for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+  r.groups.assign(36, 0.0f);
+  for (int k = 1; k <= RC::NICSR; ++k) {
+    const int i = RC::INDCSR(k), na = RC::ITCSR(5, i), np = RC::ITCSR(6, i), g = RC::ITCSR(4, i);
+    const float t = OF::FEATPDF2(true, SCHED_COMMON::SCALN(g, 2), RC::ITCSR(1, i), RC::ITCSR(2, i), RC::ITCSR(3, i),
+                                 std::span<const int>(&RC::INDATM(RC::IATM(i)), na), na,
+                                 std::span<const float>(&RC::PCSR(RC::IPCSR(i)), np), np, s);
+    r.groups[g] += t;
+    r.energy += t;
+  }
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float v : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) r.grad.push_back(v);
+  return r;
+}
+
+// OBJFUNC against the reference to 1e-10 relative (of each value, or of
+// the largest gradient component for components near zero).
+void expect_same_as(const Reference& ref, float e, const std::string& what) {
+  // The energy is summed in double precision and returned as a float.
+  const float energy = static_cast<float>(ref.energy);
+  EXPECT_NEAR(e, energy, 1e-10 * std::fabs(energy)) << what;
+  float largest = 0.0f;
+  for (const float v : ref.grad) largest = std::max(largest, std::fabs(v));
+  int k = 0;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) {
+      EXPECT_NEAR(g, ref.grad[static_cast<std::size_t>(k)], 1e-10 * largest) << what << " atom " << i;
+      ++k;
+    }
+}
+
+TEST_F(ObjectiveFunction, PackedRestraintsGiveTheFormRoutinesTermsInListOrder) {
+  // A 120-atom chain with every kind of a real model's restraints (bonds,
+  // angles, dihedrals, Gaussians, binormal pairs, distances, static pair
+  // terms) in twelve groups.
+  velk_test::mixed_restraint_model(120);
+  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, true, s);
+  std::vector<float> groups(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+  const Reference ref = one_by_one(s);
+  OF::OBJFUNC(true, false, s);
+  expect_same_as(ref, e, "whole list");
+  for (int g = 1; g <= 35; ++g)
+    EXPECT_NEAR(groups[g - 1], ref.groups[g], 1e-6 * std::fabs(ref.groups[g])) << "group " << g;
+  EXPECT_GT(RC::NICSR, 1800);
+}
+
+TEST_F(ObjectiveFunction, PackedRestraintsFollowTheSelectionAndTheStore) {
+  velk_test::mixed_restraint_model(40);
+  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  OF::OBJFUNC(true, false, s);
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      // A shorter selection is noticed by the evaluation itself.
+      {"selection shortened", [] { RC::NICSR -= 7; }},
+      // Restraints appended: the store may move when it grows.
+      {"restraints added",
+       [] {
+         velk_test::store_restraints({{3, 0, 1, 3, {1, 30}, {4.0f, 0.2f}}, {4, 1, 2, 9, {5, 6, 7}, {1.0f, 2.0f, 0.2f}}});
+       }},
+      // In-place changes of the selection or of a value, as the derivative
+      // check makes them, are announced.
+      {"selection reordered",
+       [] {
+         std::swap(RC::INDCSR(1), RC::INDCSR(RC::NICSR));
+         std::swap(RC::INDCSR(2), RC::INDCSR(5));
+         OF::restraints_changed();
+       }},
+      {"one restraint selected",
+       [] {
+         const int keep = RC::INDCSR(9);
+         RC::INDCSR(1) = keep;
+         RC::NICSR = 1;
+         OF::restraints_changed();
+       }},
+      {"mean changed",
+       [] {
+         RC::PCSR(RC::IPCSR(RC::INDCSR(1))) += 0.3f;
+         OF::restraints_changed();
+       }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const float e = OF::OBJFUNC(true, false, s);
+    expect_same_as(one_by_one(s), e, c.what);
+  }
+}
+
+TEST_F(ObjectiveFunction, PairAndSolventTermsUnderTheirOwnNames) {
+  // Each named pair term equals the group sum the combined routine gives;
+  // the statistical potential and the solvent term read a harmonic
+  // atom-type restraint of the atom classes.
+  ALLOC_ROUTINES::UPDATE_MAXACNS(0, 2, 10, 2);
+  ALLOC_ROUTINES::UPDATE_MATTMOD_MGRPATM(0, 2, 2);
+  RC::NACSR = 2;
+  const int pair_desc[7] = {3, 0, 1, 31, 2, 2, 0}, solvent_desc[7] = {3, 0, 7, 32, 1, 2, 0};
+  for (int k = 1; k <= 7; ++k) {
+    RC::ITACSR(k, 1) = pair_desc[k - 1];
+    RC::ITACSR(k, 2) = solvent_desc[k - 1];
+  }
+  RC::IPACSR(1) = 1;
+  RC::IPACSR(2) = 3;
+  RC::PACSR(1) = 2.5f;
+  RC::PACSR(2) = 0.4f;
+  RC::PACSR(3) = 25.0f;
+  RC::PACSR(4) = 5.0f;
+  for (int a = 1; a <= 2; ++a)
+    for (int b = 1; b <= 2; ++b) RC::IARSR2(a, b) = a == 2 && b == 2 ? 0 : 1;
+  RC::IARSR(1) = 2;
+  RC::IARSR(2) = 0;
+  for (int i = 1; i <= M::NATM; ++i) M::IATTA(i) = 1 + (i > 5);
+  OPT_COMMON::STATPOTMAX = 5.0f;
+  s.sphere = s.coulomb = s.lennard = s.statpot = s.solvent = true;
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  struct Pair {
+    int i, j;
+  };
+  for (const Pair p : {Pair{1, 3}, Pair{2, 7}, Pair{6, 9}, Pair{4, 5}}) {
+    for (int g = 1; g <= 35; ++g) OPT_COMMON::VIOLTYP(g) = 0.0f;
+    const float all = OF::FEATPDF_NON_BONDED(false, p.i, p.j, true, s);
+    const float terms[4] = {OF::VDWDYN(false, p.i, p.j, s), OF::COULDYN(false, p.i, p.j, s),
+                            OF::LNRDDYN(false, p.i, p.j, s), OF::ANYDYN(false, p.i, p.j, s)};
+    const int groups[4] = {OF::GROUP_SPHERE, OF::GROUP_COULOMB, OF::GROUP_LENNARD, OF::GROUP_STATPOT};
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(terms[t], OPT_COMMON::VIOLTYP(groups[t])) << p.i << "-" << p.j << " " << t;
+    EXPECT_FLOAT_EQ(all, terms[0] + terms[1] + terms[2] + terms[3]);
+  }
+  // Classes 2 and 2 have no pair restraint; class 1 with 1 has one.
+  EXPECT_EQ(OF::ANYDYN(false, 6, 9, s), 0.0f);
+  const float d13 = std::hypot(M::X(1) - M::X(3), M::Y(1) - M::Y(3), M::Z(1) - M::Z(3));
+  const float e13 = 7.75f * 0.5f * RESTRAINT_ROUTINES::RT * (d13 - 2.5f) * (d13 - 2.5f) / 0.16f;
+  EXPECT_NEAR(OF::ANYDYN(false, 1, 3, s), e13, 1e-4f * e13);
+
+  // The solvent term: class 1 atoms only, switch and group sum.
+  const float t1 = OF::SOLDYN(false, 1, s);
+  EXPECT_FLOAT_EQ(t1, 0.5f * RESTRAINT_ROUTINES::RT * 8.0f * (M::ATMACC(1) - 25.0f) * (M::ATMACC(1) - 25.0f) / 25.0f);
+  EXPECT_EQ(OF::SOLDYN(false, 7, s), 0.0f);
+  OPT_COMMON::VIOLTYP(OF::GROUP_SOLVENT) = 1.0f;
+  EXPECT_EQ(OF::FEATPDF_DYNAMIC_SOLVENT(false, 1, true, s), t1);
+  EXPECT_FLOAT_EQ(OPT_COMMON::VIOLTYP(OF::GROUP_SOLVENT), 1.0f + t1);
+  EXPECT_EQ(OF::FEATPDF_DYNAMIC_SOLVENT(false, 1, false, s), t1);
+  EXPECT_FLOAT_EQ(OPT_COMMON::VIOLTYP(OF::GROUP_SOLVENT), 1.0f + t1);
+  s.solvent = false;
+  EXPECT_EQ(OF::FEATPDF_DYNAMIC_SOLVENT(false, 1, true, s), 0.0f);
+  EXPECT_FLOAT_EQ(OPT_COMMON::VIOLTYP(OF::GROUP_SOLVENT), 1.0f + t1);
 }
 
 TEST_F(ObjectiveFunction, UntypedAtomsHaveNoPairTerms) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,104 @@ TEST_F(PseudoAtoms, SavedValueCapacity) {
   n.place({p}, 4);
   EXPECT_EQ(n.npsdsv, 0);
   EXPECT_EQ(n.ipsdsv[0], 0);
+}
+
+// Each kind's own position and derivative routine: the position routine
+// places the point as the whole pass does and keeps its block only when
+// given room; the derivative routine, fed that block, gives the derivative
+// of g . P by every defining atom (central differences of the position).
+TEST_F(PseudoAtoms, PositionAndDerivativeRoutinesOfEachKind) {
+  using PlaceFn = bool (*)(std::span<float>, std::span<float>, std::span<float>, int, int, std::span<const int>, int,
+                           std::span<float>, int, int&, int&);
+  using SpreadFn = void (*)(int, std::span<const int>, int, std::span<float>, std::span<float>, std::span<float>,
+                            std::span<const float>);
+  struct Case {
+    int kind;
+    PlaceFn place;
+    SpreadFn spread;  // null for VCH2, which also reads the coordinates
+    std::vector<int> atoms;
+  };
+  const Case cases[] = {{2, VCH1, DVCH1, {1, 2, 3, 4}}, {3, VCH1A, DVCH1A, {1, 2, 3}}, {4, PCH2, DPCH2, {2, 1, 4}},
+                        {5, VCH2, nullptr, {3, 5, 1}},  {6, PCH31, DPCH31, {4, 2}},     {7, PCH32, DPCH32, {1, 4, 5}}};
+  const float g[3] = {0.3f, -0.7f, 0.5f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+    const int n = static_cast<int>(c.atoms.size()), nsv = c.kind == 5 ? 8 : 4;
+    // The same point as the whole position pass, with its block.
+    PseudoModel whole;
+    const int u = whole.define(c.kind, c.atoms);
+    whole.place({u});
+    PseudoModel m = whole;
+    m.x[u - 1] = m.y[u - 1] = m.z[u - 1] = 99.0f;
+    std::vector<float> sv(8, -1.0f);
+    int npsdsv = 12, block = 0;
+    ASSERT_TRUE(c.place(m.x, m.y, m.z, 5, u, c.atoms, n, std::span<float>(sv).first(nsv), nsv, npsdsv, block));
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(m.pos(u, a), whole.pos(u, a));
+    EXPECT_EQ(block, 13);
+    EXPECT_EQ(npsdsv, 12 + nsv);
+    for (int k = 0; k < nsv; ++k) EXPECT_EQ(sv[k], whole.psdsv[k]) << k;
+    // Without room: the point, no block.
+    PseudoModel bare = whole;
+    int n2 = 12, block2 = 0;
+    ASSERT_TRUE(c.place(bare.x, bare.y, bare.z, 5, u, c.atoms, n, {}, nsv, n2, block2));
+    EXPECT_EQ(bare.pos(u, 0), whole.pos(u, 0));
+    EXPECT_EQ(n2, 12);
+    EXPECT_EQ(block2, 0);
+    // The wrong number of atoms is refused and leaves the point.
+    std::vector<int> wrong = c.atoms;
+    wrong.push_back(5);
+    bare.x[u - 1] = 99.0f;
+    EXPECT_FALSE(c.place(bare.x, bare.y, bare.z, 5, u, wrong, n + 1, sv, nsv, n2, block2));
+    EXPECT_EQ(bare.x[u - 1], 99.0f);
+
+    // The spread against central differences of the position routine.
+    std::vector<float> dvx(m.x.size(), 0.0f), dvy = dvx, dvz = dvx;
+    dvx[u - 1] = g[0];
+    dvy[u - 1] = g[1];
+    dvz[u - 1] = g[2];
+    if (c.spread)
+      c.spread(u, c.atoms, n, dvx, dvy, dvz, sv);
+    else
+      DVCH2(m.x, m.y, m.z, u, c.atoms, n, dvx, dvy, dvz, sv);
+    for (int a = 1; a <= 5; ++a)
+      for (int k = 0; k < 3; ++k) {
+        auto energy = [&](float shift) {
+          PseudoModel t = m;
+          t.coord(a, k) += shift;
+          int ns = 0, b = 0;
+          c.place(t.x, t.y, t.z, 5, u, c.atoms, n, {}, nsv, ns, b);
+          return double(g[0]) * t.pos(u, 0) + double(g[1]) * t.pos(u, 1) + double(g[2]) * t.pos(u, 2);
+        };
+        const double fd = (energy(3e-3f) - energy(-3e-3f)) / 6e-3;
+        const double an = k == 0 ? dvx[a - 1] : k == 1 ? dvy[a - 1] : dvz[a - 1];
+        EXPECT_NEAR(an, fd, 2e-3) << "atom " << a << " axis " << k;
+      }
+  }
+}
+
+TEST_F(PseudoAtoms, CentreOfGravitySpreadAndThePointAlongADirection) {
+  // DPCNT: an equal share of the gradient for each defining atom, which
+  // adds to what the atom had; the pseudo atom keeps its own.
+  std::vector<float> dvx = {1, 0, 0, 0, 0, 0.9f}, dvy(6, 0.0f), dvz(6, 0.0f);
+  dvy[5] = -0.3f;
+  const std::vector<int> def = {1, 3, 4};
+  DPCNT(6, def, 3, dvx, dvy, dvz);
+  EXPECT_FLOAT_EQ(dvx[0], 1.3f);
+  EXPECT_FLOAT_EQ(dvx[2], 0.3f);
+  EXPECT_FLOAT_EQ(dvy[3], -0.1f);
+  EXPECT_EQ(dvx[1], 0.0f);
+  EXPECT_EQ(dvx[5], 0.9f);
+  // UPDTSV: P = r1 + F s; with room, the block s, |s| and its place.
+  float px = 0, py = 0, pz = 0;
+  int ipsdsv = 0, npsdsv = 4;
+  std::vector<float> sv(4, 0.0f);
+  UPDTSV(px, py, pz, 1.0f, 2.0f, 3.0f, 0.5f, 2.0f, -4.0f, 4.0f, 6.0f, ipsdsv, npsdsv, 4, sv);
+  EXPECT_EQ(px, 2.0f);
+  EXPECT_EQ(py, 0.0f);
+  EXPECT_EQ(pz, 5.0f);
+  EXPECT_EQ(sv, (std::vector<float>{2.0f, -4.0f, 4.0f, 6.0f}));
+  EXPECT_EQ(ipsdsv, 5);
+  EXPECT_EQ(npsdsv, 8);
 }
 
 }  // namespace

@@ -361,4 +361,32 @@ TEST_F(ExcludedPairs, AFullBucketReportsAndKeepsItsNeighbours) {
   EXPECT_EQ(lines_with("puthash_388"), 1);
 }
 
+TEST_F(RestraintStore, DimensionTestOfRestraintTables) {
+  struct Case {
+    int code;
+    int n[8];
+    bool expected;
+  };
+  const Case cases[] = {
+      {2, {2, 0, 5, 5, 1, 1, 0, 0}, true},    // more than one template, same sizes
+      {2, {2, 0, 5, 5, 1, 0, 0, 0}, false},   // sixth not positive
+      {2, {2, 0, 5, 4, 1, 1, 0, 0}, false},   // third and fourth differ
+      {2, {2, 0, 1, 1, 1, 1, 0, 0}, false},   // more than one, but a size of 1
+      {2, {1, 7, 7, 7, 3, 3, 0, 0}, true},    // one, and the second equals the size
+      {2, {1, 6, 7, 7, 3, 3, 0, 0}, false},
+      {2, {0, 7, 7, 7, 3, 3, 0, 0}, false},   // none
+      {3, {2, 0, 5, 5, 1, 1, 2, 2}, true},
+      {3, {2, 0, 5, 5, 1, 1, 2, 0}, false},   // the ninth argument too
+      {3, {2, 0, 5, 5, 1, 1, 0, 2}, false},
+      {3, {2, 0, 5, 4, 1, 1, 2, 2}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RESTRAINT_ROUTINES::USEPDF(c.code, c.n[0], c.n[1], c.n[2], c.n[3], c.n[4], c.n[5], c.n[6], c.n[7]),
+              c.expected)
+        << "code " << c.code << " case " << (&c - cases);
+  EXPECT_EQ(count_msg(394), 0);
+  EXPECT_FALSE(RESTRAINT_ROUTINES::USEPDF(4, 2, 0, 5, 5, 1, 1, 2, 2));
+  EXPECT_EQ(count_msg(394), 1);
+}
+
 }  // namespace
