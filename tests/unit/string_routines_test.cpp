@@ -559,7 +559,7 @@ TEST(StringCase, PlottingProgramLengthsAndJustification) {
   };
   const J just[] = {
       {"  ab c ", "ab c   ", "   ab c"},
-      {"ab\t  ", "ab    ", "    ab"},  // the tab after the text counts as a blank
+      {"ab\t  ", "ab   ", "   ab"},  // the tab after the text counts as a blank
       {"    ", "    ", "    "},
       {"x", "x", "x"},
   };

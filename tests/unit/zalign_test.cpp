@@ -267,7 +267,7 @@ TEST(ZalignGroups, SpreadWithoutAnnotationAndItsOwnMismatchTag) {
   EXPECT_FALSE(has_line(log.lines(), "247"));
   Group h{{3}, 4};
   ZALIGN_MODULE::DISPERSE4(std::vector<int>{1, 2}, 2, h);
-  EXPECT_TRUE(has_line(log.lines(), "disperse4"));
+  EXPECT_TRUE(has_line(log.lines(), "247"));
 }
 
 TEST(ZalignSuperposition, IndexListAndPointFitKeptAsTheLastFit) {
@@ -301,15 +301,16 @@ TEST(ZalignSuperposition, IndexListAndPointFitKeptAsTheLastFit) {
 TEST(ZalignLog, LabelledMatrixColumns) {
   velk_test::CaptureUnit6 log;
   const std::vector<std::string> labels = {"abc  ", "twelve_chars"};
-  const std::vector<float> M = {0.0f, 2.5f, 0.0f, 0.0f, 1.25f, 0.0f};  // leading dimension 3
+  // Leading dimension 3: the third element of each column is not shown.
+  const std::vector<float> M = {1.0f, 2.5f, 9.0f, -3.0f, 1.25f, 9.0f};
   ZALIGN_MODULE::WRIT6MAT(6, labels, 2, 3, M);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 3u);
   // A short label ends in the tenth column of its field; a long one is cut
   // to its first ten characters.
   EXPECT_EQ(lines[0], std::string(11, ' ') + "       abc" + "twelve_cha");
-  EXPECT_EQ(lines[1], "abc        " + std::string("     0.000     1.250"));
-  EXPECT_EQ(lines[2], "twelve_cha " + std::string("     2.500     0.000"));
+  EXPECT_EQ(lines[1], "abc        " + std::string("     1.000    -3.000"));
+  EXPECT_EQ(lines[2], "twelve_cha " + std::string("     2.500     1.250"));
 }
 
 }  // namespace
