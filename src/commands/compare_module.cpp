@@ -45,8 +45,8 @@ namespace DL = DIHLIB_COMMON;
 using ALGEBRA_ROUTINES::UNDEF_R;
 
 constexpr std::string_view kTag = "compare";
-constexpr std::string_view kDIHCOD = "1234-";
-constexpr std::string_view kMCCOD = "APBLEU";
+constexpr std::string_view DIHCOD = "1234-";
+constexpr std::string_view MCCOD = "APBLEU";
 constexpr int kMaxDihedralTypes = 9;
 
 template <typename U, int R>
@@ -181,8 +181,8 @@ LISTING_COLUMNS CMPASS(int p, int s, int NDIHT) {
     // still give the residue type.
     c.residue_type = velk::ch(AL::CCALN(r, s), 1);
     if (c.residue_type == ' ') c.residue_type = velk::ch(ATOM_RESIDUE_ROUTINES::INT2CHR(AL::IRESTYPN(r, s)), 1);
-    c.mainchain_class = code(kMCCOD, MD::IMNCHW(r, s));
-    for (int t = 1; t <= nd; ++t) c.dihedral_classes += code(kDIHCOD, MD::IDIHC(r, t, s));
+    c.mainchain_class = code(MCCOD, MD::IMNCHW(r, s));
+    for (int t = 1; t <= nd; ++t) c.dihedral_classes += code(DIHCOD, MD::IDIHC(r, t, s));
   } else {
     c.residue_number = " ----";
     c.residue_type = velk::ch(RESIDUES_COMMON::GAP1, 1);
@@ -506,7 +506,7 @@ void COMPARE(int IN, int OUT, int LOG, const KEYWORDS& kw, TYPES::STRVARS& codes
   {
     const int shown = std::clamp(CMPCSR_COMMON::NMNCH + 1, 1, nmc);
     std::vector<int> work(static_cast<std::size_t>(nmc));
-    COMPARE_ROUTINES::WRITIMAT(LOG, class_labels(kMCCOD, nmc), shown, nmc, MC.v, 1, work);
+    COMPARE_ROUTINES::WRITIMAT(LOG, class_labels(MCCOD, nmc), shown, nmc, MC.v, 1, work);
   }
   for (int t = 1; t <= NDIHT; ++t) {
     blank(LOG, 3);
@@ -514,7 +514,7 @@ void COMPARE(int IN, int OUT, int LOG, const KEYWORDS& kw, TYPES::STRVARS& codes
     line(LOG, "   prot 1 --> prot 2; class on vert --> class on horiz");
     blank(LOG, 1);
     std::vector<int> work(static_cast<std::size_t>(ndc));
-    COMPARE_ROUTINES::WRITIMAT(LOG, class_labels(kDIHCOD, ndc), ndc, ndc, DC[static_cast<std::size_t>(t - 1)].v, 1,
+    COMPARE_ROUTINES::WRITIMAT(LOG, class_labels(DIHCOD, ndc), ndc, ndc, DC[static_cast<std::size_t>(t - 1)].v, 1,
                                work);
   }
 

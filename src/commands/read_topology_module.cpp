@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "definitions/charmm_constants.h"
@@ -40,7 +41,7 @@ enum Record {
   MASS = 1, DECL, DEFA, AUTO, RESI, GROU, ATOM, BOND, ANGL, DIHE, IMPR, DONO, ACCE, IC, PATC, PRES, DELE, END
 };
 
-const std::vector<std::string>& keyword_table() {
+const std::vector<std::string>& KEYWS() {
   static const std::vector<std::string> t = [] {
     std::vector<std::string> v;
     for (const char* s : {"MASS", "DECL", "DEFA", "AUTO", "RESI", "GROU", "ATOM", "BOND", "ANGL THET", "DIHE PHI",
@@ -54,7 +55,7 @@ const std::vector<std::string>& keyword_table() {
 // Deletion kinds after DELE: positions in the deletion table.
 enum Deletion { D_ATOM = 1, D_BOND, D_ANGL, D_DIHE, D_IMPR, D_DONO, D_ACCE, D_IC };
 
-const std::vector<std::string>& deletion_table() {
+const std::vector<std::string>& DKEYWS() {
   static const std::vector<std::string> t = [] {
     std::vector<std::string> v;
     for (const char* s : {"ATOM", "BOND", "ANGL THET", "DIHE PHI", "IMPR", "DONO", "ACCE", "IC BUILD BILD"})
@@ -63,6 +64,9 @@ const std::vector<std::string>& deletion_table() {
   }();
   return t;
 }
+
+// Line keys of the topology model library.
+constexpr std::array<std::string_view, 3> KEYS = {"RESI", "PRES", "ATOM"};
 
 // Values the reader keeps from one read to the next: the default patches of
 // DEFA records and the residue type that records go to (0: none open).
@@ -208,7 +212,7 @@ void read_dele(const std::vector<std::string>& w, int nw, std::string_view line)
   constexpr int MCNSRES = RESIDUES_CONSTANTS::MCNSRES;
   const int t = g_current;
   if (nw < 3) IO_ROUTINES::WRTMSG(244, kTag, {.I1 = nw});
-  const auto& table = deletion_table();
+  const auto& table = DKEYWS();
   const std::string what = velk::fit(word(w, nw, 2), 4);
   const int kind = velk::len_trim(what) == 0 ? 0 : STRING_ROUTINES::IFIND2WORD(what, table, static_cast<int>(table.size()));
   // The words from word 2 on, as a list record of their own.
@@ -276,7 +280,7 @@ void READ_TOPOLOGY(int unit, std::string_view fname, bool append, int& NRTL, int
   }
 
   // Records, line by line, until the end of the file or an END record.
-  const auto& keys = keyword_table();
+  const auto& keys = KEYWS();
   std::vector<std::string> w(kMaxWords, std::string(kWordLength, ' '));
   std::string raw;
   while (velk::units::read_line(unit, raw) == 0) {
@@ -374,7 +378,7 @@ void RDMODTOP(int unit, std::string_view fname) {
   while (velk::units::read_line(unit, raw) == 0) {
     if (raw.size() > kLineLength) raw.resize(kLineLength);
     const std::string key = velk::cols(raw, 1, 4);
-    if (key == "RESI" || key == "PRES") {
+    if (key == KEYS[0] || key == KEYS[1]) {
       check_complete();
       lines = 0;
       name = velk::cols(raw, 6, 9);
@@ -383,7 +387,7 @@ void RDMODTOP(int unit, std::string_view fname) {
         IO_ROUTINES::WRTMSG(260, tag, {.S1 = name});
         t = -1;
       }
-    } else if (key == "ATOM") {
+    } else if (key == KEYS[2]) {
       if (t == 0) {
         IO_ROUTINES::WRTMSG(502, tag);
         continue;

@@ -43,41 +43,46 @@ float brick_dist(const Brick& b, float u, float x, float y, float z) {
   return ALGEBRA_ROUTINES::DIST1(bx, by, bz, x, y, z);
 }
 
-// Border bricks of each atom, with an index from brick to the atoms whose
-// lists hold it, so that the "already listed nearby" test does not scan
-// every neighbour's list.
-struct Borders {
-  Trial& t;
-  std::unordered_map<std::size_t, std::vector<int>> holders;
+}  // namespace
 
-  bool listed_near(int a, const Brick& b) const {
-    const auto it = holders.find(t.at(b[0], b[1], b[2]));
-    if (it == holders.end()) return false;
-    const auto& near = (*t.shortn)[static_cast<std::size_t>(a)];
-    for (int h : it->second)
-      if (std::binary_search(near.begin(), near.end(), h)) return true;
-    return false;
-  }
-  // Adds the brick to atom a's list unless a short-range neighbour (a
-  // included) lists it already.  The list grows as needed.
-  void push(int a, const Brick& b) {
-    if (listed_near(a, b)) return;
-    t.border[static_cast<std::size_t>(a)].push_back(b);
-    holders[t.at(b[0], b[1], b[2])].push_back(a);
-  }
-  void pop(int a, std::size_t p) {
-    Brick& e = t.border[static_cast<std::size_t>(a)][p];
-    if (is_zero(e)) return;
-    auto& h = holders[t.at(e[0], e[1], e[2])];
-    if (auto it = std::find(h.begin(), h.end(), a); it != h.end()) h.erase(it);
-    e = {0, 0, 0};
-  }
-  // Removed entries leave the list; the others keep their order.
-  void compact(int a) {
-    auto& l = t.border[static_cast<std::size_t>(a)];
-    l.erase(std::remove_if(l.begin(), l.end(), is_zero), l.end());
-  }
-};
+bool BorderLists::listed_near(int a, const Brick& b) const {
+  const auto it = holders.find(t.at(b[0], b[1], b[2]));
+  if (it == holders.end()) return false;
+  const auto& near = (*t.shortn)[static_cast<std::size_t>(a)];
+  for (int h : it->second)
+    if (std::binary_search(near.begin(), near.end(), h)) return true;
+  return false;
+}
+
+void BorderLists::PUSH_BORDER(int a, const Brick& b) {
+  if (listed_near(a, b)) return;
+  PUSH_BORDER_NOCHECK(a, b);
+}
+
+void BorderLists::PUSH_BORDER_NOCHECK(int a, const Brick& b) {
+  t.border[static_cast<std::size_t>(a)].push_back(b);
+  holders[t.at(b[0], b[1], b[2])].push_back(a);
+}
+
+void BorderLists::POP_BORDER_NOCHECK(int a, std::size_t p) {
+  Brick& e = t.border[static_cast<std::size_t>(a)][p];
+  if (is_zero(e)) return;
+  auto& h = holders[t.at(e[0], e[1], e[2])];
+  if (auto it = std::find(h.begin(), h.end(), a); it != h.end()) h.erase(it);
+  e = {0, 0, 0};
+}
+
+void BorderLists::POP_BORDER_ENGULFED(int a, std::size_t p, std::int8_t& state) {
+  POP_BORDER_NOCHECK(a, p);
+  state = -1;
+}
+
+void BorderLists::POP_BORDER_REDUCTION(int a) {
+  auto& l = t.border[static_cast<std::size_t>(a)];
+  l.erase(std::remove_if(l.begin(), l.end(), is_zero), l.end());
+}
+
+namespace {
 
 // Two border bricks open towards each other and closed on their far sides
 // along at least one axis, with different indices along such an axis.
@@ -123,7 +128,7 @@ void SPIDERWEB(const Trial& t, const Brick& b1, const Brick& b2, std::vector<Bri
 
 // Closes the gaps between the new border brick b0 of atom a and the facing
 // border bricks of a's short-range neighbours.
-void CLOSURE(Trial& t, Borders& bl, int a, const Brick& b0) {
+void CLOSURE(Trial& t, BorderLists& bl, int a, const Brick& b0) {
   std::vector<Brick> knots;
   float q[3];
   BRICK_POSITION(b0[0], b0[1], b0[2], t.u, q[0], q[1], q[2]);
@@ -145,14 +150,14 @@ void CLOSURE(Trial& t, Borders& bl, int a, const Brick& b0) {
     std::int8_t& s = t.brick(w[0], w[1], w[2]);
     if (s != PROTEIN) OCCUPY_CLOSURE(s);
     t.BRICK_ENV(w[0], w[1], w[2]);
-    if (t.BRICK_BORDER(w[0], w[1], w[2])) bl.push(a, w);
+    if (t.BRICK_BORDER(w[0], w[1], w[2])) bl.PUSH_BORDER(a, w);
   }
 }
 
 // Settles the border lists around atom a: a brick listed by two long-range
 // neighbours stays with the nearer atom (a on ties), and bricks that are no
 // longer on a border leave their lists as protein.
-void BORDER(Trial& t, Borders& bl, int a, std::span<const float> x, std::span<const float> y,
+void BORDER(Trial& t, BorderLists& bl, int a, std::span<const float> x, std::span<const float> y,
             std::span<const float> z) {
   const auto ka = static_cast<std::size_t>(a);
   const auto& near = (*t.longn)[ka];
@@ -178,9 +183,9 @@ void BORDER(Trial& t, Borders& bl, int a, std::span<const float> x, std::span<co
     for (const auto& [m, q] : marked) {
       const Brick b = t.border[static_cast<std::size_t>(m)][q];
       if (to_protein && !is_zero(b)) t.brick(b[0], b[1], b[2]) = PROTEIN;
-      bl.pop(m, q);
+      bl.POP_BORDER_NOCHECK(m, q);
     }
-    for (const auto& [m, q] : marked) bl.compact(m);
+    for (const auto& [m, q] : marked) bl.POP_BORDER_REDUCTION(m);
     marked.clear();
   };
   settle(false);
@@ -224,7 +229,7 @@ bool Trial::BRICK_BORDER(int i, int j, int k) const {
 
 void PROTEIN_BRICKS(Trial& t, std::span<const float> x, std::span<const float> y, std::span<const float> z,
                     std::span<const float> R) {
-  Borders bl{t, {}};
+  BorderLists bl{t, {}};
   const int natm = static_cast<int>(R.size());
   for (int a = 0; a < natm; ++a) {
     const auto ka = static_cast<std::size_t>(a);
@@ -239,7 +244,7 @@ void PROTEIN_BRICKS(Trial& t, std::span<const float> x, std::span<const float> y
           if (t.brick(i, j, k) != PROTEIN) continue;
           t.BRICK_ENV(i, j, k);
           if (!t.BRICK_BORDER(i, j, k)) continue;
-          bl.push(a, {i, j, k});
+          bl.PUSH_BORDER(a, {i, j, k});
           CLOSURE(t, bl, a, {i, j, k});
         }
     BORDER(t, bl, a, x, y, z);
@@ -300,54 +305,67 @@ Clusters CLUSTER_CAVITIES(const Grid& brick, int NX, int NY, int NZ, float u, fl
         }
     std::sort(links[static_cast<std::size_t>(p)].begin(), links[static_cast<std::size_t>(p)].end());
   }
-  // Depth-first walks with an explicit stack of (brick, next link to scan).
-  std::vector<char> visited(static_cast<std::size_t>(n), 0);
-  std::vector<int> owner(static_cast<std::size_t>(n), -1);
-  std::vector<std::pair<int, std::size_t>> stack;
-  for (int s = 0; s < n; ++s) {
-    std::vector<int> members;
-    stack.assign(1, {s, 0});
-    while (!stack.empty()) {
-      auto& [node, next] = stack.back();
-      const auto& l = links[static_cast<std::size_t>(node)];
-      while (next < l.size() && visited[static_cast<std::size_t>(l[next])]) ++next;
-      if (next == l.size()) {
-        stack.pop_back();
-        continue;
-      }
-      const int m = l[next++];
-      visited[static_cast<std::size_t>(m)] = 1;
-      members.push_back(m);
-      stack.emplace_back(m, 0);
-    }
-    if (members.empty() || static_cast<int>(members.size()) < NMIN) continue;
-    for (int m : members) owner[static_cast<std::size_t>(m)] = static_cast<int>(c.ball.size());
-    c.ball.push_back(std::move(members));
-  }
+  CHAINLINKAGE(links, n, NMIN, c.ball);
   // Water positions: room for the water probe, judged by the cluster's
   // members r bricks away along the axes.
-  const int r = static_cast<int>((0.5f * u + W) / u);
   for (std::size_t cl = 0; cl < c.ball.size(); ++cl) {
     c.water.emplace_back();
-    for (std::size_t q = 0; q < c.ball[cl].size(); ++q) {
-      bool room = r < 1;
-      if (!room) {
-        const Brick& b = c.cavity[static_cast<std::size_t>(c.ball[cl][q])];
-        int found = 0;
-        for (int d = 0; d < 6; ++d) {
-          const int i = b[0] + FX[d] * r, j = b[1] + FY[d] * r, k = b[2] + FZ[d] * r;
-          if (!WITHIN_BOUNDARIES(i, j, k, NX, NY, NZ)) continue;
-          const auto it = pos.find(key(i, j, k));
-          found += it != pos.end() && owner[static_cast<std::size_t>(it->second)] == static_cast<int>(cl);
-        }
-        room = found >= 5;
-      }
-      if (room) c.water[cl].push_back(static_cast<int>(q));
+    std::vector<Brick> bricks;
+    for (int m : c.ball[cl]) bricks.push_back(c.cavity[static_cast<std::size_t>(m)]);
+    std::vector<Brick> sorted = bricks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t q = 0; q < bricks.size(); ++q) {
+      if (WATER_SPACE(bricks, sorted, static_cast<int>(q), u, W)) c.water[cl].push_back(static_cast<int>(q));
       ++c.clustered;
     }
     c.waters += static_cast<long long>(c.water[cl].size());
   }
   return c;
+}
+
+void LINKER(const std::vector<std::vector<int>>& links, int node, std::vector<int>& members,
+            std::vector<char>& visited) {
+  // Depth-first pre-order with an explicit stack of (brick, next link to
+  // scan): the first unvisited linked brick is entered at once, and the
+  // scan resumes after it when the walk comes back.
+  std::vector<std::pair<int, std::size_t>> stack(1, {node, 0});
+  while (!stack.empty()) {
+    auto& [at, next] = stack.back();
+    const auto& l = links[static_cast<std::size_t>(at)];
+    while (next < l.size() && visited[static_cast<std::size_t>(l[next])]) ++next;
+    if (next == l.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const int m = l[next++];
+    visited[static_cast<std::size_t>(m)] = 1;
+    members.push_back(m);
+    stack.emplace_back(m, 0);
+  }
+}
+
+void CHAINLINKAGE(const std::vector<std::vector<int>>& links, int n, int NMIN, std::vector<std::vector<int>>& ball) {
+  ball.clear();
+  std::vector<char> visited(static_cast<std::size_t>(n), 0);
+  for (int s = 0; s < n; ++s) {
+    std::vector<int> members;
+    LINKER(links, s, members, visited);
+    // A start brick taken by an earlier cluster collects nothing.
+    if (members.empty() || static_cast<int>(members.size()) < NMIN) continue;
+    ball.push_back(std::move(members));
+  }
+}
+
+bool WATER_SPACE(std::span<const Brick> bricks, std::span<const Brick> sorted, int q, float u, float W) {
+  const int r = static_cast<int>((0.5f * u + W) / u);
+  if (r < 1) return true;
+  const Brick& b = bricks[static_cast<std::size_t>(q)];
+  int found = 0;
+  for (int d = 0; d < 6; ++d) {
+    const Brick shifted = {b[0] + FX[d] * r, b[1] + FY[d] * r, b[2] + FZ[d] * r};
+    found += std::binary_search(sorted.begin(), sorted.end(), shifted);
+  }
+  return found >= 5;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/volume_module.h"
@@ -48,6 +49,27 @@ struct Trial {
   bool BRICK_BORDER(int i, int j, int k) const;
 };
 
+// Border bricks of each atom (Trial::border), with an index from brick to
+// the atoms whose lists hold it, so that the "already listed nearby" test
+// does not scan every neighbour's list.  A removed entry is {0, 0, 0}.
+struct BorderLists {
+  Trial& t;
+  std::unordered_map<std::size_t, std::vector<int>> holders;
+
+  // Whether an atom of a's short-range list (a included) lists brick b.
+  bool listed_near(int a, const Brick& b) const;
+  // Adds b to atom a's list unless listed_near; the list grows as needed.
+  void PUSH_BORDER(int a, const Brick& b);
+  // Appends b to atom a's list without the search.
+  void PUSH_BORDER_NOCHECK(int a, const Brick& b);
+  // Removes entry p (from 0) of atom a's list, leaving {0, 0, 0}.
+  void POP_BORDER_NOCHECK(int a, std::size_t p);
+  // The same, and the given brick state becomes -1 (occupied).
+  void POP_BORDER_ENGULFED(int a, std::size_t p, std::int8_t& state);
+  // Compacts atom a's list: the entries not removed keep their order.
+  void POP_BORDER_REDUCTION(int a);
+};
+
 // Marks atom by atom the bricks whose centres lie inside the atoms (inner
 // region only), keeps the border lists and closes narrow gaps.  x, y, z are
 // grid coordinates, R the radii.
@@ -70,6 +92,20 @@ struct Clusters {
 // depth-first order from the lowest-numbered brick, and marks the water
 // positions.
 Clusters CLUSTER_CAVITIES(const Grid& brick, int NX, int NY, int NZ, float u, float W, int NMIN);
+// The clusters of a link graph (links[p]: the bricks linked to brick p, in
+// increasing order, p itself included): each connected group of at least
+// NMIN bricks (never an empty one), found from its lowest-numbered brick,
+// members in depth-first pre-order.
+void CHAINLINKAGE(const std::vector<std::vector<int>>& links, int n, int NMIN, std::vector<std::vector<int>>& ball);
+// The depth-first walk from `node` that appends every unvisited brick it
+// reaches to members.
+void LINKER(const std::vector<std::vector<int>>& links, int node, std::vector<int>& members,
+            std::vector<char>& visited);
+// Whether member q (from 0) of a cluster is a water position: at least 5 of
+// the six bricks r = (0.5 u + W) / u steps away along the axes are members
+// (always when r < 1).  bricks: the member bricks in member order; sorted:
+// the same bricks in increasing order.
+bool WATER_SPACE(std::span<const Brick> bricks, std::span<const Brick> sorted, int q, float u, float W);
 
 // The cavity volume command.  RADTAB holds the radii of the chosen set by
 // radius type (unscaled); an atom outside it has radius 0.  The caller's

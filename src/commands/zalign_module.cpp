@@ -33,6 +33,7 @@
 #include "routines/rdlib_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
+#include "support/stop.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
@@ -232,12 +233,15 @@ float PAIR_RR_SCORE(bool flag, int k, std::span<const int> map1, std::span<const
   return (i > 0 && j > 0) ? D[at(i, j, L1)] : 0.0f;
 }
 
+bool ONEHERE2(int p, const Group& g) {
+  return std::any_of(g.members.begin(), g.members.end(), [&](int m) { return AL::IALN(p, m) > 0; });
+}
+
 void RM3EMPTY_AZ(Group& g, std::span<int> map) {
   std::fill(map.begin(), map.end(), 0);
   int kept = 0;
   for (int p = 1; p <= g.L; ++p) {
-    const bool here = std::any_of(g.members.begin(), g.members.end(), [&](int m) { return AL::IALN(p, m) >= 1; });
-    if (!here) continue;
+    if (!ONEHERE2(p, g)) continue;
     ++kept;
     for (int m : g.members) AL::IALN(kept, m) = AL::IALN(p, m);
     if (!map.empty()) map[static_cast<std::size_t>(p - 1)] = kept;
@@ -247,7 +251,12 @@ void RM3EMPTY_AZ(Group& g, std::span<int> map) {
   g.L = kept;
 }
 
-void DISPERSE3(std::span<const int> IA, int NALN, Group& g, std::vector<float>* annotation, int K) {
+namespace {
+
+// Inserts a gap position in every member's row (and a row of -1 in the
+// annotation table, when given) wherever IA has a gap for this group.
+void spread_over_members(std::span<const int> IA, int NALN, Group& g, std::vector<float>* annotation, int K,
+                         const char* tag) {
   const int MAXRES = AL::IALN.extent(1);
   int L = g.L;
   for (int p = 1; p <= NALN; ++p) {
@@ -266,9 +275,17 @@ void DISPERSE3(std::span<const int> IA, int NALN, Group& g, std::vector<float>* 
     }
     ++L;
   }
-  if (L != NALN) IO_ROUTINES::WRTMSG(247, "disperse3", {.I1 = L, .I2 = NALN});
+  if (L != NALN) IO_ROUTINES::WRTMSG(247, tag, {.I1 = L, .I2 = NALN});
   g.L = L;
 }
+
+}  // namespace
+
+void DISPERSE3(std::span<const int> IA, int NALN, Group& g, std::vector<float>* annotation, int K) {
+  spread_over_members(IA, NALN, g, annotation, K, "disperse3");
+}
+
+void DISPERSE4(std::span<const int> IA, int NALN, Group& g) { spread_over_members(IA, NALN, g, nullptr, 0, "disperse4"); }
 
 // ---------------------------------------------------------------------------
 // Residue and profile feature.
@@ -309,14 +326,52 @@ void GET_SEQ_WGHT(const Group& g, std::vector<float>& F, std::vector<int>& r) {
     }
 }
 
-float DISTSEQ2Z(const Group& g1, const Group& g2, int i, int j, const std::vector<float>& R) {
+// Sum of weight(a, b) R(ta, tb) over the member pairs at positions i and j,
+// divided by the number of pairs; stops with `text` when the matrix has no
+// row for the gap type.
+template <typename Weight>
+float member_pair_mean(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side,
+                       std::string_view text, Weight weight) {
+  if (side < RESIDUES_COMMON::IGAPTYP) velk::fixed_stop(text);
   double s = 0.0;
   for (int a : g1.members)
-    for (int b : g2.members) s += R[at(rtype(AL::IALN(i, a), a), rtype(AL::IALN(j, b), b), kSide)];
-  return static_cast<float>(s / std::max<std::size_t>(1, g1.members.size() * g2.members.size()));
+    for (int b : g2.members) s += weight(a, b) * R[at(rtype(AL::IALN(i, a), a), rtype(AL::IALN(j, b), b), side)];
+  return static_cast<float>(s / static_cast<double>(std::max<std::size_t>(1, g1.members.size() * g2.members.size())));
 }
 
 }  // namespace
+
+float DISTSEQ2Z(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side,
+                std::span<const float> w) {
+  return member_pair_mean(g1, g2, i, j, R, side, "distseq2z_E> internal. nrtyp2 < 21", [&](int a, int b) {
+    return static_cast<double>(w[static_cast<std::size_t>(a - 1)]) * w[static_cast<std::size_t>(b - 1)];
+  });
+}
+
+float DISTSEQ3_ZA(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side) {
+  return member_pair_mean(g1, g2, i, j, R, side, "distseq3_za_E> internal. nrtyp2 < 21",
+                          [](int, int) { return 1.0; });
+}
+
+float DISTSEQ7_ZA(std::string_view word, const Group& g1, const Group& g2, int i, int j, std::span<const float> A,
+                  std::span<const float> B, int side) {
+  float sum = 0.0f, top = 0.0f;
+  int n = 0;
+  for (int a : g1.members)
+    for (int b : g2.members) {
+      const int ta = rtype(AL::IALN(i, a), a), tb = rtype(AL::IALN(j, b), b);
+      const float x = A[at(ta, tb, side)], y = B[at(tb, ta, side)];
+      sum += x + y;
+      n += 2;
+      top = std::max({top, x, y});
+    }
+  // The word is compared whole: "MAX" in capitals matches nothing.
+  float v = 0.0f;
+  if (velk::eq_trim(word, "max")) v = top;
+  if (velk::eq_trim(word, "sum")) v = sum;
+  if (velk::eq_trim(word, "ave")) v = n > 0 ? sum / static_cast<float>(n) : 0.0f;
+  return v;
+}
 
 void SEQ_PROFILE_ZA(const Job& job, const Group& g, std::vector<float>& PSSM) {
   const int L = g.L;
@@ -354,6 +409,10 @@ void SEQ_PROFILE_ZA(const Job& job, const Group& g, std::vector<float>& PSSM) {
 
 void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::span<float> M) {
   const int L1 = g1.L, L2 = g2.L;
+  if (job.o.READ_MATRIX) {
+    READ_EXTERNAL_MATRIX(job.IOUNIT, M, L1, L2, job.o.MATRIX_FILE_IN);
+    return;
+  }
   const std::string_view w = job.o.COMPARISON;
   int kind = 1;
   if (has_word(w, "ALIGNMENT")) kind = 2;
@@ -363,13 +422,30 @@ void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::spa
     IO_ROUTINES::WRTMSG(235, "rr_distance_matrix1_za",
                         {.I1 = static_cast<int>(g1.members.size()),
                          .I2 = job.NSEQ - static_cast<int>(g2.members.size())});
-  // The per-position comparison tables of the "MAT" profile kind are never
-  // filled, so every table comparison of that kind scores 0.
-  if (kind == 4 && has_word(job.o.PROFILE_KIND, "MAT")) {
-    std::fill(M.begin(), M.begin() + static_cast<std::ptrdiff_t>(L1) * L2, 0.0f);
-    return;
+  if (kind == 4) {
+    if (has_word(job.o.PROFILE_KIND, "PSSM")) PROFILE_KIND_CODE = 41;
+    if (has_word(job.o.PROFILE_KIND, "MAT")) PROFILE_KIND_CODE = 42;
+    if (PROFILE_KIND_CODE == 42) {
+      if (has_word(job.o.TABLE_COMPARISON, "CC")) TABLE_COMPARISON_CODE = 421;
+      if (has_word(job.o.TABLE_COMPARISON, "MAX")) TABLE_COMPARISON_CODE = 422;
+      if (has_word(job.o.TABLE_COMPARISON, "AVE")) TABLE_COMPARISON_CODE = 423;
+      // The per-position 21 x 21 tables of this kind are never filled: every
+      // position compares zero tables.
+      const std::vector<float> table(static_cast<std::size_t>(kSide) * kSide, 0.0f);
+      for (int j = 1; j <= L2; ++j)
+        for (int i = 1; i <= L1; ++i) {
+          if (TABLE_COMPARISON_CODE == 421)
+            M[at(i, j, L1)] = COMPARE_ROUTINES::DISTSEQ6(table, table);
+          else if (TABLE_COMPARISON_CODE == 422 || TABLE_COMPARISON_CODE == 423)
+            M[at(i, j, L1)] = DISTSEQ7_ZA(job.o.TABLE_COMPARISON, g1, g2, i, j, table, table, kSide);
+        }
+      return;
+    }
+    // Another code leaves the matrix as it is.
+    if (PROFILE_KIND_CODE != 41) return;
   }
   std::vector<float> P1, P2;
+  const std::vector<float> ones(static_cast<std::size_t>(AL::IALN.extent(2)), 1.0f);
   if (kind == 4) {
     SEQ_PROFILE_ZA(job, g1, P1);
     SEQ_PROFILE_ZA(job, g2, P2);
@@ -378,9 +454,11 @@ void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::spa
     for (int i = 1; i <= L1; ++i) {
       float v = 0.0f;
       switch (kind) {
-        case 1:
-        case 2:  // all weights are 1: both are the mean over the member pairs
-          v = DISTSEQ2Z(g1, g2, i, j, job.R);
+        case 1:  // no member weights are computed: every weight is 1
+          v = DISTSEQ2Z(g1, g2, i, j, job.R, kSide, ones);
+          break;
+        case 2:
+          v = DISTSEQ3_ZA(g1, g2, i, j, job.R, kSide);
           break;
         case 3: {
           const int a = g1.members.back(), b = g2.members.back();
@@ -448,27 +526,41 @@ void DST_MATRIX(std::span<float> M, std::span<const float> x1, std::span<const f
     }
 }
 
+void GET_IDSTA(std::span<const float> x, int n, std::span<int> idx) {
+  for (int p = 1; p <= n; ++p)
+    idx[static_cast<std::size_t>(p - 1)] = ALGEBRA_ROUTINES::DEFINED_R(x[static_cast<std::size_t>(p - 1)]) ? p : 0;
+}
+
+void FIT2(std::span<const float> X1, std::span<const float> Y1, std::span<const float> Z1, std::span<float> X2,
+          std::span<float> Y2, std::span<float> Z2, int n) {
+  const std::size_t k = static_cast<std::size_t>(std::max(n, 0));
+  std::vector<float> x(k), y(k), z(k);
+  Superposition f;
+  float C1[3], C2[3];
+  FIT_ROUTINES::FITR(true, X1, Y1, Z1, X2, Y2, Z2, x, y, z, n, f.rms_before, f.rms_after, f.R, f.T, C1, C2);
+  std::copy(x.begin(), x.end(), X2.begin());
+  std::copy(y.begin(), y.end(), Y2.begin());
+  std::copy(z.begin(), z.end(), Z2.begin());
+  LAST_FIT = f;
+}
+
 namespace {
 
 // Superposes point set 2 onto set 1 over the paired positions (e1, e2);
-// set 2 is moved; R, T and the fit statistics are returned.
-struct PointFit {
-  float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, T[3] = {0, 0, 0};
-  float rms_before = 0, rms_after = 0, rms_cut = 0, drms = 0, drms_cut = 0;
-  int nrms = 0, ndrms = 0;
-};
-
-PointFit fit_points(bool fit, const std::vector<float>& x1, const std::vector<float>& y1, const std::vector<float>& z1,
-                    std::vector<float>& x2, std::vector<float>& y2, std::vector<float>& z2, const std::vector<int>& e1,
-                    const std::vector<int>& e2, float cut) {
-  PointFit f;
+// set 2 is moved; the motion and its statistics are returned and kept as
+// the module's last superposition.
+Superposition fit_points(bool fit, const std::vector<float>& x1, const std::vector<float>& y1,
+                         const std::vector<float>& z1, std::vector<float>& x2, std::vector<float>& y2,
+                         std::vector<float>& z2, const std::vector<int>& e1, const std::vector<int>& e2, float cut) {
+  Superposition f;
   const int n1 = static_cast<int>(x1.size()), n2 = static_cast<int>(x2.size());
   std::vector<int> i1(x1.size()), i2(x2.size());
-  for (int p = 1; p <= n1; ++p) i1[static_cast<std::size_t>(p - 1)] = ALGEBRA_ROUTINES::DEFINED_R(x1[p - 1]) ? p : 0;
-  for (int p = 1; p <= n2; ++p) i2[static_cast<std::size_t>(p - 1)] = ALGEBRA_ROUTINES::DEFINED_R(x2[p - 1]) ? p : 0;
+  GET_IDSTA(x1, n1, i1);
+  GET_IDSTA(x2, n2, i2);
   float C1[3], C2[3];
   FIT_ROUTINES::FIT2XYZ(fit, x1, y1, z1, x2, y2, z2, i1, i2, n1, n2, n1, n2, f.rms_before, f.rms_after, f.R, f.T, C1,
                         C2, f.drms, e1, e2, static_cast<int>(e1.size()), f.rms_cut, f.drms_cut, f.nrms, f.ndrms, cut);
+  LAST_FIT = f;
   return f;
 }
 
@@ -510,7 +602,7 @@ bool RR_DISTANCE_MATRIX2(Job& job, const Group& g1, const Group& g2, std::span<f
     // The average of group 2 as it stands: every superposition starts from
     // it, so the last one is the whole motion to apply to the members.
     const std::vector<float> x0 = x2, y0 = y2, z0 = z2;
-    PointFit f = fit_points(true, x1, y1, z1, x2, y2, z2, e1, e2, cut);
+    Superposition f = fit_points(true, x1, y1, z1, x2, y2, z2, e1, e2, cut);
     if (o.IMPROVE_ALIGNMENT) {
       const COMPARE_ROUTINES::ErrorWatch watch;
       int last_n = -1;
@@ -734,6 +826,9 @@ bool RR_DISTANCE_MATRIX(Job& job, Group& g1, Group& g2, std::vector<float>& D) {
     write_line(LOGU, "");
     write_line(LOGU, "");
   }
+  // The residue feature's own matrix would go to the same file first; only
+  // the complete matrix written here remains, so it is the one written.
+  if (o.WRITE_MATRIX) COMPARE_ROUTINES::write_score_matrix(job.OUNIT, std::string(velk::trimmed(o.MATRIX_FILE_OUT)), L1, L2, D);
   return !watch.raised();
 }
 
@@ -895,11 +990,38 @@ bool BUILD_TREE(Job& job, bool block, std::span<const std::string> codes, std::v
   P.assign(static_cast<std::size_t>(2) * (N - 1), 0);
   std::vector<float> levels(static_cast<std::size_t>(N), 0.0f), dmin(static_cast<std::size_t>(N), 0.0f);
   DENDROGRAM_MODULE::WPGA(dist, N, N, P, levels, dmin);
+  if (N > 2 && IO_ROUTINES::WRT_LEVEL(1)) {
+    // The tree rows show codes of one width.
+    int width = 1;
+    for (int k = 0; k < N; ++k)
+      width = std::max(width, static_cast<int>(velk::both_trimmed(codes[static_cast<std::size_t>(k)]).size()));
+    std::vector<std::string> cod(static_cast<std::size_t>(N));
+    for (int k = 0; k < N; ++k)
+      cod[static_cast<std::size_t>(k)] = velk::fit(velk::both_trimmed(codes[static_cast<std::size_t>(k)]), width);
+    DENDROGRAM_MODULE::PRNDND(job.LOGU, P, levels, N, cod);
+  }
   return true;
 }
 
 // ---------------------------------------------------------------------------
-// Alignment log.
+// Alignment log and the labelled matrix writer.
+
+void WRIT6MAT(int unit, std::span<const std::string> labels, int n, int ld, std::span<const float> M) {
+  std::string head(11, ' ');
+  for (int i = 1; i <= n; ++i) {
+    // Right-adjusted in max(its length, 9) characters, then written in 10:
+    // a label of up to 9 characters ends in the tenth column.
+    const std::string l = velk::both_trimmed(labels[static_cast<std::size_t>(i - 1)]);
+    const std::size_t w = std::max<std::size_t>(l.size(), 9);
+    head += velk::fmt_A(std::string(w - l.size(), ' ') + l, 10);
+  }
+  write_line(unit, head);
+  for (int i = 1; i <= n; ++i) {
+    std::string row = velk::fit(velk::both_trimmed(labels[static_cast<std::size_t>(i - 1)]), 10) + " ";
+    for (int j = 1; j <= n; ++j) row += fmt_F(M[at(i, j, ld)], 10, 3);
+    write_line(unit, row);
+  }
+}
 
 void WRVERTALN3(int LOGU, int NSEQ, std::span<const std::string> codes, const Group& g1, const Group& g2,
                 const Job& job, int NALN) {

@@ -73,6 +73,11 @@ struct Options {
   float BETA = 10.0f;           // pseudocount weight of the profiles
   bool MULTIPLY = false;        // profile score times the first members' residue score
   std::vector<float> FIX_OFFSETS = {0, 0, 0, 0, 0};  // values of the "_fix_pos" levels
+  // Position-matrix files: the residue feature's matrix read from
+  // MATRIX_FILE_IN instead of computed; the matrix of each join written to
+  // MATRIX_FILE_OUT.
+  bool READ_MATRIX = false, WRITE_MATRIX = false;
+  std::string MATRIX_FILE_IN, MATRIX_FILE_OUT;
 };
 
 // A group of entries joined so far.
@@ -80,6 +85,21 @@ struct Group {
   std::vector<int> members;
   int L = 0;  // length of the group's own alignment
 };
+
+// The last superposition of the module: rotation R (3 x 3 by columns),
+// translation T and its statistics.  It stays until the next one.
+struct Superposition {
+  float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, T[3] = {0, 0, 0};
+  float rms_before = 0, rms_after = 0, rms_cut = 0, drms = 0, drms_cut = 0;
+  int nrms = 0, ndrms = 0;
+};
+inline Superposition LAST_FIT;
+
+// Profile kind (41 "PSSM", 42 "MAT") and table comparison (421 "CC", 422
+// "MAX", 423 "AVE") of the residue feature: each code is kept from call to
+// call and replaced only when its word is given.
+inline int PROFILE_KIND_CODE = 0;
+inline int TABLE_COMPARISON_CODE = 0;
 
 // Writes the parameter report (the weights as given).
 void OP_PARAMETERS(int LOGU, std::span<const std::string> codes, const Options& o);
@@ -102,12 +122,32 @@ void GET_NPOS(const Group& g, std::span<int> npos, int n);
 // D(map1(k), map2(k)) when flag and both positions are > 0, else 0.
 float PAIR_RR_SCORE(bool flag, int k, std::span<const int> map1, std::span<const int> map2, std::span<const float> D,
                     int L1);
+// True when some member of the group has a residue at position p.
+bool ONEHERE2(int p, const Group& g);
 // Removes the positions where no member has a residue; map (when not
 // empty) receives the new position of each old one, 0 when removed.
 void RM3EMPTY_AZ(Group& g, std::span<int> map);
 // Spreads one side of a pair alignment over the members; the annotation
 // table (rows of K columns, row p at [(p-1)*K .. ]) moves along, new rows -1.
 void DISPERSE3(std::span<const int> IA, int NALN, Group& g, std::vector<float>* annotation, int K);
+// The same without an annotation table.
+void DISPERSE4(std::span<const int> IA, int NALN, Group& g);
+
+// Residue scores of the member pairs of two groups at positions i (group 1)
+// and j (group 2), from the residue-type matrix R (side x side by columns;
+// a gap or an unknown type scores as the gap type).  DISTSEQ2Z weighs pair
+// (a, b) by w(a) w(b) (w indexed by entry); DISTSEQ3_ZA does not.  Both
+// divide by the number of member pairs and stop when the side is smaller
+// than the gap type.
+float DISTSEQ2Z(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side,
+                std::span<const float> w);
+float DISTSEQ3_ZA(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side);
+// Comparison of per-position tables A (group 1 at i) and B (group 2 at j),
+// side x side by columns: over the member pairs x = A(ta, tb) and
+// y = B(tb, ta); the word, compared whole, gives "max" the largest, "sum"
+// the sum and "ave" the mean of all x and y; another word gives 0.
+float DISTSEQ7_ZA(std::string_view word, const Group& g1, const Group& g2, int i, int j, std::span<const float> A,
+                  std::span<const float> B, int side);
 
 // The residue-type matrix (21 x 21 by columns) of the residue feature.
 struct ResidueMatrix {
@@ -151,6 +191,12 @@ void SEQ_PROFILE_ZA(const Job& job, const Group& g, std::vector<float>& PSSM);
 
 // Mean FIT_ATOMS position of the members at each position (-999 x where none).
 void MKFRW2(const Group& g, std::vector<float>& x, std::vector<float>& y, std::vector<float>& z);
+// idx(p) = p where x(p) is defined, else 0, for p = 1..n.
+void GET_IDSTA(std::span<const float> x, int n, std::span<int> idx);
+// Superposes the n points of set 2 onto set 1 (pairs in order), replaces
+// set 2 by its superposed coordinates and keeps the motion in LAST_FIT.
+void FIT2(std::span<const float> X1, std::span<const float> Y1, std::span<const float> Z1, std::span<float> X2,
+          std::span<float> Y2, std::span<float> Z2, int n);
 // M(i, j) = distance (or its bounded transform) of two point sets, 0 where a
 // point is undefined.
 void DST_MATRIX(std::span<float> M, std::span<const float> x1, std::span<const float> y1, std::span<const float> z1,
@@ -166,6 +212,11 @@ bool ALIGN_TYPE(Job& job, bool gap_function, bool local, int L1, int L2, std::sp
 void CALC_GAPDST(Job& job, const Group& g1, std::vector<float>& annotation);
 // Merge list of the joins from pair scores; false after an error.
 bool BUILD_TREE(Job& job, bool block, std::span<const std::string> codes, std::vector<int>& P);
+
+// Writes the n x n matrix M (leading dimension ld) with one label per row
+// and column: a header of right-adjusted labels (A10 after 11 blanks), then
+// per row its label left-adjusted (A10), a blank and the values in F10.3.
+void WRIT6MAT(int unit, std::span<const std::string> labels, int n, int ld, std::span<const float> M);
 
 // The alignment log of one join.
 void WRVERTALN3(int LOGU, int NSEQ, std::span<const std::string> codes, const Group& g1, const Group& g2,

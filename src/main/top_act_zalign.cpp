@@ -70,6 +70,10 @@ void ACT122() {
   o.BETA = rvar(84);
   o.FIX_OFFSETS.clear();
   for (int k = 1; k <= 5; ++k) o.FIX_OFFSETS.push_back(rvar(78, k));
+  o.READ_MATRIX = lvar(72);
+  o.WRITE_MATRIX = lvar(76);
+  o.MATRIX_FILE_IN = svar(79);
+  o.MATRIX_FILE_OUT = svar(80);
   float score = 0.0f;
   ZALIGN_MODULE::ZALIGN(11, 14, 6, codes, velk::frame::strvar(37), o, score);
   velk::frame::set_ivar(54, o.ALIGN_BLOCK, "act122");

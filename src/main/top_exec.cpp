@@ -70,7 +70,7 @@ void CMDEXEC(int n, const std::string& action) {
   } else if (n >= 31 && PROFILE.front_end) {
     PROFILE.front_end(n);
   } else switch (n) {
-    case 1: case 2: case 4: case 6: case 7: case 15: case 16: case 19: case 30:
+    case 1: case 2: case 4: case 6: case 7: case 15: case 16: case 19:
       // Declarations, labels and includes were done before the run.
       break;
     case 3: ACT3(); break;
@@ -80,8 +80,10 @@ void CMDEXEC(int n, const std::string& action) {
     case 10: ACT10(); break;
     case 11: RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 3); break;
     case 17: ACT17(action); break;
-    case 18: case 20: ACT18(); break;
-    case 29: if (PROFILE.time_marks) TIME_MARK_MODULE::TIME_MARK(); break;
+    case 18: ACT18(); break;
+    case 20: ACT20(); break;
+    case 29: ACT29(); break;
+    case 30: ACT30(); break;
     case 12: ACT12(); break; case 13: ACT13(); break; case 14: ACT14(); break; case 21: ACT21(); break;
     case 22: ACT22(); break; case 23: ACT23(); break; case 24: ACT24(); break; case 25: ACT25(); break;
     case 26: ACT26(); break; case 27: ACT27(); break; case 28: ACT28(); break;

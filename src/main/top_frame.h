@@ -100,6 +100,10 @@ void ACT9();
 void ACT10();
 void ACT17(const std::string& action);
 void ACT18();
+void ACT20();
+// CPU time mark (only where the program keeps time marks).
+void ACT29();
+void ACT30();
 // Value of control k (1 loop variable, 2 start, 3 end, 4 step) of loop j,
 // held in the variable of index ivar.
 float SELCT(int k, int ivar, int j);

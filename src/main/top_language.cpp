@@ -12,6 +12,7 @@
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
+#include "routines/time_mark_module.h"
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
 #include "support/whole_number.h"
@@ -194,14 +195,30 @@ void ACT17(const std::string& action) {
   INDXCA = INDROUT(2, r);
 }
 
-void ACT18() {
-  // A return with no active call has no caller to go back to.
+namespace {
+
+// Back to the action after the call.  A return with no active call has no
+// caller to go back to.
+void return_to_caller(const char* tag) {
   if (ILEVEL <= 1) {
-    WRTMSG(575, "act18", {.S1 = ACTION(INDXCA)});
+    WRTMSG(575, tag, {.S1 = ACTION(INDXCA)});
     FINISH_ERROR();
   }
   --ILEVEL;
   INDXCA = INDLEV(ILEVEL);
 }
+
+}  // namespace
+
+void ACT18() { return_to_caller("act18"); }
+
+void ACT20() { return_to_caller("act20"); }
+
+void ACT29() {
+  if (PROFILE.time_marks) TIME_MARK_MODULE::TIME_MARK();
+}
+
+// Command 30 stands for a declaration that the compilation has done.
+void ACT30() {}
 
 }  // namespace TOP_ROUTINES

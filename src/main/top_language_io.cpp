@@ -23,7 +23,6 @@
 #include "routines/top_routines_vars.h"
 #include "support/fixed_text.h"
 #include "support/whole_number.h"
-#include "support/process.h"
 #include "support/units.h"
 
 namespace TOP_ROUTINES {
@@ -431,8 +430,7 @@ void ACT26() {
   // shell as it stands; the log names it first.
   const std::string command(adjusted(svar(16)));
   WRTMSG(701, "act26", {.S1 = command});
-  velk::units::flush_all();
-  velk::process::run({"/bin/sh", "-c", command});
+  IO_ROUTINES::MYSYSTEM(command);
 }
 
 void ACT27() {

@@ -452,7 +452,7 @@ bool BOND_LIMIT_WARNED = false;
 // The length test of a pair (list positions p, q; atoms a, b).
 bool bonded(int a, int b, float dmin, float dmax) {
   const float d = DIST(X(a), Y(a), Z(a), X(b), Y(b), Z(b));
-  if (ALGEBRA_ROUTINES::DEFINED_R(dmin) && ALGEBRA_ROUTINES::DEFINED_R(dmax)) return dmin <= d && d <= dmax;
+  if (ALGEBRA_ROUTINES::DEFD(dmin) && ALGEBRA_ROUTINES::DEFD(dmax)) return dmin <= d && d <= dmax;
   auto radius = [](int t) { return t >= 1 && t <= NVDWTYP ? VDWRAD(t) : 0.0f; };
   const float l = 0.55f * (radius(IATTYP(a)) + radius(IATTYP(b)));
   return 0.5f * l <= d && d <= l;
@@ -659,7 +659,7 @@ void ACT56() {
 
 void ACT57() {
   const float angle = rvar(55);
-  if (ALGEBRA_ROUTINES::UNDEFINED_R(angle)) fail("act57___E> the rotation angle is undefined");
+  if (ALGEBRA_ROUTINES::UNDEFD(angle)) fail("act57___E> the rotation angle is undefined");
   ALGEBRA_ROUTINES::SCROT1(reals(X), reals(Y), reals(Z), NATM, rvar(54, 1), rvar(54, 2), rvar(54, 3),
                            ALGEBRA_ROUTINES::RADIANS(angle));
 }

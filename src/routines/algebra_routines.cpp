@@ -694,6 +694,13 @@ void VCOPY2(CRVec X, CRVec Y, CRVec Z, RVec XO, RVec YO, RVec ZO, CIVec IND, int
 void SWAP_I(int& a, int& b) { std::swap(a, b); }
 void SWAP_R(float& a, float& b) { std::swap(a, b); }
 void SWAP_L(bool& a, bool& b) { std::swap(a, b); }
+void RSWAP(float& a, float& b) { SWAP_R(a, b); }
+void ISWAP(int& a, int& b) { SWAP_I(a, b); }
+void LSWAP(bool& a, bool& b) { SWAP_L(a, b); }
+void SSWAP2(std::string& a, std::string& b) { SWAP_C(a, b); }
+void SWAP(float& a, float& b) { SWAP_R(a, b); }
+void VSET(RVec A, int n, float v) { std::fill(A.begin(), A.begin() + std::max(n, 0), v); }
+void IVSET(IVec A, int n, int v) { std::fill(A.begin(), A.begin() + std::max(n, 0), v); }
 
 void SWAP_C(std::string& a, std::string& b) {
   std::string ta = a;

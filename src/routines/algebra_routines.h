@@ -63,6 +63,18 @@ inline bool ZERO_I(int i) { return i == 0; }
 inline bool NOT_ZERO_I(int i) { return i != 0; }
 inline bool EQUAL(float a, float b) { return a == b; }
 
+// The plotting program's forms of the tests above.  Its undefined real is
+// -999.0 or 9999.9 only: 9999.0 is an ordinary value there.
+inline bool UNDEFD(float x) { return x == UNDEF_R || x == UNDEF_R3; }
+inline bool DEFD(float x) { return !UNDEFD(x); }
+inline bool IUNDEFD(int i) { return UNDEFINED_I(i); }
+inline bool IDEFD(int i) { return DEFINED_I(i); }
+// (Its NZERO is NOT_ZERO_R here: NZERO is a macro of the C library's
+// <limits.h>.)
+inline bool ZERO(float x) { return ZERO_R(x); }
+inline bool IZERO(int i) { return ZERO_I(i); }
+inline bool INZERO(int i) { return NOT_ZERO_I(i); }
+
 float DEGREES2(float x);
 float DEGREES(float x);
 float RADIANS2(float x);
@@ -210,6 +222,15 @@ void SWAP_R(float& a, float& b);
 void SWAP_L(bool& a, bool& b);
 // Each field receives the other's text cut or blank-padded to its own length.
 void SWAP_C(std::string& a, std::string& b);
+// The plotting program's names of the swaps (SWAP is its further real
+// swap), and its fills A(1..n) := v.
+void RSWAP(float& a, float& b);
+void ISWAP(int& a, int& b);
+void LSWAP(bool& a, bool& b);
+void SSWAP2(std::string& a, std::string& b);
+void SWAP(float& a, float& b);
+void VSET(RVec A, int n, float v);
+void IVSET(IVec A, int n, int v);
 
 // LU decomposition (Crout, implicit partial pivoting) of the n x n matrix A
 // of leading dimension np, in place; INDX(n) the pivot rows, d the parity.

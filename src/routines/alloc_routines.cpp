@@ -741,13 +741,11 @@ void AMAXPROFILE(int report, int positions, int sequences, velk::FArray<int, 1>&
 // Start-up.
 // ---------------------------------------------------------------------------
 
-void NULALLOC() {
-  for (int* limit : {&DA::MAXRES, &DA::MAXATM, &DA::MAXSEQ, &DA::MAXCNS, &DA::MATMCNS, &DA::MPRMCNS, &DA::MAXACNS,
-                     &DA::MATTACNS, &DA::MPRMACNS, &DA::MAXBND, &DA::MAXANG, &DA::MAXDIH, &DA::MAXIMP, &DA::MAXLIC,
-                     &DA::MAXCHN, &DA::MRESDB, &DA::MPAIRS, &DA::NBUCKETS, &DA::MATTMOD, &DA::MGRPATM})
-    *limit = 1;
-  PDBNAM_COMMON::NPDBFIL = 1;
+namespace {
 
+// Releases every growable array of the shared modules; with keep_db_lists
+// the per-chain resolution and kind lists of the sequence database stay.
+void release_shared_arrays(bool keep_db_lists) {
   auto release = [](auto&... arrays) { (arrays.release(), ...); };
   {
     using namespace MODEL_COMMON;
@@ -795,7 +793,8 @@ void NULALLOC() {
   release(ATMCLS_COMMON::GRPATM, ATMCLS_COMMON::IATTMOD, ATMCLS_COMMON::ATTMOD, ATMCLS_COMMON::IATMGRP);
   {
     using namespace SEQSEARCH_COMMON;
-    release(ISEQDB, NSEQDB, RESOLDB, PROTTYPDB, SEQDB);
+    release(ISEQDB, NSEQDB, SEQDB);
+    if (!keep_db_lists) release(RESOLDB, PROTTYPDB);
   }
   release(PDBNAM_COMMON::PDBFIL, PDBNAM_COMMON::PDBLST);
   {
@@ -804,6 +803,19 @@ void NULALLOC() {
             J1RES_PROFILE, J2RES_PROFILE, NEQV_PROFILE, NRES_PROFILE, FID_PROFILE, EVALUE_PROFILE);
   }
 }
+
+}  // namespace
+
+void NULALLOC() {
+  for (int* limit : {&DA::MAXRES, &DA::MAXATM, &DA::MAXSEQ, &DA::MAXCNS, &DA::MATMCNS, &DA::MPRMCNS, &DA::MAXACNS,
+                     &DA::MATTACNS, &DA::MPRMACNS, &DA::MAXBND, &DA::MAXANG, &DA::MAXDIH, &DA::MAXIMP, &DA::MAXLIC,
+                     &DA::MAXCHN, &DA::MRESDB, &DA::MPAIRS, &DA::NBUCKETS, &DA::MATTMOD, &DA::MGRPATM})
+    *limit = 1;
+  PDBNAM_COMMON::NPDBFIL = 1;
+  release_shared_arrays(false);
+}
+
+void DEALLOC() { release_shared_arrays(true); }
 
 void INIALLOC(int report) {
   using namespace RESTR_COMMON;

@@ -102,6 +102,11 @@ void ALLOC3LOG(velk::FArray<bool, 3>& a, int l1, int u1, int l2, int u2, int l3,
 // without storage.
 void NULALLOC();
 
+// Releases the growable arrays of the shared modules (the limits stay).
+// The sequence database's per-chain resolution and kind lists and the
+// variable tables keep their storage.
+void DEALLOC();
+
 // The first allocation of every group at the current limits, in a fixed
 // order; the "amaxres" and "amaxseq" fill rules apply.  Writes the report
 // after "amresdb" and after "amaxchn" when report > 0.

@@ -84,7 +84,17 @@ bool read_score_matrix(int unit, const std::string& file, int L1, int L2, std::v
   return false;
 }
 
-void write_score_matrix(int unit, const std::string& file, int L1, int L2, const std::vector<float>& M) {
+}  // namespace
+
+ErrorWatch::ErrorWatch() : before_(IO_ROUTINES::control_value(8, 1)) { IO_ROUTINES::set_control_value(8, 1, 0); }
+
+ErrorWatch::~ErrorWatch() {
+  IO_ROUTINES::set_control_value(8, 1, std::max(before_, IO_ROUTINES::control_value(8, 1)));
+}
+
+bool ErrorWatch::raised() const { return IO_ROUTINES::control_value(8, 1) > 0; }
+
+void write_score_matrix(int unit, const std::string& file, int L1, int L2, std::span<const float> M) {
   int ios = 0;
   bool compressed = false;
   IO_ROUTINES::OPENF4(unit, file, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
@@ -98,16 +108,6 @@ void write_score_matrix(int unit, const std::string& file, int L1, int L2, const
   }
   velk::units::close(unit);
 }
-
-}  // namespace
-
-ErrorWatch::ErrorWatch() : before_(IO_ROUTINES::control_value(8, 1)) { IO_ROUTINES::set_control_value(8, 1, 0); }
-
-ErrorWatch::~ErrorWatch() {
-  IO_ROUTINES::set_control_value(8, 1, std::max(before_, IO_ROUTINES::control_value(8, 1)));
-}
-
-bool ErrorWatch::raised() const { return IO_ROUTINES::control_value(8, 1) > 0; }
 
 int comparison_mode(const std::string& comparison_type) {
   int mode = MODE_ALL_PAIRS;

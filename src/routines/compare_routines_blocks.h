@@ -64,4 +64,8 @@ void ALNSEQ(int LOGU, int INU, int OUTU, const std::string& RRFILE, int& ALIGN_B
 void DISPERSE(std::span<const int> IA, std::span<int> TAB, int NALN, int LD, int NCOL, int& LEN);
 void DISPERSE2(std::span<const int> IA, std::span<float> TAB, int NALN, int LD, int NCOL, int& LEN);
 
+// Writes an L1 x L2 matrix (by columns, leading dimension L1) to a new
+// file: L1 and L2 (I6 each), then one record per row (F8.2 each).
+void write_score_matrix(int unit, const std::string& file, int L1, int L2, std::span<const float> M);
+
 }  // namespace COMPARE_ROUTINES

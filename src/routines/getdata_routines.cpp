@@ -64,6 +64,171 @@ bool ENDSEG(std::span<const int> ISS, int i, int NRES, int c) {
   return ISS[i] != c;
 }
 
+namespace {
+
+// Work data of one assignment: the CA atoms in atom order, the CA-CA
+// distances d(s, k) between CA k and CA k + s, and views of the caller's
+// codes, fit measures and cut-offs.
+struct SsWork {
+  std::span<int> ISS;
+  int NRES;
+  std::span<const float> DSTSS, SSCUT, X, Y, Z;
+  std::span<const int> IRESATM;
+  std::span<float> P;
+  int LDP, MDIM;
+  std::span<int> ICARES;
+  std::vector<int> ca;
+  int nca, lmax;
+  std::vector<float> dd;
+
+  float& d(int s, int k) { return dd[static_cast<std::size_t>(s) * (nca + 1) + k]; }
+  float& pm(int m, int k, int u) { return P[static_cast<std::size_t>((m - 1) + 3 * ((k - 1) + LDP * (u - 1)))]; }
+  float cut(int k, int u) const { return SSCUT[static_cast<std::size_t>((k - 1) + 6 * (u - 1))]; }
+  int& code(int i) { return ISS[i - 1]; }
+  float ideal(int i, int j, int u) const {
+    return DSTSS[static_cast<std::size_t>((i - 1) + MDIM * ((j - 1) + MDIM * (u - 1)))];
+  }
+
+  void distances() {
+    dd.assign(static_cast<std::size_t>(lmax) * static_cast<std::size_t>(nca + 1), 0.0f);
+    for (int k = 1; k <= nca; ++k)
+      for (int s = 1; s <= lmax - 1 && k + s <= nca; ++s) d(s, k) = dist(X, Y, Z, ca[k - 1], ca[k + s - 1]);
+    // The CA position of each residue (a later CA of a residue wins).
+    std::fill(ICARES.begin(), ICARES.begin() + NRES, 0);
+    for (int k = 1; k <= nca; ++k) {
+      const int r = IRESATM[ca[k - 1] - 1];
+      if (r >= 1 && r <= NRES) ICARES[r - 1] = k;
+    }
+  }
+};
+
+// Fit measures of every window of type u (length L): DRMS over all pairs
+// divided by the number of pairs at least two apart, and the largest
+// difference.
+void GETSSI(SsWork& w, int u, int L) {
+  const float divisor = static_cast<float>((L - 1) * (L - 2)) / 2.0f;
+  for (int k = 1; k <= std::min(w.nca, w.LDP); ++k) {
+    float p1 = 0.0f, p2 = 0.0f;
+    if (k <= w.nca - L + 1) {
+      float sum = 0.0f;
+      for (int i = 1; i < L; ++i)
+        for (int j = i + 1; j <= L; ++j) {
+          const float diff = w.d(j - i, k + i - 1) - w.ideal(i, j, u);
+          sum += diff * diff;
+          p2 = std::max(p2, std::fabs(diff));
+        }
+      p1 = std::sqrt(sum / divisor);
+    }
+    w.pm(1, k, u) = p1;
+    w.pm(2, k, u) = p2;
+  }
+}
+
+// Residues of every fitting window get the code c, unless coded.
+void ASNSSI(SsWork& w, int u, int L, int c) {
+  for (int k = 1; k <= w.nca - L + 1 && k <= w.LDP; ++k) {
+    if (!(w.pm(1, k, u) < w.cut(1, u) && w.pm(2, k, u) < w.cut(2, u))) continue;
+    for (int m = k; m <= k + L - 1; ++m) {
+      const int r = w.IRESATM[w.ca[m - 1] - 1];
+      if (r >= 1 && r <= w.NRES && w.code(r) == SS_NONE) w.code(r) = c;
+    }
+  }
+}
+
+// Strands need a partner strand within the cut-off: P3 is the distance to
+// the nearest CA of a strand residue at least three residues away.
+void ELIMBETA(SsWork& w, int u, int c) {
+  const int NRES = w.NRES;
+  for (int k = 1; k <= std::min(w.nca, w.LDP); ++k) w.pm(3, k, u) = 0.0f;
+  for (int i = 1; i <= NRES; ++i) {
+    const int ki = w.ICARES[i - 1];
+    if (ki < 1 || ki > w.LDP || !SSTYP(w.ISS, i, NRES, c)) continue;
+    float best = 9.9e31f;
+    for (int j = 1; j <= NRES; ++j) {
+      const int kj = w.ICARES[j - 1];
+      if (kj < 1 || std::abs(i - j) < 3 || !SSTYP(w.ISS, j, NRES, c)) continue;
+      best = std::min(best, dist(w.X, w.Y, w.Z, w.ca[ki - 1], w.ca[kj - 1]));
+    }
+    w.pm(3, ki, u) = best;
+  }
+  for (int i = 1; i <= NRES; ++i) {
+    const int ki = w.ICARES[i - 1];
+    if (ki < 1 || ki > w.LDP) continue;
+    if (SSTYP(w.ISS, i, NRES, c) && w.pm(3, ki, u) > w.cut(5, u)) w.code(i) = SS_NONE;
+  }
+}
+
+// The whole assignment of one segment type u (length L, code c).
+void DEFSSI(SsWork& w, int u, int L, int c, int ISTRAND) {
+  const int NRES = w.NRES;
+  auto code = [&](int i) -> int& { return w.code(i); };
+  auto pm = [&](int m, int k, int uu) -> float& { return w.pm(m, k, uu); };
+  auto cut = [&](int k, int uu) { return w.cut(k, uu); };
+  const int LDP = w.LDP;
+  std::span<int> ICARES = w.ICARES;
+  std::span<const int> ISS = w.ISS;
+
+  // 6.1 Fit measures of every window.
+  GETSSI(w, u, L);
+
+  // 6.2 Residues of every fitting window get the code, unless coded.
+  ASNSSI(w, u, L, c);
+
+  // 6.3 Kinks: the middle of a bent stretch inside an element.
+  bool bent_run = false;
+  int start = 0, end = 0;
+  for (int t = 2; t <= NRES; ++t) {
+    if (code(t - 1) == c && code(t) == c) {
+      const int k = ICARES[t - 1];
+      const bool bent = k >= 1 && k <= LDP && (pm(1, k, u) > cut(3, u) || pm(2, k, u) > cut(4, u));
+      if (bent) {
+        if (!bent_run) {
+          bent_run = true;
+          start = t;
+        }
+        end = t + L;
+      } else if (bent_run) {
+        const int m = (start + end) / 2;
+        if (m + 1 <= NRES && code(m + 1) == c) code(m) = SS_KINK;
+        bent_run = false;
+      }
+    } else if (code(t) > 0) {
+      bent_run = false;
+    }
+  }
+
+  // 6.4 Strands need a partner strand within the cut-off.
+  if (c == ISTRAND) ELIMBETA(w, u, c);
+
+  // 6.5 Elements shorter than the smallest length are erased.
+  int n = 0;
+  for (int i = 1; i <= NRES; ++i) {
+    if (!SSTYP(ISS, i, NRES, c)) {
+      n = 0;
+      continue;
+    }
+    ++n;
+    if (!ENDSEG(ISS, i, NRES, c)) continue;
+    if (i - n + 1 >= 1 && code(i) == SS_KINK && code(i - n + 1) == SS_KINK) --n;
+    if (n > 0 && static_cast<float>(n) < cut(6, u))
+      for (int m = std::max(i - n + 1, 1); m <= i; ++m)
+        if (code(m) != SS_KINK) code(m) = SS_NONE;
+    n = code(i) == SS_KINK ? 1 : 0;
+  }
+
+  // 6.6 Isolated kinks.
+  for (int t = 2; t <= NRES - 1; ++t) {
+    const int p = code(t - 1), r = code(t + 1);
+    int q = code(t);
+    if (r == SS_NONE && q == SS_KINK && p == SS_NONE) q = SS_NONE;
+    if (q == SS_KINK && p == SS_NONE) q = r;
+    if (q == SS_KINK && r == SS_NONE) q = SS_NONE;
+    code(t) = q;
+  }
+}
+
+}  // namespace
+
 void DEFSS(std::span<int> ISS, int NRES, std::span<const float> DSTSS, std::span<const float> SSCUT,
            std::span<const int> ITYPSS, int NSSTYP, std::span<const int> NRESSS, std::span<const float> X,
            std::span<const float> Y, std::span<const float> Z, std::span<const int> IRESATM,
@@ -101,129 +266,13 @@ void DEFSS(std::span<int> ISS, int NRES, std::span<const float> DSTSS, std::span
     return;
   }
 
-  // 4. CA-CA distances d(s, k) between CA k and CA k + s.
-  std::vector<float> dd(static_cast<std::size_t>(lmax) * static_cast<std::size_t>(nca + 1), 0.0f);
-  auto d = [&](int s, int k) -> float& { return dd[static_cast<std::size_t>(s) * (nca + 1) + k]; };
-  for (int k = 1; k <= nca; ++k)
-    for (int s = 1; s <= lmax - 1 && k + s <= nca; ++s) d(s, k) = dist(X, Y, Z, ca[k - 1], ca[k + s - 1]);
-
-  // 5. The CA position of each residue (a later CA of a residue wins).
-  std::fill(ICARES.begin(), ICARES.begin() + NRES, 0);
-  for (int k = 1; k <= nca; ++k) {
-    const int r = IRESATM[ca[k - 1] - 1];
-    if (r >= 1 && r <= NRES) ICARES[r - 1] = k;
-  }
-
-  auto pm = [&](int m, int k, int u) -> float& {
-    return P[static_cast<std::size_t>((m - 1) + 3 * ((k - 1) + LDP * (u - 1)))];
-  };
-  auto cut = [&](int k, int u) { return SSCUT[static_cast<std::size_t>((k - 1) + 6 * (u - 1))]; };
-  auto code = [&](int i) -> int& { return ISS[i - 1]; };
+  // 4-5. CA-CA distances and the CA position of each residue.
+  SsWork w{ISS, NRES, DSTSS, SSCUT, X, Y, Z, IRESATM, P, LDP, MDIM, ICARES, std::move(ca), nca, lmax};
+  w.distances();
 
   // 6. Each segment type in library order.
-  for (int u = 1; u <= NSSTYP; ++u) {
-    if (!usable[u - 1]) continue;
-    const int L = NRESSS[u - 1], c = ITYPSS[u - 1];
-
-    // 6.1 Fit measures of every window: DRMS over all pairs divided by the
-    // number of pairs at least two apart, and the largest difference.
-    const float divisor = static_cast<float>((L - 1) * (L - 2)) / 2.0f;
-    for (int k = 1; k <= std::min(nca, LDP); ++k) {
-      float p1 = 0.0f, p2 = 0.0f;
-      if (k <= nca - L + 1) {
-        float sum = 0.0f;
-        for (int i = 1; i < L; ++i)
-          for (int j = i + 1; j <= L; ++j) {
-            const float diff =
-                d(j - i, k + i - 1) - DSTSS[static_cast<std::size_t>((i - 1) + MDIM * ((j - 1) + MDIM * (u - 1)))];
-            sum += diff * diff;
-            p2 = std::max(p2, std::fabs(diff));
-          }
-        p1 = std::sqrt(sum / divisor);
-      }
-      pm(1, k, u) = p1;
-      pm(2, k, u) = p2;
-    }
-
-    // 6.2 Residues of every fitting window get the code, unless coded.
-    for (int k = 1; k <= nca - L + 1 && k <= LDP; ++k) {
-      if (!(pm(1, k, u) < cut(1, u) && pm(2, k, u) < cut(2, u))) continue;
-      for (int m = k; m <= k + L - 1; ++m) {
-        const int r = IRESATM[ca[m - 1] - 1];
-        if (r >= 1 && r <= NRES && code(r) == SS_NONE) code(r) = c;
-      }
-    }
-
-    // 6.3 Kinks: the middle of a bent stretch inside an element.
-    bool bent_run = false;
-    int start = 0, end = 0;
-    for (int t = 2; t <= NRES; ++t) {
-      if (code(t - 1) == c && code(t) == c) {
-        const int k = ICARES[t - 1];
-        const bool bent = k >= 1 && k <= LDP && (pm(1, k, u) > cut(3, u) || pm(2, k, u) > cut(4, u));
-        if (bent) {
-          if (!bent_run) {
-            bent_run = true;
-            start = t;
-          }
-          end = t + L;
-        } else if (bent_run) {
-          const int m = (start + end) / 2;
-          if (m + 1 <= NRES && code(m + 1) == c) code(m) = SS_KINK;
-          bent_run = false;
-        }
-      } else if (code(t) > 0) {
-        bent_run = false;
-      }
-    }
-
-    // 6.4 Strands need a partner strand within the cut-off.
-    if (c == ISTRAND) {
-      for (int k = 1; k <= std::min(nca, LDP); ++k) pm(3, k, u) = 0.0f;
-      for (int i = 1; i <= NRES; ++i) {
-        const int ki = ICARES[i - 1];
-        if (ki < 1 || ki > LDP || !SSTYP(ISS, i, NRES, c)) continue;
-        float best = 9.9e31f;
-        for (int j = 1; j <= NRES; ++j) {
-          const int kj = ICARES[j - 1];
-          if (kj < 1 || std::abs(i - j) < 3 || !SSTYP(ISS, j, NRES, c)) continue;
-          best = std::min(best, dist(X, Y, Z, ca[ki - 1], ca[kj - 1]));
-        }
-        pm(3, ki, u) = best;
-      }
-      for (int i = 1; i <= NRES; ++i) {
-        const int ki = ICARES[i - 1];
-        if (ki < 1 || ki > LDP) continue;
-        if (SSTYP(ISS, i, NRES, c) && pm(3, ki, u) > cut(5, u)) code(i) = SS_NONE;
-      }
-    }
-
-    // 6.5 Elements shorter than the smallest length are erased.
-    int n = 0;
-    for (int i = 1; i <= NRES; ++i) {
-      if (!SSTYP(ISS, i, NRES, c)) {
-        n = 0;
-        continue;
-      }
-      ++n;
-      if (!ENDSEG(ISS, i, NRES, c)) continue;
-      if (i - n + 1 >= 1 && code(i) == SS_KINK && code(i - n + 1) == SS_KINK) --n;
-      if (n > 0 && static_cast<float>(n) < cut(6, u))
-        for (int m = std::max(i - n + 1, 1); m <= i; ++m)
-          if (code(m) != SS_KINK) code(m) = SS_NONE;
-      n = code(i) == SS_KINK ? 1 : 0;
-    }
-
-    // 6.6 Isolated kinks.
-    for (int t = 2; t <= NRES - 1; ++t) {
-      const int p = code(t - 1), r = code(t + 1);
-      int q = code(t);
-      if (r == SS_NONE && q == SS_KINK && p == SS_NONE) q = SS_NONE;
-      if (q == SS_KINK && p == SS_NONE) q = r;
-      if (q == SS_KINK && r == SS_NONE) q = SS_NONE;
-      code(t) = q;
-    }
-  }
+  for (int u = 1; u <= NSSTYP; ++u)
+    if (usable[u - 1]) DEFSSI(w, u, NRESSS[u - 1], ITYPSS[u - 1], ISTRAND);
 }
 
 void WRSS(int IOUNIT, std::string_view FNAME, std::span<const int> ISS, int NRES, std::span<const std::string> RESNUM,

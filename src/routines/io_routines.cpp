@@ -245,6 +245,11 @@ bool RECOVER(int stop) {
 
 bool WRT_LEVEL(int level) { return level >= 1 && level <= 5 && control_value(6, level) != 0; }
 
+bool IOWR(int level) {
+  if (level < 1 || level > 4) velk::fixed_stop("iowr____E> iwhat out of range: " + velk::fmt_I(level, 5));
+  return control_value(6, level) != 0;
+}
+
 bool WRT_MSG(int number) {
   if (number < 1 || number > TOP_COMMON::MAXMSG) return false;
   return WRT_LEVEL(TOP_COMMON::MSG_LEVEL(number));
@@ -549,6 +554,30 @@ void ADDDIR(std::string& dir) {
   if (l == 0 || dir[static_cast<std::size_t>(l - 1)] == '/') return;
   if (static_cast<int>(dir.size()) < LENF) dir = velk::fit(dir, LENF);
   if (l < static_cast<int>(dir.size())) dir[static_cast<std::size_t>(l)] = '/';
+}
+
+int MYSYSTEM(std::string_view command) {
+  velk::units::flush_all();
+  return velk::process::run({"/bin/sh", "-c", std::string(command)});
+}
+
+std::string SYS(std::string_view command) {
+  // A private temporary file in place of a fixed name in the working
+  // directory: two runs never share it, and it needs no shell to remove.
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) {
+    velk::units::write_line(6, "sys______E> File probably does not exist: (temporary output file)");
+    velk::units::write_line(6, "            command: " + std::string(command));
+    velk::units::write_line(6, "            Perhaps you have to increase swap space size.");
+    return std::string();
+  }
+  velk::units::flush_all();
+  velk::process::run({"/bin/sh", "-c", std::string(command)}, fileno(f));
+  std::rewind(f);
+  std::string line;
+  for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) line.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return line;
 }
 
 }  // namespace IO_ROUTINES

@@ -49,6 +49,10 @@ bool WRT_LEVEL(int level);
 // WRT_LEVEL of the level of message n.
 bool WRT_MSG(int number);
 
+// The plotting program's level test: true when output level L (1..4) is
+// switched on; another level stops the program ("iowr____E> ...").
+bool IOWR(int level);
+
 // The control variables of the message writer: value k of integer variable
 // 6 (the five output-level switches), 7 (STOP_ON_ERROR) or 8 (ERROR_STATUS).
 // Every reader and writer of them goes through these two functions; until
@@ -120,5 +124,14 @@ void GENNAM2(std::string_view root, std::string_view id, std::string_view defid,
 void PREFIX(std::string_view dir, std::string& fname);
 // Appends "/" to a directory that does not end in one.
 void ADDDIR(std::string& dir);
+
+// Runs a command line through the shell (/bin/sh -c) and waits for it; the
+// script's own shell command goes this way.  Returns the exit status (-1
+// when it could not be run).
+int MYSYSTEM(std::string_view command);
+// Runs a command line through the shell with its standard output sent to a
+// private temporary file, and returns the first line of that output (blank
+// when there is none); the file is removed.
+std::string SYS(std::string_view command);
 
 }  // namespace IO_ROUTINES

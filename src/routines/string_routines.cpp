@@ -361,12 +361,13 @@ void STR_I(std::string_view s, int& i, int& ierr) {
   }
 }
 
-void STR_R3(std::string_view s, float& x, int& ierr) {
-  // F40.0 with blanks ignored: an empty field reads as zero.
-  std::string word(kListWordLen, ' ');
-  STR_S(s, word);
+namespace {
+
+// A field read with the edit F40.0, blanks ignored: its first 40
+// characters; an empty field reads as zero.  x is left unchanged on failure.
+void read_f40(std::string_view field, float& x, int& ierr) {
   std::string digits;
-  for (char c : word)
+  for (char c : field.substr(0, std::min<std::size_t>(field.size(), kListWordLen)))
     if (c != ' ') digits.push_back(c);
   double v = 0.0;
   if (!digits.empty() && !velk::parse_real(digits, v)) {
@@ -379,6 +380,28 @@ void STR_R3(std::string_view s, float& x, int& ierr) {
   }
   x = static_cast<float>(v);
   ierr = 0;
+}
+
+}  // namespace
+
+void STR_R3(std::string_view s, float& x, int& ierr) {
+  std::string word(kListWordLen, ' ');
+  STR_S(s, word);
+  read_f40(word, x, ierr);
+}
+
+void STR_R2(std::string_view s, float& x, int& ierr) { read_f40(s, x, ierr); }
+
+void STR_I2(std::string_view s, int& i, int& ierr) {
+  float x = 0.0f;
+  read_f40(s, x, ierr);
+  if (ierr != 0) return;
+  int r = 0;
+  if (!velk::nearest_int(x, r)) {
+    ierr = 1;
+    return;
+  }
+  i = r;
 }
 
 void STR_L(std::string_view s, bool& l, std::string_view opt, int& ierr) {
@@ -767,6 +790,43 @@ void LOWERP(std::string& s) {
 }
 
 int LENR2(std::string_view s) { return std::max(lt(s), 1); }
+
+int LENR(std::string_view s) {
+  for (std::size_t i = s.size(); i > 0; --i)
+    if (!is_sep(s[i - 1])) return static_cast<int>(i);
+  return 0;
+}
+
+int LENR_ORG(std::string_view s) {
+  if (s.empty() || s[0] == '\0') return 0;
+  for (std::size_t i = s.size(); i > 0; --i)
+    if (s[i - 1] != ' ' && s[i - 1] != '\0') return static_cast<int>(i);
+  return 0;
+}
+
+void BLANK(std::string& s) {
+  if (s.empty()) velk::fixed_stop("blank___E> string 0 length");
+  std::fill(s.begin(), s.end(), ' ');
+}
+
+namespace {
+
+// The displayable text of s (first to last displayable character) placed
+// at the left or right end of the field, blanks elsewhere.
+void justify(std::string& s, bool left) {
+  const int e = LENR(s);
+  const std::string text = e > 0 ? s.substr(static_cast<std::size_t>(LENL(s) - 1),
+                                            static_cast<std::size_t>(e - LENL(s) + 1))
+                                 : std::string();
+  const std::string pad(s.size() - text.size(), ' ');
+  s = left ? text + pad : pad + text;
+}
+
+}  // namespace
+
+void LJUST(std::string& s) { justify(s, true); }
+
+void RJUST(std::string& s) { justify(s, false); }
 
 void SUBSTAB(std::string& s) {
   const auto L = static_cast<std::size_t>(lt(s));

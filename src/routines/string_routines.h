@@ -99,6 +99,11 @@ void STR_R(std::string_view s, float& x, int& ierr);
 void STR_I(std::string_view s, int& i, int& ierr);
 // The first word of s (cut to 40 characters) read as F40.0, blanks ignored.
 void STR_R3(std::string_view s, float& x, int& ierr);
+// The plotting program's readers of the whole text (its first 40
+// characters) as F40.0, blanks ignored; STR_I2 rounds (halves away from
+// zero) and leaves i unchanged when the read fails.
+void STR_R2(std::string_view s, float& x, int& ierr);
+void STR_I2(std::string_view s, int& i, int& ierr);
 // A logical from the first word of s: with opt "o"/"O" the words ON and OFF,
 // otherwise a word starting ".T" or ".F" (any case).
 void STR_L(std::string_view s, bool& l, std::string_view opt, int& ierr);
@@ -191,6 +196,17 @@ void UPPERP(std::string& s);  // not between primes (ISPRIME primes)
 void LOWERP(std::string& s);  // not between primes (every prime)
 
 int LENR2(std::string_view s);  // trimmed length, at least 1
+// The plotting program's own helpers.  LENR: position of the last
+// displayable character (codes 33..254), 0 when there is none.  LENR_ORG:
+// position of the last character that is neither a blank nor the character
+// 0, and 0 when the first character is 0.  BLANK fills s with blanks (a text
+// of length 0 stops the program).  LJUST and RJUST move the displayable
+// text to the left or right end of the field, blanks filling the rest.
+int LENR(std::string_view s);
+int LENR_ORG(std::string_view s);
+void BLANK(std::string& s);
+void LJUST(std::string& s);
+void RJUST(std::string& s);
 void SUBSTAB(std::string& s);   // tabs within the trimmed length to blanks
 void PADBLN(std::string& s);    // blanks after the trimmed length
 void RMBLANKS(std::string& s);  // removes blanks within the trimmed length

@@ -285,6 +285,17 @@ void CHK_TOP_VAR(int nbefore, bool fixsize, int nafter, std::string_view name, i
     IO_ROUTINES::WRTMSG(540, "chk_top_var", {.stop = 0, .I1 = nbefore, .I2 = nafter, .S1 = velk::trimmed(name)});
 }
 
+int CHKNUM(int size, bool fixsize, int count, std::string_view name, int mvprm) {
+  if (count > mvprm) velk::fixed_stop("chknum__E> too many elements; increase MVPRM: " + velk::fmt_I(count, 5));
+  if (!fixsize) return count;
+  if (count != size) {
+    velk::units::write_line(6, "chknum__E> # expected arguments <> # actual args: " + velk::fmt_I(size, 5) +
+                                   velk::fmt_I(count, 5));
+    velk::units::write_line(6, "           in line: " + std::string(velk::trimmed(name)));
+  }
+  return size;
+}
+
 void DEFVAR(std::span<std::string> names, std::string_view name, std::span<int> itab1, std::span<int> itab2, int& n,
             int maxn) {
   if (n + 1 > maxn) {

@@ -72,6 +72,11 @@ void ETYPE(std::string_view word, std::string& refname, int& ielmtp, int& ivar, 
 // the table's size field, message 540 (never fatal) when a fixed-size
 // variable's count changed while storing.
 void CHK_TOP_VAR(int nbefore, bool fixsize, int nafter, std::string_view name, int mvprm, bool store);
+// The plotting program's count check of an assignment of `count` values to a
+// variable of `size` values: more than mvprm values stops the program; a
+// fixed-size variable given another count is reported on the log and keeps
+// its size; a free-size variable takes the count.  Returns the count kept.
+int CHKNUM(int size, bool fixsize, int count, std::string_view name, int mvprm);
 
 // Appends a name to a fixed name table (entries 1..maxn, spans 0-based) and
 // zeroes its two integer companions; past maxn, message 223 and nothing is

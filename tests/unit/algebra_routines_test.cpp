@@ -37,7 +37,13 @@ TEST(Undefined, MarkersAreExactWithoutTolerance) {
   for (const auto& c : cases) {
     EXPECT_EQ(UNDEFINED_R(c.x), c.undefined) << c.x;
     EXPECT_EQ(DEFINED_R(c.x), !c.undefined) << c.x;
+    // The plotting program's test: 9999.0 is an ordinary value there.
+    const bool plot_undefined = c.undefined && c.x != 9999.0f;
+    EXPECT_EQ(UNDEFD(c.x), plot_undefined) << c.x;
+    EXPECT_EQ(DEFD(c.x), !plot_undefined) << c.x;
   }
+  EXPECT_TRUE(IUNDEFD(-999));
+  EXPECT_TRUE(IDEFD(9999));
   EXPECT_TRUE(UNDEFINED_I(-999));
   EXPECT_FALSE(UNDEFINED_I(-998));
   EXPECT_TRUE(DEFINED_I(0));
@@ -427,6 +433,21 @@ TEST_F(Matrix, SwapsAndPointCopies) {
   bool p = true, q = false;
   SWAP_L(p, q);
   EXPECT_TRUE(q);
+  // The plotting program's names: the same swaps, and the fills.
+  SSWAP2(a, b);
+  EXPECT_EQ(a, "AB    ");
+  EXPECT_EQ(b, "XY");
+  float r = 1, t = 2;
+  SWAP(r, t);
+  RSWAP(r, t);
+  SWAP(r, t);
+  EXPECT_EQ(r, 2.0f);
+  std::vector<float> filled(4, 9.0f);
+  VSET(filled, 3, -1.5f);
+  EXPECT_EQ(filled, (std::vector<float>{-1.5f, -1.5f, -1.5f, 9.0f}));
+  std::vector<int> ifilled(3, 9);
+  IVSET(ifilled, 2, 4);
+  EXPECT_EQ(ifilled, (std::vector<int>{4, 4, 9}));
   std::vector<float> x{1, 2, 3}, xo(3, 0.0f);
   std::vector<int> ind{3};
   VCOPY2(x, x, x, xo, xo, xo, ind, 1, 3);

@@ -79,6 +79,25 @@ TEST(AllocStartUp, NulallocResetsLimitsAndReleasesArrays) {
   EXPECT_FALSE(PROFILE_COMMON::PROFILE.allocated());
 }
 
+TEST(AllocStartUp, DeallocReleasesAllButTheDatabaseChainListsAndKeepsLimits) {
+  NULALLOC();
+  DA::MAXATM = 40;
+  INIALLOC(0);
+  ASSERT_TRUE(SEQSEARCH_COMMON::RESOLDB.allocated());
+  DEALLOC();
+  EXPECT_EQ(DA::MAXATM, 40);
+  EXPECT_FALSE(MODEL_COMMON::X.allocated());
+  EXPECT_FALSE(ALIGN_COMMON::IALN.allocated());
+  EXPECT_FALSE(RESTR_COMMON::ITCSR.allocated());
+  EXPECT_FALSE(SEQSEARCH_COMMON::SEQDB.allocated());
+  EXPECT_TRUE(SEQSEARCH_COMMON::RESOLDB.allocated());
+  EXPECT_TRUE(SEQSEARCH_COMMON::PROTTYPDB.allocated());
+  // The arrays can be allocated again afterwards.
+  NULALLOC();
+  INIALLOC(0);
+  EXPECT_TRUE(MODEL_COMMON::X.allocated());
+}
+
 TEST_F(GrowthRules, FirstAllocationGivesEveryGroupItsStartSize) {
   EXPECT_EQ(MODEL_COMMON::X.ubound(), 1);
   EXPECT_EQ(MKILST_COMMON::IATC.ubound(1), 5);

@@ -241,6 +241,16 @@ TEST_F(Files, ExpandedNameIsOpened) {
 // ---------------------------------------------------------------------------
 // Unpacking
 
+TEST_F(Files, ShellCommandsAndTheFirstLineOfTheirOutput) {
+  EXPECT_EQ(MYSYSTEM("exit 3"), 3);
+  EXPECT_EQ(MYSYSTEM("true"), 0);
+  EXPECT_EQ(SYS("printf 'first line\\nsecond\\n'"), "first line");
+  EXPECT_EQ(SYS("true"), "");
+  EXPECT_EQ(SYS("printf 'no newline'"), "no newline");
+  // The output goes to a private file: nothing is left in the directory.
+  EXPECT_FALSE(fs::exists("sys.tmp.fi"));
+}
+
 TEST_F(Files, PackedFileWithShellCharactersIsUnpackedSafely) {
   const std::string name = "a;touch PWNED";
   write_file(name, "line 1\nline 2\n");

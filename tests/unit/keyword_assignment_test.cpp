@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_unit6.h"
 #include "varstore_test_support.h"
 
 using velk_test::topini_data;
@@ -234,6 +235,18 @@ TEST_F(KeywordAssignment, FixedNameTableAppend) {
   TOP_ROUTINES::DEFVAR(names, "THREE", a, b, n, 2);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(new_messages(), std::vector<int>{223});
+}
+
+TEST(PlottingCountCheck, FixedSizeKeepsItsSizeFreeSizeTakesTheCount) {
+  velk_test::CaptureUnit6 log;
+  EXPECT_EQ(TOP_ROUTINES::CHKNUM(3, true, 3, "SIZES", 40), 3);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(TOP_ROUTINES::CHKNUM(1, false, 5, "FREE", 40), 5);
+  EXPECT_EQ(TOP_ROUTINES::CHKNUM(3, true, 2, "SIZES  ", 40), 3);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"chknum__E> # expected arguments <> # actual args:     3    2",
+                                                   "           in line: SIZES"}));
+  EXPECT_EXIT(TOP_ROUTINES::CHKNUM(1, false, 41, "MANY", 40), ::testing::ExitedWithCode(1),
+              "chknum__E> too many elements; increase MVPRM:    41");
 }
 
 TEST_F(KeywordAssignment, ValueWordClassification) {

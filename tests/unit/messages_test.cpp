@@ -217,6 +217,15 @@ TEST_F(Messages, LevelsFilterOutputButErrorsStillCount) {
   EXPECT_EQ(out[0], "t_________3W> warn");
 }
 
+TEST_F(Messages, PlottingProgramLevelTestTakesFourLevels) {
+  IO_ROUTINES::set_control_value(6, 2, 0);
+  IO_ROUTINES::set_control_value(6, 4, 1);
+  EXPECT_FALSE(IO_ROUTINES::IOWR(2));
+  EXPECT_TRUE(IO_ROUTINES::IOWR(4));
+  EXPECT_EXIT(IO_ROUTINES::IOWR(5), ::testing::ExitedWithCode(1), "iowr____E> iwhat out of range:     5");
+  EXPECT_EXIT(IO_ROUTINES::IOWR(0), ::testing::ExitedWithCode(1), "iowr____E> iwhat out of range:     0");
+}
+
 TEST_F(Messages, StopOverrideZeroWritesButDoesNotCount) {
   load_library("M 4 4 1\nerr\n");
   WRTMSG(4, "t", {.stop = 0});

@@ -256,6 +256,39 @@ TEST(StringNumbers, ReadIntegerAndLogical) {
   STR_R3("  ", x, ierr);  // an empty F field reads as zero
   EXPECT_EQ(ierr, 0);
   EXPECT_FLOAT_EQ(x, 0.0f);
+
+  // The whole text (first 40 characters) as one F40.0 field: blanks inside
+  // are ignored, so a second word is not a separate value.
+  struct F40 {
+    std::string s;
+    int ierr;
+    float x;  // the real read (5.0: unchanged)
+    int i;    // the integer read (7: unchanged)
+  };
+  const F40 fcases[] = {
+      {"  2.5", 0, 2.5f, 3},
+      {"1 2", 0, 12.0f, 12},
+      {"-2.5", 0, -2.5f, -3},  // halves away from zero
+      {"1.5e2", 0, 150.0f, 150},
+      {"", 0, 0.0f, 0},
+      {"12 x", 1, 5.0f, 7},
+      {std::string(40, ' ') + "9", 0, 0.0f, 0},  // beyond the field
+      {"1e39", 1, 5.0f, 7},
+  };
+  for (const auto& c : fcases) {
+    float xr = 5.0f;
+    int ir = 7, e1 = -1, e2 = -1;
+    STR_R2(c.s, xr, e1);
+    STR_I2(c.s, ir, e2);
+    EXPECT_EQ(e1, c.ierr) << c.s;
+    EXPECT_EQ(e2, c.ierr) << c.s;
+    EXPECT_FLOAT_EQ(xr, c.x) << c.s;
+    EXPECT_EQ(ir, c.i) << c.s;
+  }
+  int big = 7;
+  STR_I2("3e9", big, ierr);  // a real outside the integer range
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(big, 7);
 }
 
 TEST(StringNumbers, WordLists) {
@@ -504,6 +537,44 @@ TEST(StringCase, CaseAndCharacters) {
   EXPECT_EQ(LENR2("ab "), 2);
 }
 
+TEST(StringCase, PlottingProgramLengthsAndJustification) {
+  struct L {
+    std::string s;
+    int lenr, lenr_org;
+  };
+  const L lengths[] = {
+      {"ab  ", 2, 2},
+      {"ab\t\x01", 2, 4},       // trailing control characters are not displayable
+      {std::string("ab\0 ", 4), 2, 2},
+      {std::string("\0ab", 3), 3, 0},  // a leading character 0 ends the text at once
+      {"   ", 0, 0},
+      {"", 0, 0},
+  };
+  for (const auto& c : lengths) {
+    EXPECT_EQ(LENR(c.s), c.lenr) << c.s.size();
+    EXPECT_EQ(LENR_ORG(c.s), c.lenr_org) << c.s.size();
+  }
+  struct J {
+    std::string in, left, right;
+  };
+  const J just[] = {
+      {"  ab c ", "ab c   ", "   ab c"},
+      {"ab\t  ", "ab   ", "   ab"},  // the tab after the text counts as a blank
+      {"    ", "    ", "    "},
+      {"x", "x", "x"},
+  };
+  for (const auto& c : just) {
+    std::string l = c.in, r = c.in;
+    LJUST(l);
+    RJUST(r);
+    EXPECT_EQ(l, c.left) << c.in;
+    EXPECT_EQ(r, c.right) << c.in;
+  }
+  std::string b = "abc";
+  BLANK(b);
+  EXPECT_EQ(b, "   ");
+}
+
 TEST(StringCase, Joins) {
   std::string c(12, 'z');
   CONCAT("abc   ", "  def", c);
@@ -580,4 +651,5 @@ TEST(StringCaseDeath, MisuseStops) {
   std::string empty;
   EXPECT_EXIT(PADBLN(empty), ::testing::ExitedWithCode(1), "Error\\[padbln\\]: len\\(string\\) = 0");
   EXPECT_EXIT(RIGHT_SIDE("abc", 65), ::testing::ExitedWithCode(1), "right_side_E> increase maxlen");
+  EXPECT_EXIT(BLANK(empty), ::testing::ExitedWithCode(1), "blank___E> string 0 length");
 }

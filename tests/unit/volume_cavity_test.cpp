@@ -3,6 +3,7 @@
 // of a hollow shell of atoms against its analytic volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -138,6 +139,70 @@ TEST(CavityClusters, GroupsAndWaterPositions) {
   EXPECT_EQ(order[1], (VC::Brick{2, 2, 3}));
   EXPECT_EQ(order[2], (VC::Brick{2, 3, 3}));
   EXPECT_EQ(cl.ball[1].size(), 3u);
+}
+
+TEST(CavityClusters, LinkWalkAndWaterSpaceOfOneCluster) {
+  // Links of five bricks: 0-1-3 a chain, 2 alone, 4 linked to 1 only.
+  const std::vector<std::vector<int>> links = {{0, 1}, {0, 1, 3, 4}, {2}, {1, 3}, {1, 4}};
+  std::vector<std::vector<int>> ball;
+  VC::CHAINLINKAGE(links, 5, 2, ball);
+  ASSERT_EQ(ball.size(), 1u);  // brick 2 alone is below NMIN
+  EXPECT_EQ(ball[0], (std::vector<int>{0, 1, 3, 4}));
+  std::vector<char> visited(5, 0);
+  std::vector<int> members;
+  VC::LINKER(links, 3, members, visited);
+  EXPECT_EQ(members, (std::vector<int>{1, 0, 3, 4}));
+
+  // A 3 x 3 x 3 block: with u = 1 and W = 1 the test looks one brick away.
+  std::vector<VC::Brick> bricks;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= 3; ++k) bricks.push_back({i, j, k});
+  std::vector<VC::Brick> sorted = bricks;
+  std::sort(sorted.begin(), sorted.end());
+  auto water = [&](const VC::Brick& b, float W) {
+    const auto q = std::find(bricks.begin(), bricks.end(), b) - bricks.begin();
+    return VC::WATER_SPACE(bricks, sorted, static_cast<int>(q), 1.0f, W);
+  };
+  EXPECT_TRUE(water({2, 2, 2}, 1.0f));   // six neighbours
+  EXPECT_TRUE(water({1, 2, 2}, 1.0f));   // five
+  EXPECT_FALSE(water({1, 1, 2}, 1.0f));  // four
+  EXPECT_FALSE(water({1, 1, 1}, 1.0f));  // three
+  EXPECT_TRUE(water({1, 1, 1}, 0.4f));   // r < 1: always
+  EXPECT_FALSE(water({2, 2, 2}, 2.0f));  // r = 2 leaves the block
+}
+
+TEST(CavityBorders, ListsSkipBricksListedNearbyAndCompact) {
+  VC::Trial t;
+  t.NX = t.NY = t.NZ = 6;
+  t.border.resize(3);
+  // Atoms 0 and 1 are short-range neighbours; atom 2 is alone.
+  const std::vector<std::vector<int>> shortn = {{0, 1}, {0, 1}, {2}};
+  t.shortn = &shortn;
+  VC::BorderLists bl{t, {}};
+  bl.PUSH_BORDER(0, {2, 2, 2});
+  bl.PUSH_BORDER(1, {2, 2, 2});  // listed by a neighbour: skipped
+  bl.PUSH_BORDER(2, {2, 2, 2});  // not a neighbour of atom 0: stored
+  bl.PUSH_BORDER_NOCHECK(1, {2, 2, 2});
+  bl.PUSH_BORDER(1, {3, 2, 2});
+  EXPECT_EQ(t.border[0].size(), 1u);
+  EXPECT_EQ(t.border[1], (std::vector<VC::Brick>{{2, 2, 2}, {3, 2, 2}}));
+  EXPECT_EQ(t.border[2].size(), 1u);
+  // Removed from atom 0, the brick is free for atom 0 again only once no
+  // neighbour lists it: atom 1 still does.
+  bl.POP_BORDER_NOCHECK(0, 0);
+  EXPECT_EQ(t.border[0][0], (VC::Brick{0, 0, 0}));
+  bl.PUSH_BORDER(0, {2, 2, 2});
+  EXPECT_EQ(t.border[0].size(), 1u);
+  std::int8_t state = 5;
+  bl.POP_BORDER_ENGULFED(1, 0, state);
+  EXPECT_EQ(state, -1);
+  bl.POP_BORDER_REDUCTION(1);
+  EXPECT_EQ(t.border[1], (std::vector<VC::Brick>{{3, 2, 2}}));
+  bl.POP_BORDER_REDUCTION(0);
+  EXPECT_TRUE(t.border[0].empty());
+  bl.PUSH_BORDER(0, {2, 2, 2});  // no neighbour lists it any more
+  EXPECT_EQ(t.border[0], (std::vector<VC::Brick>{{2, 2, 2}}));
 }
 
 TEST_F(CavityVolume, CavityFileListsEveryTrial) {

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "capture_unit6.h"
 #include "commands/zalign_module.h"
 #include "definitions/align_common.h"
+#include "definitions/residues_common.h"
 #include "definitions/types.h"
 #include "routines/io_routines.h"
 
@@ -168,6 +170,147 @@ TEST(ZalignExternalMatrix, RowsOverRecordsAndSizesThatMustMatch) {
   EXPECT_TRUE(has_line(log.lines(), "915"));
   std::filesystem::remove(good);
   std::filesystem::remove(bad);
+}
+
+// Residue types of the shared tables for rows set by set_rows: entry e's
+// residue r has the type types[e][r - 1].
+void set_types(const std::vector<std::vector<int>>& types) {
+  AL::IRESTYPN.resize2(1, 12, 1, 4, false);
+  for (std::size_t e = 0; e < types.size(); ++e)
+    for (std::size_t r = 0; r < types[e].size(); ++r)
+      AL::IRESTYPN(static_cast<int>(r + 1), static_cast<int>(e + 1)) = types[e][r];
+}
+
+// A 21 x 21 residue matrix (by columns) with R(a, b) = 100 a + b, so that
+// every sum names the types it added.
+std::vector<float> coded_matrix() {
+  std::vector<float> R(21 * 21);
+  for (int b = 1; b <= 21; ++b)
+    for (int a = 1; a <= 21; ++a) R[static_cast<std::size_t>(a - 1 + 21 * (b - 1))] = 100.0f * a + b;
+  return R;
+}
+
+TEST(ZalignResidueScores, MeansOverMemberPairsWithGapsAsTheGapType) {
+  // Entries 1, 2 form group 1 and entries 3, 4 group 2; at position 1
+  // entry 2 has a gap, entry 4 a residue of a type beyond the gap type.
+  set_rows({"AB", "-C", "DE", "FG"});
+  set_types({{1, 2}, {3}, {4, 5}, {30, 6}});
+  const Group g1{{1, 2}, 2}, g2{{3, 4}, 2};
+  const auto R = coded_matrix();
+  struct Case {
+    int i, j;
+    std::vector<float> w;  // by entry; empty: DISTSEQ3_ZA
+    float expected;
+  };
+  const Case cases[] = {
+      // Pairs (1,4), (1,21), (21,4), (21,21): (104 + 121 + 2104 + 2121) / 4.
+      {1, 1, {}, (104 + 121 + 2104 + 2121) / 4.0f},
+      {1, 1, {1, 1, 1, 1}, (104 + 121 + 2104 + 2121) / 4.0f},
+      // Weights w(a) w(b): entry 2 weighs 0 and entry 4 weighs 2.
+      {1, 1, {1, 0, 1, 2}, (104 + 2 * 121) / 4.0f},
+      // Position 2 against 2: types (2,5), (2,6), (3,5), (3,6).
+      {2, 2, {}, (205 + 206 + 305 + 306) / 4.0f},
+  };
+  for (const Case& c : cases) {
+    const float v = c.w.empty() ? ZALIGN_MODULE::DISTSEQ3_ZA(g1, g2, c.i, c.j, R, 21)
+                                : ZALIGN_MODULE::DISTSEQ2Z(g1, g2, c.i, c.j, R, 21, c.w);
+    EXPECT_FLOAT_EQ(v, c.expected) << c.i << "," << c.j << " weights " << c.w.size();
+  }
+}
+
+TEST(ZalignResidueScoresDeathTest, MatrixWithoutTheGapTypeStops) {
+  set_rows({"A", "B"});
+  set_types({{1}, {2}});
+  const Group g1{{1}, 1}, g2{{2}, 1};
+  const std::vector<float> R(20 * 20, 1.0f);
+  RESIDUES_COMMON::IGAPTYP = 21;
+  EXPECT_EXIT(ZALIGN_MODULE::DISTSEQ3_ZA(g1, g2, 1, 1, R, 20), testing::ExitedWithCode(1),
+              "distseq3_za_E> internal. nrtyp2 < 21");
+  EXPECT_EXIT(ZALIGN_MODULE::DISTSEQ2Z(g1, g2, 1, 1, R, 20, std::vector<float>{1, 1}), testing::ExitedWithCode(1),
+              "distseq2z_E> internal. nrtyp2 < 21");
+  RESIDUES_COMMON::IGAPTYP = 0;
+}
+
+TEST(ZalignResidueScores, TableComparisonWordIsComparedWhole) {
+  set_rows({"A", "B", "C"});
+  set_types({{1}, {2}, {3}});
+  const Group g1{{1, 2}, 1}, g2{{3}, 1};
+  // A(1,3) = 103, A(2,3) = 203; B(3,1) = 301, B(3,2) = 302 (B = A + 0).
+  const auto A = coded_matrix();
+  struct Case {
+    const char* word;
+    float expected;
+  };
+  const Case cases[] = {
+      {"max", 302.0f},
+      {"sum", 103 + 203 + 301 + 302.0f},
+      {"ave   ", (103 + 203 + 301 + 302) / 4.0f},
+      {"MAX", 0.0f},  // capitals are another word
+      {"maximum", 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(ZALIGN_MODULE::DISTSEQ7_ZA(c.word, g1, g2, 1, 1, A, A, 21), c.expected) << c.word;
+}
+
+TEST(ZalignGroups, SpreadWithoutAnnotationAndItsOwnMismatchTag) {
+  set_rows({"AB-C", "DEFG", "HIJK"});
+  Group g{{1, 2}, 4};
+  EXPECT_TRUE(ZALIGN_MODULE::ONEHERE2(3, g));
+  EXPECT_FALSE(ZALIGN_MODULE::ONEHERE2(3, Group{{1}, 4}));
+  EXPECT_FALSE(ZALIGN_MODULE::ONEHERE2(5, g));
+  velk_test::CaptureUnit6 log;
+  ZALIGN_MODULE::DISPERSE4(std::vector<int>{0, 1, 2, 3, 4, 0}, 6, g);
+  EXPECT_EQ(g.L, 6);
+  EXPECT_EQ(row_of(1, 6), "-12-3-");
+  EXPECT_EQ(row_of(2, 6), "-1234-");
+  EXPECT_EQ(row_of(3, 4), "1234");  // not a member: untouched
+  EXPECT_FALSE(has_line(log.lines(), "247"));
+  Group h{{3}, 4};
+  ZALIGN_MODULE::DISPERSE4(std::vector<int>{1, 2}, 2, h);
+  EXPECT_TRUE(has_line(log.lines(), "247"));
+}
+
+TEST(ZalignSuperposition, IndexListAndPointFitKeptAsTheLastFit) {
+  const std::vector<float> x = {1.0f, -999.0f, 3.5f};
+  std::vector<int> idx(3, -1);
+  ZALIGN_MODULE::GET_IDSTA(x, 3, idx);
+  EXPECT_EQ(idx, (std::vector<int>{1, 0, 3}));
+  // Set 2 is set 1 turned 90 degrees about z and moved by (5, -2, 1).
+  const std::vector<float> x1 = {0, 1, 0, 0, 2}, y1 = {0, 0, 1, 0, 1}, z1 = {0, 0, 0, 1, 3};
+  std::vector<float> x2(5), y2(5), z2(5);
+  for (std::size_t k = 0; k < 5; ++k) {
+    x2[k] = -y1[k] + 5.0f;
+    y2[k] = x1[k] - 2.0f;
+    z2[k] = z1[k] + 1.0f;
+  }
+  ZALIGN_MODULE::FIT2(x1, y1, z1, x2, y2, z2, 5);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(x2[k], x1[k], 1e-4);
+    EXPECT_NEAR(y2[k], y1[k], 1e-4);
+    EXPECT_NEAR(z2[k], z1[k], 1e-4);
+  }
+  const auto& f = ZALIGN_MODULE::LAST_FIT;
+  EXPECT_NEAR(f.rms_after, 0.0f, 1e-4);
+  EXPECT_GT(f.rms_before, 1.0f);
+  // The kept motion takes a point of the moved set onto set 1.
+  const float p[3] = {5.0f, -2.0f, 1.0f};  // image of the origin
+  for (int r = 0; r < 3; ++r)
+    EXPECT_NEAR(f.R[r] * p[0] + f.R[r + 3] * p[1] + f.R[r + 6] * p[2] + f.T[r], 0.0f, 1e-4);
+}
+
+TEST(ZalignLog, LabelledMatrixColumns) {
+  velk_test::CaptureUnit6 log;
+  const std::vector<std::string> labels = {"abc  ", "twelve_chars"};
+  // Leading dimension 3: the third element of each column is not shown.
+  const std::vector<float> M = {1.0f, 2.5f, 9.0f, -3.0f, 1.25f, 9.0f};
+  ZALIGN_MODULE::WRIT6MAT(6, labels, 2, 3, M);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  // A short label ends in the tenth column of its field; a long one is cut
+  // to its first ten characters.
+  EXPECT_EQ(lines[0], std::string(11, ' ') + "       abc" + "twelve_cha");
+  EXPECT_EQ(lines[1], "abc        " + std::string("     1.000    -3.000"));
+  EXPECT_EQ(lines[2], "twelve_cha " + std::string("     2.500     1.250"));
 }
 
 }  // namespace
