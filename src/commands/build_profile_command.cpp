@@ -61,6 +61,12 @@ bool rescale(std::string_view rrfile, int nrr, float gap1, float gap2, float off
   return true;
 }
 
+std::string score_file_line(int n, std::string_view name, int length, float score, double zsc, double evalue) {
+  return ">SCORE: " + velk::fmt_I(n, 8) + "  " + velk::fit(name, 20) + velk::fmt_I(length, 8) +
+         velk::fmt_F(std::log(static_cast<float>(length)), 10, 2) + velk::fmt_F(score, 10, 2) +
+         velk::fmt_F(zsc, 10, 4) + "  " + velk::fmt_G(evalue, 10, 4);
+}
+
 void BUILD_PROFILE(std::span<const int> switches, float gap1, float gap2, float offset, std::string_view rrfile,
                    const Database& db, const velk::ProfileRef& p, int niter, float evcut, int nrr, float pcscale,
                    bool ksstop, bool write_scores, std::string_view score_file, bool grow) {
@@ -155,10 +161,7 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   if (write_scores) {
     for (int i = 1; i <= ndb; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
-      velk::units::write_line(14, ">SCORE: " + velk::fmt_I(iter, 8) + "  " + velk::fit(db.codes[k], 20) +
-                                      velk::fmt_I(lengths[k], 8) + velk::fmt_F(std::log(lengths[k]), 10, 2) +
-                                      velk::fmt_F(scores[k], 10, 2) + velk::fmt_F(zsc[k], 10, 4) + "  " +
-                                      velk::fmt_G(eval[k], 10, 4));
+      velk::units::write_line(14, score_file_line(iter, db.codes[k], lengths[k], scores[k], zsc[k], eval[k]));
     }
   }
   // 6-7. Histogram against the extreme-value density.

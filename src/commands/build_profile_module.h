@@ -128,6 +128,11 @@ void BIN_SCORES(std::span<const float> scores, std::span<const float> xl, int n,
 // Members within -3..5 deviations of the line (a, b) at their bin centre.
 void PRUNE_BY_ZSC(int& k, const BinTable& t, float a, float b, std::span<float> kept_sc, std::span<float> kept_xl);
 
+// One line of a score file: ">SCORE: ", n (I8), two blanks, the name's
+// first 20 characters, the length L (I8), ln L (F10.2), the score (F10.2),
+// the z-score (F10.4), two blanks and the E-value (G10.4).
+std::string score_file_line(int n, std::string_view name, int length, float score, double zsc, double evalue);
+
 }  // namespace BUILD_PROFILE_MODULE
 
 namespace BUILD_PROFILE_MODULE {
