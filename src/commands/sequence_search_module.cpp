@@ -125,7 +125,12 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   std::vector<int> lens(z(N));
   for (int j = 1; j <= N; ++j) lens[z(j - 1)] = NSEQDB(j);
 
-  std::vector<int> IA(z(L)), IB(z(L)), tb;
+  // Room of the pair alignment lists: an alignment of n and m residues can
+  // have n + m positions, more than the work length when it has many gaps.
+  int longest = 0;
+  for (int j = 1; j <= N; ++j) longest = std::max(longest, NSEQDB(j));
+  const int room = std::max(L, n + longest + 1);
+  std::vector<int> IA(z(room)), IB(z(room)), tb;
   std::vector<float> S;
   int overhang = s.overhang;
   auto chain = [&](int j) {
@@ -141,7 +146,7 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
     pair_block(table, target, n, tb, m, S);
     int naln = 0;
     float score = 0.0f;
-    COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, L, s.band, sign, overhang,
+    COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign, overhang,
                                   s.local, s.matrix_offset, 1, 0.0f, true);
     if (IO_ROUTINES::RECOVER(0)) return false;
     r.SCORE[z(j - 1)] = score;
@@ -205,7 +210,7 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
         pair_block(table, ta, n, tb, m, S);
         int naln = 0;
         float score = 0.0f;
-        COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, L, s.band, sign,
+        COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign,
                                       overhang, s.local, s.matrix_offset, 1, 0.0f, false);
         if (s.very_long)
           write_line(logunit, "seqsearc_> randomization score: " + velk::fmt_A(target_code, 150) + " " +

@@ -238,6 +238,30 @@ TEST_F(SequenceSearch, PlantedRelativeRanksFirstAndTheRestStayBelowTheCut) {
   EXPECT_EQ(seed2, seed);
 }
 
+TEST_F(SequenceSearch, AlignmentLongerThanTheWorkLengthIsNotRefused) {
+  // Free gaps and a matrix that charges every pair of different types: the
+  // best global alignment of 100 A against 100 C is all gaps, 200
+  // positions, more than the work length 150 of a 100-residue database.
+  velk::FArray<float, 2> table;
+  table.resize2(1, 21, 1, 21, false);
+  for (int b = 1; b <= 21; ++b)
+    for (int a = 1; a <= 21; ++a) table(a, b) = a == b ? 1.0f : -1.0f;
+  const std::vector<int> target(100, 1);
+  const Database db({std::vector<int>(100, 2)});
+  Settings s;
+  s.listed = 1;
+  s.work_length = 150;
+  ReportNames names;
+  Results r;
+  int seed = 1;
+  ASSERT_TRUE(SEQUENCE_SEARCH(6, 14, target, "t", table, -1.0f, s, seed, db.ISEQDB, db.NSEQDB, db.SEQDB, db.codes, 1,
+                              names, r));
+  EXPECT_EQ(count_msg(252), 0);
+  EXPECT_EQ(error_status(), 0);
+  EXPECT_FLOAT_EQ(r.SCORE[0], 0.0f);
+  EXPECT_EQ(r.NID[0], 0);
+}
+
 // ---------------------------------------------------------------------------
 // Related groups
 
