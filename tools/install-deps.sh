@@ -40,6 +40,9 @@ command -v ccache >/dev/null 2>&1 || need+=(ccache)
 command -v gs >/dev/null 2>&1 || need+=(ghostscript)
 # NumPy: classical scaling that the principal coordinates are checked against.
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+# Peers of the sequence search and grouping cross-checks: ssearch36 and cd-hit.
+command -v ssearch36 >/dev/null 2>&1 || need+=(fasta3)
+command -v cd-hit >/dev/null 2>&1 || need+=(cd-hit)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -53,3 +53,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/dendrogram.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/superpose_compare.cmake)
 # The plotting program's curve fits against SciPy's least squares.
 include(${CMAKE_CURRENT_LIST_DIR}/grevo_fit.cmake)
+# sequence_search and seqfilter against Biopython, ssearch36 and cd-hit.
+include(${CMAKE_CURRENT_LIST_DIR}/sequence_search.cmake)
