@@ -42,6 +42,9 @@ command -v gs >/dev/null 2>&1 || need+=(ghostscript)
 /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
 # psiblast and makeblastdb: the peer of the build_profile cross-check.
 command -v psiblast >/dev/null 2>&1 || need+=(ncbi-blast+)
+# Peers of the sequence search and grouping cross-checks: ssearch36 and cd-hit.
+command -v ssearch36 >/dev/null 2>&1 || need+=(fasta3)
+command -v cd-hit >/dev/null 2>&1 || need+=(cd-hit)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

@@ -6,10 +6,13 @@
 #include <cmath>
 
 #include "routines/algebra_routines.h"
+#include "routines/alloc_routines.h"
 #include "routines/compare_routines_dp.h"
 #include "routines/compare_routines_identity.h"
 #include "routines/io_routines.h"
 #include "routines/ranlib_routines.h"
+#include "routines/string_routines.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
@@ -122,7 +125,12 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   std::vector<int> lens(z(N));
   for (int j = 1; j <= N; ++j) lens[z(j - 1)] = NSEQDB(j);
 
-  std::vector<int> IA(z(L)), IB(z(L)), tb;
+  // Room of the pair alignment lists: an alignment of n and m residues can
+  // have n + m positions, more than the work length when it has many gaps.
+  int longest = 0;
+  for (int j = 1; j <= N; ++j) longest = std::max(longest, NSEQDB(j));
+  const int room = std::max(L, n + longest + 1);
+  std::vector<int> IA(z(room)), IB(z(room)), tb;
   std::vector<float> S;
   int overhang = s.overhang;
   auto chain = [&](int j) {
@@ -138,7 +146,7 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
     pair_block(table, target, n, tb, m, S);
     int naln = 0;
     float score = 0.0f;
-    COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, L, s.band, sign, overhang,
+    COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign, overhang,
                                   s.local, s.matrix_offset, 1, 0.0f, true);
     if (IO_ROUTINES::RECOVER(0)) return false;
     r.SCORE[z(j - 1)] = score;
@@ -202,7 +210,7 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
         pair_block(table, ta, n, tb, m, S);
         int naln = 0;
         float score = 0.0f;
-        COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, L, s.band, sign,
+        COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign,
                                       overhang, s.local, s.matrix_offset, 1, 0.0f, false);
         if (s.very_long)
           write_line(logunit, "seqsearc_> randomization score: " + velk::fmt_A(target_code, 150) + " " +
@@ -267,6 +275,71 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
     }
   }
   return true;
+}
+
+int ADDGRP(int unit, std::string_view code, TYPES::STRVARS& codes, int MAXSEQ, std::string_view grpfile) {
+  constexpr std::string_view tag = "addgrp";
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(unit, grpfile, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  if (ios != IO_ROUTINES::OPEN_OK || !velk::units::is_open(unit)) return 0;
+  // The unit is taken over without a record length, so that the line of a
+  // group of any size is read whole.
+  if (!velk::units::open(unit, velk::units::name(unit), velk::units::Status::Old, false, true, 0)) {
+    IO_ROUTINES::WRTMSG(228, tag, {.S1 = grpfile});
+    return 0;
+  }
+
+  // The first line whose group name is the hit's code.
+  const std::string_view want = velk::trimmed(code);
+  std::string line;
+  bool found = false;
+  while (velk::units::read_line(unit, line) == 0) {
+    const std::size_t colon = line.find(':');
+    const std::string_view name = colon == std::string::npos ? std::string_view() : std::string_view(line).substr(0, colon);
+    if (velk::trimmed(name) == want) {
+      found = true;
+      break;
+    }
+  }
+  velk::units::close(unit);
+  if (!found) return 0;
+
+  // Its member codes, each once in the list.
+  IO_ROUTINES::WRTMSG(370, tag, {.S1 = line});
+  std::vector<std::string> words(z(std::max(MAXSEQ, 1)), std::string(z(TYPES_CONSTANTS::LENSTRVAL), ' '));
+  int nw = 0;
+  STRING_ROUTINES::STR_SN2(std::string_view(line).substr(line.find(':') + 1), words, MAXSEQ, nw);
+  const int c = ALLOC_ROUTINES::GETDIM1STRVARS(codes);
+  std::vector<std::string> fresh;
+  for (int w = 0; w < nw; ++w) {
+    const std::string_view word = velk::trimmed(words[z(w)]);
+    bool known = std::any_of(fresh.begin(), fresh.end(), [&](const std::string& f) { return f == word; });
+    for (int k = 1; k <= c && !known; ++k) known = velk::trimmed(ALLOC_ROUTINES::GET1STRVARS(codes, k)) == word;
+    if (!known && !word.empty()) fresh.emplace_back(word);
+  }
+  int last = c + static_cast<int>(fresh.size());
+  if (last + 1 > MAXSEQ) {
+    // The codes beyond the room are dropped and the step goes on.
+    IO_ROUTINES::WRTMSG(223, tag, {.stop = 0, .I1 = last + 1, .I2 = MAXSEQ, .S1 = "MAXSEQ"});
+    last = MAXSEQ - 1;
+  }
+  if (last > c) ALLOC_ROUTINES::SET11STRVARS(codes, c + 1, last, fresh, tag);
+  return std::max(0, last - c);
+}
+
+int collect_related(int unit, const Results& r, const float cutoff[2], std::span<const std::string> dbcodes,
+                    TYPES::STRVARS& codes, int MAXSEQ, std::string_view grpfile) {
+  ALLOC_ROUTINES::SETDIM1STRVARS(codes, 0, "sequence_search");
+  if (r.T <= 0) return 0;
+  const std::vector<float>& key = r.K == 1 ? r.SIGNI : r.SIGNI2;
+  const float top = key[z(r.P[0] - 1)];
+  for (int p = 1; p <= r.T; ++p) {
+    const int b = r.P[z(p - 1)];
+    const float sig = key[z(b - 1)];
+    if (sig > cutoff[0] && top - sig < cutoff[1]) ADDGRP(unit, dbcodes[z(b - 1)], codes, MAXSEQ, grpfile);
+  }
+  return ALLOC_ROUTINES::GETDIM1STRVARS(codes);
 }
 
 }  // namespace SEQUENCE_SEARCH_MODULE

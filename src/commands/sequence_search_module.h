@@ -1,14 +1,17 @@
 // sequence_search: one target sequence against every chain of the sequence
 // database store, with pairwise affine-gap alignment, identity counts,
 // significance estimates (length windows and shuffled sequences), a ranked
-// report and the optional result table "seqsearch.dat".
+// report, the optional result table "seqsearch.dat" and the codes of the
+// groups related to the best hits, read from a group file.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "definitions/types.h"
 #include "support/farray.h"
 
 namespace SEQUENCE_SEARCH_MODULE {
@@ -61,5 +64,19 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
                      const velk::FArray<int, 1>& ISEQDB, const velk::FArray<int, 1>& NSEQDB,
                      const velk::FArray<std::int8_t, 1>& SEQDB, std::span<const std::string> codes, int N,
                      const ReportNames& names, Results& r);
+
+// Group file (unit, opened "OLD"): the first line whose part before its
+// first ":" equals code (trailing blanks ignored, letter case kept) names the
+// related codes, the words after that ":".  They are appended to codes,
+// leaving out those the list holds already; the list keeps at most
+// MAXSEQ - 1 codes (message 223 for the rest).  Returns the number added.
+int ADDGRP(int unit, std::string_view code, TYPES::STRVARS& codes, int MAXSEQ, std::string_view grpfile);
+
+// The related-group step: codes is emptied, then ADDGRP runs for every
+// listed hit whose significance (ranking key r.K) is above cutoff[0] and
+// less than cutoff[1] below the top hit's.  Returns the number of codes
+// collected.
+int collect_related(int unit, const Results& r, const float cutoff[2], std::span<const std::string> dbcodes,
+                    TYPES::STRVARS& codes, int MAXSEQ, std::string_view grpfile);
 
 }  // namespace SEQUENCE_SEARCH_MODULE

@@ -1,7 +1,8 @@
 // Command front-end of sequence_search (74): the target sequence (FILE,
 // string 12, an alignment entry named by the entry-code list) against every
 // chain of the sequence database store.  The current alignment is left
-// holding the target alone.
+// holding the sequences of the groups related to the best hits (read from
+// SEQ_DATABASE_FILE), or the target alone when no group qualifies.
 #include <algorithm>
 #include <climits>
 #include <span>
@@ -76,12 +77,15 @@ void ACT74() {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   TYPES::STRVARS& codes = strvar(36);
   const int maxres = IALN.extent(1), maxseq = std::min(DA::MAXSEQ, IALN.extent(2));
-  int nseq = 0, ieof = 0;
-  READ_ALIGNMENT_MODULE::RDPIR(11, 13, velk::trimmed(target_file), 1, std::min(L, maxres), all(IALN), all(CALN), nseq,
-                               NALN, codes, all(PROTTYP), strvar(37), all(NAME), all(SOURCE), all(RANGE),
-                               all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(),
-                               all(CODEIN), ALNRDWHAT, svar(67), lvar(45), lvar(46), lvar(47), true, true, ieof, false,
-                               false, false);
+  auto read_target = [&] {
+    int nseq = 0, ieof = 0;
+    READ_ALIGNMENT_MODULE::RDPIR(11, 13, velk::trimmed(target_file), 1, std::min(L, maxres), all(IALN), all(CALN),
+                                 nseq, NALN, codes, all(PROTTYP), strvar(37), all(NAME), all(SOURCE), all(RANGE),
+                                 all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(),
+                                 all(CODEIN), ALNRDWHAT, svar(67), lvar(45), lvar(46), lvar(47), true, true, ieof,
+                                 false, false, false);
+  };
+  read_target();
   if (IO_ROUTINES::RECOVER(0)) return;
   std::vector<int> target;
   std::vector<std::string> letters;
@@ -124,7 +128,35 @@ void ACT74() {
   set_ivar(37, seed, tag);
   if (!done) return;
 
-  // The alignment left behind: the target alone, its residues from position 1.
+  // The related groups: their codes, then their sequences, read once for all
+  // the codes collected.
+  const std::string grpfile(velk::trimmed(svar(75)));
+  const float cutoff[2] = {rvar(76, 1), rvar(76, 2)};
+  const int collected = SEQUENCE_SEARCH_MODULE::collect_related(12, r, cutoff, svalues(CODEP), codes, maxseq, grpfile);
+  if (collected > 0) {
+    const int status_before = IO_ROUTINES::control_value(8, 1);
+    int nread = 0, ieof = 0;
+    READ_ALIGNMENT_MODULE::READ_ALIGNMENT(
+        11, 13, velk::trimmed(svar(64)), nread, codes, maxres, maxseq, all(IALN), NALN, all(CALN), false, "PIR",
+        all(NRESN), all(IRESTYPN), all(INVALN), all(CCALN), all(PROTTYP), strvar(37), all(NAME), all(SOURCE),
+        all(RANGE), all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(), all(CODEIN),
+        ALNRDWHAT, all(SEGIDN), all(IRESS1N), all(IRESS2N), all(NSEGMN), svar(67), lvar(45), lvar(46), lvar(47),
+        false, true, true, ieof, false);
+    // A read that failed leaves no half-read alignment behind: the target
+    // entry is read again and left alone.
+    if (IO_ROUTINES::control_value(8, 1) > status_before) {
+      ALLOC_ROUTINES::SETDIM1STRVARS(codes, 1, tag);
+      ALLOC_ROUTINES::SET1STRVARS(codes, 1, target_code, tag);
+      read_target();
+      ALLOC_ROUTINES::SETDIM1STRVARS(codes, 0, tag);
+    }
+  }
+  if (ALLOC_ROUTINES::GETDIM1STRVARS(codes) > 0) {
+    NOALN = false;
+    return;
+  }
+
+  // No related code: the target alone, its residues from position 1.
   ALLOC_ROUTINES::SETDIM1STRVARS(codes, 1, tag);
   ALLOC_ROUTINES::SET1STRVARS(codes, 1, target_code, tag);
   NALN = static_cast<int>(letters.size());
@@ -137,7 +169,6 @@ void ACT74() {
   COMPARE_ROUTINES::DEFSEG(all(CALN), all(ALNCHN), all(IRESS1N), all(IRESS2N), 60, 1, all(NSEGMN), all(SEGIDN),
                            maxres, all(IALN), NALN);
   NOALN = false;
-  (void)maxseq;
 }
 
 }  // namespace TOP_ACT1_ROUTINES

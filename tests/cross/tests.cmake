@@ -55,3 +55,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/superpose_compare.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/grevo_fit.cmake)
 # build_profile beside psiblast on a planted family.
 include(${CMAKE_CURRENT_LIST_DIR}/build_profile.cmake)
+# sequence_search and seqfilter against Biopython, ssearch36 and cd-hit.
+include(${CMAKE_CURRENT_LIST_DIR}/sequence_search.cmake)
