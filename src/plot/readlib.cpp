@@ -298,52 +298,62 @@ void RDFEATS(int iu, int iout, std::string_view file, int& NMTHCNS, int& NFEATS,
 // ---------------------------------------------------------------------------
 // Main-chain and side-chain conformation classes
 
-void RDMNCH(int iu, int iout, std::string_view file, int& NRESTYP, int& NMNCH, FArray<float, 2>& AMNCH,
-            FArray<float, 2>& WMNCH, int mrestyp, int mmnch) {
-  Records in(iu, iout, "rdmnch", file);
+namespace {
+
+// The head of a class library: a header line, the residue-type and class
+// counts, the warning when the types are not the 20 of the residue table,
+// and two header lines.
+void class_counts(Records& in, const std::string& routine, std::string_view class_limit, int mrestyp, int mcls,
+                  int& ntyp, int& ncls) {
   in.skip(1);
   int n[2] = {0, 0};
   in.ints(n);
-  NRESTYP = checked_count(in, n[0], mrestyp, "Error[rdmnch]; increase mrestyp.");
-  NMNCH = checked_count(in, n[1], mmnch, "Error[rdmnch]; increase mmnch.");
-  if (NRESTYP != 20) in.log("Warning[rdmnch]: are you sure NRESTYP <> 20 is ok?");
+  ntyp = checked_count(in, n[0], mrestyp, "Error[" + routine + "]; increase mrestyp.");
+  ncls = checked_count(in, n[1], mcls, "Error[" + routine + "]; increase " + std::string(class_limit) + ".");
+  if (ntyp != 20) in.log("Warning[" + routine + "]: are you sure NRESTYP <> 20 is ok?");
   in.skip(2);
+}
+
+// One record of class weights of residue type t, divided by their sum, into
+// W(1..ncls, t); with warn a sum away from 1 is reported first.
+void class_weights(Records& in, int t, bool warn, FArray<float, 2>& W, int ncls) {
+  std::vector<float> w(static_cast<std::size_t>(ncls), 0.0f);
+  in.reals(w);
+  float sum = 0.0f;
+  for (float x : w) sum += x;
+  if (warn && std::fabs(sum - 1.0f) > 0.0001f)
+    in.log("Warning[rdmnch]; sum <> 1; irest: " + num(static_cast<double>(sum)) + num(static_cast<long long>(t)));
+  normalise(w, sum);
+  for (int c = 1; c <= ncls; ++c) W(c, t) = w[static_cast<std::size_t>(c - 1)];
+}
+
+}  // namespace
+
+void RDMNCH(int iu, int iout, std::string_view file, int& NRESTYP, int& NMNCH, FArray<float, 2>& AMNCH,
+            FArray<float, 2>& WMNCH, int mrestyp, int mmnch) {
+  Records in(iu, iout, "rdmnch", file);
+  class_counts(in, "rdmnch", "mmnch", mrestyp, mmnch, NRESTYP, NMNCH);
   for (int c = 1; c <= NMNCH; ++c) {
     float v[4] = {0, 0, 0, 0};
     in.reals(v);
     for (int k = 1; k <= 4; ++k) AMNCH(k, c) = v[k - 1];
   }
   in.skip(2);
-  std::vector<float> w(static_cast<std::size_t>(NMNCH));
-  for (int t = 1; t <= NRESTYP; ++t) {
-    std::fill(w.begin(), w.end(), 0.0f);
-    in.reals(w);
-    float sum = 0.0f;
-    for (float x : w) sum += x;
-    if (std::fabs(sum - 1.0f) > 0.0001f)
-      in.log("Warning[rdmnch]; sum <> 1; irest: " + num(static_cast<double>(sum)) + num(static_cast<long long>(t)));
-    normalise(w, sum);
-    for (int c = 1; c <= NMNCH; ++c) WMNCH(c, t) = w[static_cast<std::size_t>(c - 1)];
-  }
+  for (int t = 1; t <= NRESTYP; ++t) class_weights(in, t, true, WMNCH, NMNCH);
   in.close();
 }
 
 void RDSDCH(int iu, int iout, std::string_view file, int& NRESTYP, int& NSDCH, FArray<float, 3>& VSDCH,
             FArray<float, 2>& WSDCH, int mrestyp, int msdch) {
   Records in(iu, iout, "rdsdch", file);
-  in.skip(1);
-  int n[2] = {0, 0};
-  in.ints(n);
-  NRESTYP = checked_count(in, n[0], mrestyp, "Error[rdsdch]; increase mrestyp.");
-  NSDCH = checked_count(in, n[1], msdch, "Error[rdsdch]; increase msdch.");
-  if (NRESTYP != 20) in.log("Warning[rdsdch]: are you sure NRESTYP <> 20 is ok?");
-  in.skip(2);
+  class_counts(in, "rdsdch", "msdch", mrestyp, msdch, NRESTYP, NSDCH);
   std::vector<float> v(static_cast<std::size_t>(NSDCH));
   for (int t = 1; t <= NRESTYP; ++t) {
     // The residue's one-letter code must follow the fixed residue table.
     const std::string rec = in.need();
     const std::string code = rec.empty() ? " " : rec.substr(0, 1);
-    if (MOLECULE_MODULE::ICHR2INT(code) != t) in.stop("Error[rdsdch]; SDCH LIB format error; wrong residue order: " + code);
+    if (MOLECULE_MODULE::ICHR2INT(code) != t)
+      in.stop("Error[rdsdch]; SDCH LIB format error; wrong residue order: " + code);
     for (int l = 1; l <= 4; ++l) {
       std::fill(v.begin(), v.end(), 0.0f);
       in.reals(v);
@@ -351,14 +361,7 @@ void RDSDCH(int iu, int iout, std::string_view file, int& NRESTYP, int& NSDCH, F
     }
   }
   in.skip(2);
-  for (int t = 1; t <= NRESTYP; ++t) {
-    std::fill(v.begin(), v.end(), 0.0f);
-    in.reals(v);
-    float sum = 0.0f;
-    for (float x : v) sum += x;
-    normalise(v, sum);
-    for (int c = 1; c <= NSDCH; ++c) WSDCH(c, t) = v[static_cast<std::size_t>(c - 1)];
-  }
+  for (int t = 1; t <= NRESTYP; ++t) class_weights(in, t, false, WSDCH, NSDCH);
   in.close();
 }
 

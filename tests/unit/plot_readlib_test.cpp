@@ -306,17 +306,18 @@ TEST_F(PlotReadlib, SideChainClassesFollowTheResidueTable) {
 // ---------------------------------------------------------------------------
 
 TEST_F(PlotReadlib, InteractionParametersInThreeBlocks) {
-  // Two types; blocks of 1, 2 and 1 records; the reals of each record are
-  // stored in reverse order, and a real without a point has 5 decimals.
+  // Two types; one record in each block, the second block's with three
+  // integers; the reals of each record are stored in reverse order, and a
+  // real without a point has 5 decimals.
   const std::string text =
       "interaction parameters\n"
       "2\n"
       "    1    C 12.0110\nskipped\n"
       "    2  N   14.0067\nskipped\n"
-      "1 2 0\n"
+      "1 1 1\n"
       "    1    1    2   1.50000   2.50000\n"
       "    2    1    2    2   3.00000    150000\n"
-      "    3    2    1    1   4.00000   5.00000\n";
+      "    3    2    1   4.00000   5.00000\n";
   int nt = 0;
   FArray<std::string, 1> names = fixed1<std::string>(2, 4);
   std::array<int, 3> nblk{}, iblk{};
@@ -326,15 +327,14 @@ TEST_F(PlotReadlib, InteractionParametersInThreeBlocks) {
   EXPECT_EQ(nt, 2);
   EXPECT_EQ(names(1), "C   ");
   EXPECT_EQ(names(2), "N   ");
-  EXPECT_EQ(nblk, (std::array<int, 3>{1, 2, 0}));
-  EXPECT_EQ(iblk, (std::array<int, 3>{1, 2, 4}));
-  EXPECT_EQ(ip(1, 1), 1);
-  EXPECT_EQ(ip(2, 1), 2);
-  EXPECT_EQ(ip(3, 2), 2);
-  EXPECT_FLOAT_EQ(rp(1, 1), 2.5f);
-  EXPECT_FLOAT_EQ(rp(2, 1), 1.5f);
-  EXPECT_FLOAT_EQ(rp(1, 2), 1.5f);
-  EXPECT_FLOAT_EQ(rp(2, 3), 4.0f);
+  EXPECT_EQ(nblk, (std::array<int, 3>{1, 1, 1}));
+  EXPECT_EQ(iblk, (std::array<int, 3>{1, 2, 3}));
+  const int ints[3][3] = {{1, 2, 0}, {1, 2, 2}, {2, 1, 0}};
+  const float reals[3][2] = {{2.5f, 1.5f}, {1.5f, 3.0f}, {5.0f, 4.0f}};
+  for (int p = 1; p <= 3; ++p) {
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(ip(k, p), ints[p - 1][k - 1]) << p << "," << k;
+    for (int k = 1; k <= 2; ++k) EXPECT_FLOAT_EQ(rp(k, p), reals[p - 1][k - 1]) << p << "," << k;
+  }
 
   struct Case {
     const char* what;
