@@ -12,6 +12,7 @@
 #include "main/top_frame.h"
 #include "plot/grevo_frame.h"
 #include "plot/mol_common.h"
+#include "plot/plot_records.h"
 #include "plot/table_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
@@ -58,23 +59,6 @@ std::span<const std::string> texts(const velk::FArray<std::string, 1>& a, int n)
 }
 std::span<float> reals(velk::FArray<float, 1>& a) { return {a.data(), static_cast<std::size_t>(MAXATM)}; }
 
-// A real read as Fw.d: blanks ignored, a blank field is 0, a field without
-// a decimal point has d implied decimals.
-bool fixed_real(std::string_view f, int d, float& x) {
-  std::string t;
-  for (char c : f)
-    if (c != ' ') t += c;
-  if (t.empty()) {
-    x = 0.0f;
-    return true;
-  }
-  double v = 0.0;
-  if (!velk::parse_real(t, v) || !std::isfinite(v)) return false;
-  if (t.find('.') == std::string::npos) v /= std::pow(10.0, d);
-  x = static_cast<float>(v);
-  return true;
-}
-
 // The molecule file name of the keywords (default name with the letter B).
 std::string molecule_file_name() {
   std::string name = velk::fit(svar(12), 256);
@@ -103,6 +87,12 @@ int residue_type(std::string_view name) {
   return 0;
 }
 
+int ICHR2INT(std::string_view code) {
+  if (code.size() != 1) return 0;
+  const std::size_t k = CODES.find(code[0]);
+  return k == std::string_view::npos ? 0 : static_cast<int>(k) + 1;
+}
+
 std::string residue_code(std::string_view name) {
   const std::string n(velk::trimmed(left_justified(name)));
   for (std::size_t i = 0; i < RESIDUES.size(); ++i)
@@ -128,7 +118,7 @@ void READBRK(int iu, int iout, std::string_view file) {
     if (rec.compare(0, 6, "ATOM  ") != 0) continue;
     float xyz[3];
     for (int k = 0; k < 3; ++k)
-      if (!fixed_real(velk::cols(rec, 31 + 8 * k, 38 + 8 * k), 3, xyz[k])) {
+      if (!PLOT_RECORDS::fixed_real(velk::cols(rec, 31 + 8 * k, 38 + 8 * k), 3, xyz[k])) {
         velk::units::close(iu);
         fail("readbrk__E> not a coordinate in line " + std::to_string(line) + " of " +
              std::string(velk::trimmed(file)) + ": " + std::string(velk::trimmed(rec)));

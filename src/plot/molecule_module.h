@@ -18,6 +18,9 @@ namespace MOLECULE_MODULE {
 // Residue type of a residue name in the plotting program's fixed table
 // (1 ALA ... 20 TYR; ASX 12, GLX 14, UNK 6), 0 for any other name.
 int residue_type(std::string_view name);
+// Residue type of a one-letter code in the same table ("ACDEFGHIKLMNPQRSTVWY"),
+// 0 for any other text.
+int ICHR2INT(std::string_view code);
 // One-letter code of a residue name, "#" outside the 20 standard residues.
 std::string residue_code(std::string_view name);
 // True for a hydrogen atom name ("HB2", "1HB", "2HG1").
