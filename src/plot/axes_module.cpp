@@ -155,7 +155,10 @@ int AXSLBL(float first, float step, int n, int ndec, int major1, int major_every
     if (!MAJOR_TICK(k, major1, major_every)) continue;
     if (m >= static_cast<int>(labels.size()) || m >= MAXTCK) GREVO::STOP("axslbl", "increase MAXTCK");
     std::string s(120, ' ');
-    STRING_ROUTINES::R_STR(v * factor, s, 10, std::max(ndec, -1));
+    // Steps added in single precision can leave a tick meant to be zero a
+    // rounding error below it, which would read "-0.0".
+    const float shown = std::fabs(v) < 1.0e-4f * step ? 0.0f : v;
+    STRING_ROUTINES::R_STR(shown * factor, s, 10, std::max(ndec, -1));
     const std::size_t b = s.find_first_not_of(' ');
     labels[static_cast<std::size_t>(m++)] = std::string(velk::trimmed(s.substr(b == std::string::npos ? s.size() : b))) + sfx;
   }

@@ -5,6 +5,7 @@
 // sizes, a legend entry by 1.69.
 #include "plot/caption_module.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,17 @@ void ERRBAR(float x, float y, float error, int index, int pen, int symbol, int f
   PS_PRIMITIVES::LINE(px, plo, px, phi, pen);
   PS_PRIMITIVES::LINE(px - 0.01f, plo, px + 0.01f, plo, pen);
   PS_PRIMITIVES::LINE(px - 0.01f, phi, px + 0.01f, phi, pen);
-  PS_PRIMITIVES::PS_SYMBOL(px, WPY(y), -1.0f, symbol, font, index);
+  PS_PRIMITIVES::SYMBOL(x, y, symbol, font, index);
+}
+
+void ERRBARS(std::span<const float> x, std::span<const float> y, std::span<const float> error, int n, int pen,
+             int symbol, int font, std::string_view direction, int clippen) {
+  XY_PLOT_MODULE::CLIP_TO_FRAME(clippen);
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    ERRBAR(x[k], y[k], error[k], i, pen, symbol, font, direction);
+  }
+  PS_PRIMITIVES::INITCLIP();
 }
 
 void ACT34() { INITP(CAPX, CAPY, rvar(57), rvar(65), PX0, PY0, PX1, PY1, ivar(48)); }
@@ -146,11 +157,12 @@ void ACT62() {
   TABLE_ROUTINES::COLMN(yc, np, true);
   const std::string dir = svar(62);
   const int pen = ivar(36), symbol = ivar(35), font = ivar(49);
+  auto column = [np](int c) {
+    if (np < 1) return std::span<const float>();
+    return std::span<const float>(TABLE_COMMON::TABLE.column(c), static_cast<std::size_t>(np));
+  };
   TOPGSET("errbars");
-  XY_PLOT_MODULE::CLIP_TO_FRAME(ivar(72));
-  for (int i = 1; i <= np; ++i)
-    ERRBAR(TABLE_COMMON::TABLE(i, xc), TABLE_COMMON::TABLE(i, yc), TABLE_COMMON::TABLE(i, ec), i, pen, symbol, font, dir);
-  PS_PRIMITIVES::INITCLIP();
+  ERRBARS(column(xc), column(yc), column(ec), np, pen, symbol, font, dir, ivar(72));
   TOPGRESTORE("errbars");
 }
 

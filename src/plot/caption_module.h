@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace CAPTION_MODULE {
@@ -33,5 +34,9 @@ void LEGEND(std::array<float, NKIND>& ax, std::array<float, NKIND>& ay, std::str
 // direction text choose its halves; caps at both ends, the symbol at the
 // point.
 void ERRBAR(float x, float y, float error, int index, int pen, int symbol, int font, std::string_view direction);
+// The error bars of n points, clipped to the plot area less half the
+// clip pen's width; point i passes index i.
+void ERRBARS(std::span<const float> x, std::span<const float> y, std::span<const float> error, int n, int pen,
+             int symbol, int font, std::string_view direction, int clippen);
 
 }  // namespace CAPTION_MODULE

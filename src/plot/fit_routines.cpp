@@ -207,9 +207,8 @@ void MRQCOF(Engine& e, std::span<float> A, float& chisq, std::vector<float>& al,
   std::vector<float> dyda(static_cast<std::size_t>(e.nprm));
   for (int i = 1; i <= e.npnt; ++i) {
     const auto x = e.row(i);
-    const float ymod = e.fn(x, e.nx, A, e.nprm);
-    for (int l = 1; l <= e.nprm; ++l)
-      if (e.ia[static_cast<std::size_t>(l - 1)]) dyda[static_cast<std::size_t>(l - 1)] = DFUNC(x, e.nx, A, e.nprm, l, e.fn);
+    float ymod = 0.0f;
+    MODDER(x, e.nx, A, e.nprm, ymod, dyda, e.fn, e.ia);
     const float s = e.sig[static_cast<std::size_t>(i - 1)];
     const float sig2i = 1.0f / (s * s);
     const float dy = e.Y[static_cast<std::size_t>(i - 1)] - ymod;
@@ -766,6 +765,18 @@ void ACT72() {
   for (int i = 1; i <= np; ++i)
     for (int kk = 1; kk <= nx; ++kk)
       TABLE_COMMON::TABLE(i, xcols[static_cast<std::size_t>(kk - 1)]) = W[static_cast<std::size_t>((i - 1) * LDW + (kk - 1))];
+}
+
+void DFUNCM(std::span<const float> x, int nx, std::span<float> A, int nprm, std::span<float> dyda, Model fn,
+            std::span<const int> ia) {
+  for (int i = 1; i <= nprm; ++i)
+    if (ia[static_cast<std::size_t>(i - 1)]) dyda[static_cast<std::size_t>(i - 1)] = DFUNC(x, nx, A, nprm, i, fn);
+}
+
+void MODDER(std::span<const float> x, int nx, std::span<float> A, int nprm, float& y, std::span<float> dyda, Model fn,
+            std::span<const int> ia) {
+  y = fn(x, nx, A, nprm);
+  DFUNCM(x, nx, A, nprm, dyda, fn, ia);
 }
 
 }  // namespace FIT_ROUTINES

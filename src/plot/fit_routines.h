@@ -37,6 +37,15 @@ float FITPOWER(std::span<const float> X, int NX, std::span<const float> A, int N
 float FITNORMAL(std::span<const float> X, int NX, std::span<const float> A, int NPRM);
 float FITPOLY(std::span<const float> X, int NX, std::span<const float> A, int NPRM);
 
+// Derivatives of the model at the point x by the parameters i whose
+// ia(i) is not 0, by central differences (the others are left as they
+// are); A is restored after each step.
+void DFUNCM(std::span<const float> x, int nx, std::span<float> A, int nprm, std::span<float> dyda, Model fn,
+            std::span<const int> ia);
+// The model's value y at x and its derivatives as DFUNCM.
+void MODDER(std::span<const float> x, int nx, std::span<float> A, int nprm, float& y, std::span<float> dyda, Model fn,
+            std::span<const int> ia);
+
 // Checks a fit request; nidx becomes 0 when the list is longer than nprm.
 void CHKPRM(int ninit, int nprm, int& nidx, int nxmodel, int nxgiven);
 

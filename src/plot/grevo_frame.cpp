@@ -80,6 +80,8 @@ void PLOT_MESSAGE(int level, bool force, bool error, int stop, std::string_view 
   velk::end_run(1);
 }
 
+void CMDSPEC() {}
+
 TOP_COMMON::Profile profile() {
   TOP_COMMON::Profile p;
   p.maxact = 12000;

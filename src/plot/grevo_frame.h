@@ -22,6 +22,9 @@ void FINISH();
 const std::string& START_DATE();
 // The banner on unit u.
 void HEAD(int u);
+// The hook for commands of a particular application; grevo has none, so
+// it does nothing and no command calls it.
+void CMDSPEC();
 // The interpreter profile of grevo: its capacities, codes up to 100, its
 // front-ends and hooks.
 TOP_COMMON::Profile profile();

@@ -19,10 +19,15 @@ float WPY(float y) { return SY * y + OY; }
 float WPDX(float dx) { return SX * dx; }
 float WPDY(float dy) { return SY * dy; }
 
+void PLOT2BASE(float x, float y, float& xb, float& yb) {
+  xb = PSX * (PCOS * x - PSIN * y) + PTX;
+  yb = PSY * (PSIN * x + PCOS * y) + PTY;
+}
+
 void UPDBOX(float x, float y) {
   auto& b = PS_COMMON::BBOX;
-  const float X = PSX * (PCOS * x - PSIN * y) + PTX;
-  const float Y = PSY * (PSIN * x + PCOS * y) + PTY;
+  float X = 0.0f, Y = 0.0f;
+  PLOT2BASE(x, y, X, Y);
   b[0] = std::min(b[0], X);
   b[1] = std::min(b[1], Y);
   b[2] = std::max(b[2], X);

@@ -20,6 +20,9 @@ float WPX(float x);
 float WPY(float y);
 float WPDX(float dx);
 float WPDY(float dy);
+// Page point (xb, yb) of a paper point: rotated by the page angle, then
+// scaled and translated onto the page.
+void PLOT2BASE(float x, float y, float& xb, float& yb);
 // Grows the EPS bounding box by the page position of a paper point.
 void UPDBOX(float x, float y);
 // Opens and closes the bracket of one drawing command.

@@ -262,6 +262,23 @@ void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index) {
   ISYMB = symbol;
 }
 
+void POPPUSH(int& count, std::vector<int>& stack, int font, float factor) {
+  float shift = 0.0f;
+  if (++count % 2 == 1) {
+    // Each layout character alternates push and pop, so the stack stays
+    // shallow; the bound guards it all the same.
+    if (static_cast<int>(stack.size()) < MAXSTACK) {
+      stack.push_back(font);
+      shift = factor * FONT_SIZE(font);
+    }
+  } else if (stack.size() > 1) {
+    shift = -factor * FONT_SIZE(stack.back());
+    stack.pop_back();
+  }
+  if (std::fabs(shift) > 1.0e-10f) out("0.0 " + C(shift) + " RM");
+  if (!stack.empty()) SETFONT(stack.back());
+}
+
 void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust) {
   // Step 1: the escaped text.
   if (velk::len_trim(text) == 0) return;
@@ -333,23 +350,9 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
         out(std::string("(") + ch + ") show");
         continue;
       }
-      const float factor = which == 0 ? -0.4f : which == 1 ? 0.5f : 0.0f;
-      float shift = 0.0f;
-      if (++counts[which] % 2 == 1) {
-        const int top = stack.back();
-        const int next = !valid_font(top) ? top : which == 0 ? IFSUB(top) : which == 1 ? IFSUP(top) : IFSWITCH(top);
-        // Each kind alternates push and pop, so the stack stays shallow;
-        // the bound guards it all the same.
-        if (static_cast<int>(stack.size()) < MAXSTACK) {
-          stack.push_back(next);
-          shift = factor * FONT_SIZE(next);
-        }
-      } else if (stack.size() > 1) {
-        shift = -factor * FONT_SIZE(stack.back());
-        stack.pop_back();
-      }
-      if (std::fabs(shift) > 1.0e-10f) out("0.0 " + C(shift) + " RM");
-      SETFONT(stack.back());
+      const int top = stack.back();
+      const int next = !valid_font(top) ? top : which == 0 ? IFSUB(top) : which == 1 ? IFSUP(top) : IFSWITCH(top);
+      POPPUSH(counts[which], stack, next, which == 0 ? -0.4f : which == 1 ? 0.5f : 0.0f);
     }
   }
   // Step 7.
@@ -372,6 +375,22 @@ void CIRCLE(float x, float y, float r, int pen, float grey) {
 
 void SYMBOLC(float x, float y, float grey, int symbol, int font, int index) {
   PS_SYMBOL(PLOT_COORDINATES::WPX(x), PLOT_COORDINATES::WPY(y), grey, symbol, font, index);
+}
+
+void SYMBOL(float x, float y, int symbol, int font, int index) { SYMBOLC(x, y, -1.0f, symbol, font, index); }
+
+void PSYMBOL(std::span<const float> x, std::span<const float> y, int n, int symbol, int font) {
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    SYMBOL(x[k], y[k], symbol, font, i);
+  }
+}
+
+void PS_PSYMBOL(std::span<const float> x, std::span<const float> y, int n, int symbol, int font) {
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    PS_SYMBOL(x[k], y[k], -1.0f, symbol, font, i);
+  }
 }
 
 void PSYMBOLC(std::span<const float> x, std::span<const float> y, std::span<const float> grey, int n, int symbol,

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace PS_PRIMITIVES {
 
@@ -18,6 +19,11 @@ void SETFONT(int font);
 void SETPEN(int pen);
 // The text without the layout characters "^", "_" and "@".
 std::string UNSPEC(std::string_view text);
+// One step of the text layout's font stack: the count of a layout
+// character goes up by one; an odd count pushes font and moves the pen by
+// factor x its size, an even count moves back by factor x the size of the
+// top font and pops; then the top font is selected.
+void POPPUSH(int& count, std::vector<int>& stack, int font, float factor);
 // Size of a font, 0 for a number outside the table.
 float FONT_SIZE(int font);
 
@@ -59,6 +65,12 @@ void PLINE(std::span<const float> x, std::span<const float> y, int n, int pen);
 void PGONE(std::span<const float> x, std::span<const float> y, int n, int pen, float grey);
 void CIRCLE(float x, float y, float r, int pen, float grey);
 void SYMBOLC(float x, float y, float grey, int symbol, int font, int index);
+// A black symbol at a world point.
+void SYMBOL(float x, float y, int symbol, int font, int index);
+// Black symbols at n world points (PSYMBOL) or paper points (PS_PSYMBOL);
+// point i passes index i.
+void PSYMBOL(std::span<const float> x, std::span<const float> y, int n, int symbol, int font);
+void PS_PSYMBOL(std::span<const float> x, std::span<const float> y, int n, int symbol, int font);
 // Symbols at n world points, each in its own grey; point i passes index i.
 void PSYMBOLC(std::span<const float> x, std::span<const float> y, std::span<const float> grey, int n, int symbol,
               int font);

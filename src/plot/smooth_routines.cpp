@@ -195,9 +195,7 @@ void PLOT2(int xc, int yc, int& n, int nout, int pen, int symbol, int font, bool
   std::vector<float> x(cx.begin(), cx.end()), y(cy.begin(), cy.end()), xo, yo;
   if (resample("plot2", x, y, n, nout, xo, yo)) {
     PS_PRIMITIVES::PLINE(xo, yo, nout, pen);
-    for (int i = 0; i < nout; ++i)
-      PS_PRIMITIVES::SYMBOLC(xo[static_cast<std::size_t>(i)], yo[static_cast<std::size_t>(i)], -1.0f, symbol, font,
-                             i + 1);
+    PS_PRIMITIVES::PSYMBOL(xo, yo, nout, symbol, font);
     if (keep) {
       if (nout > MAXPNT) GREVO::STOP("plot2", "not enough space in Table array for a spline");
       store(xc, yc, n, xo, yo);

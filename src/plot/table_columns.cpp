@@ -60,6 +60,13 @@ float RMINA(int np, std::span<const int> columns) {
   return m;
 }
 
+float RMAXA(int np, std::span<const int> columns) {
+  float m = -9.9e20f;
+  for (int c : columns)
+    for (int r = 1; r <= np; ++r) m = std::max(m, TABLE(r, c));
+  return m;
+}
+
 void ACT63() {
   const int sc = ivar(60);
   if (sc < 1) GREVO::STOP("act63", "SELECT_COLUMN < 1");

@@ -14,5 +14,7 @@ void ACT75();
 // Smallest value of the listed columns over rows 1..np; 9.9e20 when there
 // is nothing to scan.
 float RMINA(int np, std::span<const int> columns);
+// Largest value likewise; -9.9e20 when there is nothing to scan.
+float RMAXA(int np, std::span<const int> columns);
 
 }  // namespace TABLE_COLUMNS

@@ -20,6 +20,8 @@
 #include "plot/ps_routines.h"
 #include "plot/table_common.h"
 #include "plot/table_routines.h"
+#include "plot/table_columns.h"
+#include "plot/xy_plot_module.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
@@ -50,20 +52,12 @@ std::vector<Placement> placements() {
   return p;
 }
 
-// Values of a table column over the first np rows.
+// Values of a table column over the first np rows (at most the rows the
+// table holds).
 std::span<const float> column(int c, int np) {
-  if (np < 1 || !TABLE_COMMON::TABLE.allocated()) return {};
+  np = XY_PLOT_MODULE::TABLE_POINTS(np);
+  if (np < 1) return {};
   return {&TABLE_COMMON::TABLE(1, c), static_cast<std::size_t>(np)};
-}
-
-// A widened bound: the minimum moves down (or to 0), the maximum up.
-float widened_min(float lo, float hi) {
-  const float r = hi - lo;
-  return (lo >= 0.0f && lo < 0.05f * r) ? 0.0f : lo - 0.1f * r;
-}
-float widened_max(float lo, float hi) {
-  const float r = hi - lo;
-  return (hi <= 0.0f && hi > -0.05f * r) ? 0.0f : hi + 0.1f * r;
 }
 
 }  // namespace
@@ -95,22 +89,67 @@ void RMINMAXV(std::span<const float> v, float fraction, float& vmin, float& vmax
   vmax = s[static_cast<std::size_t>(n - k)];
 }
 
+float RMINV(std::span<const float> v, int n) {
+  float m = 9.9e20f;
+  for (int i = 0; i < n; ++i) m = std::min(m, v[static_cast<std::size_t>(i)]);
+  return m;
+}
+
+float RMAXV(std::span<const float> v, int n) {
+  float m = -9.9e20f;
+  for (int i = 0; i < n; ++i) m = std::max(m, v[static_cast<std::size_t>(i)]);
+  return m;
+}
+
+float RMIN(std::span<const float> a, int rows, int columns, int ld) {
+  float m = 9.9e20f;
+  for (int j = 0; j < columns; ++j) m = std::min(m, RMINV(a.subspan(static_cast<std::size_t>(j * ld)), rows));
+  return m;
+}
+
+float RMAX(std::span<const float> a, int rows, int columns, int ld) {
+  float m = -9.9e20f;
+  for (int j = 0; j < columns; ++j) m = std::max(m, RMAXV(a.subspan(static_cast<std::size_t>(j * ld)), rows));
+  return m;
+}
+
+void RMINMAXA(int np, std::span<const int> columns, float fraction, float& vmin, float& vmax) {
+  vmin = 9.9e20f, vmax = -9.9e20f;
+  for (int c : columns) {
+    const auto v = column(c, np);
+    if (v.empty()) continue;
+    float a = 0.0f, b = 0.0f;
+    RMINMAXV(v, fraction, a, b);
+    vmin = std::min(vmin, a), vmax = std::max(vmax, b);
+  }
+}
+
+float EXTNDM(float vmin, float vmax, float f) {
+  const float r = vmax - vmin;
+  return (vmin >= 0.0f && vmin < 0.05f * r) ? 0.0f : vmin - f * r;
+}
+
+float EXTNDP(float vmin, float vmax, float f) {
+  const float r = vmax - vmin;
+  return (vmax <= 0.0f && vmax > -0.05f * r) ? 0.0f : vmax + f * r;
+}
+
+void INSVEC(std::vector<int>& v, int position, int length, int value) {
+  if (static_cast<int>(v.size()) < length + 1) v.resize(static_cast<std::size_t>(length + 1));
+  for (int i = length; i >= position; --i) v[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i - 1)];
+  v[static_cast<std::size_t>(position - 1)] = value;
+}
+
 void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, float fraction, float& xmin,
             float& ymin, float& xmax, float& ymax) {
   // Extremes over the listed columns, trimmed when the fraction is defined.
   auto extremes = [&](std::span<const int> cols, float& lo, float& hi) {
-    lo = 9.9e20f, hi = -9.9e20f;
-    for (int c : cols) {
-      const auto v = column(c, np);
-      if (v.empty()) continue;
-      float a = 0.0f, b = 0.0f;
-      if (!DEFLT(fraction)) {
-        RMINMAXV(v, fraction, a, b);
-      } else {
-        a = *std::min_element(v.begin(), v.end());
-        b = *std::max_element(v.begin(), v.end());
-      }
-      lo = std::min(lo, a), hi = std::max(hi, b);
+    if (!DEFLT(fraction)) {
+      RMINMAXA(np, cols, fraction, lo, hi);
+    } else {
+      const int rows = XY_PLOT_MODULE::TABLE_POINTS(np);
+      lo = TABLE_COLUMNS::RMINA(rows, cols);
+      hi = TABLE_COLUMNS::RMAXA(rows, cols);
     }
   };
   float xl, xh, yl, yh;
@@ -126,10 +165,10 @@ void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, floa
   if (uy1) ymax = yh;
   // Widening in the order XMIN, XMAX, YMIN, YMAX, each from the current
   // bounds (so XMAX uses the widened XMIN).
-  if (ux0) xmin = widened_min(xmin, xmax);
-  if (ux1) xmax = widened_max(xmin, xmax);
-  if (uy0) ymin = widened_min(ymin, ymax);
-  if (uy1) ymax = widened_max(ymin, ymax);
+  if (ux0) xmin = EXTNDM(xmin, xmax, 0.1f);
+  if (ux1) xmax = EXTNDP(xmin, xmax, 0.1f);
+  if (uy0) ymin = EXTNDM(ymin, ymax, 0.1f);
+  if (uy1) ymax = EXTNDP(ymin, ymax, 0.1f);
 }
 
 // The displayed atoms of the molecule as the table: x and y (projected
@@ -185,26 +224,29 @@ void ACT35() {
   PX0 = 0.0f, PY0 = 0.0f, PX1 = 1.0f, PY1 = (place[3] - place[1]) / (place[2] - place[0]);
 
   // Step 5 and WORLD step 1: the listed columns and the default window.
-  const int nx = ivar(46, 1), ny = ivar(46, 2);
-  std::vector<int> xcols, ycols;
-  for (int i = 1; i <= nx; ++i) xcols.push_back(ivar(47, i));
-  for (int i = nx + 1; i <= nx + ny; ++i) ycols.push_back(ivar(47, i));
-  if (xcols.empty()) xcols.push_back(xc);
-  if (ycols.empty()) ycols.push_back(yc);
-  for (std::vector<int>* cols : {&xcols, &ycols})
-    for (int& c : *cols)
-      if (c < 1 || c > TABLE_COMMON::NCLM)
-        GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
+  int nx = std::max(ivar(46, 1), 0), ny = std::max(ivar(46, 2), 0);
+  std::vector<int> list;
+  for (int i = 1; i <= nx + ny; ++i) list.push_back(ivar(47, i));
+  // No x column listed: the x column goes in front; no y column: the y
+  // column follows the x columns.
+  if (nx == 0) INSVEC(list, 1, static_cast<int>(list.size()), xc), nx = 1;
+  if (ny == 0) list.resize(static_cast<std::size_t>(nx)), list.push_back(yc), ny = 1;
+  const std::span<const int> all(list);
+  const auto xcols = all.first(static_cast<std::size_t>(nx)), ycols = all.subspan(static_cast<std::size_t>(nx), static_cast<std::size_t>(ny));
+  for (int c : list)
+    if (c < 1 || c > TABLE_COMMON::NCLM)
+      GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
   float xmin = rvar(32, 1), ymin = rvar(32, 2), xmax = rvar(32, 3), ymax = rvar(32, 4);
   if (molecule) {
     // Each undefined bound from the atoms' extremes, without widening.
     const auto xs = column(1, np), ys = column(2, np);
     auto bound = [](std::span<const float> v, float& b, bool hi) {
       if (!DEFLT(b)) return;
-      if (v.empty())
+      const int n = static_cast<int>(v.size());
+      if (n == 0)
         b = hi ? 1.0f : 0.0f;
       else
-        b = hi ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
+        b = hi ? RMAXV(v, n) : RMINV(v, n);
     };
     bound(xs, xmin, false), bound(xs, xmax, true), bound(ys, ymin, false), bound(ys, ymax, true);
   } else {

@@ -39,7 +39,19 @@ std::span<const float> column(int c, int np) {
   return {TABLE_COMMON::TABLE.column(c), static_cast<std::size_t>(np)};
 }
 
+// Bar number of x for bars of width dx from start: truncation toward zero
+// plus one, kept within 1 to nbars (a value that is not a number lands in
+// bar 1).
+int bar_number(float x, float start, float dx, int nbars) {
+  const float b = std::trunc((x - start) / dx) + 1.0f;
+  return b >= 1.0f ? std::max(1, static_cast<int>(std::min(b, static_cast<float>(nbars)))) : 1;
+}
+
 }  // namespace
+
+int INDHST(float x, int nbars, float x0, float dx) { return bar_number(x, x0 - 0.5f * dx, dx, nbars); }
+
+int INDHST2(float x, int nbars, float x0, float dx) { return bar_number(x, x0 + 0.5f * dx, dx, nbars); }
 
 int TABLE_POINTS(int np) {
   if (!TABLE_COMMON::TABLE.allocated()) return 0;

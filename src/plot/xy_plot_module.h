@@ -17,6 +17,10 @@ void ACT65();
 // Paper window shrunk on every side by half the line width of the pen,
 // set as the clipping path (shared by every command that draws data).
 void CLIP_TO_FRAME(int pen);
+// Bar number (1 to nbars) of a value x for bars of width dx: INDHST with
+// bar 1 centred on x0, INDHST2 with bar 1 starting at x0 + dx/2.
+int INDHST(float x, int nbars, float x0, float dx);
+int INDHST2(float x, int nbars, float x0, float dx);
 // Number of rows of the table that a point count may read: the count,
 // at most the rows the table holds.
 int TABLE_POINTS(int np);

@@ -7,6 +7,7 @@
 # extents that gs's bbox device finds lie inside the declared box.
 #
 # usage: run_grevo_test.sh <grevo> <library dir> <case.top> <case.expect>
+#                          [<velk7v7> <libraries file>]
 #
 # Directives of the .expect file (one per line; "#" lines are comments):
 #   args: WORDS       command-line arguments (default: the script's name)
@@ -14,6 +15,8 @@
 #   include: FILE     copy FILE (next to the script) into the directory too
 #   packed: FILE ||| NAME  gzip FILE (next to the script) into NAME
 #   nolib             run with LIB_GREVO unset
+#   velk: SCRIPT      first run SCRIPT (next to the case) through velk7v7 in
+#                     the directory; it must end with status 0
 #   exit: N           expected exit status
 #   logfile: NAME     file whose lines are checked (default: <job>.log)
 #   log: ERE / nolog: ERE / log-count: N ERE
@@ -26,11 +29,12 @@
 #   pages: NAME N     Ghostscript renders N pages of NAME (when installed)
 set -u
 prog=$(realpath "$1") lib=$(realpath "$2") script=$(realpath "$3") expect=$(realpath "$4")
+velk=${5:+$(realpath "$5")} libs=${6:+$(realpath "$6")}
 [ -f "$expect" ] || { echo "FAIL: no file $expect"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-name=$(basename "$script") args=() have_args=0 logfile= nolib=0
+name=$(basename "$script") args=() have_args=0 logfile= nolib=0 velk_scripts=()
 while IFS= read -r line; do
   case $line in
     copy-as:*) name=$(echo "${line#copy-as:}" | xargs) ;;
@@ -40,6 +44,7 @@ while IFS= read -r line; do
     packed:*) spec=${line#packed: }; f=${spec%% ||| *}; to=${spec#* ||| }
               gzip -c "$(dirname "$script")/$f" > "$work/$to" ;;
     nolib) nolib=1 ;;
+    velk:*) f=$(echo "${line#velk:}" | xargs); cp "$(dirname "$script")/$f" "$work/$f"; velk_scripts+=("$f") ;;
     logfile:*) logfile=$(echo "${line#logfile:}" | xargs) ;;
   esac
 done < "$expect"
@@ -48,6 +53,16 @@ cp "$script" "$work/$name"
 [ $have_args = 1 ] || args=("$name")
 
 cd "$work"
+# Files made by the main program for the plot.  The libraries file names
+# its files relative to ${VELK_LIB}.
+for f in "${velk_scripts[@]}"; do
+  [ -n "$velk" ] || { echo "FAIL: $f needs velk7v7, which was not given"; exit 1; }
+  LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") "$velk" "$f" > velk.out 2>&1
+  vs=$?
+  if [ $vs != 0 ]; then
+    echo "FAIL: velk7v7 $f ends with status $vs"; tail -20 "${f%.top}.log" velk.out 2>/dev/null; exit 1
+  fi
+done
 if [ $nolib = 1 ]; then
   env -u LIB_GREVO "$prog" "${args[@]}" > stdout.txt 2> stderr.txt
 else

@@ -87,6 +87,8 @@ TEST(PlotTicks, Labels) {
   // Negative decimals round to the nearest whole number.
   EXPECT_EQ(labels(-1.6f, 1.0f, 2, -5, 1, 1, 1.0f, false), (V{"-2", "-1"}));
   EXPECT_TRUE(labels(5.0f, 1.0f, 0, -1, 1, 2, 1.0f, false).empty());
+  // Ticks from -0.4 by 0.1 reach zero a rounding error below it: "0.0".
+  EXPECT_EQ(labels(-0.4f, 0.1f, 9, 1, 1, 2, 1.0f, false), (V{"-0.4", "-0.2", "0.0", "0.2", "0.4"}));
 }
 
 TEST(PlotTicksDeathTest, MoreLabelsThanRoomStop) {

@@ -109,4 +109,27 @@ TEST(PlotFit, GridEvaluation) {
   EXPECT_EQ(y, (std::vector<float>{1.0f, 3.0f, 5.0f, 7.0f}));
 }
 
+TEST(PlotFit, ValueAndDerivativesOfTheVariedParameters) {
+  // y = 1 + 2x + 3x^2 at x = 2: 17; dy/da1 = 1, dy/da2 = x, dy/da3 = x^2.
+  // Parameter 2 is held: its slot keeps what the caller put there, and
+  // every parameter is back at its value afterwards.
+  std::vector<float> a{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  const std::vector<int> ia{1, 0, 1, 0, 0, 0, 0};
+  std::vector<float> dyda(7, -7.0f);
+  const float x[] = {2.0f};
+  float y = 0.0f;
+  FIT_ROUTINES::MODDER(x, 1, a, 7, y, dyda, FIT_ROUTINES::FITPOLY, ia);
+  EXPECT_FLOAT_EQ(y, 17.0f);
+  EXPECT_NEAR(dyda[0], 1.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(dyda[1], -7.0f);
+  EXPECT_NEAR(dyda[2], 4.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(dyda[3], -7.0f);
+  EXPECT_EQ(a, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+  // A parameter at zero gets a fixed step and still its derivative.
+  std::vector<int> all(7, 1);
+  FIT_ROUTINES::DFUNCM(x, 1, a, 7, dyda, FIT_ROUTINES::FITPOLY, all);
+  EXPECT_NEAR(dyda[1], 2.0f, 1e-3f);
+  EXPECT_NEAR(dyda[6], 64.0f, 0.05f);
+}
+
 }  // namespace

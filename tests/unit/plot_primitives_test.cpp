@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "plot/plot_coordinates.h"
 #include "plot/ps_common.h"
 #include "plot/ps_primitives.h"
 #include "plot/ps_routines.h"
@@ -110,6 +111,48 @@ TEST_F(PlotPrimitives, TextIsEscapedAndLaidOut) {
   std::vector<std::string> rest(v.begin() + 4, v.end());
   EXPECT_EQ(rest, (std::vector<std::string>{"(E) show", "(=) show", "(m) show", "(c) show", "0.0 0.03 RM", "F3",
                                             "(2) show", "0.0 -0.03 RM", "F1"}));
+}
+
+TEST_F(PlotPrimitives, SymbolArraysPassEachPointsIndexInBlack) {
+  // World x = 2 * x + 1, y = y: the world forms convert, the paper form
+  // does not.
+  PLOT_COORDINATES::SX = 2.0f, PLOT_COORDINATES::OX = 1.0f, PLOT_COORDINATES::SY = 1.0f, PLOT_COORDINATES::OY = 0.0f;
+  const std::vector<float> x{1.0f, 2.0f}, y{0.5f, 0.25f};
+  PS_PRIMITIVES::PSYMBOL(x, y, 2, -1, 1);
+  PS_PRIMITIVES::PS_PSYMBOL(x, y, 2, 1, 1);
+  const auto v = drawn();
+  PLOT_COORDINATES::SX = PLOT_COORDINATES::OX = PLOT_COORDINATES::SY = 0.0f;
+  std::vector<std::string> starts, labels, translations, colours;
+  for (const auto& l : v) {
+    if (l.ends_with(" M2")) starts.push_back(l);
+    if (l.ends_with(") dup")) labels.push_back(l);
+    if (l.ends_with(" translate")) translations.push_back(l);
+    if (l.starts_with("/H ")) colours.push_back(l);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"(1) dup", "(2) dup"}));
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_TRUE(starts[0].starts_with("3.0 ")) << starts[0];
+  EXPECT_TRUE(starts[1].starts_with("5.0 ")) << starts[1];
+  EXPECT_EQ(translations, (std::vector<std::string>{"1.0 0.5 translate", "2.0 0.25 translate"}));
+  EXPECT_EQ(colours, (std::vector<std::string>(2, "/H 0 def /S 0 def /B 0 def")));
+}
+
+TEST_F(PlotPrimitives, FontStackStepPushesOnOddCountsAndPopsOnEven) {
+  std::vector<int> stack{1};
+  int count = 0;
+  PS_PRIMITIVES::POPPUSH(count, stack, 3, 0.5f);   // push F3, up half its size
+  EXPECT_EQ(stack, (std::vector<int>{1, 3}));
+  PS_PRIMITIVES::POPPUSH(count, stack, 3, 0.5f);   // back down by half the top font's size
+  EXPECT_EQ(stack, (std::vector<int>{1}));
+  PS_PRIMITIVES::POPPUSH(count, stack, 2, 0.0f);   // a font switch moves nothing
+  EXPECT_EQ(count, 3);
+  // A full stack takes no further level and writes no shift.
+  std::vector<int> full(50, 1);
+  int odd = 0;
+  PS_PRIMITIVES::POPPUSH(odd, full, 3, -0.4f);
+  EXPECT_EQ(full.size(), 50u);
+  const auto v = drawn();
+  EXPECT_EQ(v, (std::vector<std::string>{"0.0 0.03 RM", "F3", "0.0 -0.03 RM", "F1", "F2", "F1"}));
 }
 
 }  // namespace
