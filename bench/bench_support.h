@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "commands/read_topology_module.h"
 #include "definitions/charmm_constants.h"
@@ -81,22 +83,35 @@ inline double cpu_seconds() {
 }
 
 // Runs a peer written in Python (code, with the file as its one argument)
-// under /usr/bin/python3 and returns the one number it prints: its
-// processor time [s], or a negative value when the peer is not installed or
-// fails.
-inline double python_seconds(const char* code, const std::string& file) {
+// under /usr/bin/python3 and returns the numbers it prints (its processor
+// times [s]), or an empty list when the peer is not installed or fails.
+inline std::vector<double> python_numbers(const char* code, const std::string& file) {
   char tmpl[] = "/tmp/velk_bench_peer_XXXXXX";
   const int fd = mkstemp(tmpl);
-  if (fd < 0) return -1.0;
+  if (fd < 0) return {};
   const int rc = velk::process::run({"/usr/bin/python3", "-c", code, file}, fd);
   close(fd);
-  double s = -1.0;
+  std::vector<double> v;
   if (rc == 0) {
     std::ifstream in(tmpl);
-    if (!(in >> s)) s = -1.0;
+    for (double s; in >> s;) v.push_back(s);
   }
   std::remove(tmpl);
-  return s;
+  return v;
+}
+
+// The one number a Python peer prints, or a negative value without it.
+inline double python_seconds(const char* code, const std::string& file) {
+  const std::vector<double> v = python_numbers(code, file);
+  return v.size() == 1 ? v[0] : -1.0;
+}
+
+// The median of a list of timings (the list is reordered).
+inline double median(std::vector<double>& v) {
+  if (v.empty()) return 0.0;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
 }
 
 }  // namespace velk_bench

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <string>
@@ -171,26 +172,40 @@ std::string plain_file(const RealFile& f) {
 
 using velk_bench::cpu_seconds;
 
-// gemmi's mean processor time [s] for one read of the file (read_structure,
-// timed in its own process over 20 reads), or a negative value without
-// gemmi.  Processor time on both sides keeps the ratio fair on a busy host.
-double gemmi_seconds(const std::string& file) {
-  static const char* code =
+// Timings of one read taken this many times on each side; the minimum and
+// the median of the samples are compared, so that a busy host (another
+// process taking the core for part of one read) does not move the ratio.
+constexpr int kSamples = 41;
+
+// gemmi's processor times [s] for one read of the file (read_structure, one
+// warm-up read, then kSamples reads each timed on its own, in its own
+// process): minimum and median; empty without gemmi.  Processor time on
+// both sides keeps the ratio fair on a busy host.
+std::vector<double> gemmi_seconds(const std::string& file) {
+  static const std::string code =
       "import sys, time\n"
       "try:\n"
       "    import gemmi\n"
       "except ImportError:\n"
-      "    print(-1); sys.exit(0)\n"
+      "    sys.exit(0)\n"
       "gemmi.read_structure(sys.argv[1])\n"
-      "t = time.process_time()\n"
-      "for _ in range(20): gemmi.read_structure(sys.argv[1])\n"
-      "print((time.process_time() - t) / 20)\n";
-  return velk_bench::python_seconds(code, file);
+      "s = []\n"
+      "for _ in range(" + std::to_string(kSamples) + "):\n"
+      "    t = time.process_time()\n"
+      "    gemmi.read_structure(sys.argv[1])\n"
+      "    s.append(time.process_time() - t)\n"
+      "s.sort()\n"
+      "print(s[0], s[len(s) // 2])\n";
+  std::vector<double> v = velk_bench::python_numbers(code.c_str(), file);
+  if (v.size() != 2) v.clear();
+  return v;
 }
 
 // Both passes of read_model with the allocation between them, into the
-// shared model arrays; the counters give gemmi's time for the same file and
-// the ratio of ours to it (below 1: faster than gemmi).
+// shared model arrays, kSamples times after one warm-up read (the file then
+// comes from the page cache on both sides); the counters give the minimum
+// and median per read on both sides and their ratios (below 1: faster than
+// gemmi).
 void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   setup_run();
   const std::string file = plain_file(*f);
@@ -210,27 +225,39 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
                                   IRESS1, IRESS2, MOST_CONSTANTS::MAXSEG, NSEGM, IATMS2, counting, &PROTTYPMOD,
                                   &NAMEMOD, &SOURCEMOD, &RESOLMOD, &RFACTRMOD);
   };
-  double total = 0.0;
-  for (auto _ : state) {
-    const double t0 = cpu_seconds();
+  auto whole_read = [&] {
     // A fresh start each time: the arrays grow from their first size
     // (all-atom model, 20 atoms per residue).
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f, 1, {});
     read(true);
     ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f, 1, {});
     read(false);
-    total += cpu_seconds() - t0;
     benchmark::DoNotOptimize(X.data());
+  };
+  std::vector<double> samples;
+  for (auto _ : state) {
+    whole_read();
+    samples.clear();
+    for (int i = 0; i < kSamples; ++i) {
+      const double t0 = cpu_seconds();
+      whole_read();
+      samples.push_back(cpu_seconds() - t0);
+    }
   }
   state.counters["atoms"] = NATM;
-  const double ours = total / static_cast<double>(state.iterations());
-  const double peer = gemmi_seconds(file);
-  if (peer > 0.0) {
-    state.counters["gemmi_ms"] = peer * 1e3;
-    state.counters["ours/gemmi"] = ours / peer;
+  const double ours_min = *std::min_element(samples.begin(), samples.end());
+  const double ours_med = velk_bench::median(samples);
+  state.counters["min_ms"] = ours_min * 1e3;
+  state.counters["median_ms"] = ours_med * 1e3;
+  const std::vector<double> peer = gemmi_seconds(file);
+  if (!peer.empty() && peer[0] > 0.0) {
+    state.counters["gemmi_min_ms"] = peer[0] * 1e3;
+    state.counters["gemmi_median_ms"] = peer[1] * 1e3;
+    state.counters["ours/gemmi_min"] = ours_min / peer[0];
+    state.counters["ours/gemmi_median"] = ours_med / peer[1];
   }
 }
-BENCHMARK_CAPTURE(BM_ReadModelRealFile, 1tii, &kRealFiles[0])->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadModelRealFile, 3v2u, &kRealFiles[1])->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadModelRealFile, 1tii, &kRealFiles[0])->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ReadModelRealFile, 3v2u, &kRealFiles[1])->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
