@@ -764,7 +764,7 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
   // the earlier entry; a code the file lacks (or a blank one) is reported
   // and dropped, so that no entry keeps the columns of an earlier alignment.
   const int nreq = std::min(ALLOC_ROUTINES::GETDIM1STRVARS(codes), maxseq);
-  std::vector<bool> drop(static_cast<std::size_t>(std::max(nreq, 0)) + 1, false);
+  std::vector<char> drop(static_cast<std::size_t>(std::max(nreq, 0)) + 1, false);
   for (int i = first; i <= nreq; ++i) {
     if (CODEIN[static_cast<std::size_t>(i - 1)]) continue;
     const std::string code = ALLOC_ROUTINES::GET1STRVARS(codes, i);

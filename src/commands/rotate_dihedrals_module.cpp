@@ -136,7 +136,7 @@ void MOVIND(int a, int b, std::vector<int>& moved, int NATM, std::span<const int
             std::span<const int> IRESATM, int ldc) {
   moved.clear();
   if (a < 1 || a > NATM || b < 1 || b > NATM) return;
-  std::vector<bool> seen(static_cast<std::size_t>(NATM) + 1, false);
+  std::vector<char> seen(static_cast<std::size_t>(NATM) + 1, false);
   seen[static_cast<std::size_t>(a)] = seen[static_cast<std::size_t>(b)] = true;
   std::deque<int> queue{b};
   while (!queue.empty()) {

@@ -247,7 +247,7 @@ void DEFSS(std::span<int> ISS, int NRES, std::span<const float> DSTSS, std::span
   // whose length the ideal matrices cannot hold (below 3 or above MDIM) is
   // left out with a warning.
   int lmax = 0;
-  std::vector<bool> usable(static_cast<std::size_t>(std::max(NSSTYP, 0)), true);
+  std::vector<char> usable(static_cast<std::size_t>(std::max(NSSTYP, 0)), true);
   for (int u = 1; u <= NSSTYP; ++u) {
     const int l = NRESSS[u - 1];
     if (l < 3 || l > MDIM) {

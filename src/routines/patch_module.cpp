@@ -495,7 +495,7 @@ void PATMDEL(std::span<const int> residues, int t, int old_natm, std::vector<int
   // 3. Reordering of every per-atom array.
   renumber_atom_arrays(map, new_natm);
   // 4. First atoms; a residue left without atoms starts where the next one does.
-  std::vector<bool> has(static_cast<std::size_t>(M::NRES + 1), false);
+  std::vector<char> has(static_cast<std::size_t>(M::NRES + 1), false);
   for (int i = 1; i <= new_natm; ++i) {
     const int r = M::IRESATM(i);
     if (r >= 1 && r <= M::NRES) has[static_cast<std::size_t>(r)] = true;
@@ -519,7 +519,7 @@ void renumber_atom_arrays(std::span<const int> map, int new_natm) {
   ISORT(M::NATNGH, map, new_natm);
   if (M::PICATM.allocated()) {
     for (int s = 1; s <= M::PICATM.extent(2); ++s) {
-      std::vector<bool> w(static_cast<std::size_t>(new_natm), false);
+      std::vector<char> w(static_cast<std::size_t>(new_natm), false);
       for (int i = 1; i <= std::min(M::NATM, M::PICATM.extent(1)); ++i) {
         const int k = map[static_cast<std::size_t>(i - 1)];
         if (k >= 1) w[static_cast<std::size_t>(k - 1)] = M::PICATM(i, s);
@@ -544,7 +544,7 @@ void PFEATDEL(std::span<const int> residues, std::span<const int> map, int nat, 
               int& count, const velk::FArray<std::string, 3>& del, int ndel, int t) {
   for (int e = 1; e <= count; ++e)
     for (int a = 1; a <= nat; ++a) list(a, e) = NEWIND(list(a, e), map);
-  std::vector<bool> drop(static_cast<std::size_t>(count + 1), false);
+  std::vector<char> drop(static_cast<std::size_t>(count + 1), false);
   for (int k = 1; k <= std::min(ndel, del.extent(2)); ++k) {
     const std::vector<std::string> refs = refs_of(del, nat, k, t);
     int atoms[4] = {0, 0, 0, 0};

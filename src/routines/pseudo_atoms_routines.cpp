@@ -240,18 +240,18 @@ void PSEUDO(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM
   };
 
   // The selected pseudo atoms, with the blocks of the gradient pass.
-  std::vector<bool> done(std::max(NPSEUDO, 0) + 1, false);
+  std::vector<char> done(static_cast<std::size_t>(std::max(NPSEUDO, 0) + 1), 0);
   for (int k = NATMS + 1; k <= NATMSP; ++k) {
     const int p = INDATS[k - 1] - NATM;
     if (p < 1 || p > NPSEUDO) continue;
     if (NPSDSV + 20 > MPSDSV)
       IO_ROUTINES::WRTMSG(223, "pseudo", {.I1 = NPSDSV + 20, .I2 = MPSDSV, .S1 = "MPSDSV"});
     place(p, true);
-    done[p] = true;
+    done[static_cast<std::size_t>(p)] = 1;
   }
   // Every other pseudo atom too: a selected restraint may name it.
   for (int p = 1; p <= NPSEUDO; ++p)
-    if (!done[p]) place(p, false);
+    if (!done[static_cast<std::size_t>(p)]) place(p, false);
 }
 
 void PMATRICES(float A, float C, float SX, float SY, float SZ, float SLEN, std::span<float> M1,
