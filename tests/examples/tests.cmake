@@ -11,7 +11,8 @@ if(TARGET velk7v7 AND TARGET grevo)
            "cytc3.ali:^>P1;d1lfma" d1crj.fit d2pcbb.fit d1lfma.fit "cytc3_rms.mat:^ +3$"
            cytc3_seq.mat cytc3.var "align_cytc.log:Weighted pair-group average clustering")
   add_test(NAME example.search_cytc COMMAND ${VELK_EXAMPLE_CHECK} search_cytc
-           "seqsearch.dat:^ +1 cytc_targe d2pcbb" search_top.ali)
+           "seqsearch.dat:^ +[1-4] cytc_targe d2pcbb" "seqdb.grp:^d1cih : d1cih d1crj"
+           "search_hits.ali:^>P1;d1crj")
   add_test(NAME example.analyse_cytc COMMAND ${VELK_EXAMPLE_CHECK} analyse_cytc
            "d1crj.psa:^ACCESS" d1crj.sol d1crj.ngh d1crj.dih d1crj.ssm
            "analyse_cytc.log:Protein volume")
