@@ -13,6 +13,7 @@
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/read_restyp_lib_module.h"
+#include "sequence_store_fixture.h"
 
 namespace {
 
@@ -202,29 +203,9 @@ TEST_F(SeqFilter, IdentityAndLimits) {
 }
 
 // A store of chains given as code vectors.
-struct Chains {
-  velk::FArray<int, 1> ISEQDB, NSEQDB;
-  velk::FArray<std::int8_t, 1> SEQDB;
-  velk::FArray<float, 1> RESOLDB;
-  std::vector<std::string> codes;
-  Chains(const std::vector<std::vector<std::int8_t>>& seqs, const std::vector<float>& resol) {
-    const int n = static_cast<int>(seqs.size());
-    int total = 0;
-    for (const auto& s : seqs) total += static_cast<int>(s.size());
-    ISEQDB.resize1(1, n, false);
-    NSEQDB.resize1(1, n, false);
-    RESOLDB.resize1(1, n, false);
-    SEQDB.resize1(1, std::max(total, 1), false);
-    int at = 1;
-    for (int i = 1; i <= n; ++i) {
-      const auto& s = seqs[static_cast<std::size_t>(i - 1)];
-      ISEQDB(i) = at;
-      NSEQDB(i) = static_cast<int>(s.size());
-      RESOLDB(i) = resol[static_cast<std::size_t>(i - 1)];
-      for (std::int8_t c : s) SEQDB(at++) = c;
-      codes.push_back("c" + std::to_string(i));
-    }
-  }
+struct Chains : SequenceStore {
+  Chains(const std::vector<std::vector<std::int8_t>>& seqs, const std::vector<float>& resol)
+      : SequenceStore(seqs, resol, "c") {}
 };
 
 std::vector<std::int8_t> random_chain(std::mt19937& rng, int n) {

@@ -16,6 +16,7 @@
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
+#include "sequence_store_fixture.h"
 
 namespace {
 
@@ -153,26 +154,8 @@ TEST_F(SequenceSearch, WindowMeanAndSpreadLeaveTheMiddleAndTheOutsideOut) {
 // ---------------------------------------------------------------------------
 // A relative planted among random chains
 
-struct Database {
-  velk::FArray<int, 1> ISEQDB, NSEQDB;
-  velk::FArray<std::int8_t, 1> SEQDB;
-  std::vector<std::string> codes;
-  explicit Database(const std::vector<std::vector<int>>& seqs) {
-    const int n = static_cast<int>(seqs.size());
-    int total = 0;
-    for (const auto& s : seqs) total += static_cast<int>(s.size());
-    ISEQDB.resize1(1, n, false);
-    NSEQDB.resize1(1, n, false);
-    SEQDB.resize1(1, std::max(total, 1), false);
-    int at = 1;
-    for (int i = 1; i <= n; ++i) {
-      const auto& s = seqs[static_cast<std::size_t>(i - 1)];
-      ISEQDB(i) = at;
-      NSEQDB(i) = static_cast<int>(s.size());
-      for (int c : s) SEQDB(at++) = static_cast<std::int8_t>(c);
-      codes.push_back("r" + std::to_string(i));
-    }
-  }
+struct Database : SequenceStore {
+  explicit Database(const std::vector<std::vector<int>>& seqs) : SequenceStore(seqs, {}, "r") {}
 };
 
 TEST_F(SequenceSearch, PlantedRelativeRanksFirstAndTheRestStayBelowTheCut) {
