@@ -155,7 +155,9 @@ TEST(ZalignGroups, PairAlignmentSpreadOverTheMembers) {
 
 TEST(ZalignExternalMatrix, RowsOverRecordsAndSizesThatMustMatch) {
   const auto dir = std::filesystem::temp_directory_path();
-  const std::string good = (dir / "zalign_ext_good.mat").string(), bad = (dir / "zalign_ext_bad.mat").string();
+  const std::string id = std::to_string(getpid());
+  const std::string good = (dir / ("zalign_ext_good_" + id + ".mat")).string(),
+                    bad = (dir / ("zalign_ext_bad_" + id + ".mat")).string();
   std::ofstream(good) << "2, 3\n1.0 2.0\n3.0\n4 5 6\n";
   std::ofstream(bad) << "3 3\n1 2 3\n4 5 6\n7 8 9\n";
   velk_test::CaptureUnit6 log;
