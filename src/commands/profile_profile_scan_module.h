@@ -57,7 +57,7 @@ float CORRCOEFF(std::span<const std::int16_t> x, float xmean, std::span<const st
 // Local alignment of two profiles through their scoring matrices.  A mean
 // cell score S + ioffset above 0, or a profile without positions, gives
 // message 251 with score 0 and no pairs.  IALN1/IALN2 (room maxaln) get the
-// pairs in forward order when trace is true, 0 standing for a gap.
+// pairs in forward order when trace is true, 0 marking a gap.
 void PROFILE_PROFILE_ALN(int n1, const velk::FArray<std::int16_t, 2>& PSSM1, int n2,
                          const velk::FArray<std::int16_t, 2>& PSSM2, int nrr, int ncol, int igap1, int igap2,
                          int ioffset, int maxaln, bool trace, velk::FArray<int, 1>& IALN1,
