@@ -283,6 +283,14 @@ void DENDROGRAM(int IUNIT, int IOUT, std::string_view FNAME, float CUT) {
         line.size() > kCodeLen ? std::string_view(line).substr(kCodeLen) : std::string_view();
     int ierr = 0;
     STRING_ROUTINES::STR_RN(rest, std::span<float>(dista.column(i), static_cast<std::size_t>(N)), N, ierr);
+    // A distance beyond single precision would be joined as if it were a
+    // number and give a tree that means nothing.
+    for (int j = 1; j <= N; ++j) {
+      if (std::isfinite(dista(j, i))) continue;
+      velk::units::close(IUNIT);
+      IO_ROUTINES::WRTMSG(784, tag, {.I1 = i, .I2 = j, .S1 = velk::trimmed(FNAME)});
+      return;
+    }
   }
   // 4. Done with the file.
   velk::units::close(IUNIT);

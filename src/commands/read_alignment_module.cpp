@@ -12,6 +12,8 @@
 #include "commands/read_alignment_module.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "definitions/residues_common.h"
@@ -269,6 +271,8 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
 
   std::string line;
   bool pending = false;  // FASTA: line holds the next entry's ">" line
+  int entry_no = 0;      // entries of the file met by this call
+  std::unordered_map<std::string, int> stored_codes;  // code -> its first entry
   for (;;) {
     // 3. Look for an entry.
     if (!pending) {
@@ -305,12 +309,20 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
       code = left_adjusted(line.substr(4));
     }
     code = std::string(velk::trimmed(velk::fit(code, kCodeLength)));
+    ++entry_no;
     int k = position(code);
     if (k > maxseq && !counting) {
       IO_ROUTINES::WRTMSG(223, tag, {.I1 = k, .I2 = MAXSEQ, .S1 = "MAXSEQ"});
       k = 0;  // never stored beyond the tables
     }
     if (k == 0) continue;
+    // A second entry of one code takes the first one's place (or stands
+    // beside it when every entry is read): either way the file is not what
+    // its author meant, so it is said, with both entries' places.
+    if (!counting) {
+      const auto [was, fresh] = stored_codes.emplace(code, entry_no);
+      if (!fresh) IO_ROUTINES::WRTMSG(785, tag, {.I1 = was->second, .I2 = entry_no, .S1 = code});
+    }
     const std::size_t e = static_cast<std::size_t>(k - 1);
     auto clear_column = [&]() {
       for (int i = 1; i <= MAXRES; ++i) {

@@ -76,6 +76,17 @@ void fail(int unit, std::string_view fname, const velk::ProfileRef& p, int where
   IO_ROUTINES::WRTMSG(994, "read_profile", {.I1 = where, .S1 = velk::trimmed(fname)});
 }
 
+// A profile of no sequences has nothing to store or align: it is said as
+// such, and the store is left empty, rather than sized to nothing.
+bool empty_profile(int unit, std::string_view fname, const velk::ProfileRef& p, int nseq) {
+  if (nseq > 0) return false;
+  velk::units::close(unit);
+  p.NSEQ = 0;
+  p.NPOS = 0;
+  IO_ROUTINES::WRTMSG(787, "read_profile", {.S1 = velk::trimmed(fname)});
+  return true;
+}
+
 void residues(const velk::ProfileRef& p, int j, std::string_view letters) {
   for (int i = 1; i <= p.NPOS; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
@@ -98,6 +109,7 @@ void READ_PROFILE_TEXT(int unit, int report, std::string_view fname, const velk:
   // 2. Header lines 3-6 are settings of the run that wrote the file.
   for (int k = 3; k <= 6; ++k)
     if (velk::units::read_line(unit, line) != 0) return fail(unit, fname, p, k);
+  if (empty_profile(unit, fname, p, nseq)) return;
   size_store(report, p, nseq, npos);
   if (!sized(p, nseq, npos)) return fail(unit, fname, p, 6);
   // 3. One line per sequence.
@@ -143,6 +155,7 @@ void READ_PROFILE_BINARY(int unit, int report, std::string_view fname, const vel
   for (int k = 3; k <= 6; ++k)
     if (!rd.next(rec)) return fail(unit, fname, p, k);
   const int nseq = counts[0], npos = counts[1];
+  if (empty_profile(unit, fname, p, nseq)) return;
   size_store(report, p, nseq, npos);
   if (!sized(p, nseq, npos)) return fail(unit, fname, p, 6);
   const auto lc = static_cast<std::size_t>(std::max(p.CODE.text_length(), 0));

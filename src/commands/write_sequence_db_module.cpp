@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/write_alignment_module.h"
@@ -55,8 +57,30 @@ void WRITE_STORE_COUNTS(int logunit, const velk::FArray<int, 1>& NSEQDB, int n) 
 }
 
 void WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::string> codes, int n) {
-  if (!open_unknown(unit, fname, "FORMATTED")) return;
   const int m = std::min(n, static_cast<int>(codes.size()));
+  // The list file is often the list the store was read from: every code
+  // that it holds and the new list will not (a chain the database lacked,
+  // or one dropped by length) is said before the file is replaced.
+  if (velk::units::exists(std::string(velk::trimmed(fname)))) {
+    std::unordered_set<std::string> kept;
+    for (int i = 0; i < m; ++i) kept.emplace(velk::trimmed(codes[static_cast<std::size_t>(i)]));
+    std::vector<std::string> dropped;
+    int ios = 0;
+    bool compressed = false;
+    IO_ROUTINES::OPENF4(unit, velk::trimmed(fname), "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+    if (ios == 0) {
+      std::string line;
+      while (velk::units::read_line(unit, line) == 0) {
+        const std::string code(velk::trimmed(velk::fit(line, kCodeChars)));
+        if (!code.empty() && kept.insert(code).second) dropped.push_back(code);
+      }
+      velk::units::close(unit);
+      if (compressed) IO_ROUTINES::UNPREPFIL(fname, compressed);
+    }
+    for (const std::string& code : dropped)
+      IO_ROUTINES::WRTMSG(786, "write_sequence_list", {.S1 = code, .S2 = velk::trimmed(fname)});
+  }
+  if (!open_unknown(unit, fname, "FORMATTED")) return;
   for (int i = 0; i < m; ++i) velk::units::write_line(unit, velk::trimmed(codes[static_cast<std::size_t>(i)]));
   velk::units::close(unit);
 }

@@ -36,6 +36,7 @@
 #include "support/stop.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace ZALIGN_MODULE {
 
@@ -196,22 +197,35 @@ bool READ_EXTERNAL_MATRIX(int unit, std::span<float> M, int L1, int L2, const st
   IO_ROUTINES::OPENF4(unit, velk::trimmed(fname), "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
   if (ios != IO_ROUTINES::OPEN_OK) return false;
   std::vector<float> v;
+  // The stated sizes are tested as the reals read before they become
+  // integers; a size that is not a whole number shows as -1.
   int n1 = -1, n2 = -1;
-  if (read_reals(unit, 2, v)) {
-    n1 = static_cast<int>(v[0]);
-    n2 = static_cast<int>(v[1]);
-  }
-  // The file must describe exactly the two groups being joined, in full.
+  if (read_reals(unit, 2, v) && !(velk::whole_int(v[0], n1) && velk::whole_int(v[1], n2))) n1 = n2 = -1;
+  // The file must describe exactly the two groups being joined, in full,
+  // with a number in every cell.
   std::vector<float> rows(static_cast<std::size_t>(std::max(L1, 0)) * std::max(L2, 0), 0.0f);
   bool ok = n1 == L1 && n2 == L2;
-  for (int i = 1; i <= L1 && ok; ++i) {
-    ok = read_reals(unit, L2, v);
-    for (int j = 1; j <= L2 && ok; ++j) rows[at(i, j, L1)] = v[static_cast<std::size_t>(j - 1)];
+  std::string problem;
+  for (int i = 1; i <= L1 && ok && problem.empty(); ++i) {
+    if (!read_reals(unit, L2, v)) {
+      problem = "row " + std::to_string(i) + " short or unreadable";
+      break;
+    }
+    for (int j = 1; j <= L2 && problem.empty(); ++j) {
+      const float x = v[static_cast<std::size_t>(j - 1)];
+      if (!std::isfinite(x))
+        problem = "row " + std::to_string(i) + ", column " + std::to_string(j) + " is " + velk::number_text(x);
+      rows[at(i, j, L1)] = x;
+    }
   }
   velk::units::close(unit);
   if (!ok) {
     IO_ROUTINES::WRTMSG(915, "read_external_matrix",
                         {.I1 = n1, .I2 = n2, .I3 = L1, .I4 = L2});
+    return false;
+  }
+  if (!problem.empty()) {
+    IO_ROUTINES::WRTMSG(783, "read_external_matrix", {.S1 = velk::trimmed(fname), .S2 = problem});
     return false;
   }
   std::copy(rows.begin(), rows.end(), M.begin());

@@ -22,6 +22,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
+#include "support/whole_number.h"
 #include "support/units.h"
 
 namespace ARRAY_ROUTINES {
@@ -58,7 +59,8 @@ std::string file_name(std::string_view ext, std::string_view routine) {
 // Reads values into out from the records starting at the next line of the
 // unit: a record may span lines; a "/" ends it early, and null values keep
 // what out held.  Stops on a word that is not a number or an early end.
-void read_record(std::span<float> out, std::string_view what) {
+template <typename T>
+void read_record(std::span<T> out, std::string_view what) {
   std::size_t got = 0;
   std::string line;
   while (got < out.size()) {
@@ -71,7 +73,7 @@ void read_record(std::span<float> out, std::string_view what) {
         double x = 0.0;
         if (!velk::parse_real(v.text, x))
           GREVO::STOP("act36", "not a number in " + std::string(what) + ": " + v.text);
-        out[got] = static_cast<float>(x);
+        out[got] = static_cast<T>(x);
       }
       ++got;
     }
@@ -133,12 +135,20 @@ void read_index_lines() {
 // The whole-matrix reader.
 void read_matrix(bool xmajor) {
   log("act36____> reading unformatted array file");
-  float dims[2] = {0.0f, 0.0f};
-  read_record(dims, "the array extents");
-  int n1 = static_cast<int>(dims[0]), n2 = static_cast<int>(dims[1]);
-  const int nx = xmajor ? n1 : n2, ny = xmajor ? n2 : n1;
-  if (nx > MAXXARR) stop_line("act36___E> increase MAXXARR: " + velk::fmt_I(nx, 8));
-  if (ny > MAXYARR) stop_line("act36___E> increase MAXYARR: " + velk::fmt_I(ny, 8));
+  // The extents are tested as the reals they were read as, before they
+  // become integers, and a refused extent is shown as read.
+  double dims[2] = {0.0, 0.0};
+  read_record(std::span<double>(dims), "the array extents");
+  const double dx = xmajor ? dims[0] : dims[1], dy = xmajor ? dims[1] : dims[0];
+  const auto shown = [](double d) {
+    int n = 0;
+    return velk::whole_int(d, n) ? velk::fmt_I(n, 8) : velk::number_text(d);
+  };
+  if (dx > MAXXARR) stop_line("act36___E> increase MAXXARR: " + shown(dx));
+  if (dy > MAXYARR) stop_line("act36___E> increase MAXYARR: " + shown(dy));
+  int nx = 0, ny = 0;
+  if (!velk::whole_int(dx, nx) || !velk::whole_int(dy, ny))
+    GREVO::STOP("act36", "array extents are not whole numbers: " + velk::number_text(dx) + " " + velk::number_text(dy));
   if (nx < 0 || ny < 0) GREVO::STOP("act36", "negative array extents: " + std::to_string(nx) + " " + std::to_string(ny));
   NX = nx, NY = ny;
   auto& a = array();
@@ -146,14 +156,14 @@ void read_matrix(bool xmajor) {
     std::vector<float> rec(static_cast<std::size_t>(NY));
     for (int i = 1; i <= NX; ++i) {
       for (int j = 1; j <= NY; ++j) rec[static_cast<std::size_t>(j - 1)] = a(i, j);
-      read_record(rec, "row " + std::to_string(i));
+      read_record(std::span<float>(rec), "row " + std::to_string(i));
       for (int j = 1; j <= NY; ++j) a(i, j) = rec[static_cast<std::size_t>(j - 1)];
     }
   } else {
     std::vector<float> rec(static_cast<std::size_t>(NX));
     for (int j = 1; j <= NY; ++j) {
       for (int i = 1; i <= NX; ++i) rec[static_cast<std::size_t>(i - 1)] = a(i, j);
-      read_record(rec, "row " + std::to_string(j));
+      read_record(std::span<float>(rec), "row " + std::to_string(j));
       for (int i = 1; i <= NX; ++i) a(i, j) = rec[static_cast<std::size_t>(i - 1)];
     }
   }

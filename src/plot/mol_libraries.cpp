@@ -20,6 +20,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace MOL_LIBRARIES {
 
@@ -65,14 +66,26 @@ class ListReader {
     const velk::ListValue& v = vals_[pos_++];
     double x = 0.0;
     if (!v.null && !velk::parse_real(v.text, x)) fail(iout_, "rddraw___E> not a number in " + file_ + ": " + v.text);
+    last_ = v.null ? std::string("0") : v.text;
     return x;
   }
+  // The next value where an integer stands: a whole number that an int
+  // holds, tested before the conversion; anything else ends the read.
+  int next_int() {
+    int i = 0;
+    if (!velk::whole_int(next(), i)) fail(iout_, "rddraw___E> not an integer in " + file_ + ": " + last_);
+    return i;
+  }
+  // The text of the last value read, as it stood in the file.
+  const std::string& last() const { return last_; }
+  const std::string& file() const { return file_; }
 
  private:
   int iu_, iout_;
   std::string file_;
   std::vector<velk::ListValue> vals_;
   std::size_t pos_ = 0;
+  std::string last_;
 };
 
 }  // namespace
@@ -132,20 +145,25 @@ void RDDRAW(int iu, int iout, std::string_view file) {
   // Step 1: as many drawing types as radius types.
   IO_ROUTINES::OPENF(iu, velk::trimmed(file), "OLD");
   ListReader in(iu, iout, velk::trimmed(file));
-  if (static_cast<int>(in.next()) != NVDWTYP) fail(iout, "Error[rdraw]; incorrect numb of atm types in DRAW.LIB");
+  // The counts are compared as the reals read, so a huge or fractional
+  // count is refused for what it is and shown as it stood in the file.
+  if (in.next() != static_cast<double>(NVDWTYP))
+    fail(iout, "Error[rdraw]; incorrect numb of atm types in DRAW.LIB (read: " + in.last() + ")");
   // Step 2: pen and grey per type.
   for (int t = 1; t <= NVDWTYP; ++t) {
     in.next();
-    ATMPEN(t) = static_cast<int>(in.next());
+    ATMPEN(t) = in.next_int();
     ATMGREY(t) = static_cast<float>(in.next());
   }
   // Step 3: the bond types.
-  const int nb = static_cast<int>(in.next());
-  if (nb > MBNDTYP) fail(iout, "Error[rdraw]; increase MBNDTYP.");
+  const double nbread = in.next();
+  if (nbread > MBNDTYP) fail(iout, "Error[rdraw]; increase MBNDTYP. (read: " + in.last() + ")");
+  int nb = 0;
+  if (!velk::whole_int(nbread, nb)) fail(iout, "rddraw___E> not an integer in " + in.file() + ": " + in.last());
   NBNDTYP = nb < 0 ? 0 : nb;
   for (int t = 1; t <= NBNDTYP; ++t) {
     in.next();
-    BNDPEN(t) = static_cast<int>(in.next());
+    BNDPEN(t) = in.next_int();
     BNDGREY(t) = static_cast<float>(in.next());
   }
   // Step 4.

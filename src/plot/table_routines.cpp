@@ -9,6 +9,7 @@
 #include "plot/table_routines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ void ELMTYP(std::string_view word, int& kind, int& ival, float& rval, std::strin
   double r = 0.0;
   const bool is_int = velk::parse_int(w, i);
   const bool is_real = velk::parse_real(w, r);
-  if (is_int && w.find('.') == std::string::npos && static_cast<double>(i) == r) {
+  // A whole number that an int cannot hold is a real of the table.
+  if (is_int && w.find('.') == std::string::npos && static_cast<double>(i) == r && i >= INT32_MIN && i <= INT32_MAX) {
     kind = KIND_INT;
     ival = static_cast<int>(i);
     rval = static_cast<float>(r);

@@ -3,6 +3,7 @@
 #include "routines/compare_routines_blocks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "routines/compare_routines.h"
@@ -14,6 +15,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace COMPARE_ROUTINES {
 
@@ -62,19 +64,25 @@ bool read_score_matrix(int unit, const std::string& file, int L1, int L2, std::v
     }
     return true;
   };
+  // The stated lengths are compared as the reals read, so that no number
+  // of the file is converted to an integer it cannot be.
   if (!read_reals(2)) {
     problem = "no lengths";
-  } else if (static_cast<int>(values[0]) != L1 || static_cast<int>(values[1]) != L2) {
-    problem = "lengths " + std::to_string(static_cast<int>(values[0])) + " x " +
-              std::to_string(static_cast<int>(values[1])) + ", blocks " + std::to_string(L1) + " x " +
-              std::to_string(L2);
+  } else if (values[0] != static_cast<float>(L1) || values[1] != static_cast<float>(L2)) {
+    problem = "lengths " + velk::number_text(values[0]) + " x " + velk::number_text(values[1]) + ", blocks " +
+              std::to_string(L1) + " x " + std::to_string(L2);
   } else {
     for (int i = 1; i <= L1 && problem.empty(); ++i) {
       if (!read_reals(static_cast<std::size_t>(L2))) {
         problem = "row " + std::to_string(i) + " short or unreadable";
         break;
       }
-      for (int j = 1; j <= L2; ++j) M[static_cast<std::size_t>(j - 1) * L1 + (i - 1)] = values[j - 1];
+      for (int j = 1; j <= L2 && problem.empty(); ++j) {
+        const float x = values[j - 1];
+        if (!std::isfinite(x))
+          problem = "row " + std::to_string(i) + ", column " + std::to_string(j) + " is " + velk::number_text(x);
+        M[static_cast<std::size_t>(j - 1) * L1 + (i - 1)] = x;
+      }
     }
   }
   velk::units::close(unit);

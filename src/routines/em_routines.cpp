@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -163,7 +164,7 @@ std::string need_line(int unit, const std::string& file) {
 
 int need_int(std::string_view field, const std::string& file, int unit) {
   long long v = 0;
-  if (!velk::parse_int(bare(field), v)) {
+  if (!velk::parse_int(bare(field), v) || v < INT32_MIN || v > INT32_MAX) {
     velk::units::close(unit);
     velk::fixed_stop("read_data> Error: unreadable number '" + std::string(bare(field)) + "' in file: " + file);
   }

@@ -19,11 +19,21 @@ inline bool nearest_int(double x, int& i) {
   return true;
 }
 
-// A real as a message shows it: the seven significant digits of single
-// precision, trailing zeros dropped (3E+09, 0.1).
-inline std::string number_text(float x) {
+// True and i := x when x is a whole number that an int holds; false (i
+// unchanged) for a fraction, a number out of the int range or one that is
+// not finite.  Counts, indices and sizes read as reals pass through here
+// before they become integers.
+inline bool whole_int(double x, int& i) {
+  if (!(x >= static_cast<double>(INT_MIN) && x <= static_cast<double>(INT_MAX)) || x != std::trunc(x)) return false;
+  i = static_cast<int>(x);
+  return true;
+}
+
+// A real as a message shows it: seven significant digits, trailing zeros
+// dropped (3E+09, 0.1, 2E+55).
+inline std::string number_text(double x) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(x));
+  std::snprintf(buf, sizeof buf, "%.7G", x);
   return buf;
 }
 

@@ -344,6 +344,35 @@ TEST_F(AlignmentFiles, ReadingCompletesTheAlignment) {
   EXPECT_EQ(velk::trimmed(h.name[2]), "third");
 }
 
+// Two entries of one code are said, with their places in the file, whether
+// the later takes the requested place or every entry is read.
+TEST_F(AlignmentFiles, TwoEntriesOfOneCodeAreReported) {
+  keep_running();
+  velk_test::write_file("dup.ali",
+                        ">P1;a\nsequence:a:::::::0:0\nAC*\n>P1;b\nsequence:b:::::::0:0\nGG*\n"
+                        ">P1;a\nsequence:a:::::::0:0\nWY*\n>P1;c\nsequence:c:::::::0:0\nKK*\n");
+  // The reader looks on for c after the first a: the second a takes its place.
+  Held h;
+  h.request({"a", "c"});
+  h.rdpir("dup.ali", false);
+  EXPECT_EQ(count("rdpir___785"), 1);
+  bool placed = false;
+  for (const auto& l : unit6()) placed = placed || l.ends_with("code):       1       3  a");
+  EXPECT_TRUE(placed) << "both places and the code";
+  EXPECT_EQ(h.row(1).substr(0, 2), "WY") << "the later entry is read, as before";
+  Held all;
+  all.request({"all"});
+  all.rdpir("dup.ali", false);
+  EXPECT_EQ(count("rdpir___785"), 2);
+  EXPECT_EQ(all.nseq, 4);
+  // Distinct codes say nothing.
+  velk_test::write_file("three.ali", kThree);
+  Held t;
+  t.request({"all"});
+  t.rdpir("three.ali", false);
+  EXPECT_EQ(count("rdpir___785"), 2);
+}
+
 TEST_F(AlignmentFiles, ResidueCheckSkipsTheFixedPositionsEntry) {
   keep_running();
   velk_test::write_file("f.ali", ">_fix_pos\n1234\n>s\nA1B\n");

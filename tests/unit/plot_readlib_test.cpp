@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "plot/mol_common.h"
+#include "plot/mol_libraries.h"
 #include "plot/readlib.h"
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
@@ -146,6 +148,37 @@ TEST_F(PlotReadlib, RestraintTopologyStops) {
     });
     EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
   }
+}
+
+// The drawing library's counts and pens are numbers of the file tested as
+// read: a count far outside the integers, a fraction or a huge pen stops
+// with the library's message and the value as it stood, never through a
+// conversion the number does not fit.
+TEST_F(PlotReadlib, DrawingLibraryNumbersTestedAsRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"huge type count", "1e30\n", "Error[rdraw]; incorrect numb of atm types in DRAW.LIB (read: 1e30)"},
+      {"fractional type count", "2.5\n", "Error[rdraw]; incorrect numb of atm types in DRAW.LIB (read: 2.5)"},
+      {"huge pen", "2\n1 3e9 0.5\n2 1 0.5\n0\n", "rddraw___E> not an integer in"},
+      {"huge bond-type count", "2\n1 1 0.5\n2 1 0.5\n1e30\n", "Error[rdraw]; increase MBNDTYP. (read: 1e30)"},
+      {"fractional bond-type count", "2\n1 1 0.5\n2 1 0.5\n1.5\n", "rddraw___E> not an integer in"},
+      {"bond pen not finite", "2\n1 1 0.5\n2 1 0.5\n1\n1 inf 0.5\n", "rddraw___E> not"},
+  };
+  MOL_COMMON::NVDWTYP = 2;
+  for (const Case& c : cases) {
+    const std::string f = write_file("bad.draw", c.text);
+    const std::string out = stop_log([&] { MOL_LIBRARIES::RDDRAW(IU, LOG, f); });
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
+  }
+  // A library within its limits is read.
+  MOL_LIBRARIES::RDDRAW(IU, LOG, write_file("good.draw", "2\n1 3 0.5\n2 4 0.25\n1\n1 7 0.75\n"));
+  EXPECT_EQ(MOL_COMMON::ATMPEN(2), 4);
+  EXPECT_EQ(MOL_COMMON::NBNDTYP, 1);
+  EXPECT_EQ(MOL_COMMON::BNDPEN(1), 7);
 }
 
 // ---------------------------------------------------------------------------

@@ -206,6 +206,33 @@ TEST_F(ProfileFiles, BrokenFilesLeaveNoProfile) {
   }
 }
 
+// A file that states no sequences is refused as an empty profile in either
+// form, not through the sizing of the store; the store is left empty.
+TEST_F(ProfileFiles, EmptyProfileIsSaidAsSuch) {
+  velk::ProfileStore s;
+  fill(s.ref(), {"ACDEF"});
+  write(s, "binary");
+  std::string bin = read_file("prof.out");
+  write(s, "text");
+  std::string text = read_file("prof.out");
+  // The sequence count: columns 24-29 of the text form's first line; the
+  // first integer of the binary form's first record (after its length).
+  text.replace(23, 6, "     0");
+  bin.replace(4, 4, std::string(4, '\0'));
+  for (const auto& [bytes, format] : {std::pair{text, "text"}, std::pair{bin, "binary"}}) {
+    SCOPED_TRACE(format);
+    write_file("empty.prof", bytes);
+    auto p = velk::current_profile();
+    fill(p, {"AAAA"});
+    const int before215 = count_msg(215), before = count_msg(787);
+    READ_PROFILE_MODULE::READ_PROFILE(11, 0, "empty.prof", p, format);
+    EXPECT_EQ(count_msg(787), before + 1);
+    EXPECT_EQ(count_msg(215), before215);
+    EXPECT_EQ(p.NSEQ, 0);
+    EXPECT_EQ(p.NPOS, 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Conversions between the alignment and the profile, through the command
 // front-ends on the shared state.

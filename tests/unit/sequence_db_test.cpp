@@ -167,6 +167,16 @@ TEST_F(SequenceDb, CodeListInAnyOrderAndMissingCodes) {
   EXPECT_EQ(s.chain(1), "WWWW");
   EXPECT_EQ(s.chain(3), "MKVLAGHW");
   expect_consistent(s);
+  // Written back under the same list name, the list loses the missing code,
+  // and says so, once for that code only.
+  const int before = count_msg(786);
+  write(s, "db2.pir", "PIR", "codes.list");
+  EXPECT_EQ(velk_test::read_file("codes.list"), "seqC\nseqB\n1abc\n");
+  EXPECT_EQ(count_msg(786), before + 1);
+  bool named = false;
+  for (const auto& l : unit6())
+    named = named || (l.find("nothere") != std::string::npos && l.find("codes.list") != std::string::npos);
+  EXPECT_TRUE(named);
 }
 
 TEST_F(SequenceDb, CleaningAndLengthWindow) {

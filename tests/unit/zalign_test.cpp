@@ -174,6 +174,38 @@ TEST(ZalignExternalMatrix, RowsOverRecordsAndSizesThatMustMatch) {
   std::filesystem::remove(bad);
 }
 
+// A matrix of the right sizes that is still unusable (a cell that single
+// precision cannot hold, a word that is no number) is refused with what is
+// wrong with it, not with sizes that match; sizes that are no integers are
+// compared as read.
+TEST(ZalignExternalMatrix, UnusableCellsAndSizesSayWhatIsWrong) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a cell beyond single precision", "2 2\n1 1e39\n3 4\n", "row 1, column 2 is INF"},
+      {"a cell below single precision", "2 2\n1 2\n-1e39 4\n", "row 2, column 1 is -INF"},
+      {"a word that is not a number", "2 2\n1 2\nnan 4\n", "row 2 short or unreadable"},
+      {"a short row at the end", "2 2\n1 2\n3\n", "row 2 short or unreadable"},
+      {"sizes far beyond the integers", "1e30 2\n1 2\n3 4\n", "915"},
+  };
+  const std::string f =
+      (std::filesystem::temp_directory_path() / ("zalign_ext_cells_" + std::to_string(getpid()) + ".mat")).string();
+  IO_ROUTINES::set_control_value(7, 1, 2);  // STOP_ON_ERROR above the refusal's error
+  for (const Case& c : cases) {
+    std::ofstream(f) << c.text;
+    velk_test::CaptureUnit6 log;
+    std::vector<float> M(4, -1.0f);
+    EXPECT_FALSE(ZALIGN_MODULE::READ_EXTERNAL_MATRIX(31, M, 2, 2, f)) << c.what;
+    EXPECT_EQ(M, std::vector<float>(4, -1.0f)) << c.what;
+    EXPECT_TRUE(has_line(log.lines(), c.message)) << c.what;
+  }
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  std::filesystem::remove(f);
+}
+
 // Residue types of the shared tables for rows set by set_rows: entry e's
 // residue r has the type types[e][r - 1].
 void set_types(const std::vector<std::vector<int>>& types) {
