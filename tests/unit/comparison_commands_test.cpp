@@ -154,6 +154,8 @@ TEST_F(Dendrogram, BadFilesStopTheCommandWithAMessage) {
       {"too few rows", "   3\na  0 1 2\nb  1 0 2\n", 924},
       {"not symmetric: no pair mutually nearest", "3\na         0 1 6\nb         5 0 2\nc         4 3 0\n", 925},
       {"no distance below 1e35", "2\na         0 2e35\nb         2e35 0\n", 925},
+      {"a distance beyond double precision", "2\na         0 1e999\nb         1 0\n", 784},
+      {"a distance below double precision", "3\na         0 1 2\nb         1 0 2\nc         2 -1e999 0\n", 784},
   };
   for (const Case& c : cases) {
     IO_ROUTINES::set_control_value(8, 1, 0);
