@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,7 +150,8 @@ void INITPS() {
         int f[3] = {0, 0, 0};
         for (std::size_t i = 0; i < 3 && i < vals.size(); ++i) {
           long long v = 0;
-          if (!vals[i].null && velk::parse_int(vals[i].text, v)) f[i] = static_cast<int>(v);
+          if (!vals[i].null && velk::parse_int(vals[i].text, v) && v >= INT32_MIN && v <= INT32_MAX)
+            f[i] = static_cast<int>(v);
         }
         if (filed) {
           IFSUB(NFONT) = f[0];
