@@ -163,7 +163,9 @@ void for_each_entry(int g, const RunSettings& s, const std::function<void()>& se
   };
   if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_SPHERE && s.sphere)
     pairs(1, [&](int a1, int a2, float* p) {
-      const float r1 = LIB_COMMON::SVDWCNT(M::IATTYP(a1)), r2 = LIB_COMMON::SVDWCNT(M::IATTYP(a2));
+      // An atom whose type the radii library lacks (type 0) has no sphere.
+      const float r1 = OBJECTIVE_FUNCTION_ROUTINES::sphere_radius(M::IATTYP(a1)),
+                  r2 = OBJECTIVE_FUNCTION_ROUTINES::sphere_radius(M::IATTYP(a2));
       if (r1 < RADIUS_MIN || r2 < RADIUS_MIN) return false;
       p[0] = r1 + r2;
       p[1] = s.sphere_stdv;
@@ -177,6 +179,7 @@ void for_each_entry(int g, const RunSettings& s, const std::function<void()>& se
     });
   if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_LENNARD && s.lennard)
     pairs(5, [&](int a1, int a2, float* p) {
+      if (!OBJECTIVE_FUNCTION_ROUTINES::lennard_types(M::IATTYP(a1), M::IATTYP(a2))) return false;
       p[0] = LIB_COMMON::AIJ(M::IATTYP(a1), M::IATTYP(a2));
       p[1] = LIB_COMMON::BIJ(M::IATTYP(a1), M::IATTYP(a2));
       return true;

@@ -225,6 +225,15 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     velk::units::close(unit);
     if (IERR) *IERR = 1;
   };
+  // A PIR entry without its header line or its closing "*" (the file ends,
+  // cannot be read, or the next entry begins): the entry is not counted,
+  // so that no empty or half-read entry stays in the alignment.
+  auto cut_short = [&](std::string_view code, bool counted) {
+    if (counted) --NSEQ;
+    IO_ROUTINES::WRTMSG(776, tag, {.S1 = code, .S2 = velk::trimmed(fname)});
+    if (one || all) ALLOC_ROUTINES::SETDIM1STRVARS(codes, NSEQ, tag);
+    give_up();
+  };
 
   // 2. The unit: open anew, or go on where an earlier call stopped (a FASTA
   // read stopped after the next entry's ">" line).  A unit open on another
@@ -334,9 +343,8 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     // The header (PIR) or the FASTA defaults.
     std::string kind = "sequence", atm, r1, c1, r2, c2;
     if (!fasta) {
-      if (read(line) != 0) {
-        IO_ROUTINES::WRTMSG(270, tag, {.S1 = velk::trimmed(fname)});
-        give_up();
+      if (read(line) != 0 || starts(line, ">P1;")) {
+        cut_short(code, false);
         return;
       }
       std::vector<std::string> f = header_fields(line);
@@ -394,12 +402,11 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     bool from_atoms = false;   // the sequence came from the atom file
     for (;;) {
       const int rc = read(line);
+      if (!fasta && (rc != 0 || starts(line, ">P1;"))) {
+        cut_short(code, true);
+        return;
+      }
       if (rc != 0) {
-        if (!fasta) {
-          IO_ROUTINES::WRTMSG(270, tag, {.S1 = velk::trimmed(fname)});
-          give_up();
-          return;
-        }
         at_end = true;
         if (rc < 0) ieof = 1;
         break;

@@ -208,6 +208,11 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;
       }
+      if (const int k = CHECK_ROUTINES::UNUSABLE_SD(d[0], d[1], prm, np); k != 0) {
+        --NCSR;
+        IO_ROUTINES::WRTMSG(775, tag, {.I1 = k, .S1 = line});
+        continue;
+      }
       store(ITCSR, LD, INDATM, PCSR, NCSR, NPRMCNS, NATMCNS, IATM, IPCSR, d, atoms, prm, grow);
       CHECK_ROUTINES::CHK_RSR_TYPE(d[0], d[2], d[3], NMTHCNS, NFEATS, NPHYCNS, NCSR, tag);
       continue;
@@ -342,6 +347,11 @@ void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       IO_ROUTINES::WRTMSG(308, tag, {.S1 = line});
       velk::units::close(IU);
       return;
+    }
+    if (const int k = CHECK_ROUTINES::UNUSABLE_SD(d[0], d[1], prm, np); k != 0) {
+      --NCSR;
+      IO_ROUTINES::WRTMSG(775, tag, {.I1 = k, .S1 = line});
+      continue;
     }
     // Words 8 + p .. 7 + p + a of the line from column 2 are the identifiers.
     std::vector<std::string> words;

@@ -25,11 +25,12 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
     if (!line.empty() && line[0] == '-') break;
   }
   // Steps 2 to 5: one step per line up to the end or a "#" line.
+  const int kept = NSCH;
   NSCH = 0;
   std::vector<float> v(LD + 3);
   bool full = false;
   while (next(line) == 0) {
-    if (!line.empty() && line[0] == '#') return true;
+    if (!line.empty() && line[0] == '#') break;
     if (line.size() > 512) line.resize(512);
     if (velk::len_trim(line) == 0) continue;
     if (full) continue;
@@ -53,6 +54,13 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
       IO_ROUTINES::WRTMSG(222, "rdsch", {.I1 = NSCH});
       for (int g = nf + 1; g <= NGROUP; ++g) SCALN[k * LD + g - 1] = 1.0f;
     }
+  }
+  // A rule line without a step line is no schedule: every user of the
+  // schedule reads step 1 or later, so the previous one stays.
+  if (NSCH == 0) {
+    IO_ROUTINES::WRTMSG(773, "rdsch_io");
+    NSCH = kept;
+    return false;
   }
   return true;
 }

@@ -23,9 +23,10 @@ void READ_SCHEDULE(int IU, std::string_view FNAME, int MAXSCH, int& NSCH, std::s
                    std::span<int> NRANGN, std::span<int> IMETHN, int NGROUP, std::span<const float> FACT);
 
 // Reads the step table from the open unit IU: message 221 without a rule
-// line (NSCH unchanged), 223 for more than MAXSCH steps (no more stored),
-// 222 for a step with fewer than NGROUP factors (the rest 1.0).  True
-// when a rule line was found.
+// line and 773 for a rule line without step lines (NSCH unchanged in both),
+// 223 for more than MAXSCH steps (no more stored), 222 for a step with
+// fewer than NGROUP factors (the rest 1.0).  True when a step table was
+// read.
 bool RDSCH_IO(int IU, int MAXSCH, int& NSCH, std::span<float> SCALN, int LD, std::span<int> NRANGN,
               std::span<int> IMETHN, int NGROUP);
 

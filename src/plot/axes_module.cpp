@@ -131,6 +131,7 @@ void TICKS(float wmin, float wmax, float& step, float& first, float& last, int& 
 int NUMTCK(float first, float step, float last) {
   if (last < first || !(step > 0.0f)) return 0;
   const double n = std::trunc((static_cast<double>(last) - first + 0.001 * step) / step) + 1.0;
+  if (std::isnan(n)) return 0;  // an infinite bound or step: no ticks to place
   return n > 1.0e8 ? 100000000 : static_cast<int>(n);
 }
 

@@ -72,6 +72,9 @@ void by_chunks(std::span<const float> x, std::span<const float> y, int n, Draw d
 }  // namespace
 
 std::string CONDNS(float x) {
+  // PostScript has no text for an infinite or undefined number: a plot that
+  // needs one is wrong, and the interpreter would reject the file.
+  if (!std::isfinite(x)) GREVO::STOP("condns", "a coordinate or size of the plot is not a finite number");
   // Step 1: four decimals in 20 columns.
   const std::string f = velk::fmt_F(x, 20, 4);
   // Step 2: the last significant character; an overflowed field (no digit)

@@ -14,6 +14,7 @@ namespace PS_PRIMITIVES {
 // Condensed text of x: four decimals at most, trailing zeros dropped but
 // one digit after the point kept; at most 16 characters.  A number too
 // large for the fixed form is written in exponent form.
+// A number that is not finite stops the run: no such number is written.
 std::string CONDNS(float x);
 void SETFONT(int font);
 void SETPEN(int pen);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,14 +125,23 @@ void RMINMAXA(int np, std::span<const int> columns, float fraction, float& vmin,
   }
 }
 
+namespace {
+// A widened bound, computed in double precision (the width of data near the
+// largest reals overflows a real) and kept within the reals.
+float within_reals(double v) {
+  constexpr double big = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(v, -big, big));
+}
+}  // namespace
+
 float EXTNDM(float vmin, float vmax, float f) {
-  const float r = vmax - vmin;
-  return (vmin >= 0.0f && vmin < 0.05f * r) ? 0.0f : vmin - f * r;
+  const double r = static_cast<double>(vmax) - vmin;
+  return (vmin >= 0.0f && vmin < 0.05 * r) ? 0.0f : within_reals(vmin - f * r);
 }
 
 float EXTNDP(float vmin, float vmax, float f) {
-  const float r = vmax - vmin;
-  return (vmax <= 0.0f && vmax > -0.05f * r) ? 0.0f : vmax + f * r;
+  const double r = static_cast<double>(vmax) - vmin;
+  return (vmax <= 0.0f && vmax > -0.05 * r) ? 0.0f : within_reals(vmax + f * r);
 }
 
 void INSVEC(std::vector<int>& v, int position, int length, int value) {
@@ -169,6 +179,10 @@ void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, floa
   if (ux1) xmax = EXTNDP(xmin, xmax, 0.1f);
   if (uy0) ymin = EXTNDM(ymin, ymax, 0.1f);
   if (uy1) ymax = EXTNDP(ymin, ymax, 0.1f);
+  // A window wider than the largest real cannot be scaled to the paper.
+  if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin))
+    GREVO::STOP("range1", "data range too wide to scale (XMIN, XMAX, YMIN, YMAX): " + velk::fmt_G(xmin, 13, 5) +
+                              velk::fmt_G(xmax, 13, 5) + velk::fmt_G(ymin, 13, 5) + velk::fmt_G(ymax, 13, 5));
 }
 
 // The displayed atoms of the molecule as the table: x and y (projected

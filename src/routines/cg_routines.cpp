@@ -225,6 +225,8 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
   // XS keeps the start point of the current line search; the closing
   // comparison uses it only once a line search has begun.
   bool searched = false;
+  // An evaluation given up on an error (its energy is no energy of the point).
+  bool given_up = false;
 
   // One evaluation with derivatives; false ends the run with its status.
   auto evaluate = [&]() {
@@ -234,6 +236,7 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
     if (ITER(2) == 1) OPT_COMMON::ENERG1 = e;
     if (IO_ROUTINES::RECOVER(0)) {
       status = 3;
+      given_up = true;
       return false;
     }
     if (ITER(2) > max_evals) {
@@ -372,12 +375,13 @@ void CONMIN(int& status, int max_evals, float min_atom_shift, OBJECTIVE_FUNCTION
 closing:
   if (!searched) fmin = OPT_COMMON::ENERG2;
   WRDEB(out, true, ITER(1), ITER(2), fmin, gsq, 0.0f, 0.0f, fmin, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
-  // The better of the last point and the start of the last line search.
+  // The better of the last point and the start of the last line search;
+  // a last point whose evaluation was given up is never kept.
   if (searched) {
     copy(X, s_, sel, nsel);
     copy(xs, X, sel, nsel);
     const float e = OBJFUNC(false, false, s);
-    if (e < OPT_COMMON::ENERG2) {
+    if (e < OPT_COMMON::ENERG2 || given_up) {
       OPT_COMMON::ENERG2 = e;
     } else {
       copy(s_, X, sel, nsel);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "definitions/residues_common.h"
@@ -100,6 +101,23 @@ bool CHK_RSR_SPACE(int NCSR, int NADD, int MAXCNS, int NPRMCNS, int NPRM, int MP
   return fits;
 }
 
+int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM) {
+  int first = 0, count = 0;
+  switch (IFORM) {
+    case 1: case 2: case 3: first = 2; count = 1; break;
+    case 4: first = 2 * NMOD + 1; count = NMOD; break;
+    case 9: first = 3 * NMOD + 1; count = 2 * NMOD; break;
+    default: return 0;
+  }
+  if (NMOD < 0 || NMOD > NPRM) return 0;  // no standard deviation inside the parameters
+  const int last = std::min({first + count - 1, NPRM, static_cast<int>(PRM.size())});
+  for (int k = first; k <= last; ++k) {
+    const float s = PRM[static_cast<std::size_t>(k - 1)];
+    if (!std::isfinite(s) || !(s * s >= std::numeric_limits<float>::min())) return k;
+  }
+  return 0;
+}
+
 bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::span<const float> PRM, int NPRM,
                    int NPHYCNS, std::string_view tag) {
   const char* reason = nullptr;
@@ -146,6 +164,8 @@ bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::
       default:
         break;
     }
+    if (reason == nullptr && UNUSABLE_SD(IFORM, NMOD, PRM, NPRM) != 0)
+      reason = "standard deviation too small to square or not finite";
   }
   if (reason == nullptr) return true;
   const int values[6] = {IFORM, NMOD, IFEAT, IGROUP, NATOMS, NPRM};

@@ -33,12 +33,20 @@ void CHK_RSR_CONSISTENCY(std::span<const int> INDATM, int NATM, int, std::span<c
 bool CHK_RSR_SPACE(int NCSR, int NADD, int MAXCNS, int NPRMCNS, int NPRM, int MPRMCNS, int NATMCNS, int NATOMS,
                    int MATMCNS, std::string_view tag);
 
+// The first standard deviation of a restraint of form IFORM and modality
+// NMOD (forms 1-4 and 9; parameters PRM(1..NPRM)) that no energy can use:
+// zero, not a number, infinite, or so small that its square underflows
+// (the reduced deviation and its square overflow for any deviation).
+// Its parameter number, 0 when every one is usable.
+int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM);
+
 // A restraint about to be stored whose form and feature type would misread
 // it: form outside 1..10, feature type outside 1..12 or not measurable
 // (5), physical group outside 1..NPHYCNS, fewer atoms than the feature
 // uses, fewer parameters than the form reads, a dihedral pair (4) with any
 // form but 8 and 9 or form 9 on any other feature, a standard deviation or
-// spline spacing that is not positive, a spline of fewer than 2 points, a
+// spline spacing that is not positive, a standard deviation that
+// UNUSABLE_SD refuses, a spline of fewer than 2 points, a
 // binormal correlation outside (-1, 1).  Message 960 names the reason; true
 // when the restraint is sound.
 bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::span<const float> PRM, int NPRM,

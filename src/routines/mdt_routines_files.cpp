@@ -508,10 +508,9 @@ bool RDMDT(int unit, const std::string& fname, FArray<float, 1>& RMDT, FArray<in
       }
       for (int p = 1; p <= NELMS2; ++p) {
         const Rec r = read_record(unit, 1, rv);
-        if (r == Rec::bad) return bad();
-        if (r == Rec::end) {
-          // A table cut short is not a table: the values past the end
-          // would be a previous table's.
+        if (r != Rec::ok) {
+          // A table cut short, or with a value that cannot be read, is not
+          // a table: the values from there on would be a previous table's.
           velk::units::close(unit);
           IO_ROUTINES::WRTMSG(953, tag, {.I1 = NELMS2, .I2 = p - 1, .S1 = velk::trimmed(fname)});
           return false;

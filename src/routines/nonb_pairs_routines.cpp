@@ -30,39 +30,36 @@ struct Search {
   int MPAIRS;
   int& NPAIRS;
   std::string_view tag;
-  bool full = false;  // message 223 given: nothing more is stored
+  long long found = 0;  // pairs accepted, listed or not (the list may be full)
 
   bool defined(int i) const {
     return ALGEBRA_ROUTINES::DEFINED_R(X[i - 1]) && ALGEBRA_ROUTINES::DEFINED_R(Y[i - 1]) &&
            ALGEBRA_ROUTINES::DEFINED_R(Z[i - 1]);
   }
 
-  // Lists (i, j) when it passes every test; false once the list is full.
-  bool consider(int i, int j) {
-    return consider(i, j, X[i - 1] - X[j - 1], Y[i - 1] - Y[j - 1], Z[i - 1] - Z[j - 1]);
+  // Lists (i, j) when it passes every test and the list has room.
+  void consider(int i, int j) {
+    consider(i, j, X[i - 1] - X[j - 1], Y[i - 1] - Y[j - 1], Z[i - 1] - Z[j - 1]);
   }
   // The same with the coordinate differences of the two atoms given.
-  bool consider(int i, int j, float dx, float dy, float dz) {
+  void consider(int i, int j, float dx, float dy, float dz) {
     // Distance first: the per-axis tests reject nearly every candidate.
-    if (!(std::fabs(dx) < c) || !(std::fabs(dy) < c) || !(std::fabs(dz) < c)) return true;
-    if (!(dx * dx + dy * dy + dz * dz < c2)) return true;
-    if (!RESTEST(IRESATM[i - 1], IRESATM[j - 1], NRANG1, NRANG2, ISS, NSS)) return true;
+    if (!(std::fabs(dx) < c) || !(std::fabs(dy) < c) || !(std::fabs(dz) < c)) return;
+    if (!(dx * dx + dy * dy + dz * dz < c2)) return;
+    if (!RESTEST(IRESATM[i - 1], IRESATM[j - 1], NRANG1, NRANG2, ISS, NSS)) return;
     const int lo = std::min(i, j), hi = std::max(i, j);
     if (!RESTRAINT_ROUTINES::GETHASH(lo, hi, IATTYP, IRESATM, 0, NENTRIES, IENTRY, JENTRY, 0, NBUCKETS, MAXBCK, M))
-      return true;
+      return;
     // Atoms without a position (all at -999) would pass the distance test.
-    if (!defined(i) || !defined(j)) return true;
-    if (NPAIRS >= MPAIRS) {
-      IO_ROUTINES::WRTMSG(223, tag, {.I1 = NPAIRS, .I2 = MPAIRS, .S1 = "MPAIRS"});
-      full = true;
-      return false;
-    }
+    if (!defined(i) || !defined(j)) return;
+    // A full list still counts the pairs, so that the count needed is known.
+    ++found;
+    if (NPAIRS >= MPAIRS) return;
     ++NPAIRS;
     IAPAIRS[2 * NPAIRS - 2] = i;
     IAPAIRS[2 * NPAIRS - 1] = j;
     ++NATNGH[i - 1];
     ++NATNGH[j - 1];
-    return true;
   }
 };
 
@@ -82,7 +79,7 @@ void PAIR1(Search& s, int NATM, std::span<const int> IATMR1, int NRES) {
     const int first = std::max(i + 1, IATMR1[res_clamp(r, s.NRANG1, NRES) - 1]);
     const int last = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, s.NRANG2, NRES));
     for (int j = first; j <= last; ++j)
-      if (!s.consider(i, j)) return;
+      s.consider(i, j);
   }
 }
 
@@ -126,7 +123,7 @@ void PAIR2(Search& s, int NATM) {
           const float dx = xi - sx[p - 1], dy = yi - sy[p - 1], dz = zi - sz[p - 1];
           if (!(dx * dx + dy * dy + dz * dz < s.c2)) continue;
           const int j = idx[p - 1];
-          if (j > i && !s.consider(i, j, dx, dy, dz)) return;
+          if (j > i) s.consider(i, j, dx, dy, dz);
         }
       }
   }
@@ -140,19 +137,17 @@ void PAIR3(Search& s, int NATM, std::span<const int> IATMR1, int NRES, std::span
   // Residues before the atom's own window side, then after it.
   const int lo1 = IATMR1[res_clamp(r, -s.NRANG2, NRES) - 1];
   const int hi1 = std::min(ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, -s.NRANG1, NRES)), k - 1);
-  for (int j = lo1; j <= hi1; ++j)
-    if (!s.consider(k, j)) return;
+  for (int j = lo1; j <= hi1; ++j) s.consider(k, j);
   const int lo2 = std::max(k + 1, IATMR1[res_clamp(r, s.NRANG1, NRES) - 1]);
   const int hi2 = ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, res_clamp(r, s.NRANG2, NRES));
-  for (int j = lo2; j <= hi2; ++j)
-    if (!s.consider(k, j)) return;
+  for (int j = lo2; j <= hi2; ++j) s.consider(k, j);
 }
 
 void PAIR4(Search& s, std::span<const int> INDATS, int NATMS) {
   for (int a = 1; a <= NATMS; ++a) s.NATNGH[INDATS[a - 1] - 1] = 0;
   for (int a = 1; a <= NATMS - 1; ++a)
     for (int b = a + 1; b <= NATMS; ++b)
-      if (!s.consider(INDATS[a - 1], INDATS[b - 1])) return;
+      s.consider(INDATS[a - 1], INDATS[b - 1]);
 }
 
 void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int> INDATS, int NATMS) {
@@ -160,7 +155,7 @@ void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int>
   for (int a = 1; a <= NATMS; ++a) {
     const int i = INDATS[a - 1];
     for (int j = 1; j <= NATM; ++j)
-      if (SELPAIR(i, j, PICK, 0) && !s.consider(i, j)) return;
+      if (SELPAIR(i, j, PICK, 0)) s.consider(i, j);
   }
 }
 
@@ -185,13 +180,14 @@ void GETPAIRS(std::span<int> ITER, int, bool DYNAMIC_PAIRS, float& SHIFTTOT, flo
               std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS, std::span<int> NATNGH,
               std::span<const int> IATTYP, std::span<const int> NENTRIES, std::span<const int> IENTRY,
               std::span<const int> JENTRY, int MIJENTRY, int MPAIRS, bool COVALENT_CYS, int NBUCKETS, int MAXBCK,
-              int M) {
+              int M, int* PAIRS_NEEDED) {
   if (DOUPDDYN(DYNAMIC_PAIRS, SHIFTTOT, UPDATE_DYNAMIC)) {
     UPDDYN(SHIFTTOT, IPAIR, X, Y, Z, NATM, IRESATM, IATMR1, NRES, PICK, NRANG1, NRANG2, CONTACT_SHELL, IAPAIRS,
            NPAIRS, INDATS, NATMS, ISS, NSS, NATNGH, IATTYP, NENTRIES, IENTRY, JENTRY, MIJENTRY, COVALENT_CYS, MPAIRS,
-           NBUCKETS, MAXBCK, M);
+           NBUCKETS, MAXBCK, M, PAIRS_NEEDED);
     if (!IO_ROUTINES::RECOVER(0)) ++ITER[3];
   } else {
+    if (PAIRS_NEEDED != nullptr) *PAIRS_NEEDED = 0;
     ++ITER[2];
   }
 }
@@ -202,12 +198,13 @@ void UPDDYN(float& SHIFTTOT, int IPAIR, std::span<const float> X, std::span<cons
             int& NPAIRS, std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS,
             std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> NENTRIES,
             std::span<const int> IENTRY, std::span<const int> JENTRY, int MIJENTRY, bool COVALENT_CYS, int MPAIRS,
-            int NBUCKETS, int MAXBCK, int M) {
+            int NBUCKETS, int MAXBCK, int M, int* PAIRS_NEEDED) {
   SHIFTTOT = 0.0f;
   const CovalentDistFn test =
       COVALENT_CYS ? RESTRAINT_ROUTINES::COVALENT_DIST_SS : RESTRAINT_ROUTINES::COVALENT_DIST_PEPT;
   PAIRS(IPAIR, X, Y, Z, NATM, IATMR1, NRES, PICK, NRANG1, NRANG2, CONTACT_SHELL, IAPAIRS, MPAIRS, NPAIRS, NATMS,
-        INDATS, test, ISS, NSS, NATNGH, IATTYP, IRESATM, NENTRIES, IENTRY, JENTRY, MIJENTRY, NBUCKETS, MAXBCK, M);
+        INDATS, test, ISS, NSS, NATNGH, IATTYP, IRESATM, NENTRIES, IENTRY, JENTRY, MIJENTRY, NBUCKETS, MAXBCK, M,
+        PAIRS_NEEDED);
 }
 
 void PAIRS(int IPAIR, std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
@@ -216,7 +213,7 @@ void PAIRS(int IPAIR, std::span<const float> X, std::span<const float> Y, std::s
            std::span<const int> INDATS, CovalentDistFn RESTEST, std::span<const int> ISS, int NSS,
            std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> IRESATM,
            std::span<const int> NENTRIES, std::span<const int> IENTRY, std::span<const int> JENTRY, int,
-           int NBUCKETS, int MAXBCK, int M) {
+           int NBUCKETS, int MAXBCK, int M, int* PAIRS_NEEDED) {
   if (IPAIR < 1 || IPAIR > 6) {
     IO_ROUTINES::WRTMSG(235, "pairs", {.I1 = IPAIR});
     return;
@@ -235,6 +232,11 @@ void PAIRS(int IPAIR, std::span<const float> X, std::span<const float> Y, std::s
     case 4: PAIR4(s, INDATS, NATMS); break;
     case 5: PAIR5(s, NATM, PICK, INDATS, NATMS); break;
   }
+  // Pairs beyond the capacity were counted, not listed: the caller that can
+  // grow the list gets the count; otherwise message 223 names it.
+  const int needed = static_cast<int>(std::min<long long>(s.found, std::numeric_limits<int>::max()));
+  if (PAIRS_NEEDED != nullptr) *PAIRS_NEEDED = needed;
+  else if (s.found > MPAIRS) IO_ROUTINES::WRTMSG(223, s.tag, {.I1 = needed, .I2 = MPAIRS, .S1 = "MPAIRS"});
 }
 
 int IPAIRTYP(int NATM, int NATMS, int NRES, int NRANG2, int NLOGN_USE, int NONBONDED_SEL_ATOMS,

@@ -29,6 +29,7 @@ bool DOUPDDYN(bool DYNAMIC_PAIRS, float SHIFTTOT, float UPDATE_DYNAMIC);
 // The once-per-evaluation entry: rebuilds the list when DOUPDDYN holds and
 // counts the rebuild in ITER(4) (unless an error status is pending), else
 // counts a kept list in ITER(3).  The second argument is not read.
+// PAIRS_NEEDED as for PAIRS (0 when the list is kept).
 void GETPAIRS(std::span<int> ITER, int, bool DYNAMIC_PAIRS, float& SHIFTTOT, float UPDATE_DYNAMIC, int IPAIR,
               std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
               std::span<const int> IRESATM, std::span<const int> IATMR1, int NRES, std::span<const bool> PICK,
@@ -36,7 +37,7 @@ void GETPAIRS(std::span<int> ITER, int, bool DYNAMIC_PAIRS, float& SHIFTTOT, flo
               std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS, std::span<int> NATNGH,
               std::span<const int> IATTYP, std::span<const int> NENTRIES, std::span<const int> IENTRY,
               std::span<const int> JENTRY, int MIJENTRY, int MPAIRS, bool COVALENT_CYS, int NBUCKETS, int MAXBCK,
-              int M);
+              int M, int* PAIRS_NEEDED = nullptr);
 
 // Unconditional rebuild: SHIFTTOT := 0, the residue-separation test chosen
 // by COVALENT_CYS (disulfide bridges shorten the separation), then PAIRS.
@@ -46,18 +47,21 @@ void UPDDYN(float& SHIFTTOT, int IPAIR, std::span<const float> X, std::span<cons
             int& NPAIRS, std::span<const int> INDATS, int NATMS, std::span<const int> ISS, int NSS,
             std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> NENTRIES,
             std::span<const int> IENTRY, std::span<const int> JENTRY, int MIJENTRY, bool COVALENT_CYS, int MPAIRS,
-            int NBUCKETS, int MAXBCK, int M);
+            int NBUCKETS, int MAXBCK, int M, int* PAIRS_NEEDED = nullptr);
 
 // Runs search routine IPAIR (1..6); message 235 for another number, the
 // list then unchanged.  NATNGH(i) counts the listed pairs of atom i.  A full
-// list (NPAIRS = MPAIRS) gives message 223 once and ends the search.
+// list (NPAIRS = MPAIRS) stores no more pairs but goes on counting them:
+// with PAIRS_NEEDED given, *PAIRS_NEEDED := the pairs found (more than
+// MPAIRS when the list is short, and the caller grows it and searches
+// again); without, message 223 with the pairs found and MPAIRS.
 void PAIRS(int IPAIR, std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int NATM,
            std::span<const int> IATMR1, int NRES, std::span<const bool> PICK, int NRANG1, int NRANG2,
            float CONTACT_SHELL, std::span<int> IAPAIRS, int MPAIRS, int& NPAIRS, int NATMS,
            std::span<const int> INDATS, CovalentDistFn RESTEST, std::span<const int> ISS, int NSS,
            std::span<int> NATNGH, std::span<const int> IATTYP, std::span<const int> IRESATM,
            std::span<const int> NENTRIES, std::span<const int> IENTRY, std::span<const int> JENTRY, int MIJENTRY,
-           int NBUCKETS, int MAXBCK, int M);
+           int NBUCKETS, int MAXBCK, int M, int* PAIRS_NEEDED = nullptr);
 
 // The search routine for a run: 6 (nothing) for no selected atom or one
 // with NONBONDED_SEL_ATOMS > 1; 4 or 5 when not all atoms are selected

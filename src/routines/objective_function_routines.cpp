@@ -20,6 +20,7 @@
 #include "definitions/sched_common.h"
 #include "definitions/special_common.h"
 #include "definitions/symmetry_common.h"
+#include "routines/alloc_routines.h"
 #include "routines/check_routines.h"
 #include "routines/e_binormal_module.h"
 #include "routines/e_coulomb_module.h"
@@ -329,13 +330,18 @@ bool packed_current() {
          std::equal(tables, tables + 6, P.tables);
 }
 
-// Soft-sphere radius of an atom type; 0 (no sphere) for a type outside the
-// table, such as the undefined type of atoms read without a topology.
-inline float sphere_radius(int t) {
+}  // namespace
+
+// A type outside the table, such as the undefined type of atoms read
+// without a topology, has no sphere.
+float sphere_radius(int t) {
   return (t >= 1 && t <= LIB_COMMON::SVDWCNT.ubound(1)) ? LIB_COMMON::SVDWCNT(t) : 0.0f;
 }
 
-}  // namespace
+bool lennard_types(int ti, int tj) {
+  const int nt = std::min(LIB_COMMON::AIJ.ubound(1), LIB_COMMON::AIJ.ubound(2));
+  return ti >= 1 && tj >= 1 && ti <= nt && tj <= nt;
+}
 
 float SHELL(float contact_shell, float sphere_reach, float lj_roff, float coul_roff, float statpotmax, bool sphere,
             bool lennard, bool coulomb, bool statpot) {
@@ -618,8 +624,7 @@ float COULDYN(bool D, int i, int j, const RunSettings& s) {
 float LNRDDYN(bool D, int i, int j, const RunSettings& s) {
   // An atom of a type outside the table (untyped) has no Lennard-Jones term.
   const int ti = MODEL_COMMON::IATTYP(i), tj = MODEL_COMMON::IATTYP(j);
-  const int nt = std::min(LIB_COMMON::AIJ.ubound(1), LIB_COMMON::AIJ.ubound(2));
-  if (ti < 1 || tj < 1 || ti > nt || tj > nt) return 0.0f;
+  if (!lennard_types(ti, tj)) return 0.0f;
   const int pair[2] = {i, j};
   const float prm[2] = {LIB_COMMON::AIJ(ti, tj), LIB_COMMON::BIJ(ti, tj)};
   return FEATPDF2(D, scale(GROUP_LENNARD, s.schedule_step), 5, 0, DISTANCE_FEATURE, std::span<const int>(pair, 2), 2,
@@ -676,13 +681,24 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const int st = s.schedule_step;
 
   // Pair list when due; a failed update ends the evaluation.  The hash is
-  // looked up with the multiplier MKEXCL filled it with (MAXATM).
+  // looked up with the multiplier MKEXCL filled it with (MAXATM).  A list
+  // too short for the pairs found (crowded atoms) grows to them and the
+  // search runs again.
+  int pairs_needed = 0;
   NONB_PAIRS_ROUTINES::GETPAIRS(sp(OPT_COMMON::ITER), 0, s.dynamic_pairs, OPT_COMMON::SHIFTTOT, s.update_dynamic,
                                 OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM), csp(IATMR1), NRES,
                                 csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS, csp(INDATS),
                                 NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP), csp(HASH_COMMON::NENTRIES),
                                 csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY), HASH_COMMON::MIJENTRY, DA::MPAIRS,
-                                s.covalent_cys, DA::NBUCKETS, MAXBCK, DA::MAXATM);
+                                s.covalent_cys, DA::NBUCKETS, MAXBCK, DA::MAXATM, &pairs_needed);
+  if (pairs_needed > DA::MPAIRS) {
+    ALLOC_ROUTINES::UPDATE_MPAIRS(0, pairs_needed);
+    NONB_PAIRS_ROUTINES::UPDDYN(OPT_COMMON::SHIFTTOT, OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM),
+                                csp(IATMR1), NRES, csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS,
+                                csp(INDATS), NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP),
+                                csp(HASH_COMMON::NENTRIES), csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY),
+                                HASH_COMMON::MIJENTRY, s.covalent_cys, DA::MPAIRS, DA::NBUCKETS, MAXBCK, DA::MAXATM);
+  }
   if (IO_ROUTINES::RECOVER(0)) return FAILED;
 
   if (G)
@@ -795,7 +811,22 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
                                    csp(PSEUDO_COMMON::IPSTYP), csp(PSEUDO_COMMON::NPSDEF), csp(PSEUDO_COMMON::IPSD),
                                    csp(PSEUDO_COMMON::IPSDSV), csp(PSEUDO_COMMON::INDPSD), csp(PSEUDO_COMMON::PSDSV),
                                    0, 0, 0);
-  return static_cast<float>(e);
+
+  // An energy or gradient that is infinite or not a number (a term that
+  // overflows) must not reach a minimiser, a report or the coordinates:
+  // it is an error (the run stops under the usual rule), and the evaluation
+  // is given up as after a failed pair-list update.
+  const float total = static_cast<float>(e);
+  bool finite = std::isfinite(total);
+  for (int k = 1; D && finite && k <= NATMS(1); ++k) {
+    const int a = INDATS(k, 1);
+    finite = std::isfinite(OPT_COMMON::DVX(a)) && std::isfinite(OPT_COMMON::DVY(a)) && std::isfinite(OPT_COMMON::DVZ(a));
+  }
+  if (!finite) {
+    IO_ROUTINES::WRTMSG(774, "objfunc", {.R1 = total});
+    return FAILED;
+  }
+  return total;
 }
 
 }  // namespace OBJECTIVE_FUNCTION_ROUTINES

@@ -94,6 +94,14 @@ float RVHEAVY10(int N, int IFEAT, std::span<const int> ATOMS, int NA, std::span<
                 std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
                 std::span<const float> ATMACC, int NATM, std::span<const int> NATNGH, const NonBondedSettings& NB);
 
+// Soft-sphere radius of atom type t (LIB_COMMON::SVDWCNT), 0 for a type
+// outside the table such as the 0 of an atom the radii library lacks.
+float sphere_radius(int t);
+
+// True when atom types ti and tj both lie inside the Lennard-Jones tables
+// LIB_COMMON::AIJ, BIJ (an untyped atom has no Lennard-Jones term).
+bool lennard_types(int ti, int tj);
+
 // The pair terms of pair (i, j), each scaled by its group's factor of the
 // schedule step: soft sphere (a lower bound at the sum of the scaled radii,
 // 0 when either radius is below 1e-4), Coulomb (form 6 on the charges),

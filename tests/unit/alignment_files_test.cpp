@@ -309,14 +309,26 @@ TEST_F(AlignmentFiles, HeaderFieldCountsAndBadEntries) {
   EXPECT_EQ(h.rfactr[0], 0.2f);
   EXPECT_EQ(h.code(2), "b");
 
-  // An entry cut short in a PIR file: message 270, the unit closed.
-  velk_test::write_file("cut.ali", ">P1;a\nsequence:a:::::::0:0\nACDE\n");
-  Held c;
-  c.request({"all"});
-  c.rdpir("cut.ali", false, true, /*close=*/false);
-  EXPECT_EQ(count("rdpir___270"), 1);
-  EXPECT_EQ(c.ierr, 1);
-  EXPECT_FALSE(velk::units::is_open(20));
+  // An entry cut short in a PIR file (no "*" before the end or the next
+  // entry, no header line, nothing after the entry line): message 776, the
+  // entry not counted nor kept among the codes, the unit closed.
+  const std::string whole = ">P1;a\nsequence:a:::::::0:0\nAC*\n";
+  for (const std::string& cut : {whole + ">P1;b\nsequence:b:::::::0:0\nACDE\n",
+                                 whole + ">P1;b\nsequence:b:::::::0:0\nACDE\n>P1;c\nsequence:c:::::::0:0\nK*\n",
+                                 whole + ">P1;b\nACDE*\n>P1;c\nsequence:c:::::::0:0\nK*\n", whole + ">P1;b\n"}) {
+    SCOPED_TRACE(cut);
+    const int before = count("rdpir___776E>");
+    velk_test::write_file("cut.ali", cut);
+    Held c;
+    c.request({"all"});
+    c.rdpir("cut.ali", false, true, /*close=*/false);
+    EXPECT_EQ(count("rdpir___776E>") - before, 1);
+    EXPECT_EQ(c.ierr, 1);
+    EXPECT_EQ(c.nseq, 1);
+    EXPECT_EQ(c.code_values(), std::vector<std::string>{"a"});
+    EXPECT_FALSE(velk::units::is_open(20));
+  }
+  EXPECT_EQ(count("rdpir___270"), 0);
 
   // An entry longer than MAXRES stops the reader.
   velk_test::write_file("long.ali", ">P1;a\nsequence:a:::::::0:0\n" + std::string(Held::MAXRES + 1, 'A') + "*\n");

@@ -281,6 +281,8 @@ TEST_F(Mdt, TableFiles) {
   cut = cut.substr(0, cut.find("MDT TABLE END"));
   std::string bad = table_text(two, bins, six);
   bad.replace(bad.find("0.300000"), 8, "0.3x0000");
+  std::string nan = table_text(two, bins, six);
+  nan.replace(nan.find("0.400000"), 8, "nan");
   const std::vector<Case> cases = {
       {"a table of two features", table_text(two, bins, six), true, 0, 6, 0.2f},
       {"a table that carries no values is uniform over the last feature's bins",
@@ -290,7 +292,8 @@ TEST_F(Mdt, TableFiles) {
       {"no feature list: nothing of an earlier table stands", "MDT TABLE START:        2\n0.5\n0.5\n", false, 270, 0,
        0.5f},
       {"a check value that differs", table_text(two, bins, six, "test", "      11.0"), true, 415, 6, 0.2f},
-      {"a value that does not read: what was read stays", bad, false, 270, 6, 0.2f},
+      {"a value that does not read ends the table as a cut file does", bad, false, 953, 6, 0.2f},
+      {"a value \"nan\" likewise", nan, false, 953, 6, 0.2f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

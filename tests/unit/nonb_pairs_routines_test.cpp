@@ -76,7 +76,7 @@ struct Listed {
 };
 
 Listed search(const PairModel& m, int ipair, float shell, int nrang1, int nrang2, std::vector<int> selected = {},
-              int mpairs = -1) {
+              int mpairs = -1, int* needed = nullptr) {
   if (selected.empty())
     for (int i = 1; i <= m.natm; ++i) selected.push_back(i);
   std::unique_ptr<bool[]> pick(new bool[m.natm]());
@@ -90,7 +90,7 @@ Listed search(const PairModel& m, int ipair, float shell, int nrang1, int nrang2
   PAIRS(ipair, m.x, m.y, m.z, m.natm, m.iatmr1, m.nres, std::span<const bool>(pick.get(), m.natm), nrang1, nrang2,
         shell, iapairs, cap, out.npairs, static_cast<int>(selected.size()), selected,
         RESTRAINT_ROUTINES::COVALENT_DIST_PEPT, iss, 0, out.ngh, m.iattyp, m.iresatm, m.nentries, m.ientry, m.jentry,
-        0, m.nbuckets, PairModel::kDepth, m.natm);
+        0, m.nbuckets, PairModel::kDepth, m.natm, needed);
   for (int k = 1; k <= out.npairs; ++k) out.pairs.emplace_back(iapairs[2 * k - 2], iapairs[2 * k - 1]);
   return out;
 }
@@ -291,14 +291,30 @@ TEST_F(PairList, NoPositiveShellGivesAnEmptyList) {
     }
 }
 
-TEST_F(PairList, AFullListStopsWithOneMessage) {
+TEST_F(PairList, AFullListCountsThePairsNeeded) {
+  // Five crowded atoms: 10 pairs for a list of 3.
   const PairModel m = line_model({0, 0.1f, 0.2f, 0.3f, 0.4f}, {1, 2, 3, 4, 5});
   for (int ipair : {1, 2}) {
+    SCOPED_TRACE(ipair);
+    // Without a count asked for: one message 223 with the count needed.
     const int before = lines_with("223");
+    const std::string counts = "MPAIRS exceeded; needed, available:      10       3";
+    const int before_counts = lines_with(counts);
     const Listed l = search(m, ipair, 3.0f, 0, 1000000, {}, 3);
     EXPECT_EQ(l.npairs, 3);
     EXPECT_EQ(lines_with("223") - before, 1);
     EXPECT_EQ(lines_with(ipair == 1 ? "pair1" : "pair2"), 1);
+    EXPECT_EQ(lines_with(counts) - before_counts, 1) << log_text();
+    // With the count asked for: no message, the count, and a list of that
+    // size holds every pair.
+    int needed = -1;
+    const Listed c = search(m, ipair, 3.0f, 0, 1000000, {}, 3, &needed);
+    EXPECT_EQ(c.npairs, 3);
+    EXPECT_EQ(needed, 10);
+    EXPECT_EQ(lines_with("223") - before, 1);
+    const Listed all = search(m, ipair, 3.0f, 0, 1000000, {}, needed, &needed);
+    EXPECT_EQ(all.npairs, 10);
+    EXPECT_EQ(needed, 10);
   }
 }
 

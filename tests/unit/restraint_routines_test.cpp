@@ -104,6 +104,11 @@ TEST_F(RestraintStore, RefusesRestraintsItsFormOrFeatureWouldMisread) {
       {"spline of one point", {1, 2}, {1, 0, 1, 1, 0, 0, 1, 0}, 10, 1, 1, 1, "modality too small"},
       {"zero standard deviation", {1, 2}, {1.0f, 0.0f}, 1, 1, 1, 1, "not positive"},
       {"negative Gaussian deviation", {1, 2}, {0.5f, 0.5f, 1.0f, 2.0f, 0.3f, -0.3f}, 4, 2, 1, 1, "not positive"},
+      {"deviation whose square underflows", {1, 2}, {1.0f, 1e-20f}, 3, 1, 1, 1, "too small to square"},
+      {"infinite Gaussian deviation", {1, 2}, {0.5f, 0.5f, 1.0f, 2.0f, 0.3f, INFINITY}, 4, 2, 1, 1,
+       "too small to square or not finite"},
+      {"binormal deviation whose square underflows", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0.3f, 1e-30f, 0.0f}, 9, 1,
+       4, 1, "too small to square"},
       {"binormal correlation 1", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0.3f, 0.3f, 1.0f}, 9, 1, 4, 1,
        "correlation not inside"},
       {"binormal correlation -1.5", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0.3f, 0.3f, -1.5f}, 9, 1, 4, 1,
@@ -127,6 +132,7 @@ TEST_F(RestraintStore, RefusesRestraintsItsFormOrFeatureWouldMisread) {
   EXPECT_TRUE(s.add({1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0.3f, 0.3f, 0.99f}, 9, 1, 4, 35));
   EXPECT_TRUE(s.add({1, 2}, {1, 0, 1, 1, 0, 0, 1, 2, 0, 0}, 10, 2, 1, 1));
   EXPECT_TRUE(s.add({9}, {}, 8, 1, 4, 1));
+  EXPECT_TRUE(s.add({1, 2}, {1.0f, 1e-18f}, 3, 1, 1, 1));  // its square is still a normal number
 }
 
 TEST_F(RestraintStore, AppendsToTheSharedStoreAsSized) {

@@ -77,6 +77,18 @@ TEST_F(Schedules, ReaderErrors) {
   EXPECT_EQ(s.nsch, 7);
   EXPECT_EQ(s.f(1, 1), -5.0f);
 
+  // A rule line without step lines, at the end of the file or before a
+  // "#" line: message 773, the schedule unchanged and not rescaled.
+  for (const char* text : {"# MTH NRNG\n-----\n", "-----\n\n# end\n1 1 4 1 1 1\n"}) {
+    Schedule e;
+    const int before = lines_with("_773E>");
+    read(e, text, 3, {3, 3, 3});
+    EXPECT_EQ(lines_with("_773E>") - before, 1) << text;
+    EXPECT_EQ(e.nsch, 7);
+    EXPECT_EQ(e.f(1, 1), -5.0f);
+    EXPECT_EQ(e.imethn[0], -5);
+  }
+
   // A short step line: message 222 with its step, the missing factors 1.0.
   Schedule t;
   read(t, "-\n" + step(1, 1, 4, {0.3f, 0.3f, 0.3f}) + "\n" + step(2, 1, 8, {0.7f}) + "\n", 3);
@@ -173,8 +185,8 @@ TEST_F(Schedules, SectionCutByModelLength) {
 }
 
 TEST_F(Schedules, MissingSectionLeavesTheSchedule) {
-  velk_test::write_file("lib.sch", library() + "#SCHEDULE  0\n# no table\n");
-  for (int section : {4, 3}) {
+  velk_test::write_file("lib.sch", library() + "#SCHEDULE  0\n# no table\n#SCHEDULE  1\n-----\n");
+  for (int section : {5, 3, 4}) {
     Schedule s;
     const int before = lines_with("E>");
     make(s, "lib.sch", section, 10);
@@ -185,6 +197,7 @@ TEST_F(Schedules, MissingSectionLeavesTheSchedule) {
   }
   EXPECT_EQ(lines_with("1000E>"), 1);  // the section beyond the library
   EXPECT_EQ(lines_with("_221E>"), 1);   // the section without a table
+  EXPECT_EQ(lines_with("_773E>"), 1);   // the section with a rule and no steps
 }
 
 TEST_F(Schedules, ProjectLibrarySections) {
