@@ -11,7 +11,6 @@
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
-#include "routines/algebra_routines.h"
 #include "routines/string_routines.h"
 
 #include "routines/io_routines.h"
