@@ -208,14 +208,14 @@ void DEBUG_FUNCTION(float TA, float TR, float F, bool detail, OBJECTIVE_FUNCTION
   // Preparation for the current schedule step.
   OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
 
-  // Every restraint atom must be an atom of the model (real or pseudo): the
-  // evaluations index the coordinate arrays with them.
+  // Restraint atoms outside the real atoms 1..NATM are reported.  The
+  // comparison still runs when they are pseudo atoms, but not when one lies
+  // outside 1..NATMP: the evaluations would index the coordinate and
+  // gradient arrays past the model's atoms with it.
   bool inside = true;
   for (int i = 1; i <= NATMCNS; ++i) {
-    if (INDATM(i) < 1 || INDATM(i) > NATMP) {
-      WRTMSG(596, "debug_function", {.I1 = INDATM(i), .I2 = NATMP});
-      inside = false;
-    }
+    if (INDATM(i) < 1 || INDATM(i) > NATM) WRTMSG(596, "debug_function", {.I1 = INDATM(i), .I2 = NATM});
+    if (INDATM(i) < 1 || INDATM(i) > NATMP) inside = false;
   }
   WRTMSG(621, "debug_function", {.R1 = TA, .R2 = TR, .R3 = TA * F, .R4 = TR, .L1 = detail});
 

@@ -164,7 +164,7 @@ void dmin_histogram(int file) {
 
 // Finishes the profile table, writes it to the profile file and copies the
 // total column into the B factors.
-void write_profile(int log, int file, const EnergySettings& s, Profile& prof, bool energy, float E) {
+void write_profile(int log, int file, EnergySettings& s, Profile& prof, bool energy, float E) {
   const int ng = RC::NPHYCNS, tot = ng + 1;
   // Totals, with normalisation the averages per contribution.
   if (energy && s.normalize) IO_ROUTINES::WRTMSG(492, "energy");
@@ -201,9 +201,11 @@ void write_profile(int log, int file, const EnergySettings& s, Profile& prof, bo
     for (int r = 1; r <= M::NRES; ++r) sum += prof.P(r, tot);
     if (std::fabs(E - sum) > 0.01f * std::fabs(E)) IO_ROUTINES::WRTMSG(573, "energy", {.R1 = E, .R2 = sum});
   }
-  // Smoothing window: the keyword keeps its value, so a second run smooths
-  // the same way.
+  // Smoothing window: half-width trunc(W / 2) - 1, and the window actually
+  // used, 2h + 1, goes back into the keyword (a second run with it
+  // smooths less).
   const int h = std::max(s.window / 2 - 1, 0);
+  s.window = 2 * h + 1;
   both("# The profiles are smoothed over a window of residues: " + fmt_I(2 * h + 1, 4));
   if (h > 0) AVRTAB(h, prof.P, M::NRES, prof.P.ubound(1), tot);
   double total = 0.0;

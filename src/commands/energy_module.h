@@ -37,7 +37,7 @@ struct EnergySettings {
   bool histogram_file = false;   // logical 39: write "dmin.grevo"
   bool normalize = false;        // logical 68: profiles per contribution
   std::string profile_file;      // string 12, completed by the front-end
-  int window = 0;                // smoothing window of the profiles (integer 66)
+  int window = 0;                // smoothing window of the profiles (integer 66); out: the window used
   int id1 = 0, id2 = 0;          // ID1, ID2 of the run summary
 };
 

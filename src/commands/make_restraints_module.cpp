@@ -39,13 +39,15 @@ namespace R = RESTR_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 namespace M = MODEL_COMMON;
 
-// The residue range of ALPHA and STRAND: the first two identifiers, both
-// resolved in the model; false (message 945) otherwise.
+// The residue range of ALPHA and STRAND: the first two identifiers
+// resolved in the model.  One that names no residue is reported (277) and
+// gives index 0, which the generators skip as outside the model; with fewer
+// than two identifiers there is no range end to read (message 945, false).
 bool residue_range(const Settings& s, int& first, int& last) {
   const int n = static_cast<int>(s.range_ids.size());
   std::vector<int> index(static_cast<std::size_t>(std::max(n, 1)), 0);
   if (n > 0) ATOM_RESIDUE_ROUTINES::IRESINDA(s.range_ids, n, csp(M::RESNUM), csp(M::CHAIN), M::NRES, index);
-  if (n < 2 || index[0] <= 0 || index[1] <= 0) {
+  if (n < 2) {
     IO_ROUTINES::WRTMSG(945, "make_restraints", {.I1 = n});
     return false;
   }
@@ -60,7 +62,7 @@ MDT_ROUTINES::TEMPLATE_READING template_reading(const Settings& s);
 // thinning cutoff and the spline conversion.
 template <class Generator>
 void template_settings(const Settings& s, Generator& d) {
-  d.local = velk::trimmed(s.option) == "LOCAL";
+  d.local = local_mode(s.option);
   d.cutoff = s.weight_cutoff;
   d.spline = s.spline_on_site;
   d.nb = {s.lj_switch[0], s.lj_switch[1], OPT_COMMON::RLNRD3, s.coulomb_switch[0], s.coulomb_switch[1],
@@ -121,7 +123,7 @@ void template_distances(const Settings& s) {
   namespace K = MKILST_COMMON;
   const int ncodes = static_cast<int>(s.codes.size());
   // With fewer than two codes there is no template; the kind still runs.
-  if (ncodes < 2) IO_ROUTINES::WRTMSG(909, "make_restraints", {.I1 = ncodes});
+  if (ncodes < 2) IO_ROUTINES::WRTMSG(477, "make_restraints", {.I1 = ncodes});
   RESTRAINT_ROUTINES::MKEXCL(R::NEXCL, csp(R::IEXCL), csp(K::IATB), K::NBND, csp(K::IATA), K::NANG, csp(K::IATD),
                              K::NDIH, s.exclude[0], s.exclude[1], s.exclude[2], s.exclude[3],
                              sp(HASH_COMMON::NENTRIES), sp(HASH_COMMON::IENTRY), sp(HASH_COMMON::JENTRY),
@@ -142,11 +144,14 @@ void template_distances(const Settings& s) {
 // Kinds 1 to 8: one dihedral type each, kind 9 the phi/psi pairs; omega frames its generator with the
 // deletion of the selected omega restraints and the cis check.
 void template_dihedrals(int kind, const Settings& s, int ncsr_base, int& nicsr_base) {
+  // The statistics are set up first, then the omega deletion runs (the
+  // log shows them in this order); the generator needs the statistics.
+  const int prepared = prepare_statistics(kind, s);
   if (kind == 3) {
     OMGDEL();
     nicsr_base = RESTR_COMMON::NICSR;
   }
-  if (prepare_statistics(kind, s) != 0) return;
+  if (prepared != 0) return;
   R_DIHEDRAL_MODULE::Settings d;
   template_settings(s, d);
   d.d = kind + 1;
@@ -189,6 +194,8 @@ bool append_restraint(std::span<const int> atoms, std::span<const float> prm, in
                                     R::NICSR, RESTRAINT_CONSTANTS::NCSRDESC, atoms, natoms, prm, nprm, form, nmod,
                                     feat, group);
 }
+
+bool local_mode(std::string_view option) { return STRING_ROUTINES::STRGIN("LOCAL", option); }
 
 void MAKE_RESTRAINTS(const Settings& s) {
   constexpr std::string_view tag = "make_restraints";

@@ -11,7 +11,6 @@
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
-#include "routines/algebra_routines.h"
 #include "routines/string_routines.h"
 
 #include "routines/io_routines.h"
@@ -83,16 +82,13 @@ void OPTIMIZE(OptimizeSettings& o, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s,
       break;
     case 3:
       o.md.nsteps = o.max_iterations;
-      if (NATMS(1) > 0 && (SYMMETRY_COMMON::NSEGSYM > 0 || RESTR_COMMON::NICSR > 0)) ran = MD_ROUTINES::MD(o.md, s, out);
+      if (NATMS(1) > 0 && (SYMMETRY_COMMON::NSEGSYM > 0 || RESTR_COMMON::NICSR > 0)) {
+        MD_ROUTINES::MD(o.md, s, out);
+        ran = true;
+      }
       break;
     case 2: IO_ROUTINES::WRTMSG(202, "optim"); break;
     default: IO_ROUTINES::WRTMSG(201, "optim", {.I1 = s.method}); break;
-  }
-  // Nothing optimised: the energy of an earlier command must not pass for
-  // this model's.
-  if (!ran) {
-    OPT_COMMON::ENERG1 = OPT_COMMON::ENERG2 = ALGEBRA_ROUTINES::UNDEF_R;
-    if (s.method == 1 || s.method == 3) IO_ROUTINES::WRTMSG(907, "optim", {.I1 = s.method});
   }
 
   // The run report.

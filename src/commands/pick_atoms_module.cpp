@@ -40,7 +40,9 @@ struct Sphere {
   float x = 0, y = 0, z = 0, radius = 0, slab_lo = 0, slab_hi = 0;
 };
 
-constexpr std::string_view kMainChain = "O OT1 OT2 C CA N";
+// Main-chain atom names; the C-terminal oxygen is OXT in the topology
+// library (the PDB name), OT1 and OT2 in files that keep the CHARMM names.
+constexpr std::string_view kMainChain = "O OT1 OT2 OXT C CA N";
 
 bool residue_qualifies(const Classes& c, std::string_view res_types, std::string_view resnam) {
   const std::string name = bare(resnam);

@@ -32,7 +32,8 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
   while (next(line) == 0) {
     if (!line.empty() && line[0] == '#') break;
     if (line.size() > 512) line.resize(512);
-    if (velk::len_trim(line) == 0) continue;
+    // Every line is a step, a blank one too: it is short of every number
+    // and so reported (222) with its factors at 1.0.
     if (full) continue;
     if (NSCH + 1 > MAXSCH) {
       IO_ROUTINES::WRTMSG(223, "rdsch_io", {.I1 = NSCH + 1, .I2 = MAXSCH, .S1 = "MAXSCH"});

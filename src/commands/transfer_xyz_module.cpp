@@ -52,6 +52,16 @@ int template_atom(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r, std::st
                                         std::min(natm, A.MAXATM));
 }
 
+// No template to copy from: every model atom undefined, and the summary.
+void undefine_all(int ntempl) {
+  namespace MC = MODEL_COMMON;
+  for (int a = 1; a <= MC::NATM; ++a) {
+    MC::X(a) = MC::Y(a) = MC::Z(a) = ALGEBRA_ROUTINES::UNDEF_R;
+    MC::BISO(a) = 0.0f;
+  }
+  IO_ROUTINES::WRTMSG(511, "transfer_xyz", {.I1 = ntempl, .I2 = 0, .I3 = std::max(MC::NATM, 0)});
+}
+
 }  // namespace
 
 void RESCLUST(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int I, int NTEMPL, float CUT, int& NCLUS,
@@ -111,12 +121,11 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
     IO_ROUTINES::WRTMSG(506, "transfer_xyz");
   }
 
-  // 4. The model must be the alignment's last entry: its residues are found
-  // at that entry's positions, so a model of another length has no place.
-  if (at(A.NRESN, 1, N, 1) != M.NRES) {
+  // 4. The model should be the alignment's last entry; a model of another
+  // length is reported and its residues are placed as far as the entry's
+  // positions go (the others become undefined).
+  if (at(A.NRESN, 1, N, 1) != M.NRES)
     IO_ROUTINES::WRTMSG(507, "transfer_xyz", {.I1 = at(A.NRESN, 1, N, 1), .I2 = M.NRES});
-    return;
-  }
   for (int i = 1; i <= M.NRES; ++i) {
     const int t = i <= A.MAXRES ? at(A.IRESTYPN, A.MAXRES, i, N) : 0;
     if (t != M.IRESTYP[static_cast<std::size_t>(i - 1)])
@@ -218,14 +227,14 @@ void TRANSFER_XYZ(int IOUNIT, float CUT, std::string_view MEASURE, bool NOALN, i
                   std::span<const std::string> ATMCODES, std::string_view DIRS) {
   namespace AL = ALIGN_COMMON;
   namespace MC = MODEL_COMMON;
-  // 1. An alignment with at least one template and the model's entry; an
-  // alignment that holds fewer entries than codes were given has no entry N.
-  if (NOALN) {
-    IO_ROUTINES::WRTMSG(335, "transfer_xyz");
-    return;
-  }
-  if (N < 2 || N > AL::NRESN.extent()) {
-    IO_ROUTINES::WRTMSG(336, "transfer_xyz");
+  // 1. An alignment with at least one template and the model's entry.
+  // Without them there is nothing to copy from: every model atom becomes
+  // undefined.  An alignment that holds fewer entries than codes were
+  // given has no entry N to read either.
+  if (NOALN) IO_ROUTINES::WRTMSG(335, "transfer_xyz");
+  if (N < 2) IO_ROUTINES::WRTMSG(336, "transfer_xyz");
+  if (NOALN || N < 2 || N > AL::NRESN.extent()) {
+    undefine_all(std::max(N - 1, 0));
     return;
   }
   // 2. The template structures.

@@ -31,7 +31,9 @@ struct MODEL_ATOMS {
 // MDT_DAT_COMMON, MODEL_COMMON): reads the template structures of entries 1
 // to N-1 (codes ATMCODES, searched along DIRS, on unit IOUNIT), then
 // transfers.  Without an alignment (message 335) or with fewer than two
-// entries (336) nothing is read and the model is left as it was.
+// entries (336) nothing is read and every model atom becomes undefined
+// (message 511 counts them).  A model whose residue count differs from the
+// last entry's is reported (507) and transferred all the same.
 void TRANSFER_XYZ(int IOUNIT, float CUT, std::string_view MEASURE, bool NOALN, int N,
                   std::span<const std::string> ATMCODES, std::string_view DIRS);
 

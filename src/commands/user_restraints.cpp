@@ -62,6 +62,14 @@ namespace R_ONE_ATOM_MODULE {
 
 void R_ONE_ATOM() {
   const int before = R::NCSR;
+  // Without any atom-class restraint (the project's parameter library has
+  // none) every atom would report its class as lacking one: one message
+  // says so instead.
+  if (R::NACSR <= 0 && M::NATMS(1) > 0) {
+    IO_ROUTINES::WRTMSG(763, "r_one_atom", {.I1 = M::NATMS(1)});
+    IO_ROUTINES::WRTMSG(598, "r_one_atom", {.I1 = 0, .I2 = R::NCSR, .I3 = before});
+    return;
+  }
   for (int k = 1; k <= M::NATMS(1); ++k) {
     const int i = selected(k, 1);
     if (i < 1 || i > M::NATM) continue;

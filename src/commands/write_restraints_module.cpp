@@ -1,6 +1,7 @@
 // WRITE_RESTRAINTS_MODULE: the restraint-file writers.  User "R" line: the
 // descriptor, four blanks, the parameters, then 12-column atom identifiers
-// (name:residue:chain), each followed by a blank.  Layout of a
+// (name:residue:chain, the residue number without blanks), each followed by
+// a blank.  Layout of a
 // native "R" line: "R", blank, seven descriptor fields I4, blank, per atom I5
 // and a blank, three blanks, then per parameter F9.4 (or G14.4 on a line
 // with a value >= 100000 or <= -10000) and a blank, the last blank dropped.
@@ -133,9 +134,12 @@ void WRCSRS1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::
     if (a < 1 || a > NATM) return std::string(12, ' ');
     const int r = IRESATM[static_cast<std::size_t>(a - 1)];
     if (r < 1 || r > NRES) return std::string(12, ' ');
-    return velk::fit(ATOM_RESIDUE_ROUTINES::ATMRESCHN(name, RESNUM[static_cast<std::size_t>(r - 1)],
-                                                      CHAIN[static_cast<std::size_t>(r - 1)]),
-                     12);
+    // The residue number without its leading blanks too: the reader takes
+    // the identifiers as blank-separated words, and "CA:   1:A" would read
+    // as two words that name no atom.
+    std::string number = RESNUM[static_cast<std::size_t>(r - 1)];
+    STRING_ROUTINES::LJUST(number);
+    return velk::fit(ATOM_RESIDUE_ROUTINES::ATMRESCHN(name, number, CHAIN[static_cast<std::size_t>(r - 1)]), 12);
   };
   velk::units::write_line(IU, "VELKORAN5 VERSION: USER FORMAT");
   for (int j = 1; j <= NICSR; ++j) {

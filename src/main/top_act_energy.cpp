@@ -61,6 +61,7 @@ void ACT40() {
   s.id2 = ivar(3);
   const float e = ENERGY_MODULE::ENERGY(6, 17, s);
   store_preparation(s.run, "act40");
+  velk::frame::set_ivar(66, s.window, "act40");
   velk::frame::set_rvar(60, e, "act40");
 }
 

@@ -59,10 +59,15 @@ OBJECTIVE_FUNCTION_ROUTINES::RunSettings objective_settings() {
   return s;
 }
 
-// What the preparation writes back: the combined pair-list switch and, for
-// an undefined method, the schedule step's.
+// What the preparation writes back: the combined pair-list switch, the
+// contact shell it settled on, the switching radii it repaired and, for an
+// undefined method, the schedule step's.  A later command then starts from
+// these values and does not repair (and report) them again.
 void store_preparation(const OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, std::string_view tag) {
   set_lvar(64, s.dynamic_pairs, tag);
+  velk::frame::set_rvar(62, s.contact_shell, tag);
+  if (s.lj_roff != rvar(48, 2)) velk::frame::set_rvar(48, s.lj_roff, tag, 2);
+  if (s.coul_roff != rvar(49, 2)) velk::frame::set_rvar(49, s.coul_roff, tag, 2);
   if (ALGEBRA_ROUTINES::UNDEFINED_I(ivar(47))) velk::frame::set_ivar(47, s.method, tag);
 }
 

@@ -15,23 +15,28 @@
 
 namespace E_HARMONIC_MODULE {
 
-// Energy of a bound for a plain difference d = x - m that is on the
-// violated side (the caller gates).
+// Energy of a bound for a difference d = x - m that is on the violated
+// side (the caller gates).
 template <typename R>
 inline R bound_energy(R S, R d, R s) {
   const R z = d / s;
   return S * R(RESTRAINT_ROUTINES::RT) * z * z / R(2);
 }
 
+// The value routines of forms 1 and 2 take the same difference as the
+// objective function's (periodic for angles), so that a listing of a
+// bound on a dihedral near +-pi reports the term the objective sums.
 template <typename R>
-inline R LEFTHARMONIC(R S, R x, std::span<const R> PRM, int) {
-  const R d = x - PRM[0];
+inline R LEFTHARMONIC(R S, R x, int IFEAT, std::span<const R> PRM, int) {
+  R d = R(0);
+  FEATURES_ROUTINES::DELTAF(x, PRM[0], IFEAT, d);
   return d >= R(0) ? R(0) : bound_energy(S, d, PRM[1]);
 }
 
 template <typename R>
-inline R RIGHTHARMONIC(R S, R x, std::span<const R> PRM, int) {
-  const R d = x - PRM[0];
+inline R RIGHTHARMONIC(R S, R x, int IFEAT, std::span<const R> PRM, int) {
+  R d = R(0);
+  FEATURES_ROUTINES::DELTAF(x, PRM[0], IFEAT, d);
   return d <= R(0) ? R(0) : bound_energy(S, d, PRM[1]);
 }
 

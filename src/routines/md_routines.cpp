@@ -84,7 +84,7 @@ float EKINETIC(std::span<const float> VX, std::span<const float> VY, std::span<c
 
 float TMPKIN(float EK, int N) { return N > 0 ? EK / (static_cast<float>(N) * TEMPERATURE_FACTOR) : 0.0f; }
 
-bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_ROUTINES::StatsOutput& out) {
+void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_ROUTINES::StatsOutput& out) {
   using namespace MODEL_COMMON;
   using OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC;
   namespace MC = MD_COMMON;
@@ -92,14 +92,14 @@ bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
   const int natms = NATMS(1);
 
   // Start: velocities, time step, constants of the integration.
-  if (!(dt > 0.0f)) {
-    IO_ROUTINES::WRTMSG(906, "md", {.R1 = dt});
-    return false;
-  }
   if (md.init_velocities) SPEEDA(sp(VX), sp(VY), sp(VZ), natms, selection(), md.rand_seed, md.temperature);
+  // A step below the smallest is reported and kept: a step of 0 leaves
+  // every atom where it is (each displacement is v x 0).
   if (dt < SMALLEST_STEP) IO_ROUTINES::WRTMSG(509, "md");
   const float c = -(dt * KCAL) / ATOM_MASS;
   // A negative cap would reverse every capped velocity; its size is meant.
+  // With a step of 0 the cap is infinite (or NaN for a cap of 0, which
+  // std::min passes over), so it caps nothing.
   const float vmax = std::fabs(md.cap_atom_shift) / dt;
 
   // The start state.
@@ -114,7 +114,7 @@ bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
   int nsum = 1, nsteps = 0;
   if (IO_ROUTINES::RECOVER(0)) {
     finish_statistics(nsum, nsteps);
-    return true;
+    return;
   }
   float ek = kinetic_kcal();
   float t = TMPKIN(ek, natms);
@@ -153,7 +153,7 @@ bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
     nsteps = step;
     if (IO_ROUTINES::RECOVER(0)) {
       finish_statistics(nsum, nsteps - 1);
-      return true;
+      return;
     }
     ek = kinetic_kcal();
     t = TMPKIN(ek, natms);
@@ -197,7 +197,6 @@ bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
     // The energy reported is that of the state the model is left in.
     OPT_COMMON::ENERG2 = MC::EMDMIN;
   }
-  return true;
 }
 
 }  // namespace MD_ROUTINES

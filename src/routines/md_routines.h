@@ -43,8 +43,8 @@ float TMPKIN(float EK, int N);
 // MD_COMMON; OPT_COMMON ENERG1 is the start energy, ITER(1) the last step.
 // The atoms end in the lowest-energy state met, and ENERG2 is its energy,
 // unless the return option holds FINAL (then the last step's state and
-// energy).  The statistics are finished on every return.  A time step <= 0
-// is refused (message 906): nothing is evaluated and the result is false.
-bool MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_ROUTINES::StatsOutput& out);
+// energy).  The statistics are finished on every return.  A time step
+// below 0.0001 fs is reported (message 509) and used.
+void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_ROUTINES::StatsOutput& out);
 
 }  // namespace MD_ROUTINES

@@ -479,9 +479,9 @@ float FEATPDF(float S, std::span<const float> X, int, int IFORM, int NMOD, int I
               float coulcnv) {
   switch (IFORM) {
     case 1:
-      return E_HARMONIC_MODULE::LEFTHARMONIC(S, X[0], PRM, NPRM);
+      return E_HARMONIC_MODULE::LEFTHARMONIC(S, X[0], IFEAT, PRM, NPRM);
     case 2:
-      return E_HARMONIC_MODULE::RIGHTHARMONIC(S, X[0], PRM, NPRM);
+      return E_HARMONIC_MODULE::RIGHTHARMONIC(S, X[0], IFEAT, PRM, NPRM);
     case 3: {
       float z = 0.0f;
       return E_HARMONIC_MODULE::HARMONIC(S, X[0], IFEAT, PRM, NPRM, z);

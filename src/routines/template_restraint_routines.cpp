@@ -180,7 +180,7 @@ float STDEV(std::span<const float> x, int NX, std::span<const float> c, int NA) 
       for (int l = j; l < NX; ++l)
         for (int q = l; q < NX; ++q) term(x[i] * x[j] * x[l] * x[q]);
   if (k == NA) return v;
-  IO_ROUTINES::WRTMSG(908, "stdev", {.I1 = NA, .I2 = NX});
+  IO_ROUTINES::WRTMSG(399, "stdev");
   return v;
 }
 

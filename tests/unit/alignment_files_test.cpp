@@ -251,9 +251,12 @@ TEST_F(AlignmentFiles, RequestedCodesComeInTheirOrder) {
   EXPECT_EQ(h.code(1), "c");
   EXPECT_EQ(h.code(2), "b");
   EXPECT_EQ(h.row(1).substr(0, 3), "W/Y");
-  EXPECT_EQ(h.row(2).substr(0, 5), "GGHHK") << "blanks inside a sequence line are skipped";
-  EXPECT_EQ(std::vector<int>(h.ialn.begin() + Held::MAXRES, h.ialn.begin() + Held::MAXRES + 5),
-            (std::vector<int>{1, 2, 3, 4, 5}));
+  // Blanks inside a sequence line (files that group residues) are skipped:
+  // taken as positions they would be residues of no type, and the entry
+  // would have 6 residues, numbered against its structure one off from H on.
+  EXPECT_EQ(h.row(2), "GGHHK") << "blanks inside a sequence line are skipped";
+  EXPECT_EQ(std::vector<int>(h.ialn.begin() + Held::MAXRES, h.ialn.begin() + Held::MAXRES + 6),
+            (std::vector<int>{1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(h.ialn[1], 0) << "a chain break has no residue number";
   EXPECT_EQ(h.ieof, 0) << "reading stopped once both were read";
   EXPECT_EQ(h.ncomment, 2) << "comments are kept wherever they stand before the last entry read";

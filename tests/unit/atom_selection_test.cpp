@@ -128,6 +128,18 @@ TEST_F(AtomSelection, ClassesNamesAndStatusWords) {
   EXPECT_EQ(count_msg(580), 1);
 }
 
+TEST_F(AtomSelection, TheTerminalOxygenOfTheTopologyIsMainChain) {
+  // The topology library names the C-terminal oxygens O and OXT (PDB
+  // names): OXT is main chain, not side chain.
+  mini.atmnam[8] = velk::fit("O", 4);
+  mini.atmnam[9] = velk::fit("OXT", 4);
+  Keywords kw = words();
+  kw.atom_types = "MNCH";
+  EXPECT_EQ(pick(kw), (V{1, 2, 3, 4, 6, 7, 8, 9, 10}));
+  kw.atom_types = "SDCH";
+  EXPECT_EQ(pick(kw), (V{5, 11}));
+}
+
 TEST_F(AtomSelection, SpheresSlabsAndCentralAtom) {
   struct Case {
     const char* what;

@@ -80,8 +80,12 @@ TEST_F(Tree, DisplayOrderAndRefusals) {
   EXPECT_TRUE(draw(3, {{1, 2, 2.0f}, {1, 3, 2.0f}}).size() == 1u);
   EXPECT_EQ(count_msg(353), 1);
   EXPECT_TRUE(draw(2, {{1, 2, 2.0f}}).empty());
-  EXPECT_EQ(draw(1, {}).size(), 1u);
+  EXPECT_EQ(draw(1, {}).size(), 2u);  // message 247, two lines
   EXPECT_EQ(count_msg(247), 1);
+  // The shared message's text names this case too.
+  int named = 0;
+  for (const std::string& l : unit6()) named += l.find("fewer than two entries for a tree") != std::string::npos;
+  EXPECT_EQ(named, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // Lennard-Jones and Coulomb terms on, it finds no disagreement; with zero
 // tolerances it reports, restraint by restraint when asked, and leaves the
 // model, the selection and the settings as they were; restraint atoms
-// outside the model stop the comparison; Ridders' derivative and the
-// relative error.
+// outside the real atoms are reported, and only those outside the model
+// stop the comparison; restraints on pseudo atoms; Ridders' derivative and
+// the relative error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
 #include "routines/alloc_routines.h"
+#include "routines/pseudo_atoms_routines.h"
 #include "routines/restraint_routines.h"
 
 namespace {
@@ -219,17 +221,88 @@ TEST_F(DerivativeCheck, ZeroTolerancesReportRestraintByRestraintAndRestoreTheSta
   EXPECT_TRUE(s.dynamic_pairs);
 }
 
-TEST_F(DerivativeCheck, RestraintAtomsOutsideTheModelStopTheComparison) {
-  store({{3, 0, 1, 1, {1, 5}, {3.5f, 0.3f}}});
-  for (int bad : {0, M::NATM + 1}) {
-    RC::INDATM(2) = bad;
+TEST_F(DerivativeCheck, RestraintAtomsOutsideTheModelAreReported) {
+  // An index outside the real atoms is reported with NATM; the comparison
+  // runs for a pseudo atom but not for an index past every atom of the
+  // model, which the evaluations could not look up.
+  struct Case {
+    int bad;
+    int pseudo;  // pseudo atoms after the real ones
+    bool compared;
+  };
+  const int n = M::NATM;
+  for (const Case c : {Case{0, 0, false}, Case{n + 1, 0, false}, Case{n + 1, 1, true}}) {
+    SCOPED_TRACE(c.bad);
+    SetUp();
+    store({{3, 0, 1, 1, {1, 5}, {3.5f, 0.3f}}});
+    if (c.pseudo > 0) {
+      // A gravity centre of atoms 2 and 3.
+      ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, n + 1, 1.0f, 1, {});
+      PSEUDO_COMMON::NPSEUDO = 1;
+      PSEUDO_COMMON::IPSTYP(1) = 1;
+      PSEUDO_COMMON::NPSDEF(1) = 2;
+      PSEUDO_COMMON::IPSD(1) = 1;
+      PSEUDO_COMMON::INDPSD(1) = 2;
+      PSEUDO_COMMON::INDPSD(2) = 3;
+      M::NATMP = M::NATMSP = n + 1;
+      M::INDATS(n + 1, 1) = n + 1;
+    }
+    RC::INDATM(2) = c.bad;
     velk_test::CaptureUnit6 log;
     DF::DEBUG_FUNCTION(0.0f, 0.0f, 1.0f, false, s);
-    const auto count = messages(log.lines());
-    EXPECT_EQ(count.count(596), 1u) << bad;
-    EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
+    const auto lines = log.lines();
+    const auto count = messages(lines);
+    EXPECT_EQ(count.count(596), 1u);
+    for (const std::string& l : lines)
+      if (l.find("_596") != std::string::npos) EXPECT_NE(l.find(std::to_string(n)), std::string::npos) << l;
+    EXPECT_EQ(count.count(618) + count.count(619) + count.count(620) > 0, c.compared);
     EXPECT_EQ(count.count(617), 1u);
   }
+}
+
+TEST_F(DerivativeCheck, PseudoAtomGradientsAgreeWithTheNumericalOnes) {
+  // Restraints on a VCH1 point (kind 2) of atoms 2, 1, 3, 5 and on a VCH2
+  // point (kind 5) of atoms 6, 5, 7.  The chain rule through the point's
+  // position gives each defining atom the product of the point's Jacobian
+  // with the point's gradient; the derivative check finds them all.
+  const int n = M::NATM;
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, M::NRES, n + 2, 1.0f, 1, {});
+  PSEUDO_COMMON::NPSEUDO = 2;
+  const int def[] = {2, 1, 3, 5, 6, 5, 7};
+  for (int k = 1; k <= 7; ++k) PSEUDO_COMMON::INDPSD(k) = def[k - 1];
+  PSEUDO_COMMON::IPSTYP(1) = 2;
+  PSEUDO_COMMON::NPSDEF(1) = 4;
+  PSEUDO_COMMON::IPSD(1) = 1;
+  PSEUDO_COMMON::IPSTYP(2) = 5;
+  PSEUDO_COMMON::NPSDEF(2) = 3;
+  PSEUDO_COMMON::IPSD(2) = 5;
+  M::NATMP = M::NATMSP = n + 2;
+  M::INDATS(n + 1, 1) = n + 1;
+  M::INDATS(n + 2, 1) = n + 2;
+  store({{3, 0, 1, 1, {n + 1, 20}, {3.0f, 0.3f}}, {3, 0, 1, 1, {n + 2, 25}, {2.5f, 0.3f}}});
+  OF::PREPPDF(s);
+  OF::OBJFUNC(true, false, s);
+  velk_test::CaptureUnit6 log;
+  DF::DEBUG_FUNCTION(0.01f, 0.01f, 1.0f, false, s);
+  const auto count = messages(log.lines());
+  EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
+
+  // Spread by the row sums of the Jacobian instead (M g replaced by
+  // (M11 + M12 + M13) gx, ...), atom 3, which only the VCH1 point moves,
+  // would get a gradient the numbers do not bear out.
+  OF::OBJFUNC(true, false, s);
+  const float g[3] = {OPT_COMMON::DVX(n + 1), OPT_COMMON::DVY(n + 1), OPT_COMMON::DVZ(n + 1)};
+  const int sv = PSEUDO_COMMON::IPSDSV(1);
+  float m1[6], m2[6];
+  PSEUDO_ATOMS_ROUTINES::PMATRICES(3.0f, 1.0f, PSEUDO_COMMON::PSDSV(sv), PSEUDO_COMMON::PSDSV(sv + 1),
+                                   PSEUDO_COMMON::PSDSV(sv + 2), PSEUDO_COMMON::PSDSV(sv + 3), m1, m2);
+  const float row_x = (m2[0] + m2[1] + m2[2]) * g[0];
+  const float product_x = m2[0] * g[0] + m2[1] * g[1] + m2[2] * g[2];
+  float err = 0.0f;
+  const float numeric = DF::DFRIDR(1, 3, 0.01f, err, s);
+  EXPECT_NEAR(OPT_COMMON::DVX(3), product_x, 1e-5f * std::fabs(product_x) + 1e-6f);
+  EXPECT_NEAR(product_x, numeric, 0.01f * std::fabs(numeric) + 1e-3f);
+  EXPECT_GT(std::fabs(row_x - numeric), 0.1f * std::fabs(numeric) + 1e-2f);
 }
 
 TEST(DerivativeCheckHelpers, RelativeErrorAndCoordinateAccess) {

@@ -200,10 +200,20 @@ TEST_F(Forms, BoundsAndHarmonicOnPeriodicFeatures) {
   EXPECT_EQ(at.dvx, DVec(10));
   // Just below it: S RT z^2 / 2 with z < 0.
   EXPECT_NEAR((Restraint{1, 1, 1, {1, 2}, {r12 + 0.01, 0.1}}).eval(at, true, 2.0), RT * 0.01, 1e-9);
-  // The value routines take the plain difference.
-  EXPECT_FLOAT_EQ(E_HARMONIC_MODULE::LEFTHARMONIC<float>(1.0f, 1.0f, std::vector<float>{1.0f, 0.5f}, 0), 0.0f);
-  EXPECT_FLOAT_EQ(E_HARMONIC_MODULE::RIGHTHARMONIC<float>(2.0f, 2.0f, std::vector<float>{1.0f, 0.5f}, 0),
+  // The value routines (the listings' FEATPDF) gate and measure the same
+  // difference as the objective function: on the dihedral at -3.0 a lower
+  // bound at 3.0 is met and the upper bound is violated by 0.28, not the
+  // other way round by 6.0.
+  EXPECT_FLOAT_EQ(E_HARMONIC_MODULE::LEFTHARMONIC<float>(1.0f, 1.0f, 1, std::vector<float>{1.0f, 0.5f}, 2), 0.0f);
+  EXPECT_FLOAT_EQ(E_HARMONIC_MODULE::RIGHTHARMONIC<float>(2.0f, 2.0f, 1, std::vector<float>{1.0f, 0.5f}, 2),
                   2.0f * 0.5900991f * 2.0f);
+  const std::vector<float> bound = {3.0f, 0.1f};
+  EXPECT_EQ(E_HARMONIC_MODULE::LEFTHARMONIC<float>(1.0f, -3.0f, 3, bound, 2), 0.0f);
+  EXPECT_NEAR(E_HARMONIC_MODULE::RIGHTHARMONIC<float>(1.0f, -3.0f, 3, bound, 2), RT * (d / 0.1) * (d / 0.1) / 2,
+              2e-3);
+  const std::vector<float> low = {-3.0f, 0.1f};
+  EXPECT_NEAR(E_HARMONIC_MODULE::LEFTHARMONIC<float>(1.0f, 3.0f, 3, low, 2), RT * (d / 0.1) * (d / 0.1) / 2, 2e-3);
+  EXPECT_EQ(E_HARMONIC_MODULE::RIGHTHARMONIC<float>(1.0f, 3.0f, 3, low, 2), 0.0f);
 }
 
 TEST_F(Forms, GaussianSoftTailsAndFloor) {

@@ -349,18 +349,20 @@ TEST_F(Energy, SmoothingWindows) {
     ENERGY_MODULE::SMTH(x, static_cast<int>(x.size()), c.h);
     for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.out[i], 1e-5f) << "h " << c.h << " i " << i;
   }
-  // The window keyword W gives h = W/2 - 1 (at least 0); running twice
-  // smooths the same way both times.
+  // The window keyword W gives h = W/2 - 1 (at least 0) and is rewritten
+  // to the window used, 2h + 1: a second run without a new W smooths less
+  // (W 5: 3 residues, then 1).
   chain();
   s.words = "ENERGY_PROFILE";
-  for (const auto& [w, shown] : std::vector<std::pair<int, int>>{{0, 1}, {3, 1}, {4, 3}, {5, 3}, {5, 3}, {7, 5}}) {
-    s.window = w;
+  for (const auto& [w, shown] :
+       std::vector<std::pair<int, int>>{{0, 1}, {3, 1}, {4, 3}, {5, 3}, {-1, 1}, {7, 5}, {-1, 3}, {-1, 1}}) {
+    if (w >= 0) s.window = w;  // -1: run again with what the last run left
     ENERGY_MODULE::ENERGY(6, 17, s);
     std::string last;
     for (const std::string& l : log_lines())
       if (l.rfind("# The profiles are smoothed", 0) == 0) last = l;
     EXPECT_EQ(last, "# The profiles are smoothed over a window of residues: " + velk::fmt_I(shown, 4)) << "W " << w;
-    EXPECT_EQ(s.window, w);
+    EXPECT_EQ(s.window, shown);
   }
 }
 
@@ -429,6 +431,29 @@ TEST_F(Energy, ContactHistogramAndMinimalDistances) {
   }
   EXPECT_EQ(count, 3);
   EXPECT_EQ(d[0], "# AVERAGE: " + velk::fmt_F(sum / count, 8, 3));
+}
+
+TEST_F(Energy, TheStepEvaluatedDecidesOnThePairList) {
+  // Two atoms 1.5 A apart, closer than their soft-sphere radii.  In step 1
+  // the soft sphere is off, in step 2 on.  Evaluated in step 2 the energy
+  // holds the overlap, as an optimisation in step 2 would have it; deciding
+  // on the pair list from step 1's factors would leave it out.
+  model(1, 2, [](int i, float& x, float& y, float& z) {
+    x = i == 1 ? 0.0f : 1.5f;
+    y = z = 0.0f;
+  });
+  for (int g = 1; g <= 35; ++g) SCHED_COMMON::SCALN(g, 2) = 1.0f;
+  SCHED_COMMON::SCALN(5, 1) = 0.0f;
+  SCHED_COMMON::IMETHN(2) = 1;
+  s.run.sphere = true;
+  s.run.dynamic_pairs = false;
+  s.run.n_schedule = 2;
+  s.run.schedule_step = 2;
+  const float E = ENERGY_MODULE::ENERGY(6, 17, s);
+  EXPECT_TRUE(s.run.dynamic_pairs);
+  EXPECT_EQ(RC::NPAIRS, 1);
+  EXPECT_GT(OPT_COMMON::VIOLTYP(5), 0.0f);
+  EXPECT_EQ(E, OPT_COMMON::VIOLTYP(5));
 }
 
 }  // namespace

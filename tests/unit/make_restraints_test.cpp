@@ -250,7 +250,7 @@ TEST_F(Derivation, TemplateKindsWithoutAlignmentCodesMakeNothing) {
   }
   EXPECT_EQ(count_msg(584), 4);
   EXPECT_EQ(count_msg(425), 1);
-  EXPECT_EQ(count_msg(909), 1);
+  EXPECT_EQ(count_msg(477), 1);
 }
 
 TEST_F(Derivation, OmegaDeletionTakesOnlyThePeptideFourAtomRestraints) {
@@ -858,18 +858,41 @@ TEST_F(Derivation, HelixOfFourResiduesAndItsCounts) {
   EXPECT_EQ(g.prm[5], CMPCSR_COMMON::RMNCH(a, gly));
 }
 
-TEST_F(Derivation, RangesThatDoNotResolveEndTheKind) {
+TEST(DerivationOptions, LocalModeIsTheWordLocalInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {{"LOCAL", true},  {"local", true},        {"  Local ", true},
+                                                {"GLOBAL", false}, {"LOCAL GLOBAL", false}, {"", false},
+                                                {"LOCALS", false}};
+  for (const auto& [word, local] : cases) EXPECT_EQ(MAKE_RESTRAINTS_MODULE::local_mode(word), local) << word;
+}
+
+TEST_F(Derivation, RangeIdentifiersThatNameNoResidue) {
+  // An identifier that names no residue is reported (277) and stands for
+  // index 0, outside the model: "99" to "3" makes the helix of residues 1
+  // to 3, "2" to "99" none (the range runs backwards), and the strand from
+  // "2" down to index 0 takes residue 2 (residue 1 has no phi).  Fewer than
+  // two identifiers end the kind (945).
   generate("GAGAGA");
-  const std::vector<std::vector<std::string>> cases = {{"2", "99"}, {"3"}, {}};
-  for (const auto& ids : cases) {
-    for (const char* word : {"ALPHA", "STRAND"}) {
-      Settings s = kind(word);
-      s.range_ids = ids;
-      const int before = count_msg(945);
-      MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
-      EXPECT_EQ(count_msg(945) - before, 1) << word << " " << ids.size();
-      EXPECT_EQ(R::NCSR, 0);
-    }
+  struct Case {
+    std::vector<std::string> ids;
+    const char* word;
+    int not_found, ended;
+    bool restraints;
+  };
+  const Case cases[] = {
+      {{"99", "3"}, "ALPHA", 1, 0, true},  {{"2", "99"}, "ALPHA", 1, 0, false},
+      {{"2", "99"}, "STRAND", 1, 0, true}, {{"3"}, "ALPHA", 0, 1, false},
+      {{}, "STRAND", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.ids.size()));
+    R::NCSR = R::NICSR = R::NATMCNS = R::NPRMCNS = 0;
+    Settings s = kind(c.word);
+    s.range_ids = c.ids;
+    const int before277 = count_msg(277), before945 = count_msg(945);
+    MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(s);
+    EXPECT_EQ(count_msg(277) - before277, c.not_found);
+    EXPECT_EQ(count_msg(945) - before945, c.ended);
+    EXPECT_EQ(R::NCSR > 0, c.restraints);
   }
 }
 
@@ -1023,6 +1046,17 @@ TEST_F(Derivation, OneAtomRestraintsCopyTheClassRestraint) {
   EXPECT_EQ(count_msg(601), 1);
   EXPECT_EQ(count_msg(600), 1);
   EXPECT_EQ(count_msg(598), 1);
+
+  // With no atom-class restraints at all (the project's own parameter
+  // library) one message says so, not one per atom.
+  R::NACSR = 0;
+  R::NCSR = R::NICSR = 0;
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(kind("ONE_ATOM"));
+  EXPECT_EQ(R::NCSR, 0);
+  EXPECT_EQ(count_msg(763), 1);
+  EXPECT_EQ(count_msg(599), 1);
+  EXPECT_EQ(count_msg(600), 1);
+  EXPECT_EQ(count_msg(598), 2);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(Optimisers, DynamicsRescalesToTheTargetTemperature) {
     MD_ROUTINES::MdSettings md = dynamics(30, c.equilibrate);
     md.temperature = 300.0f;
     if (!c.forces) md.temperature = 450.0f;
-    ASSERT_TRUE(MD_ROUTINES::MD(md, s, output(1)));
+    MD_ROUTINES::MD(md, s, output(1));
     const auto rows = statistics();
     ASSERT_EQ(rows.size(), 31u);  // steps 0..30, none at the closing
     // Column 8 is the temperature of the step, before that step's rescaling.
@@ -142,7 +142,7 @@ TEST_F(Optimisers, DynamicsCapsEveryShiftBetweenSnapshots) {
   md.temperature = 3000.0f;
   md.time_step = 10.0f;
   md.cap_atom_shift = 0.05f;
-  ASSERT_TRUE(MD_ROUTINES::MD(md, s, output(1, "REPORT_PDB")));
+  MD_ROUTINES::MD(md, s, output(1, "REPORT_PDB"));
   // One snapshot per step (number = step / interval), all atoms.
   std::vector<std::vector<std::array<double, 3>>> frames;
   for (int step = 0; step <= 12; ++step) {
@@ -168,7 +168,7 @@ TEST_F(Optimisers, DynamicsCapsEveryShiftBetweenSnapshots) {
 TEST_F(Optimisers, DynamicsEndsInTheLowestEnergyStateWithItsEnergy) {
   perturb(0.5);
   MD_ROUTINES::MdSettings md = dynamics(40, 10, "LOWEST");
-  ASSERT_TRUE(MD_ROUTINES::MD(md, s, {}));
+  MD_ROUTINES::MD(md, s, {});
   EXPECT_EQ(OPT_COMMON::ITER(1), 40);
   EXPECT_LE(MD_COMMON::EMDMIN, MD_COMMON::EMDAVR);
   EXPECT_LE(MD_COMMON::EMDAVR, MD_COMMON::EMDMAX);
@@ -181,7 +181,7 @@ TEST_F(Optimisers, DynamicsEndsInTheLowestEnergyStateWithItsEnergy) {
   SetUp();
   perturb(0.5);
   md = dynamics(40, 10, "FINAL");
-  ASSERT_TRUE(MD_ROUTINES::MD(md, s, {}));
+  MD_ROUTINES::MD(md, s, {});
   EXPECT_NEAR(OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(false, false, s), OPT_COMMON::ENERG2,
               1e-4f * std::fabs(OPT_COMMON::ENERG2) + 1e-4f);
 }
@@ -190,26 +190,34 @@ TEST_F(Optimisers, DynamicsWithoutStepsOrWithABadTimeStep) {
   // No steps: the start state only.
   const float x1 = M::X(1);
   MD_ROUTINES::MdSettings md = dynamics(0, 10, "LOWEST");
-  ASSERT_TRUE(MD_ROUTINES::MD(md, s, {}));
+  MD_ROUTINES::MD(md, s, {});
   EXPECT_EQ(MD_COMMON::IMDMIN, 0);
   EXPECT_EQ(MD_COMMON::IMDMAX, 0);
   EXPECT_EQ(MD_COMMON::SMDAVR, 0.0f);
   EXPECT_NEAR(MD_COMMON::EMDSTD, 0.0f, 1e-3f * std::fabs(MD_COMMON::EMDAVR) + 1e-6f);
   EXPECT_EQ(M::X(1), x1);
 
-  // A time step <= 0 is refused before anything moves or is evaluated.
-  for (float dt : {0.0f, -1.0f}) {
+  // A time step below 0.0001 fs is reported and the run goes on with it; a
+  // step of 0 takes every step without moving an atom.
+  for (float dt : {0.0f, 5e-5f}) {
+    SCOPED_TRACE(dt);
+    SetUp();
+    perturb(0.5);
+    const float x0 = M::X(1);
     KeepRunning keep;
     velk_test::CaptureUnit6 log;
-    md = dynamics(5, 10);
+    md = dynamics(5, 10, "FINAL");
     md.time_step = dt;
-    OPT_COMMON::ITER(1) = 0;
-    EXPECT_FALSE(MD_ROUTINES::MD(md, s, {}));
-    EXPECT_EQ(M::X(1), x1);
-    EXPECT_EQ(OPT_COMMON::ITER(1), 0);
+    MD_ROUTINES::MD(md, s, {});
+    EXPECT_EQ(OPT_COMMON::ITER(1), 5);
+    if (dt == 0.0f) {
+      EXPECT_EQ(M::X(1), x0);
+      EXPECT_EQ(OPT_COMMON::ENERG2, OPT_COMMON::ENERG1);
+    }
+    EXPECT_TRUE(std::isfinite(OPT_COMMON::ENERG2));
     const auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0].rfind("md", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("md______509W>", 0), 0u) << lines[0];
   }
 }
 
@@ -217,7 +225,7 @@ TEST_F(Optimisers, StatisticsLinesAndSnapshotNames) {
   // Interval 5 over a run of 12 steps: steps 0, 5, 10 and the closing 12.
   open_statistics();
   MD_ROUTINES::MdSettings md = dynamics(12, 10);
-  ASSERT_TRUE(MD_ROUTINES::MD(md, s, output(5, "report_pdb")));
+  MD_ROUTINES::MD(md, s, output(5, "report_pdb"));
   const auto rows = statistics();
   ASSERT_EQ(rows.size(), 4u);
   const int steps[] = {0, 5, 10, 12};
@@ -269,10 +277,10 @@ TEST_F(Optimisers, OptimizeWhenNothingRuns) {
     bool report;
   };
   const Case cases[] = {
-      {"minimisation without selected atoms", 1, 0, -1, "optim", true},
-      {"dynamics without restraints", 3, 60, 0, "optim", true},
-      {"method 2", 2, 60, -1, "optim", false},
-      {"method 7", 7, 60, -1, "optim", false},
+      {"minimisation without selected atoms", 1, 0, -1, nullptr, true},
+      {"dynamics without restraints", 3, 60, 0, nullptr, true},
+      {"method 2", 2, 60, -1, "optim___202", false},
+      {"method 7", 7, 60, -1, "optim___201", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,16 +294,17 @@ TEST_F(Optimisers, OptimizeWhenNothingRuns) {
     KeepRunning keep;
     velk_test::CaptureUnit6 log;
     OPTIMIZE_MODULE::OPTIMIZE(o, s, {});
-    EXPECT_EQ(OPT_COMMON::ENERG2, -999.0f);
+    // The energy of the earlier command stays, and the remark line takes it.
+    EXPECT_EQ(OPT_COMMON::ENERG2, 77.0f);
     EXPECT_EQ(M::X(1), x1);
-    EXPECT_EQ(M::REMARK, velk_fit("REMARK VELKORAN OBJECTIVE FUNCTION:      -999.0000", 80));
+    EXPECT_EQ(M::REMARK, velk_fit("REMARK VELKORAN OBJECTIVE FUNCTION:        77.0000", 80));
     bool report = false, md_stats = false, message = false;
     for (const std::string& l : log.lines()) {
-      message = message || l.rfind(c.message, 0) == 0;
+      message = message || (c.message != nullptr ? l.rfind(c.message, 0) == 0 : l.rfind("optim", 0) == 0);
       report = report || l.rfind("Current energy", 0) == 0;
       md_stats = md_stats || l.rfind("Minimal energy", 0) == 0;
     }
-    EXPECT_TRUE(message);
+    EXPECT_EQ(message, c.message != nullptr);
     EXPECT_EQ(report, c.report);
     EXPECT_FALSE(md_stats);  // no statistics of an earlier run
   }

@@ -130,11 +130,15 @@ TEST_F(PlotPs, EpsBoxIsClampedAndRewritten) {
 TEST_F(PlotPs, BoxRewriteKeepsLongLinesAndLeavesNoTemporaryFile) {
   const std::string longline(5000, 'x');
   write_file("a.eps", "%!PS\n%%BoundingBox: (atend)   \n" + longline + "\nend  \n");
+  // A file of the name a fixed temporary name would take (another run's
+  // rewrite in progress, or the user's own) is left alone.
+  write_file("grevo.tmp.out", "not grevo's\n");
   ASSERT_TRUE(PS_ROUTINES::FIXBBOX("a.eps", "%%BoundingBox:    1   2   3   4"));
   EXPECT_EQ(read_file("a.eps"), "%!PS\n%%BoundingBox:    1   2   3   4\n" + longline + "\nend\n");
+  EXPECT_EQ(read_file("grevo.tmp.out"), "not grevo's\n");
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(".")) files += e.path().filename() != "unit6.out";
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);
   // A file that does not exist is not created.
   EXPECT_FALSE(PS_ROUTINES::FIXBBOX("missing.eps", "%%BoundingBox: 0 0 1 1"));
   EXPECT_FALSE(std::filesystem::exists("missing.eps"));

@@ -239,6 +239,26 @@ TEST_F(UserRestraintFiles, RoundTripThroughIdentifiers) {
   EXPECT_EQ(read_file("u1.rsr"), read_file("u2.rsr"));
 }
 
+TEST_F(UserRestraintFiles, RightJustifiedResidueNumbersReadBack) {
+  // Residue numbers as the PDB reader keeps them ("   1 ", "  12A"): the
+  // identifiers go out without blanks and every restraint comes back.
+  MODEL_COMMON::RESNUM(1) = "   1 ";
+  MODEL_COMMON::RESNUM(2) = "  12A";
+  write_file("in.rsr", std::string(kNative).substr(0, std::string(kNative).find("R    3   1   1   1   2   2   0    3")));
+  read("in.rsr");
+  ASSERT_EQ(RESTR_COMMON::NCSR, 2);
+  const std::vector<int> atoms(RESTR_COMMON::INDATM.data(), RESTR_COMMON::INDATM.data() + RESTR_COMMON::NATMCNS);
+  write("u1.rsr", "user");
+  const auto lines = velk_test::lines_of(read_file("u1.rsr"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find(" N:1:A        CA:1:A"), std::string::npos) << lines[1];
+  read("u1.rsr");
+  EXPECT_FALSE(logged("names no atom"));
+  ASSERT_EQ(RESTR_COMMON::NCSR, 2);
+  EXPECT_EQ(std::vector<int>(RESTR_COMMON::INDATM.data(), RESTR_COMMON::INDATM.data() + RESTR_COMMON::NATMCNS),
+            atoms);
+}
+
 TEST_F(UserRestraintFiles, PatternMakesOnePseudoAtomAndUnknownAtomsDropTheRestraint) {
   write_file("in.rsr",
              "VELKORAN5 VERSION: USER FORMAT\n"

@@ -56,17 +56,22 @@ TEST_F(Schedules, ReaderTakesTheLinesBetweenRuleAndComment) {
            step(9, 1, 4, {0.5f, 1, 2}) + "\n\n" + step(9, 3, 9999, {1, 1, 1}) +
            "\n# trailer\n" + step(9, 1, 7, {1, 1, 1}) + "\n",
        3, {2.0f, 1.0f, 0.5f});
-  EXPECT_EQ(s.nsch, 2);
+  // The blank line is a step too: short of every number, so reported, with
+  // conjugate gradients, a span that never cuts and every factor 1.0.
+  EXPECT_EQ(s.nsch, 3);
   EXPECT_EQ(s.imethn[0], 1);
-  EXPECT_EQ(s.imethn[1], 3);
+  EXPECT_EQ(s.imethn[1], 1);
+  EXPECT_EQ(s.imethn[2], 3);
   EXPECT_EQ(s.nrangn[0], 0);
   EXPECT_EQ(s.span(1), 4);
   EXPECT_EQ(s.span(2), 9999);
+  EXPECT_EQ(s.span(3), 9999);
+  EXPECT_EQ(lines_with("rdsch___222W>"), 1);
   // Factors multiplied by the group weights.
   EXPECT_FLOAT_EQ(s.f(1, 1), 1.0f);
   EXPECT_FLOAT_EQ(s.f(3, 1), 1.0f);
-  EXPECT_FLOAT_EQ(s.f(3, 2), 0.5f);
-  EXPECT_EQ(lines_with("rdsch"), 0);
+  EXPECT_FLOAT_EQ(s.f(1, 2), 2.0f);
+  EXPECT_FLOAT_EQ(s.f(3, 3), 0.5f);
 }
 
 TEST_F(Schedules, ReaderErrors) {

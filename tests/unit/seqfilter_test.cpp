@@ -248,6 +248,25 @@ TEST_F(SeqFilterGroups, RepresentativeIsTheBestPositiveResolution) {
   }
 }
 
+TEST_F(SeqFilterGroups, ADistanceMatrixScoresByItsNegative) {
+  // Distances 0 for a match and 6 otherwise, offset 3: read as distances a
+  // match scores 3 and a mismatch -3, and two identical chains group.  Read
+  // as similarities a mismatch would score 9 against a match's 3, and the
+  // best local alignment would pair unlike residues.
+  std::string text = "#DISTANCE\nACDEFGHIKLMNPQRSTVWY\n";
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 20; ++b) text += a == b ? " 0" : " 6";
+    text += "\n";
+  }
+  velk_test::write_file("dist.mat", text);
+  std::mt19937 rng(7);
+  const auto a = random_chain(rng, 80);
+  const Chains c({a, a}, {1.0f, 1.0f});
+  SEQFILTER(11, 6, 14, 16, -8.0f, -1.0f, 3.0f, "dist.mat", 90, 10, 10, c.ISEQDB, c.NSEQDB, c.SEQDB, 2, c.codes,
+            c.RESOLDB, 0, 21, "g.grp", "g.rep");
+  EXPECT_EQ(velk_test::lines_of(velk_test::read_file("g.grp")), (std::vector<std::string>{"c1 : c1 c2 "}));
+}
+
 TEST_F(SeqFilterGroups, LengthTestComesBeforeTheAlignment) {
   std::mt19937 rng(5);
   const auto a = random_chain(rng, 120);

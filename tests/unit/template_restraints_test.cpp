@@ -118,9 +118,9 @@ TEST_F(TemplateKernels, DeviationPolynomialTakesItsTermsInOrder) {
       {4, 1 + 4 + 9 + 4 * 4, 1},
   };
   for (const auto& cs : cases) {
-    const int before = count_msg(908);
+    const int before = count_msg(399);
     EXPECT_FLOAT_EQ(RR::STDEV(x, 2, c, cs.na), cs.value) << cs.na;
-    EXPECT_EQ(count_msg(908) - before, cs.msg) << cs.na;
+    EXPECT_EQ(count_msg(399) - before, cs.msg) << cs.na;
   }
 }
 
