@@ -85,7 +85,7 @@ void read_record(std::span<T> out, std::string_view what) {
 void read_index_lines() {
   log("act36____> reading formatted array file");
   const int k = ivar(64);
-  if (k > MAXVAL) GREVO::STOP("act36", "increase MAXCLM");
+  if (k > MAXVAL) GREVO::STOP("act36__E> increase MAXCLM");
   if (k < 1) GREVO::STOP("act36", "value position below 1 (integer 64): " + std::to_string(k));
   auto& a = array();
   a.fill(rvar(64));

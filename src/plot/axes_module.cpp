@@ -154,7 +154,7 @@ int AXSLBL(float first, float step, int n, int ndec, int major1, int major_every
   float v = first;
   for (int k = 1; k <= n; ++k, v += step) {
     if (!MAJOR_TICK(k, major1, major_every)) continue;
-    if (m >= static_cast<int>(labels.size()) || m >= MAXTCK) GREVO::STOP("axslbl", "increase MAXTCK");
+    if (m >= static_cast<int>(labels.size()) || m >= MAXTCK) GREVO::STOP("axslbl__E> increase MAXTCK");
     std::string s(120, ' ');
     // Steps added in single precision can leave a tick meant to be zero a
     // rounding error below it, which would read "-0.0".

@@ -134,14 +134,14 @@ void ACT34() { INITP(CAPX, CAPY, rvar(57), rvar(65), PX0, PY0, PX1, PY1, ivar(48
 void ACT60() { INITP(LEGX, LEGY, rvar(57), rvar(65), PX0, PY0, PX1, PY1, ivar(48)); }
 
 void ACT45() {
-  if (!TOP_COMMON::CALLED(34)) GREVO::STOP("act45", "WORLD, (AXES2D) and RESET_CAPTIONS first");
+  if (!TOP_COMMON::CALLED(34)) GREVO::STOP("act45__E> WORLD, (AXES2D) and RESET_CAPTIONS first");
   TOPGSET("caption");
   CAPTION(CAPX, CAPY, svar(40), ivar(50), ivar(51));
   TOPGRESTORE("caption");
 }
 
 void ACT61() {
-  if (!TOP_COMMON::CALLED(60)) GREVO::STOP("act61", "WORLD, (AXES2D) and RESET_LEGEND first");
+  if (!TOP_COMMON::CALLED(60)) GREVO::STOP("act61___E> WORLD, (AXES2D) and RESET_LEGEND first");
   TOPGSET("legend");
   LEGEND(LEGX, LEGY, svar(47), svar(48), rvar(36), ivar(35), ivar(36), ivar(38), ivar(63), ivar(75));
   TOPGRESTORE("legend");
@@ -151,7 +151,7 @@ void ACT62() {
   const int np = XY_PLOT_MODULE::TABLE_POINTS(ivar(61));
   const int ec = ivar(40), ncol = TABLE_COMMON::NCLM;
   if (ec < 1 || ec > ncol)
-    GREVO::STOP("act62", "error-bar column out of range: " + velk::fmt_I(ec, 4) + velk::fmt_I(ncol, 4));
+    GREVO::STOP("act62___E> error-bar column out of range: " + velk::fmt_I(ec, 4) + velk::fmt_I(ncol, 4));
   int xc = ivar(37, 1), yc = ivar(37, 2);
   TABLE_ROUTINES::COLMN(xc, np, true);
   TABLE_ROUTINES::COLMN(yc, np, true);

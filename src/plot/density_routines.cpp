@@ -93,15 +93,15 @@ void ACT69() {
   limits(xc, dx, x0, x1);
   limits(yc, dy, y0, y1);
   // Step 2: the grids.
-  if (x1 - x0 < 1.0e-10f) GREVO::STOP("getdens", "x-range too small (no data,bad XMIN/XMAX)");
-  if (dx < 0.00001f) GREVO::STOP("getdens", "BAR_DX too small");
+  if (x1 - x0 < 1.0e-10f) GREVO::STOP("getdens_E> x-range too small (no data,bad XMIN/XMAX)");
+  if (dx < 0.00001f) GREVO::STOP("getdens_E> BAR_DX too small");
   const int nbx = NBARS(x0, x1, dx);
-  if (y1 - y0 < 1.0e-10f) GREVO::STOP("getdens", "y-range too small (no data,bad YMIN/YMAX)");
-  if (dy < 0.00001f) GREVO::STOP("getdens", "BAR_DY too small");
+  if (y1 - y0 < 1.0e-10f) GREVO::STOP("getdens_E> y-range too small (no data,bad YMIN/YMAX)");
+  if (dy < 0.00001f) GREVO::STOP("getdens_E> BAR_DY too small");
   const int nby = NBARS(y0, y1, dy);
   // Step 3.
-  if (nbx > ARRAY_COMMON::MAXXARR) GREVO::STOP("getdens", "increase MAXXARR");
-  if (nby > ARRAY_COMMON::MAXYARR) GREVO::STOP("getdens", "increase MAXYARR");
+  if (nbx > ARRAY_COMMON::MAXXARR) GREVO::STOP("getdens_E> increase MAXXARR");
+  if (nby > ARRAY_COMMON::MAXYARR) GREVO::STOP("getdens_E> increase MAXYARR");
   // Step 4: the counts.
   auto& a = ARRAY_COMMON::array();
   ARRAY_COMMON::NX = nbx, ARRAY_COMMON::NY = nby;
@@ -141,7 +141,7 @@ void ACT47() {
   log("Average in column                    : " + std::to_string(ac));
   log("Standard deviation in column         : " + std::to_string(sc));
   // Step 2.
-  if (TABLE_COMMON::NCLM > 38) GREVO::STOP("act47_", "not enough space; increase MAXCLM");
+  if (TABLE_COMMON::NCLM > 38) GREVO::STOP("act47__E> not enough space; increase MAXCLM");
   // Step 3: the grid.
   const float dx = rvar(58);
   float x0 = rvar(32, 1), x1 = rvar(32, 3);
@@ -149,8 +149,8 @@ void ACT47() {
   for (int r = 1; r <= np; ++r) mn = std::min(mn, TABLE(r, xc)), mx = std::max(mx, TABLE(r, xc));
   if (WORLD_MODULE::DEFLT(x0)) x0 = mn - dx;
   if (WORLD_MODULE::DEFLT(x1)) x1 = mx + dx;
-  if (x1 - x0 < 1.0e-10f) GREVO::STOP("gethist", "x-range too small (no data,bad XMIN/XMAX)");
-  if (dx < 0.00001f) GREVO::STOP("gethist", "BAR_DX too small");
+  if (x1 - x0 < 1.0e-10f) GREVO::STOP("gethist_E> x-range too small (no data,bad XMIN/XMAX)");
+  if (dx < 0.00001f) GREVO::STOP("gethist_E> BAR_DX too small");
   const int n = NBARS(x0, x1, dx);
   // More bars than the table has rows cannot be stored.
   if (n > TABLE_COMMON::MAXPNT)

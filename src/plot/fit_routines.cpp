@@ -113,7 +113,7 @@ float FITDISF(std::span<const float> X, int, std::span<const float> A, int) {
   const float x = X[0], s = a(A, 3) + x + a(A, 4), t1 = 4.0f * a(A, 3) * x, t2 = s * s;
   if (t2 <= t1) {
     log("fitdisf__E> tmp2sq .le. tmp1: " + velk::fmt_G(t2, 15, 5) + velk::fmt_G(t1, 15, 5));
-    GREVO::STOP("fitdisf", velk::fmt_G(x, 15, 5) + velk::fmt_G(a(A, 1), 15, 5) + velk::fmt_G(a(A, 2), 15, 5) +
+    GREVO::STOP(velk::fmt_G(x, 15, 5) + velk::fmt_G(a(A, 1), 15, 5) + velk::fmt_G(a(A, 2), 15, 5) +
                                velk::fmt_G(a(A, 3), 15, 5) + velk::fmt_G(a(A, 4), 15, 5));
   }
   return a(A, 1) + (a(A, 2) - a(A, 1)) * (s - std::sqrt(t2 - t1)) / (2.0f * a(A, 3));
@@ -358,7 +358,7 @@ bool sigma_column(int& s) {
   if (s >= 1 && s <= TABLE_COMMON::NCLM) return true;
   s = TABLE_COMMON::NCLM + 1;
   velk::frame::set_ivar(40, s, "act53");
-  if (s > TABLE_COMMON::MAXCLM) GREVO::STOP("act53", "increase maxclm: " + velk::fmt_I(TABLE_COMMON::MAXCLM, 4));
+  if (s > TABLE_COMMON::MAXCLM) GREVO::STOP("act53___E> increase maxclm: " + velk::fmt_I(TABLE_COMMON::MAXCLM, 4));
   return false;
 }
 
@@ -367,7 +367,7 @@ void grid_rows(bool grid, int np, int ngrid) {
   if (!grid) return;
   if (ngrid < 2) GREVO::STOP("act53", "a grid needs at least 2 points (integer 43): " + std::to_string(ngrid));
   const int n = std::max(np, ngrid);
-  if (n > TABLE_COMMON::MAXPNT) GREVO::STOP("act53", "Increase MAXPNT");
+  if (n > TABLE_COMMON::MAXPNT) GREVO::STOP("act53___E> Increase MAXPNT");
   TABLE_COMMON::NCLM = std::max({TABLE_COMMON::NCLM, ivar(37, 1), ivar(37, 2)});
 }
 
@@ -460,10 +460,10 @@ int FIND_MODEL(std::string_view word) {
 
 void CHKPRM(int ninit, int nprm, int& nidx, int nxmodel, int nxgiven) {
   if (nxmodel != nxgiven)
-    GREVO::STOP("chkprm", "specified and expected numbers of X columns differ: " + velk::fmt_I(nxgiven, 3) +
+    GREVO::STOP("chkprm__E> specified and expected numbers of X columns differ: " + velk::fmt_I(nxgiven, 3) +
                               velk::fmt_I(nxmodel, 3));
   if (ninit != nprm)
-    GREVO::STOP("chkprm", "# of params initlzd <> all params: " + velk::fmt_I(ninit, 5) + velk::fmt_I(nprm, 5));
+    GREVO::STOP("chkprm__E> # of params initlzd <> all params: " + velk::fmt_I(ninit, 5) + velk::fmt_I(nprm, 5));
   if (nidx > nprm) {
     log("chkprm__E> # of param fitted > all params: " + velk::fmt_I(nidx, 5) + velk::fmt_I(nprm, 5));
     nidx = 0;
@@ -474,7 +474,7 @@ bool LSQFIT(std::span<const float> X, int nx, int ldx, std::span<const float> Y,
             std::span<const float> init, std::span<float> A, std::vector<int>& list, int nprm, Model fn,
             float tolabs, float tolrel, bool sigflag, float alamax, int maxit, FitResult& r) {
   // Steps 1 and 2.
-  if (nprm > NPRMMAX2) GREVO::STOP("lsqfit", "increase NPRMMAX2");
+  if (nprm > NPRMMAX2) GREVO::STOP("lsqfit__E> increase NPRMMAX2");
   if (nprm > MA) GREVO::STOP("lsqfit", "more parameters than the fit holds (" + std::to_string(MA) + "): " + std::to_string(nprm));
   if (tolabs <= 0.0f) tolabs = 0.1f;
   if (tolrel <= 0.0f) tolrel = 0.001f;

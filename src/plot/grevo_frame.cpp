@@ -80,6 +80,11 @@ void PLOT_MESSAGE(int level, bool force, bool error, int stop, std::string_view 
   velk::end_run(1);
 }
 
+[[noreturn]] void STOP(std::string_view line) {
+  velk::units::write_line(6, line);
+  velk::end_run(1);
+}
+
 void CMDSPEC() {}
 
 TOP_COMMON::Profile profile() {

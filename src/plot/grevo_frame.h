@@ -38,6 +38,10 @@ void PLOT_MESSAGE(int level, bool force, bool error, int stop, std::string_view 
 // A stop of a front-end: the line "routine" + "_E>" and the text, then the
 // run ends with status 1.
 [[noreturn]] void STOP(std::string_view routine, std::string_view text);
+// A stop whose whole line is the program's own fixed text, written as it
+// stands: the routine prefixes of these texts have no common width
+// ("act31__E> ", "act33____E> ", "positio_E>, ").
+[[noreturn]] void STOP(std::string_view line);
 
 }  // namespace GREVO
 

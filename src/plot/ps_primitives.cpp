@@ -82,6 +82,7 @@ std::string CONDNS(float x) {
   const std::size_t last = f.find_last_of("123456789.");
   const std::size_t point = f.find('.');
   if (last == std::string::npos || f.find('*') != std::string::npos) {
+    velk::units::write_line(6, " condns__E> no number in str: " + velk::fmt_G(x, 15, 6) + " | " + f);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(x));
     return buf;
@@ -246,7 +247,7 @@ void ARROW(float x1, float y1, float x2, float y2, float a, float b, float c) {
 void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index) {
   // Step 1: the point's index as text.
   if (symbol == -1) {
-    if (index < 1 || index > 600000) GREVO::STOP("symbol", "Error[symbol] i not initialized.");
+    if (index < 1 || index > 600000) GREVO::STOP("Error[symbol] i not initialized.");
     PS_TEXT(std::to_string(index), x, y, font, 0.0f, 2, 2);
     return;
   }

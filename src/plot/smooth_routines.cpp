@@ -93,7 +93,7 @@ void store(int xc, int yc, int& n, const std::vector<float>& xo, const std::vect
 
 float AVERAGE(std::span<const float> y, int i, int h, int n) {
   const int j0 = std::max(1, i - h), j1 = std::min(n, i + h);
-  if (j1 < j0) GREVO::STOP("average", "HALF_WINDOW too small");
+  if (j1 < j0) GREVO::STOP("average_E> HALF_WINDOW too small");
   double sum = 0.0, wsum = 0.0;
   for (int j = j0; j <= j1; ++j) {
     const double w = 0.1 * (h + 1 - std::abs(j - i));
@@ -104,7 +104,7 @@ float AVERAGE(std::span<const float> y, int i, int h, int n) {
 }
 
 void SMTH(std::span<float> y, int n, int h) {
-  if (n > MAXN) GREVO::STOP("smth", "increase maxn");
+  if (n > MAXN) GREVO::STOP("smth___E> increase maxn");
   std::vector<float> work(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 1; i <= n; ++i) work[static_cast<std::size_t>(i - 1)] = AVERAGE(y, i, h, n);
   std::ranges::copy(work, y.begin());
@@ -114,14 +114,14 @@ void AVRTAB(int h, int n, int nclm, int nx, int ny, std::span<const int> columns
   for (int k = 1; k <= ny; ++k) {
     const std::size_t at = static_cast<std::size_t>(nx + k - 1);
     const int c = at < columns.size() ? columns[at] : 0;
-    if (c < 1 || c > nclm) GREVO::STOP("avrtab_", "column index out of range (XY_SCOLUMNS)");
+    if (c < 1 || c > nclm) GREVO::STOP("avrtab__E> column index out of range (XY_SCOLUMNS)");
     if (n >= 1) SMTH(column(c, n), n, h);
   }
 }
 
 void TRSTAB(int n, int nclm, std::span<const int> columns, float s) {
   for (int c : columns) {
-    if (c < 1 || c > nclm) GREVO::STOP("trstab_", "column index out of range (XY_SCOLUMNS)");
+    if (c < 1 || c > nclm) GREVO::STOP("trstab__E> column index out of range (XY_SCOLUMNS)");
     if (n >= 1)
       for (float& v : column(c, n)) v += s;
   }
@@ -174,7 +174,7 @@ float SPLINT(std::span<const float> x, std::span<const float> y, std::span<const
 }
 
 bool SPLTAB(int xc, int yc, int& n, int nout) {
-  if (nout > MAXPNT) GREVO::STOP("spltab_", "not enough space in Table array for a spline");
+  if (nout > MAXPNT) GREVO::STOP("spltab__E> not enough space in Table array for a spline");
   check_columns("spltab_", xc, yc);
   const int m = std::max(n, 1);
   std::vector<float> x, y, xo, yo;
@@ -197,7 +197,7 @@ void PLOT2(int xc, int yc, int& n, int nout, int pen, int symbol, int font, bool
     PS_PRIMITIVES::PLINE(xo, yo, nout, pen);
     PS_PRIMITIVES::PSYMBOL(xo, yo, nout, symbol, font);
     if (keep) {
-      if (nout > MAXPNT) GREVO::STOP("plot2", "not enough space in Table array for a spline");
+      if (nout > MAXPNT) GREVO::STOP("plot2___E> not enough space in Table array for a spline");
       store(xc, yc, n, xo, yo);
     }
   }

@@ -69,7 +69,7 @@ float RMAXA(int np, std::span<const int> columns) {
 
 void ACT63() {
   const int sc = ivar(60);
-  if (sc < 1) GREVO::STOP("act63", "SELECT_COLUMN < 1");
+  if (sc < 1) GREVO::STOP("act63___E> SELECT_COLUMN < 1");
   const int np = ivar(61);
   if (np > 0 && sc > NCLM)
     GREVO::STOP("act63", "SELECT_COLUMN not in the table (1 to " + std::to_string(NCLM) + "): " + std::to_string(sc));

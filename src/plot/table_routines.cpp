@@ -67,7 +67,7 @@ std::string file_name(std::string_view ext) {
 // Stop with the table reader's message and the offending line.
 [[noreturn]] void stop_line(std::string_view text, std::string_view line) {
   velk::units::write_line(6, "act33___E> " + std::string(text));
-  GREVO::STOP("act33", line);
+  GREVO::STOP(line);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void ACT33() {
 
   // Step 4: room for the columns.
   const int ncol = first + total - 1;
-  if (ncol > MAXCLM) GREVO::STOP("act33", "increase MAXCLM to at least: " + velk::fmt_I(ncol, 6));
+  if (ncol > MAXCLM) GREVO::STOP("act33__E> increase MAXCLM to at least: " + velk::fmt_I(ncol, 6));
 
   // Step 5: the kind of each new column.
   for (int c = first; c <= ncol; ++c) {
@@ -173,7 +173,7 @@ void ACT33() {
     ISSTR(c) = str;
     ISLOT(c) = 0;
     if (str) {
-      if (NSCLM >= MAXSCLM) GREVO::STOP("act33", "Increase MAXSCLM.");
+      if (NSCLM >= MAXSCLM) GREVO::STOP("act33___E> Increase MAXSCLM.");
       ++NSCLM;
       ISLOT(c) = NSCLM;
       SLOTCLM(NSCLM) = c;
@@ -182,7 +182,7 @@ void ACT33() {
 
   // Step 6.
   const int modulus = ivar(59);
-  if (modulus < 1) GREVO::STOP("act33", "POINT_MODULUS < 1");
+  if (modulus < 1) GREVO::STOP("act33__E> POINT_MODULUS < 1");
 
   // Steps 7 and 8: pass 2, the rows.
   const int lo = ivar(71, 1), hi = ivar(71, 2);
@@ -206,7 +206,7 @@ void ACT33() {
     }
     ++k;
     if (!TAKE_LINE(k, lo, hi, modulus)) continue;
-    if (np >= MAXPNT) GREVO::STOP("act33", "too many rows; increase MAXPNT");
+    if (np >= MAXPNT) GREVO::STOP("act33____E> too many rows; increase MAXPNT");
     ++np;
     const std::vector<std::string> w = words_of(line, total);
     if (total != nnew)
@@ -274,13 +274,13 @@ void ACT59() {
 
 void COLMN(int& column, int np, bool index) {
   // Step 1: the table's own limits.
-  if (np > MAXPNT) GREVO::STOP("colmn", "increase MAXPNT");
-  if (NCLM > MAXCLM) GREVO::STOP("colmn", "increase MAXCLM");
+  if (np > MAXPNT) GREVO::STOP("colmn__E> increase MAXPNT");
+  if (NCLM > MAXCLM) GREVO::STOP("colmn__E> increase MAXCLM");
   // Step 2.
   if (column >= 1 && column <= NCLM) return;
   // Step 3: the index column, made once.
   if (INDEX_COLUMN == 0) {
-    if (NCLM >= MAXCLM) GREVO::STOP("colmn", "increase MAXCLM");
+    if (NCLM >= MAXCLM) GREVO::STOP("colmn__E> increase MAXCLM");
     ++NCLM;
     ISSTR(NCLM) = false;
     ISLOT(NCLM) = 0;

@@ -13,6 +13,7 @@
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
+#include "plot/array_common.h"
 #include "plot/grevo_frame.h"
 #include "plot/mol_common.h"
 #include "plot/molecule_module.h"
@@ -66,7 +67,7 @@ std::span<const float> column(int c, int np) {
 bool DEFLT(float x) { return std::fabs(x + 999.0f) < 1.0e-5f; }
 
 void POSITION(int n, int aspect, float& x0, float& y0, float& x1, float& y1, float& angle) {
-  if (aspect < 0 || aspect > 2) GREVO::STOP("positio", ", iaspect out of range: " + velk::fmt_I(aspect, 4));
+  if (aspect < 0 || aspect > 2) GREVO::STOP("positio_E>, iaspect out of range: " + velk::fmt_I(aspect, 4));
   static const std::vector<Placement> table = placements();
   if (n < 1 || n > static_cast<int>(table.size()))
     GREVO::STOP("positio", "placement number out of range (1 to 47): " + std::to_string(n));
@@ -80,7 +81,7 @@ void POSITION(int n, int aspect, float& x0, float& y0, float& x1, float& y1, flo
 }
 
 void RMINMAXV(std::span<const float> v, float fraction, float& vmin, float& vmax) {
-  if (fraction < 0.0f || fraction > 1.0f) GREVO::STOP("rmaxv2", "bad WORLD_FRACTION value: " + std::to_string(fraction));
+  if (fraction < 0.0f || fraction > 1.0f) GREVO::STOP("rmaxv2___E> bad WORLD_FRACTION value: " + std::to_string(fraction));
   if (v.empty()) return;
   std::vector<float> s(v.begin(), v.end());
   std::sort(s.begin(), s.end());
@@ -185,6 +186,15 @@ void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, floa
                               velk::fmt_G(xmax, 13, 5) + velk::fmt_G(ymin, 13, 5) + velk::fmt_G(ymax, 13, 5));
 }
 
+void RANGE2(int nx, int ny, float& xmin, float& ymin, float& xmax, float& ymax) {
+  // Array indices are world coordinates and cell i spans i - 0.5 to
+  // i + 0.5: the window holds every cell with half a cell to spare.
+  if (DEFLT(xmin)) xmin = 0.0f;
+  if (DEFLT(ymin)) ymin = 0.0f;
+  if (DEFLT(xmax)) xmax = static_cast<float>(nx + 1);
+  if (DEFLT(ymax)) ymax = static_cast<float>(ny + 1);
+}
+
 // The displayed atoms of the molecule as the table: x and y (projected
 // with the perspective on) in columns 1 and 2, z in column 3; their depth
 // range into WORLD_WINDOW values 5 and 6.
@@ -247,11 +257,16 @@ void ACT35() {
   if (ny == 0) list.resize(static_cast<std::size_t>(nx)), list.push_back(yc), ny = 1;
   const std::span<const int> all(list);
   const auto xcols = all.first(static_cast<std::size_t>(nx)), ycols = all.subspan(static_cast<std::size_t>(nx), static_cast<std::size_t>(ny));
-  for (int c : list)
-    if (c < 1 || c > TABLE_COMMON::NCLM)
-      GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
+  const bool array = TABLE_COMMON::DATA_SOURCE == 2;
+  // The listed columns matter only for a window taken from the table.
+  if (!array && !molecule)
+    for (int c : list)
+      if (c < 1 || c > TABLE_COMMON::NCLM)
+        GREVO::STOP("act35", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
   float xmin = rvar(32, 1), ymin = rvar(32, 2), xmax = rvar(32, 3), ymax = rvar(32, 4);
-  if (molecule) {
+  if (array) {
+    RANGE2(ARRAY_COMMON::NX, ARRAY_COMMON::NY, xmin, ymin, xmax, ymax);
+  } else if (molecule) {
     // Each undefined bound from the atoms' extremes, without widening.
     const auto xs = column(1, np), ys = column(2, np);
     auto bound = [](std::span<const float> v, float& b, bool hi) {

@@ -41,5 +41,8 @@ void RMINMAXV(std::span<const float> v, float fraction, float& vmin, float& vmax
 // bounds from the data, then widened by a tenth of the range (or to 0).
 void RANGE1(std::span<const int> xcols, std::span<const int> ycols, int np, float fraction, float& xmin,
             float& ymin, float& xmax, float& ymax);
+// Default bounds of the array window for used extents nx by ny: undefined
+// XMIN and YMIN become 0, XMAX nx + 1 and YMAX ny + 1.
+void RANGE2(int nx, int ny, float& xmin, float& ymin, float& xmax, float& ymax);
 
 }  // namespace WORLD_MODULE

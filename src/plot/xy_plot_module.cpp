@@ -161,13 +161,13 @@ void ACT31() {
   }
   // Step 4: every listed column in the table.
   const int xs = ivar(47, 1);
-  if (xs < 1 || xs > ncol) GREVO::STOP("act31", "illegal x-column");
+  if (xs < 1 || xs > ncol) GREVO::STOP("act31__E> illegal x-column");
   std::vector<int> cols;
   std::vector<float> greys;
   for (int j = 1; j <= ny; ++j) {
     const int c = ivar(47, j + 1);
     if (c < 1 || c > ncol)
-      GREVO::STOP("act31", "illegal y-column: " + velk::fmt_I(j, 5) + velk::fmt_I(c, 5) + velk::fmt_I(ncol, 5));
+      GREVO::STOP("act31__E> illegal y-column: " + velk::fmt_I(j, 5) + velk::fmt_I(c, 5) + velk::fmt_I(ncol, 5));
     cols.push_back(c);
     greys.push_back(rvar(36, j));
   }

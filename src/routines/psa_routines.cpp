@@ -383,12 +383,11 @@ void WRPSA(int IOUNIT, std::string_view FNAME, std::span<const float> RESACC, in
            int IACCTYP, std::span<const std::string> CHAIN) {
   if (!open_for_writing(IOUNIT, FNAME)) return;
   using velk::units::write_line;
-  // Every residue line carries the chain identifier as a text word when it
-  // is not blank; the column line then declares it, so that a plot-table
-  // reader finds as many words per line as columns declared.
-  const bool chains = std::any_of(CHAIN.begin(), CHAIN.begin() + std::clamp<std::ptrdiff_t>(NRES, 0, static_cast<std::ptrdiff_t>(CHAIN.size())),
-                                  [](const std::string& c) { return !c.empty() && c[0] != ' '; });
-  write_line(IOUNIT, chains ? "#COLUMNS S S S S N N N N N N N N N N" : "#COLUMNS S S S N N N N N N N N N N");
+  // A plot table holds at most three text columns: ACCESS, the residue
+  // number and the residue name.  A non-blank chain identifier therefore
+  // joins the name as one word, name:chain in columns 15-19 (ALA:B, with
+  // the ":" in column 18 where the blank stands otherwise).
+  write_line(IOUNIT, "#COLUMNS S S S N N N N N N N N N N");
   write_line(IOUNIT, "# produced by VELKORAN");
   write_line(IOUNIT, "#");
   write_line(IOUNIT, "# File of summed (Sum) and % (per.) accessibilities");
@@ -399,10 +398,13 @@ void WRPSA(int IOUNIT, std::string_view FNAME, std::span<const float> RESACC, in
   for (int i = 1; i <= NRES; ++i) {
     const float* rec = &RESACC[static_cast<std::size_t>(10 * (i - 1))];
     const std::string& c = CHAIN[static_cast<std::size_t>(i - 1)];
-    // ACCESS, residue number (A5), 2X, name (A3), 1X, chain (A1), then five
-    // pairs F7.2, F6.1 separated by one blank.
+    // ACCESS, residue number (A5), 2X, name (A3), 1X, chain (A1), or
+    // name:chain in the last five; then five pairs F7.2, F6.1 separated by
+    // one blank.
+    const std::string name = first3(RESNAM[static_cast<std::size_t>(i - 1)]);
     std::string line = "ACCESS " + velk::fit(RESNUM[static_cast<std::size_t>(i - 1)], 5) + "  " +
-                       first3(RESNAM[static_cast<std::size_t>(i - 1)]) + " " + velk::fit(c, 1);
+                       (velk::len_trim(c) > 0 ? velk::fit(std::string(velk::trimmed(name)) + ":" + c[0], 5)
+                                              : name + "  ");
     for (int p = 0; p < 5; ++p) {
       if (p > 0) line += ' ';
       line += velk::fmt_F(rec[2 * p], 7, 2) + velk::fmt_F(rec[2 * p + 1], 6, 1);

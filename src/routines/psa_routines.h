@@ -55,8 +55,9 @@ void SORTAG(std::span<float> values, int n, std::span<int> tags);
 
 // The residue accessibility file (.psa), a plot data table of the ten
 // record values per residue; opened on IOUNIT, written whole and closed.
-// When a residue has a non-blank chain identifier the column line declares
-// it as a fourth text column.
+// A non-blank chain identifier is joined to the residue name by a ":" in
+// column 18 (ALA:B), so that every residue line has the three text words
+// that the column line declares, whatever the chains.
 void WRPSA(int IOUNIT, std::string_view FNAME, std::span<const float> RESACC, int NRES,
            std::span<const std::string> RESNUM, std::span<const std::string> RESNAM, float PROBE, float STEP,
            int IACCTYP, std::span<const std::string> CHAIN);

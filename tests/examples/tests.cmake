@@ -4,7 +4,7 @@
 # (The modelling job itself is run and checked by cross.model_job.)
 if(TARGET velk7v7 AND TARGET grevo)
   set(VELK_EXAMPLE_RUNS ${CMAKE_CURRENT_BINARY_DIR}/example_runs)
-  file(MAKE_DIRECTORY ${VELK_EXAMPLE_RUNS})
+  file(MAKE_DIRECTORY ${VELK_EXAMPLE_RUNS} ${VELK_EXAMPLE_RUNS}/model_cytc)
   set(VELK_EXAMPLE_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_example.sh ${CMAKE_BINARY_DIR} ${VELK_EXAMPLE_RUNS})
   add_test(NAME example.first_job COMMAND ${VELK_EXAMPLE_CHECK} first_job squares.txt report.txt)
   add_test(NAME example.align_cytc COMMAND ${VELK_EXAMPLE_CHECK} align_cytc
@@ -17,11 +17,19 @@ if(TARGET velk7v7 AND TARGET grevo)
            "d1crj.psa:^ACCESS" d1crj.sol d1crj.ngh d1crj.dih d1crj.ssm
            "analyse_cytc.log:Protein volume")
   add_test(NAME example.plot_accessibility COMMAND ${VELK_EXAMPLE_CHECK} plot_accessibility
-           "plot_accessibility.ps:^%!PS")
+           "plot_accessibility.eps:^%%BoundingBox: +[0-9]")
   add_test(NAME example.molecule_cytc COMMAND ${VELK_EXAMPLE_CHECK} molecule_cytc
-           "molecule_cytc.ps:^%!PS")
+           "molecule_cytc.eps:^%%BoundingBox: +[0-9]")
+  # The profile plot reads the modelling job's profile; the test gives it
+  # the profile of tests/plot instead of running the long modelling job.
+  add_test(NAME example.profile_input COMMAND ${CMAKE_COMMAND} -E copy
+           ${CMAKE_SOURCE_DIR}/tests/plot/cytc_target.profile ${VELK_EXAMPLE_RUNS}/model_cytc/cytc_target.profile)
+  add_test(NAME example.plot_profile COMMAND ${VELK_EXAMPLE_CHECK} plot_profile
+           "plot_profile.eps:^%%BoundingBox: +[0-9]")
+  set_tests_properties(example.profile_input PROPERTIES FIXTURES_SETUP example_profile)
+  set_tests_properties(example.plot_profile PROPERTIES FIXTURES_REQUIRED example_profile)
   set_tests_properties(example.analyse_cytc PROPERTIES FIXTURES_SETUP example_analysis)
   set_tests_properties(example.plot_accessibility PROPERTIES FIXTURES_REQUIRED example_analysis)
   set_tests_properties(example.first_job example.align_cytc example.search_cytc example.analyse_cytc
-                       example.plot_accessibility example.molecule_cytc PROPERTIES TIMEOUT 600)
+                       example.plot_accessibility example.molecule_cytc example.plot_profile PROPERTIES TIMEOUT 600)
 endif()

@@ -27,7 +27,12 @@
 #   ps: NAME          NAME renders (PostScript)
 #   eps: NAME         NAME renders as EPS and stays inside its box
 #   pages: NAME N     Ghostscript renders N pages of NAME (when installed)
+#   ink: NAME P [W H] the first page of NAME, rendered to a greyscale PNG,
+#                     has at least P per cent of its pixels inked, and the
+#                     inked area spans at least W per cent of the width and
+#                     H per cent of the height (an EPS file: of its box)
 set -u
+here=$(dirname "$(realpath "$0")")
 prog=$(realpath "$1") lib=$(realpath "$2") script=$(realpath "$3") expect=$(realpath "$4")
 velk=${5:+$(realpath "$5")} libs=${6:+$(realpath "$6")}
 [ -f "$expect" ] || { echo "FAIL: no file $expect"; exit 1; }
@@ -95,6 +100,25 @@ render() {  # file, eps flag
     bad "drawing of $1 ($x0 $y0 $x1 $y1) outside its box ($bx0 $by0 $bx1 $by1)"
   fi
 }
+# ink FILE P W H: the inked share and span of FILE's first page.
+ink() {
+  command -v gs >/dev/null 2>&1 || { echo "SKIP inked area of $1: no gs"; return; }
+  local opts=(-dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=pnggray -r36 -dFirstPage=1 -dLastPage=1)
+  grep -q '^%!PS-Adobe-3.0 EPSF' "$1" && opts+=(-dEPSCrop)
+  gs "${opts[@]}" -sOutputFile=ink.png "$1" > /dev/null 2>&1 || { bad "gs cannot render $1 to PNG"; return; }
+  local p x0 y0 x1 y1 w h
+  local py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  read -r _ p x0 y0 x1 y1 w h < <("$py" "$here/png_ink.py" ink.png)
+  [ -n "${h:-}" ] || { bad "no inked area measured for $1"; return; }
+  echo "inked $1: $p % of $w x $h pixels, box $x0 $y0 $x1 $y1"
+  awk -v p="$p" -v m="$2" 'BEGIN { exit !(p >= m) }' || bad "$1 has $p % of its pixels inked, expected at least $2"
+  [ -n "${3:-}" ] || return
+  awk -v s=$((x1 - x0 + 1)) -v n="$w" -v m="$3" 'BEGIN { exit !(100 * s >= m * n) }' ||
+    bad "the drawing of $1 spans $((x1 - x0 + 1)) of $w pixels across, expected at least $3 %"
+  awk -v s=$((y1 - y0 + 1)) -v n="$h" -v m="$4" 'BEGIN { exit !(100 * s >= m * n) }' ||
+    bad "the drawing of $1 spans $((y1 - y0 + 1)) of $h pixels down, expected at least $4 %"
+}
 # want FILE ERE: some line of FILE matches; shun FILE ERE: none does.
 want() { grep -Eq -- "$2" "$1" 2>/dev/null || bad "no line of $1 matches: $2"; }
 shun() { ! grep -Eq -- "$2" "$1" 2>/dev/null || bad "a line of $1 matches: $2"; }
@@ -116,6 +140,8 @@ while IFS= read -r line; do
                 [ "$got" = "$n" ] || bad "$got lines of $f match (expected $n): $re" ;;
     ps) if [ -f "$arg" ]; then render "$arg" 0; else bad "no file $arg to render"; fi ;;
     eps) if [ -f "$arg" ]; then render "$arg" 1; else bad "no file $arg to render"; fi ;;
+    ink) read -r f p w h <<< "$arg"
+         if [ -f "$f" ]; then ink "$f" "$p" "${w:-}" "${h:-}"; else bad "no file $f to render"; fi ;;
     pages) f=${arg% *} n=${arg##* }
            if ! command -v gs >/dev/null 2>&1; then echo "SKIP page count of $f: no gs"
            else got=$(gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=bbox "$f" 2>&1 >/dev/null | grep -c '^%%BoundingBox:')

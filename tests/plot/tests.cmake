@@ -24,3 +24,11 @@ if(TARGET grevo)
             ${CMAKE_SOURCE_DIR}/lib/grevo ${CMAKE_SOURCE_DIR}/lib/grevo/top.ini 31 100)
   set_tests_properties(plot.command_table PROPERTIES TIMEOUT 600)
 endif()
+
+# grevo's fixed error texts, word for word, each brought by a script.
+if(TARGET grevo)
+  add_test(NAME plot.error_texts
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/error_texts.sh $<TARGET_FILE:grevo>
+            ${CMAKE_SOURCE_DIR}/lib/grevo ${CMAKE_CURRENT_LIST_DIR}/error_texts.table)
+  set_tests_properties(plot.error_texts PROPERTIES TIMEOUT 300)
+endif()

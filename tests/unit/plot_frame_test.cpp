@@ -2,6 +2,9 @@
 // script capacity, its highest command code and its command echo.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "definitions/top_common.h"
@@ -61,6 +64,38 @@ TEST_F(PlotFrame, EchoHasTheShortPrefix) {
   const auto v = unit6();
   ASSERT_FALSE(v.empty());
   EXPECT_EQ(v[0], "TOP______>     3    7 SET X = 1 ");
+}
+
+// A quoted word that names a script variable stands for that variable, so
+// no word that a command of grevo tests in a keyword's value may be the
+// name of a variable of grevo's top.ini: LEGEND_TYPE = 'LINE' would get the
+// text of a variable LINE, ATOM_LABELS = 'ATOM_TYPE' the atom names of a
+// keyword ATOM_TYPE, ACCESS = 'APPEND' the logical APPEND.
+TEST(PlotKeywords, NoValueWordNamesAVariable) {
+  std::ifstream ini(std::string(VELK_LIB_DIR) + "/grevo/top.ini");
+  ASSERT_TRUE(ini.good());
+  const std::regex entry(R"(^ *[0-9]+(REAL|INTEGER|STRING|LOGICAL) +([A-Z0-9_]+) )");
+  std::set<std::string> names;
+  std::smatch m;
+  for (std::string line; std::getline(ini, line);)
+    if (std::regex_search(line, m, entry)) names.insert(m[2]);
+  ASSERT_GT(names.size(), 150u);
+  const char* words[] = {
+      // The language's own: operators, open status, access and form words.
+      "SUM", "MULTIPLY", "DIVIDE", "POWER", "MOD", "CONCATENATE", "EQ", "NE", "GT", "LT", "GE", "LE", "INDEX", "OLD",
+      "NEW", "UNKNOWN", "REPLACE", "SEQUENTIAL", "DIRECT", "APPEND", "FORMATTED", "UNFORMATTED", "DEFAULT", "ON",
+      "OFF",
+      // Plots: legend samples, grey modes, cells, sides, coordinates, page
+      // stamp, array order and operations, transforms, smoothing.
+      "LINE", "LINES", "BAR", "POINT", "POINTS", "GRAY", "UPPER", "LOWER", "ALL", "RIGHT", "LEFT", "X", "Y", "PLOT",
+      "WORLD", "NONE", "XY", "TRANSPOSE", "REVERT_Y", "REVERT_X", "UP", "DOWN", "NORMALIZE", "EXPONENTIAL",
+      "LOGARITHMIC1", "LOGARITHMIC2", "LOGARITHMIC3", "LOGARITHMIC4", "CUMULATIVE", "LINEAR", "INVERSE", "AVERAGE",
+      "SPLINE",
+      // Molecules: format, selection, bonds and label items.
+      "PDB", "SPHERE", "SEGMENT", "MNCH", "SDCH", "RESIDUE", "ATOM", "DISPLAYING", "BONDING", "LABELLING",
+      "INITIALIZE", "REMOVE", "ADD", "COVALENT", "SEQUENTIAL", "ATOM_INDEX", "RESIDUE_INDEX", "RESIDUE_NUMBER",
+      "ATOM_TYPE", "RESIDUE_TYPE3", "RESIDUE_TYPE1"};
+  for (const char* w : words) EXPECT_EQ(names.count(w), 0u) << w << " is a value word and the name of a variable";
 }
 
 }  // namespace

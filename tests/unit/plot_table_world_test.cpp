@@ -117,6 +117,22 @@ TEST(PlotWorld, DefaultBoundsAreWidened) {
   NCLM = 0;
 }
 
+TEST(PlotWorld, ArrayWindowHoldsEveryCell) {
+  // A 100 by 50 array: undefined bounds become 0, NX + 1 and NY + 1; a
+  // bound the script gave stays.
+  float xmin = -999.0f, ymin = -999.0f, xmax = -999.0f, ymax = -999.0f;
+  WORLD_MODULE::RANGE2(100, 50, xmin, ymin, xmax, ymax);
+  EXPECT_EQ(xmin, 0.0f);
+  EXPECT_EQ(ymin, 0.0f);
+  EXPECT_EQ(xmax, 101.0f);
+  EXPECT_EQ(ymax, 51.0f);
+  xmin = 10.5f, ymin = -999.0f, xmax = 20.5f, ymax = -999.0f;
+  WORLD_MODULE::RANGE2(100, 50, xmin, ymin, xmax, ymax);
+  EXPECT_EQ(xmin, 10.5f);
+  EXPECT_EQ(xmax, 20.5f);
+  EXPECT_EQ(ymax, 51.0f);
+}
+
 TEST(PlotWorld, ExtremesReadOnlyTheRowsAsked) {
   // Two columns of three rows with leading dimension 4: the fourth entry
   // of each column lies outside and holds the true extremes.

@@ -47,18 +47,31 @@ TEST_F(StructureFiles, AccessibilityFilesHaveTheirHeadersAndColumns) {
   EXPECT_EQ(psa[13].size(), 88u);
   EXPECT_EQ(psa[13].substr(0, 32), "ACCESS   12A  ALA    12.35  56.8");
   EXPECT_EQ(psa[13].substr(74), " *******   7.0");
-  // Read as a plot table: with a blank chain the words match the 13 columns.
-  int words = 0;
-  for (std::size_t k = 0; k < psa[13].size(); ++k)
-    words += psa[13][k] != ' ' && (k == 0 || psa[13][k - 1] == ' ');
-  EXPECT_EQ(words, 13);
+  // Read as a plot table, a residue line has the 13 words of the 13
+  // declared columns, three of them texts.
+  auto words = [](const std::string& line) {
+    int n = 0;
+    for (std::size_t k = 0; k < line.size(); ++k) n += line[k] != ' ' && (k == 0 || line[k - 1] == ' ');
+    return n;
+  };
+  EXPECT_EQ(words(psa[13]), 13);
 
-  // A chain identifier is a fourth text word and is declared as one.
+  // A chain identifier joins the residue name (name:chain in columns
+  // 15-19), so the line keeps its three text words; a name shorter than
+  // three letters is joined all the same.
   const std::vector<std::string> chain_a = {"A"};
   PSA_ROUTINES::WRPSA(14, "a.psa", rec, 1, resnum, resnam, 1.4f, 0.05f, 7, chain_a);
   const auto a = lines_of(read_file("a.psa"));
-  EXPECT_EQ(a[0], "#COLUMNS S S S S N N N N N N N N N N");
+  EXPECT_EQ(a[0], "#COLUMNS S S S N N N N N N N N N N");
   EXPECT_EQ(a[8], "# accessibility type : CONTACT");
+  EXPECT_EQ(a[13].substr(0, 32), "ACCESS   12A  ALA:A  12.35  56.8");
+  EXPECT_EQ(a[13].size(), 88u);
+  EXPECT_EQ(words(a[13]), 13);
+  const std::vector<std::string> zinc = {"ZN  "};
+  PSA_ROUTINES::WRPSA(14, "zn.psa", rec, 1, resnum, zinc, 1.4f, 0.05f, 2, chain_a);
+  const auto zn = lines_of(read_file("zn.psa"));
+  EXPECT_EQ(zn[13].substr(0, 20), "ACCESS   12A  ZN:A  ");
+  EXPECT_EQ(words(zn[13]), 13);
 
   // Atom lines: model index, PDB columns to 54, radius and area after them.
   const std::vector<std::string> atoms = {"N   ", "CA  "};
