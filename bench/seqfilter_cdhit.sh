@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times seqfilter beside cd-hit on the same generated database: N chains
-# (2,000 and 10,000 by default) in families of ten (a random parent of 80 to
-# 400 residues and members with 2 % of their residues changed), grouped at
-# 95 % identity by both.  Prints the processor time of each whole process,
+# (2,000 and 10,000 by default) in families of ten (a real protein sequence
+# of Debian's packages with 40 % of its residues changed as the parent, and
+# members with 2 % changed; bench/real_seqdb.py), grouped at 95 % identity
+# by both.  Prints the processor time of each whole process,
 # the groups each finds and the ratio.  cd-hit's side is skipped when it is
 # not installed.
 # usage: bench/seqfilter_cdhit.sh [build dir] [N ...]
@@ -16,15 +17,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velk_seqfilter_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 for n in "${sizes[@]}"; do
-  /usr/bin/python3 - "$n" > db.fasta <<'PY'
-import random, sys
-n = int(sys.argv[1]); rng = random.Random(7); aa = "ACDEFGHIKLMNPQRSTVWY"
-for f in range((n + 9) // 10):
-    parent = [rng.choice(aa) for _ in range(rng.randint(80, 400))]
-    for m in range(min(10, n - 10 * f)):
-        s = [c if rng.random() > 0.02 else rng.choice(aa) for c in parent]
-        print(f">f{f:05d}m{m}\n{''.join(s)}")
-PY
+  /usr/bin/python3 "$src/bench/real_seqdb.py" families "$n" 7 db.fasta
   cat > job.top <<'TOP'
 READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', CHAINS_LIST = 'all'
 SEQFILTER RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1, MATRIX_OFFSET = 0, SEQ_IDENTITY_CUT = 95, SEQ_LENGTH_CUT = 10, SEQ_COVERAGE_CUT = 10, GROUP_FILE = 'db.grp', REPRESENTATIVES_FILE = 'db.rep'
@@ -36,6 +29,12 @@ TOP
     peer=$( { /usr/bin/time -f "%U %S" cd-hit -i db.fasta -o cdhit.out -c 0.95 -n 5 -T 1 -M 0 > /dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
     pgroups=$(grep -c '^>Cluster' cdhit.out.clstr)
     line="$line; cd-hit: ${peer} s, $pgroups groups; ratio $(awk -v a="$ours" -v b="$peer" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+  fi
+  if [ -n "${first:-}" ]; then
+    line="$line; growth from N=$first_n: x$(awk -v a="$ours" -v b="$first" 'BEGIN{printf "%.1f", a / (b > 0 ? b : 1e-3)}')"
+  else
+    first=$ours
+    first_n=$n
   fi
   echo "$line"
 done

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "definitions/profile_common.h"
 #include "support/farray.h"
@@ -47,6 +48,29 @@ void GET_PSSM_PC1(velk::FArray<std::int16_t, 2>& PSSM, int npos, int nseq, const
 // costs.  seq(1..len) holds residue types 1..nrr.
 void FASTLDP_SCOREONLY(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> seq, int npos, int len,
                        int igap1, int igap2, int nrr, int ioffset, int& score);
+
+// FASTLDP_SCOREONLY for many sequences against one scoring matrix: the
+// offset scores striped over vector lanes once, then each sequence scanned
+// in 16-bit lanes (32-bit ones when the score may have wrapped).  Gap
+// values above 0 and very large values take FASTLDP_SCOREONLY itself.  The
+// matrix must outlive the object.
+class FastldpProfile {
+ public:
+  FastldpProfile(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1, int igap2);
+  // FASTLDP_SCOREONLY's score of seq (residue types); allow_narrow false
+  // keeps to 32-bit lanes.
+  int score(std::span<const int> seq, bool allow_narrow = true) const;
+
+ private:
+  template <typename E>
+  int run(std::span<const int> seq) const;
+  const velk::FArray<std::int16_t, 2>* pssm_;
+  int npos_, nrr_, ioffset_, g_, e_, seg8_ = 1, seg16_ = 1;
+  long long smax_ = 0;
+  bool lanes_ = false, narrow_ = false;
+  std::vector<std::int16_t> prof16_;
+  std::vector<int> prof8_;
+};
 
 // Best local alignment score and, when trace is true, the alignment in
 // IALN1/IALN2 (capacity maxaln).

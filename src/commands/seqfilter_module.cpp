@@ -438,11 +438,25 @@ void GET_ALN_LIMITS(std::span<const int> A1, std::span<const int> A2, int n, int
     }
 }
 
+long long least_shared_words(int l1, int l2, int idcut) {
+  const int m = std::min(l1, l2);
+  // The least identity count that passes, found with GET_ID_EQV's own
+  // arithmetic; m + 1 when none does.
+  long long x;
+  if (m <= 0) {
+    x = 0.0f >= static_cast<float>(idcut) ? 0 : 1;
+  } else {
+    x = std::max(0LL, static_cast<long long>(std::floor(static_cast<long double>(idcut) * m / 100.0L)) - 2);
+    while (x <= m && static_cast<float>(static_cast<long double>(x) * 100.0L / m) < static_cast<float>(idcut)) ++x;
+  }
+  return x - static_cast<long long>(kWord - 1) * (1 + static_cast<long long>(l1) + l2 - 2 * x);
+}
+
 void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2, float offset,
                std::string_view rrfile, int idcut, int lcut, int ccut, const velk::FArray<int, 1>& ISEQDB,
                const velk::FArray<int, 1>& NSEQDB, const velk::FArray<std::int8_t, 1>& SEQDB, int n,
                std::span<const std::string> codes, const velk::FArray<float, 1>& RESOLDB, int NRESDB, int nrr,
-               std::string_view grpfile, std::string_view repfile) {
+               std::string_view grpfile, std::string_view repfile, bool word_filter) {
   constexpr std::string_view tag = "seqfilter";
   (void)NRESDB;
   n = std::max(0, std::min({n, static_cast<int>(codes.size()), ISEQDB.extent(), NSEQDB.extent(), RESOLDB.extent()}));
@@ -476,6 +490,63 @@ void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2
   };
   int G = 0, largest = 0, clustered = 0;
 
+  // Short-word filter: a pair whose shared words fall below
+  // least_shared_words cannot reach the identity cut, so its alignment is
+  // skipped.  The only other thing an alignment can do is message 251 (no
+  // positive total); a pair that would give it is always aligned: with gap
+  // values not above 0, a total above 0 exists exactly when some residue
+  // pair scores 1 or more, which the chains' sets of types tell.  Words are
+  // keyed by 5 bits of each code: equal codes give equal keys, and keys
+  // that collide only let more pairs through.
+  constexpr int kBits = 5 * kWord;
+  const bool filter = word_filter && nrr >= 1 && nrr <= 31 && g + e <= 0 && e <= 0;
+  auto type_of = [nrr](int c) { return (c >= 1 && c <= nrr) ? c : nrr; };
+  std::vector<std::uint32_t> types(filter ? static_cast<std::size_t>(n) + 1 : 0), positive(32, 0);
+  std::vector<std::uint32_t> seed_mark, seed_count, cand_used;
+  std::vector<std::uint64_t> cand_mark;
+  std::uint64_t pass = 0;
+  if (filter) {
+    for (int a = 1; a <= nrr; ++a)
+      for (int b = 1; b <= nrr; ++b)
+        if (S(a, b) + o >= 1) positive[static_cast<std::size_t>(a)] |= 1u << b;
+    seed_mark.assign(std::size_t{1} << kBits, 0);
+    cand_mark.assign(std::size_t{1} << kBits, 0);
+    seed_count.assign(std::size_t{1} << kBits, 0);
+    cand_used.assign(std::size_t{1} << kBits, 0);
+  }
+  auto word = [](std::span<const std::int8_t> s, std::size_t t) {
+    std::uint32_t key = 0;
+    for (int q = 0; q < kWord; ++q) key = (key << 5) | (static_cast<std::uint32_t>(s[t + static_cast<std::size_t>(q)]) & 31u);
+    return key;
+  };
+  // True when the pair can be left out.
+  auto cannot_pass = [&](int i, std::span<const std::int8_t> si, int j, std::span<const std::int8_t> sj) {
+    const long long need = least_shared_words(static_cast<int>(si.size()), static_cast<int>(sj.size()), idcut);
+    if (need <= 0) return false;
+    std::uint32_t ti = types[static_cast<std::size_t>(i)], reach = 0;
+    for (int a = 1; a <= nrr; ++a)
+      if (ti & (1u << a)) reach |= positive[static_cast<std::size_t>(a)];
+    if ((reach & types[static_cast<std::size_t>(j)]) == 0) return false;
+    ++pass;
+    long long shared = 0;
+    for (std::size_t t = 0; t + kWord <= sj.size(); ++t) {
+      const std::uint32_t key = word(sj, t);
+      if (seed_mark[key] != static_cast<std::uint32_t>(i)) continue;
+      if (cand_mark[key] != pass) {
+        cand_mark[key] = pass;
+        cand_used[key] = 0;
+      }
+      if (cand_used[key] < seed_count[key]) {
+        ++cand_used[key];
+        if (++shared >= need) return false;
+      }
+    }
+    return true;
+  };
+  if (filter)
+    for (int j = 1; j <= n; ++j)
+      for (std::int8_t c : chain(j)) types[static_cast<std::size_t>(j)] |= 1u << type_of(c);
+
   // 3. Groups grown from seeds in store order.
   for (int i = 1; i <= n; ++i) {
     if (seed_of[static_cast<std::size_t>(i)] != 0) continue;
@@ -489,6 +560,15 @@ void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2
     }
     const std::span<const std::int8_t> si = chain(i);
     const int Li = static_cast<int>(si.size());
+    if (filter)
+      for (std::size_t t = 0; t + kWord <= si.size(); ++t) {
+        const std::uint32_t key = word(si, t);
+        if (seed_mark[key] != static_cast<std::uint32_t>(i)) {
+          seed_mark[key] = static_cast<std::uint32_t>(i);
+          seed_count[key] = 0;
+        }
+        ++seed_count[key];
+      }
     for (int j = i; j <= n; ++j) {
       if (seed_of[static_cast<std::size_t>(j)] != 0) continue;
       const std::span<const std::int8_t> sj = chain(j);
@@ -497,6 +577,7 @@ void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2
       const float r = static_cast<float>(d) / static_cast<float>(std::max(m, 1));
       // Length test, then the alignment, identity and coverage.
       if (!(d < lcut || r < static_cast<float>(lcut) / 100.0f)) continue;
+      if (filter && cannot_pass(i, si, j, sj)) continue;
       int score = 0, naln = 0, nid = 0, neq = 0;
       float p = 0.0f;
       ALIGN_LINGP_SW(S, nrr, o, g, e, si, sj, Li, Lj, score, A1, A2, naln, Li + Lj, true);

@@ -59,6 +59,17 @@ void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2
                std::string_view rrfile, int idcut, int lcut, int ccut, const velk::FArray<int, 1>& ISEQDB,
                const velk::FArray<int, 1>& NSEQDB, const velk::FArray<std::int8_t, 1>& SEQDB, int n,
                std::span<const std::string> codes, const velk::FArray<float, 1>& RESOLDB, int NRESDB, int nrr,
-               std::string_view grpfile, std::string_view repfile);
+               std::string_view grpfile, std::string_view repfile, bool word_filter = true);
+
+// The short-word bound of the seqfilter comparisons: the least number of
+// shared words of kWord residues (multiset intersection of the two chains'
+// words) that two chains of lengths l1 and l2 must have for a local
+// alignment with at least the identity cut idcut (percent of the shorter
+// chain, as GET_ID_EQV computes it).  An alignment with nid identical pairs
+// falls into at most 1 + (l1 - nid) + (l2 - nid) runs of consecutive
+// identical pairs, and a run of length r holds r - kWord + 1 words common to
+// both chains.  A value of 0 or less filters nothing.
+inline constexpr int kWord = 3;
+long long least_shared_words(int l1, int l2, int idcut);
 
 }  // namespace SEQFILTER_MODULE

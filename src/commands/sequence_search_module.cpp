@@ -7,7 +7,7 @@
 
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
-#include "routines/compare_routines_dp.h"
+#include "routines/compare_routines_scan.h"
 #include "routines/compare_routines_identity.h"
 #include "routines/io_routines.h"
 #include "routines/ranlib_routines.h"
@@ -23,21 +23,6 @@ namespace {
 constexpr int kTypes = 21;
 
 std::size_t z(int i) { return static_cast<std::size_t>(i); }
-
-// The matrix entry of two residue types; types outside the table score 0 so
-// that an uncleaned residue never reads outside the matrix.
-float entry(const velk::FArray<float, 2>& table, int a, int b) {
-  if (a < 1 || a > kTypes || b < 1 || b > kTypes) return 0.0f;
-  return table(a, b);
-}
-
-// The n x m block of pair scores, stored by columns as the aligner reads it.
-void pair_block(const velk::FArray<float, 2>& table, std::span<const int> ta, int n, std::span<const int> tb, int m,
-                std::vector<float>& S) {
-  S.assign(z(std::max(1, n * m)), 0.0f);
-  for (int k = 1; k <= m; ++k)
-    for (int i = 1; i <= n; ++i) S[z((k - 1) * n + i - 1)] = entry(table, ta[z(i - 1)], tb[z(k - 1)]);
-}
 
 std::string row_text(int p, const std::string& tcode, const std::string& code, int n, int m, int nid, float pid2,
                      float pid, float score, float s1, float s2, float s3) {
@@ -116,7 +101,6 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   using velk::units::write_line;
   constexpr std::string_view tag = "sequence_search";
   const int n = static_cast<int>(target.size());
-  const int L = std::max(s.work_length, 1);
   if (n == 0) IO_ROUTINES::WRTMSG(366, tag);
   r.SCORE.assign(z(N), 0.0f);
   r.PID.assign(z(N), 0.0f);
@@ -125,32 +109,26 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   std::vector<int> lens(z(N));
   for (int j = 1; j <= N; ++j) lens[z(j - 1)] = NSEQDB(j);
 
-  // Room of the pair alignment lists: an alignment of n and m residues can
-  // have n + m positions, more than the work length when it has many gaps.
-  int longest = 0;
-  for (int j = 1; j <= N; ++j) longest = std::max(longest, NSEQDB(j));
-  const int room = std::max(L, n + longest + 1);
-  std::vector<int> IA(z(room)), IB(z(room)), tb;
-  std::vector<float> S;
-  int overhang = s.overhang;
+  // The target's pair scores by residue type are built once; each chain is
+  // then scanned for its total and the identities on its alignment path.
+  const int overhang = s.overhang;
+  std::vector<int> tb;
   auto chain = [&](int j) {
-    std::vector<int> c(z(NSEQDB(j)));
-    for (int k = 0; k < NSEQDB(j); ++k) c[z(k)] = SEQDB(ISEQDB(j) + k);
-    return c;
+    tb.resize(z(NSEQDB(j)));
+    for (int k = 0; k < NSEQDB(j); ++k) tb[z(k)] = SEQDB(ISEQDB(j) + k);
   };
+  const COMPARE_ROUTINES::LingpQuery query(table, kTypes, target, s.gap_open, s.gap_extend, sign, overhang, s.local,
+                                           s.matrix_offset);
 
   // Comparison pass.
   for (int j = 1; j <= N; ++j) {
     const int m = NSEQDB(j);
-    tb = chain(j);
-    pair_block(table, target, n, tb, m, S);
-    int naln = 0;
-    float score = 0.0f;
-    COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign, overhang,
-                                  s.local, s.matrix_offset, 1, 0.0f, true);
+    chain(j);
+    const COMPARE_ROUTINES::LingpScan hit = COMPARE_ROUTINES::lingp_scan(query, tb);
     if (IO_ROUTINES::RECOVER(0)) return false;
+    const float score = hit.score;
     r.SCORE[z(j - 1)] = score;
-    r.NID[z(j - 1)] = COMPARE_ROUTINES::NIDC2(IA, IB, target, tb, n, m, naln);
+    r.NID[z(j - 1)] = hit.nid;
     r.PID[z(j - 1)] = SORTSCORE(s.shorter, r.NID[z(j - 1)], n, m);
     if (s.long_out) {
       const std::string line = "seqsearc_> " + velk::fmt_I(j, 4) + "  " + velk::fmt_A(target_code, 6) + " " +
@@ -202,16 +180,14 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
       }
       const int m = NSEQDB(j);
       std::copy(target.begin(), target.end(), ta.begin());
-      tb = chain(j);
+      chain(j);
       float sum = 0.0f, sum2 = 0.0f;
       for (int it = 1; it <= R; ++it) {
         SEQSHUFFL(ta, n, seed);
         SEQSHUFFL(tb, m, seed);
-        pair_block(table, ta, n, tb, m, S);
-        int naln = 0;
-        float score = 0.0f;
-        COMPARE_ROUTINES::ALIGN_LINGP(S, n, m, s.gap_open, s.gap_extend, score, IA, IB, naln, room, s.band, sign,
-                                      overhang, s.local, s.matrix_offset, 1, 0.0f, false);
+        const COMPARE_ROUTINES::LingpQuery shuffled(table, kTypes, ta, s.gap_open, s.gap_extend, sign, overhang,
+                                                    s.local, s.matrix_offset);
+        const float score = COMPARE_ROUTINES::lingp_scan(shuffled, tb).score;
         if (s.very_long)
           write_line(logunit, "seqsearc_> randomization score: " + velk::fmt_A(target_code, 150) + " " +
                                   velk::fmt_A(codes[z(j - 1)], 150) + velk::fmt_I(it, 6) + " " +

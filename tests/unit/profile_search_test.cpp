@@ -155,6 +155,61 @@ TEST_F(ProfileSearch, ScoreOnlyBorderCharges) {
   EXPECT_EQ(fast, std::max(0, 30 - 3 + 4 * -2));
 }
 
+// The lane scan of the database against FASTLDP_SCOREONLY itself: random
+// matrices and sequences (types outside 1..NRR included), profiles shorter
+// and longer than the lanes, 16-bit and 32-bit lanes, scores that leave the
+// 16-bit range, gap values the lanes leave to the plain routine, and a
+// family of real-looking chains built from one parent.
+TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
+  std::mt19937 g(60);
+  struct Mode {
+    int lo, hi, offset, g1, g2;
+  };
+  const Mode modes[] = {{-4, 4, 0, -5, -1},     {-30, 20, 3, -11, -1},   {-400, 300, 0, -450, -50},
+                        {-3, 3, 0, 0, 0},       {-3, 3, 1, -1, 0},       {500, 1500, 0, -10, -10},
+                        {-2000, 1800, 0, -900, -100}, {-3, 3, 0, 2, -1}};
+  int cases = 0;
+  for (const Mode& md : modes)
+    for (int rep = 0; rep < 25; ++rep) {
+      const int npos = 1 + static_cast<int>(g() % 90), len = static_cast<int>(g() % 120);
+      velk::FArray<std::int16_t, 2> m;
+      m.resize2(1, npos, 1, NRR, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, NRR + 1);
+      for (int i = 1; i <= npos; ++i)
+        for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+      std::vector<int> s(static_cast<std::size_t>(len));
+      for (int& c : s) c = t(g);
+      int want = 0;
+      BP::FASTLDP_SCOREONLY(m, s, npos, len, md.g1, md.g2, NRR, md.offset, want);
+      const BP::FastldpProfile fast(m, npos, NRR, md.offset, md.g1, md.g2);
+      EXPECT_EQ(fast.score(s), want) << "case " << cases;
+      EXPECT_EQ(fast.score(s, false), want) << "case " << cases << " (32-bit lanes)";
+      ++cases;
+    }
+  // A parent against members that keep most of it: high scores, long
+  // diagonals, gaps in both directions.
+  velk::FArray<std::int16_t, 2> m;
+  const int npos = 300;
+  m.resize2(1, npos, 1, NRR, false);
+  std::uniform_int_distribution<int> res(1, 20), keep(0, 9);
+  std::vector<int> parent(npos);
+  for (int& c : parent) c = res(g);
+  for (int i = 1; i <= npos; ++i)
+    for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == parent[i - 1] ? 90 : (r == NRR ? 0 : -25));
+  for (int rep = 0; rep < 10; ++rep) {
+    std::vector<int> s;
+    for (int i = 0; i < npos; ++i) {
+      if (keep(g) == 0) continue;
+      s.push_back(keep(g) < 7 ? parent[static_cast<std::size_t>(i)] : res(g));
+      if (keep(g) == 0) s.push_back(res(g));
+    }
+    int want = 0;
+    BP::FASTLDP_SCOREONLY(m, s, npos, static_cast<int>(s.size()), -450, -50, NRR, 0, want);
+    const BP::FastldpProfile fast(m, npos, NRR, 0, -450, -50);
+    EXPECT_EQ(fast.score(s), want) << "member " << rep;
+  }
+}
+
 // An insertion of 40000 residues between two matched positions: gap
 // lengths beyond 16 bits are traced back whole.
 TEST_F(ProfileSearch, LongInsertionTracedBack) {

@@ -217,10 +217,11 @@ std::vector<std::int8_t> random_chain(std::mt19937& rng, int n) {
 
 class SeqFilterGroups : public SeqFilter {
  protected:
-  std::vector<std::string> run(const Chains& c, int lcut, int idcut = 90, int ccut = 10) {
-    SEQFILTER(11, 6, 14, 16, -8.0f, -1.0f, 0.0f, std::string(VELK_LIB_DIR) + "/blosum62.mat", idcut, lcut, ccut,
+  std::vector<std::string> run(const Chains& c, int lcut, int idcut = 90, int ccut = 10, bool word_filter = true,
+                               float offset = 0.0f) {
+    SEQFILTER(11, 6, 14, 16, -8.0f, -1.0f, offset, std::string(VELK_LIB_DIR) + "/blosum62.mat", idcut, lcut, ccut,
               c.ISEQDB, c.NSEQDB, c.SEQDB, static_cast<int>(c.codes.size()), c.codes, c.RESOLDB, 0, 21, "g.grp",
-              "g.rep");
+              "g.rep", word_filter);
     return velk_test::lines_of(velk_test::read_file("g.grp"));
   }
 };
@@ -296,6 +297,97 @@ TEST_F(SeqFilterGroups, ProgressEveryHundredGroupsAndNoChainTwice) {
   EXPECT_EQ(progress, 3);
   // Seed failing its own tests (identity cut above 100) makes no group.
   EXPECT_TRUE(run(c, 10, 101).empty());
+}
+
+
+// The short-word bound: the least identity count that passes the cut, less
+// the words that the runs' ends can lose.
+TEST(SeqFilterWords, LeastSharedWords) {
+  struct Case {
+    int l1, l2, idcut;
+    long long need;
+  };
+  const Case cases[] = {
+      {100, 100, 95, 95 - 2 * (1 + 200 - 190)},  // 95 identities, at most 11 runs
+      {100, 120, 95, 95 - 2 * (1 + 220 - 190)},
+      {100, 100, 30, 30 - 2 * (1 + 200 - 60)},   // a low cut filters nothing
+      {100, 100, 101, 101 - 2 * (1 + 200 - 202)}, // no count passes: more than any pair shares
+      {3, 3, 100, 3 - 2 * 1},                     // one word
+      {0, 5, 1, 1 - 2 * (1 + 5 - 2)},
+      {0, 5, 0, 0 - 2 * (1 + 5)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SEQFILTER_MODULE::least_shared_words(c.l1, c.l2, c.idcut), c.need) << c.l1 << " " << c.l2 << " " << c.idcut;
+  // 2 of 3 identities is 66.666..., stored as a 32-bit real: 66 passes, 67 not.
+  EXPECT_EQ(SEQFILTER_MODULE::least_shared_words(3, 3, 66), 2 - 2 * (1 + 6 - 4));
+  EXPECT_EQ(SEQFILTER_MODULE::least_shared_words(3, 3, 67), 3 - 2 * 1);
+}
+
+// Groups, representatives and messages with the word filter equal those
+// without it: families whose members sit around the identity cut (point
+// changes and short insertions and deletions), several cuts, an offset
+// that leaves no positive pair score (message 251 on every pair), and the
+// real chains of the example database.
+TEST_F(SeqFilterGroups, WordFilterKeepsTheGroups) {
+  std::mt19937 rng(60);
+  std::uniform_int_distribution<int> res(1, 20), pct(0, 999);
+  std::vector<std::vector<std::int8_t>> seqs;
+  std::vector<float> resol;
+  for (int fam = 0; fam < 12; ++fam) {
+    const auto parent = random_chain(rng, 40 + 13 * fam);
+    const int change = 5 + 12 * (fam % 4);  // per mille
+    for (int m = 0; m < 6; ++m) {
+      std::vector<std::int8_t> s;
+      for (std::size_t i = 0; i < parent.size(); ++i) {
+        const int u = pct(rng);
+        if (u < change / 4) continue;                                              // deletion
+        if (u >= 990) s.push_back(static_cast<std::int8_t>(res(rng)));            // insertion
+        s.push_back(u < change ? static_cast<std::int8_t>(res(rng)) : parent[i]);  // change or keep
+      }
+      seqs.push_back(s);
+      resol.push_back(static_cast<float>(pct(rng)) / 100.0f);
+    }
+  }
+  seqs.push_back({});  // an empty chain
+  seqs.push_back({1, 2});
+  seqs.push_back({1, 2});
+  const Chains c(seqs, resol);
+  struct Case {
+    int idcut, lcut, ccut;
+    float offset;
+  };
+  const Case cases[] = {{95, 10, 10, 0.0f}, {90, 10, 10, 0.0f}, {80, 20, 20, 0.0f},
+                        {98, 5, 5, 0.0f},   {100, 10, 10, 0.0f}, {95, 10, 10, -20.0f}};
+  for (const Case& k : cases) {
+    const int before = count_msg(251);
+    const auto plain = run(c, k.lcut, k.idcut, k.ccut, false, k.offset);
+    const auto plain_rep = velk_test::lines_of(velk_test::read_file("g.rep"));
+    const int plain_msgs = count_msg(251) - before;
+    const auto fast = run(c, k.lcut, k.idcut, k.ccut, true, k.offset);
+    EXPECT_EQ(fast, plain) << "cut " << k.idcut;
+    EXPECT_EQ(velk_test::lines_of(velk_test::read_file("g.rep")), plain_rep) << "cut " << k.idcut;
+    EXPECT_EQ(count_msg(251) - before - plain_msgs, plain_msgs) << "cut " << k.idcut;
+    EXPECT_LT(plain.size(), seqs.size()) << "cut " << k.idcut;  // some groups were formed
+  }
+}
+
+TEST_F(SeqFilterGroups, WordFilterKeepsTheGroupsOfRealChains) {
+  // The example database's chains as residue types of the matrix order.
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+  std::vector<std::vector<std::int8_t>> seqs;
+  for (const auto& c : example_chains([&](char ch) {
+         const auto at = letters.find(ch);
+         return at == std::string::npos ? 21 : static_cast<int>(at) + 1;
+       }))
+    seqs.emplace_back(c.begin(), c.end());
+  ASSERT_GT(seqs.size(), 100u);
+  // Real relatives differ more than the test families: low cuts as well.
+  const Chains c(seqs, {});
+  for (int idcut : {25, 40, 60, 90}) {
+    const auto plain = run(c, 30, idcut, 60, false);
+    const auto fast = run(c, 30, idcut, 60, true);
+    EXPECT_EQ(fast, plain) << "cut " << idcut;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,26 @@ struct SequenceStore {
     }
   }
 };
+
+// The chains of the example database examples/seqdb.ali (PIR layout), each
+// residue letter given as type_of(letter); empty when the file is missing.
+template <class F>
+std::vector<std::vector<int>> example_chains(F type_of) {
+  std::ifstream in(std::string(VELK_SOURCE_DIR) + "/examples/seqdb.ali");
+  std::vector<std::vector<int>> chains;
+  std::string line;
+  int state = 0;  // 1: the description line is next, 2: sequence lines
+  while (std::getline(in, line)) {
+    if (line.rfind(">P1;", 0) == 0) {
+      chains.emplace_back();
+      state = 1;
+    } else if (state == 1) {
+      state = 2;
+    } else if (state == 2) {
+      for (char c : line)
+        if (c != '*' && c != ' ' && c != '-') chains.back().push_back(type_of(c));
+      if (line.find('*') != std::string::npos) state = 0;
+    }
+  }
+  return chains;
+}

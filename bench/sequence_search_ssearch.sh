@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Times one SEQUENCE_SEARCH pass beside ssearch36 on the same database: a
+# target of about 326 residues against N chains (20,000 by default) made
+# from real protein sequences of Debian's packages (bench/real_seqdb.py),
+# BLOSUM62, gaps -11 -1, local alignment, no shuffles.  Both run pinned to
+# one core (ssearch36 with one thread).  Prints the processor time and the
+# peak resident size of each whole process and the ratios; ssearch36's side
+# is skipped when it is not installed.
+# usage: bench/sequence_search_ssearch.sh [build dir] [N] [core]
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$src/build}")
+n=${2:-20000}
+core=${3:-1}
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk_search_bench_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+/usr/bin/python3 "$src/bench/real_seqdb.py" search "$n" 7 target.fasta db.fasta
+{ echo ">P1;target"; echo "sequence:target:::::::0.00: 0.00"; sed -n 2p target.fasta; echo "*"; } > target.chn
+cat > job.top <<'TOP'
+READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', CHAINS_LIST = 'all'
+SEQUENCE_SEARCH FILE = 'target.chn', ALIGN_CODES = 'target', RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1, MATRIX_OFFSET = 0, LOCAL_ALIGNMENT = ON, N_TOP_CHAINS = 20, N_RANDOMIZATIONS = 0, WRITE_SEQSEARCH = ON
+TOP
+measure() {  # prints "seconds kilobytes" of the whole process
+  { /usr/bin/time -f "%U %S %M" taskset -c "$core" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1 |
+    awk '{printf "%.2f %d\n", $1 + $2, $3}'
+}
+read -r ours ours_kb < <(measure env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
+residues=$(awk '!/^>/{s += length($0)} END{print s}' db.fasta)
+tlen=$(sed -n 2p target.fasta | tr -d '\n' | wc -c)
+line="sequence_search N=$n ($residues residues, target $tlen): ${ours} s, $((ours_kb / 1024)) MB"
+line="$line, $(awk -v s="$ours" -v a="$residues" -v b="$tlen" 'BEGIN{printf "%.2f GCUPS", a * b / (s > 0 ? s : 1e-3) / 1e9}')"
+if command -v ssearch36 > /dev/null; then
+  read -r peer peer_kb < <(measure ssearch36 -q -T 1 -s BL62 -f -11 -g -1 -m 8 -b 20 -d 0 target.fasta db.fasta)
+  line="$line; ssearch36: ${peer} s, $((peer_kb / 1024)) MB; time ratio $(awk -v a="$ours" -v b="$peer" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+  line="$line, memory ratio $(awk -v a="$ours_kb" -v b="$peer_kb" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1)}')"
+fi
+echo "$line"

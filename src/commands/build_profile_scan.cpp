@@ -1,0 +1,213 @@
+// Profile search: the database scan of build_profile, FASTLDP_SCOREONLY's
+// score computed over vector lanes.  The offset scores of the scoring
+// matrix are striped once per iteration (lane r of segment k holds profile
+// position r s + k + 1 of s = ceil(NPOS / W) segments), so that one
+// sequence residue is s vector steps over one profile row; the gap state
+// along the positions crosses from lane to lane in correction sweeps that
+// stop as soon as it can no longer raise a cell.  Only maxima are taken,
+// so the order of evaluation does not change a value.
+//
+// Cells never fall below 0 (the diagonal term is clamped there) and the gap
+// values are not positive, so a gap state below 0 can never become a cell
+// value, nor can anything derived from it: gap states are held at a floor
+// far below 0 instead of running off towards the border costs.  With 16-bit
+// lanes a best score within 2 x the largest pair score of the 16-bit limit
+// may have wrapped; the sequence is then scanned again with 32-bit lanes.
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "commands/build_profile_module.h"
+#include "support/vector_lanes.h"
+
+namespace BUILD_PROFILE_MODULE {
+
+namespace {
+
+using v16s = short __attribute__((vector_size(32)));
+using v8i = int __attribute__((vector_size(32)));
+
+template <typename E>
+struct Lanes;
+template <>
+struct Lanes<std::int16_t> {
+  using V = v16s;
+  static constexpr int W = 16;
+  static constexpr int FLOOR = -20000;
+};
+template <>
+struct Lanes<int> {
+  using V = v8i;
+  static constexpr int W = 8;
+  static constexpr int FLOOR = -1000000000;
+};
+
+template <typename E>
+struct ScanFill {
+  int seg = 0, len = 0, nrr = 0;
+  const int* seq = nullptr;
+  const E* prof = nullptr;  // (nrr + 1) striped rows; row 0 for other types
+  E g{}, e{};
+  const E* top = nullptr;   // per column j = 0..len: H(0, j) and F(0, j), held at the floor
+  const E* topf = nullptr;
+  E *Hp, *Hc, *Ep, *Ec;     // columns j - 1 and j, striped
+  int best = 0;
+};
+
+#define PSCAN_MAX(a, b) ((a) > (b) ? (a) : (b))
+
+template <typename E>
+[[gnu::always_inline]] inline void scan_body(ScanFill<E>& f) {
+  using V = typename Lanes<E>::V;
+  constexpr int W = Lanes<E>::W;
+  const int seg = f.seg;
+  const std::size_t sw = static_cast<std::size_t>(seg) * W;
+  [[maybe_unused]] V down;
+  down[0] = W;
+  for (int r = 1; r < W; ++r) down[r] = static_cast<E>(r - 1);
+  const V g = V{} + f.g, e = V{} + f.e, floor = V{} + static_cast<E>(Lanes<E>::FLOOR), zero = V{};
+  V vmax = zero;
+  for (int j = 1; j <= f.len; ++j) {
+    const int t = f.seq[j - 1];
+    const E* P = f.prof + static_cast<std::size_t>(t >= 1 && t <= f.nrr ? t : 0) * sw;
+    // Position 1 of this column continues the top border.
+    V diag = LANES_SHIFT(LANES_LOAD(V, f.Hp + sw - W), V{} + f.top[j - 1]);
+    V F = LANES_SHIFT(floor, PSCAN_MAX(V{} + f.top[j] + f.g, V{} + f.topf[j]) + f.e);
+    for (int k = 0; k < seg; ++k) {
+      const V left = LANES_LOAD(V, f.Hp + k * W);
+      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, f.Ep + k * W), left + g), floor) + e;
+      LANES_STORE(f.Ec + k * W, Ev);
+      const V D = PSCAN_MAX(diag + LANES_LOAD(V, P + k * W), zero);
+      const V H = PSCAN_MAX(PSCAN_MAX(Ev, D), F);
+      LANES_STORE(f.Hc + k * W, H);
+      vmax = PSCAN_MAX(vmax, H);
+      F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
+      diag = left;
+    }
+    // The gap state of each lane's last position enters the next lane.
+    for (int sweep = 0; sweep <= W; ++sweep) {
+      F = LANES_SHIFT(F, floor);
+      bool settled = false;
+      for (int k = 0; k < seg; ++k) {
+        V H = LANES_LOAD(V, f.Hc + k * W);
+        if (!LANES_ANY(F > H + g)) {
+          settled = true;
+          break;
+        }
+        H = PSCAN_MAX(H, F);
+        LANES_STORE(f.Hc + k * W, H);
+        vmax = PSCAN_MAX(vmax, H);
+        F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
+      }
+      if (settled) break;
+    }
+    std::swap(f.Hp, f.Hc);
+    std::swap(f.Ep, f.Ec);
+  }
+  int best = 0;
+  for (int r = 0; r < W; ++r) best = std::max(best, static_cast<int>(vmax[r]));
+  f.best = best;
+}
+
+__attribute__((target_clones("avx2", "default"))) void scan_short(ScanFill<std::int16_t>& f) {
+  scan_body<std::int16_t>(f);
+}
+__attribute__((target_clones("avx2", "default"))) void scan_int(ScanFill<int>& f) { scan_body<int>(f); }
+
+template <typename V>
+void at_least(V& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+}  // namespace
+
+FastldpProfile::FastldpProfile(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1,
+                               int igap2)
+    : pssm_(&PSSM), npos_(npos), nrr_(nrr), ioffset_(ioffset), g_(igap1), e_(igap2) {
+  seg16_ = std::max(1, (npos + 15) / 16);
+  seg8_ = std::max(1, (npos + 7) / 8);
+  long long smax = 0;
+  for (int i = 1; i <= npos; ++i)
+    for (int r = 1; r <= nrr; ++r) smax = std::max(smax, std::llabs(static_cast<long long>(ioffset) + PSSM(i, r)));
+  smax_ = smax;
+  // Gap values above 0 break the floor argument; such scans and values
+  // beyond 32-bit lanes go to the plain routine.
+  lanes_ = npos > 0 && nrr > 0 && igap1 <= 0 && igap2 <= 0 && igap1 > -1000000 && igap2 > -1000000 && smax < 1000000;
+  narrow_ = lanes_ && igap1 > -2000 && igap2 > -2000 && smax < 2000;
+  if (!lanes_) return;
+  auto fill = [&](auto& prof, int W, int seg) {
+    const std::size_t sw = static_cast<std::size_t>(seg) * W;
+    prof.assign(static_cast<std::size_t>(nrr + 1) * sw, 0);
+    for (int i = 1; i <= npos; ++i) {
+      const std::size_t at = static_cast<std::size_t>((i - 1) % seg) * W + static_cast<std::size_t>((i - 1) / seg);
+      for (int r = 1; r <= nrr; ++r)
+        prof[static_cast<std::size_t>(r) * sw + at] =
+            static_cast<std::remove_reference_t<decltype(prof[0])>>(ioffset + PSSM(i, r));
+    }
+  };
+  fill(prof8_, 8, seg8_);
+  if (narrow_) fill(prof16_, 16, seg16_);
+}
+
+template <typename E>
+int FastldpProfile::run(std::span<const int> seq) const {
+  constexpr int W = Lanes<E>::W;
+  thread_local std::vector<E> H0, H1, E0, E1, top, topf;
+  const int len = static_cast<int>(seq.size());
+  const int seg = W == 16 ? seg16_ : seg8_;
+  const std::size_t sw = static_cast<std::size_t>(seg) * W;
+  for (auto* v : {&H0, &H1, &E0, &E1}) at_least(*v, sw);
+  for (auto* v : {&top, &topf}) at_least(*v, static_cast<std::size_t>(len) + 1);
+  auto held = [](long long v) { return static_cast<E>(std::max(v, static_cast<long long>(Lanes<E>::FLOOR))); };
+  // Borders: H(i, 0) = g + i e and E(i, 0) = 2g + i e; H(0, j) = g + j e and
+  // F(0, j) = 2g + j e; H(0, 0) = 0.
+  for (int i = 1; i <= seg * W; ++i) {
+    const std::size_t at = static_cast<std::size_t>((i - 1) % seg) * W + static_cast<std::size_t>((i - 1) / seg);
+    H0[at] = held(g_ + static_cast<long long>(i) * e_);
+    E0[at] = held(2LL * g_ + static_cast<long long>(i) * e_);
+  }
+  top[0] = 0;
+  topf[0] = 0;
+  for (int j = 1; j <= len; ++j) {
+    top[static_cast<std::size_t>(j)] = held(g_ + static_cast<long long>(j) * e_);
+    topf[static_cast<std::size_t>(j)] = held(2LL * g_ + static_cast<long long>(j) * e_);
+  }
+  ScanFill<E> f;
+  f.seg = seg;
+  f.len = len;
+  f.nrr = nrr_;
+  f.seq = seq.data();
+  f.g = static_cast<E>(g_);
+  f.e = static_cast<E>(e_);
+  f.top = top.data();
+  f.topf = topf.data();
+  f.Hp = H0.data();
+  f.Hc = H1.data();
+  f.Ep = E0.data();
+  f.Ec = E1.data();
+  if constexpr (W == 16) {
+    f.prof = prof16_.data();
+    scan_short(f);
+  } else {
+    f.prof = prof8_.data();
+    scan_int(f);
+  }
+  return f.best;
+}
+
+int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
+  if (!lanes_ || seq.empty()) {
+    int s = 0;
+    FASTLDP_SCOREONLY(*pssm_, seq, npos_, static_cast<int>(seq.size()), g_, e_, nrr_, ioffset_, s);
+    return s;
+  }
+  if (allow_narrow && narrow_) {
+    const int s = run<std::int16_t>(seq);
+    if (s < 32767 - 2 * static_cast<int>(smax_) - 1) return s;
+  }
+  return run<int>(seq);
+}
+
+}  // namespace BUILD_PROFILE_MODULE

@@ -1,0 +1,491 @@
+// Score-and-identity scan of the affine-gap core (see
+// compare_routines_scan.h).
+//
+// The fill is striped: with W lanes and s = ceil(N1 / W) segments, lane r of
+// segment k holds query row r s + k + 1, so that one chain column is s
+// vector steps and the pair scores of a column are one profile row.  Every
+// cell follows ALIGN_LINGP's recurrence with the same arithmetic and the
+// same order of ties (totals times the score sense, smaller is better;
+// ties go to the vertical gap, then the horizontal one, then the diagonal
+// only when strictly better; no gap opens right after a gap of the same
+// direction ends).  The vertical state crosses from lane r - 1 to lane r
+// only at the end of a column: the first sweep assumes a forbidden state
+// there, and later sweeps carry the true one down until the vertical state
+// of a segment comes out unchanged (value and identity count), below which
+// nothing can change.
+//
+// Beside each total the fill carries the identity count of the path the
+// traceback would follow into that cell (a gap carries the count of the
+// cell it was opened from), so the count of the traced path is read at the
+// end cell.  The local end cell is found column by column from the column's
+// least total: ties go to the larger row, then the larger column, as in
+// ALIGN_LINGP.
+//
+// Two instantiations: 8 float lanes (the same arithmetic as ALIGN_LINGP)
+// and 16 int16 lanes, used when every score and gap value is a small
+// integer (float sums of integers below 2^24 are exact, so both give the
+// same totals) and abandoned for the float fill as soon as a total leaves
+// the range in which no 16-bit sum can wrap.
+#include "routines/compare_routines_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "routines/compare_routines_dp.h"
+#include "routines/compare_routines_identity.h"
+#include "routines/io_routines.h"
+#include "support/vector_lanes.h"
+
+namespace COMPARE_ROUTINES {
+
+namespace {
+
+using v8f = float __attribute__((vector_size(32)));
+using v8i = int __attribute__((vector_size(32)));
+using v16s = short __attribute__((vector_size(32)));
+
+template <typename E>
+struct Lanes;
+template <>
+struct Lanes<float> {
+  using V = v8f;
+  using M = v8i;
+  using ME = int;
+  static constexpr int W = 8;
+};
+template <>
+struct Lanes<std::int16_t> {
+  using V = v16s;
+  using M = v16s;
+  using ME = short;
+  static constexpr int W = 16;
+};
+
+// Codes of the way a cell was reached; only "by a vertical gap" (> 0) and
+// "by a horizontal gap" (kByH) matter to the next cells.
+constexpr int kByV = 1, kByH = -1, kStart = -2;
+
+// Everything one fill reads and writes; element type E (float or int16),
+// lane integer type ME.  Arrays of W x s elements are striped.
+template <typename E>
+struct Fill {
+  using ME = typename Lanes<E>::ME;
+  int N1 = 0, N2 = 0, seg = 0, ntypes = 0, kN = 0, rN = 0;
+  const int* tb = nullptr;  // chain types, 1..N2
+  const E* prof = nullptr;  // (ntypes + 1) profiles of W x s
+  const ME* qt = nullptr;   // query types, striped
+  const E* padlo = nullptr; // lowest for a query row, highest for padding
+  const E* padhi = nullptr; // the reverse (16-bit global fill only)
+  const E* brow = nullptr;  // D(0, j), j = 0..N2
+  E big{}, goe{}, ge{}, lim{};
+  // Columns j - 1 (p) and j (c): totals, their identity counts and codes,
+  // horizontal states and counts; vertical states and counts of column j.
+  E *Dp, *Dc, *Hp, *Hc, *Vs;
+  ME *Np, *Nc, *Cp, *Cc, *HNp, *HNc, *VNs;
+  E* lastD = nullptr;  // D(N1, j) and its count (global fill)
+  int* lastN = nullptr;
+  // Results.
+  bool overflow = false, found = false;
+  E best{};
+  int bi = 0, bj = 0, bnid = 0;
+};
+
+template <typename E, bool Local>
+[[gnu::always_inline]] inline void fill_body(Fill<E>& f) {
+  using L = Lanes<E>;
+  using V = typename L::V;
+  using M = typename L::M;
+  using ME = typename L::ME;
+  constexpr int W = L::W;
+  constexpr bool Narrow = std::is_same_v<E, std::int16_t>;
+  const int seg = f.seg;
+  [[maybe_unused]] M down;
+  down[0] = W;
+  for (int r = 1; r < W; ++r) down[r] = static_cast<ME>(r - 1);
+  const V big = V{} + f.big, goe = V{} + f.goe, ge = V{} + f.ge;
+  const M zero_m = M{}, one_m = M{} + 1, byh = M{} + kByH, start = M{} + kStart;
+  const V zero_v = V{};
+  V bestv = V{} + E{};  // the trigger of the end cell search: a total below 0 and at most the best
+  const std::size_t sw = static_cast<std::size_t>(seg) * W;
+
+  for (int j = 1; j <= f.N2; ++j) {
+    const int b = f.tb[j - 1];
+    const E* P = f.prof + static_cast<std::size_t>(b >= 1 && b <= f.ntypes ? b : 0) * sw;
+    const M eqb = M{} + static_cast<ME>(b);
+    [[maybe_unused]] const V bj1 = V{} + f.brow[j - 1], bj = V{} + f.brow[j];
+    V cmin = V{} + std::numeric_limits<E>::max();
+    V cmax = V{} + std::numeric_limits<E>::lowest();
+
+    // One cell update of segment k given the state of the row above.
+#define SCAN_CELL(k, diag, diagn)                                                    \
+  const V a = LANES_LOAD(V, P + (k) * W);                                             \
+  const M qk = LANES_LOAD(M, f.qt + (k) * W);                                         \
+  const V d = (diag) + a;                                                            \
+  const M dn = (diagn) - (qk == eqb);                                                \
+  const V h = LANES_LOAD(V, f.Hc + (k) * W);                                          \
+  const M hn = LANES_LOAD(M, f.HNc + (k) * W);                                        \
+  const M vf = v <= h;                                                               \
+  const V g = vf ? v : h;                                                            \
+  const M gn = vf ? vn : hn;                                                         \
+  const M dg = d < g;                                                                \
+  V D = dg ? d : g;                                                                  \
+  M Dn = dg ? dn : gn;                                                               \
+  M C = dg ? zero_m : (vf ? one_m : byh);                                            \
+  if constexpr (Local) {                                                             \
+    const M rs = D >= zero_v;                                                        \
+    D = rs ? zero_v : D;                                                             \
+    Dn = rs ? zero_m : Dn;                                                           \
+    C = rs ? start : C;                                                              \
+  }                                                                                  \
+  LANES_STORE(f.Dc + (k) * W, D);                                                     \
+  LANES_STORE(f.Nc + (k) * W, Dn);                                                    \
+  LANES_STORE(f.Cc + (k) * W, C);                                                     \
+  LANES_STORE(f.Vs + (k) * W, v);                                                     \
+  LANES_STORE(f.VNs + (k) * W, vn);                                                   \
+  if constexpr (Local || Narrow) {                                                   \
+    const V lo = LANES_LOAD(V, f.padlo + (k) * W);                                    \
+    const V dl = D > lo ? D : lo;                                                    \
+    cmin = dl < cmin ? dl : cmin;                                                    \
+  }                                                                                  \
+  if constexpr (Narrow && !Local) {                                                  \
+    const V hi = LANES_LOAD(V, f.padhi + (k) * W);                                    \
+    const V dh = D < hi ? D : hi;                                                    \
+    cmax = dh > cmax ? dh : cmax;                                                    \
+  }                                                                                  \
+  dup = D;                                                                           \
+  nup = Dn;                                                                          \
+  cup = C;                                                                           \
+  vup = v;                                                                           \
+  vnup = vn;
+
+    // Vertical state below the row above (dup, nup, cup, vup, vnup).
+#define SCAN_VERTICAL                                  \
+  const V tv = cup > zero_m ? big : goe + dup;         \
+  const V uv = vup + ge;                               \
+  const M ov = tv < uv;                                \
+  V v = ov ? tv : uv;                                  \
+  const M vn = ov ? nup : vnup;                        \
+  if constexpr (Narrow) v = v < big ? v : big;
+
+    // First sweep: the horizontal states, then the cells, with a forbidden
+    // vertical state entering every lane but the first.
+    V dup = LANES_SHIFT(V{} + f.big, bj);
+    M nup = zero_m, cup = zero_m, vnup = zero_m;
+    V vup = big;
+    V diag = LANES_SHIFT(LANES_LOAD(V, f.Dp + sw - W), bj1);
+    M diagn = LANES_SHIFT(LANES_LOAD(M, f.Np + sw - W), zero_m);
+    for (int k = 0; k < seg; ++k) {
+      const V left = LANES_LOAD(V, f.Dp + k * W);
+      const M leftn = LANES_LOAD(M, f.Np + k * W);
+      const M leftc = LANES_LOAD(M, f.Cp + k * W);
+      const V th = leftc == byh ? big : goe + left;
+      const V uh = LANES_LOAD(V, f.Hp + k * W) + ge;
+      const M oh = th < uh;
+      V hh = oh ? th : uh;
+      if constexpr (Narrow) hh = hh < big ? hh : big;
+      LANES_STORE(f.Hc + k * W, hh);
+      LANES_STORE(f.HNc + k * W, oh ? leftn : LANES_LOAD(M, f.HNp + k * W));
+      SCAN_VERTICAL
+      SCAN_CELL(k, diag, diagn)
+      diag = left;
+      diagn = leftn;
+    }
+
+    // Later sweeps: the true vertical state enters from the lane before.
+    for (int sweep = 0; sweep <= W; ++sweep) {
+      dup = LANES_SHIFT(LANES_LOAD(V, f.Dc + sw - W), bj);
+      nup = LANES_SHIFT(LANES_LOAD(M, f.Nc + sw - W), zero_m);
+      cup = LANES_SHIFT(LANES_LOAD(M, f.Cc + sw - W), zero_m);
+      vup = LANES_SHIFT(LANES_LOAD(V, f.Vs + sw - W), big);
+      vnup = LANES_SHIFT(LANES_LOAD(M, f.VNs + sw - W), zero_m);
+      bool settled = false;
+      for (int k = 0; k < seg; ++k) {
+        SCAN_VERTICAL
+        if (LANES_ALL((v == LANES_LOAD(V, f.Vs + k * W)) & (vn == LANES_LOAD(M, f.VNs + k * W)))) {
+          settled = true;
+          break;
+        }
+        const V dk = k == 0 ? LANES_SHIFT(LANES_LOAD(V, f.Dp + sw - W), bj1) : LANES_LOAD(V, f.Dp + (k - 1) * W);
+        const M dnk = k == 0 ? LANES_SHIFT(LANES_LOAD(M, f.Np + sw - W), zero_m) : LANES_LOAD(M, f.Np + (k - 1) * W);
+        SCAN_CELL(k, dk, dnk)
+      }
+      if (settled) break;
+    }
+#undef SCAN_CELL
+#undef SCAN_VERTICAL
+
+    // A total outside the safe range of the 16-bit fill: give up.
+    if constexpr (Narrow) {
+      const V lim = V{} + f.lim;
+      if (LANES_ANY((cmin < -lim) | (cmax > lim))) {
+        f.overflow = true;
+        return;
+      }
+    }
+    if constexpr (Local) {
+      // The end cell: the column's least total, its largest row.
+      if (LANES_ANY((cmin < zero_v) & (cmin <= bestv))) {
+        E m = std::numeric_limits<E>::max();
+        for (int r = 0; r < W; ++r) m = std::min(m, static_cast<E>(cmin[r]));
+        int row = 0, nid = 0;
+        for (int k = 0; k < seg; ++k)
+          for (int r = 0; r < W; ++r) {
+            const int i = r * seg + k + 1;
+            if (i <= f.N1 && f.Dc[k * W + r] == m && i > row) {
+              row = i;
+              nid = f.Nc[k * W + r];
+            }
+          }
+        if (!f.found || m < f.best || row >= f.bi) {
+          f.found = true;
+          f.best = m;
+          f.bi = row;
+          f.bj = j;
+          f.bnid = nid;
+          bestv = V{} + m;
+        }
+      }
+    } else {
+      f.lastD[j] = f.Dc[f.kN * W + f.rN];
+      f.lastN[j] = f.Nc[f.kN * W + f.rN];
+    }
+    std::swap(f.Dp, f.Dc);
+    std::swap(f.Np, f.Nc);
+    std::swap(f.Cp, f.Cc);
+    std::swap(f.Hp, f.Hc);
+    std::swap(f.HNp, f.HNc);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void fill_float_local(Fill<float>& f) { fill_body<float, true>(f); }
+__attribute__((target_clones("avx2", "default"))) void fill_float_global(Fill<float>& f) {
+  fill_body<float, false>(f);
+}
+__attribute__((target_clones("avx2", "default"))) void fill_short_local(Fill<std::int16_t>& f) {
+  fill_body<std::int16_t, true>(f);
+}
+__attribute__((target_clones("avx2", "default"))) void fill_short_global(Fill<std::int16_t>& f) {
+  fill_body<std::int16_t, false>(f);
+}
+
+// Work buffers of one element type, grown to the largest problem and reused.
+template <typename E>
+struct Work {
+  using ME = typename Lanes<E>::ME;
+  std::vector<E> D0, D1, H0, H1, V, brow, lastD;
+  std::vector<ME> N0, N1, C0, C1, HN0, HN1, VN;
+  std::vector<int> lastN;
+};
+
+template <typename V>
+void at_least(V& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+bool integral(float x) { return std::isfinite(x) && std::nearbyint(x) == x; }
+
+// Striped index of query row i (1-based) with W lanes and s segments.
+std::size_t striped(int i, int W, int s) {
+  const int r = (i - 1) / s, k = (i - 1) % s;
+  return static_cast<std::size_t>(k) * W + r;
+}
+
+}  // namespace
+
+LingpQuery::LingpQuery(const velk::FArray<float, 2>& table, int ntypes, std::span<const int> query, float GO,
+                       float GE, float S, int OVERHANG, bool LOCAL, float MATRIX_OFFSET)
+    : n_(static_cast<int>(query.size())), ntypes_(ntypes), oh_(LOCAL ? 0 : std::max(OVERHANG, 0)),
+      overhang_(std::max(OVERHANG, 0)), local_(LOCAL),
+      query_(query.begin(), query.end()) {
+  sense_ = S > 0.0f ? 1.0f : -1.0f;
+  sgo_ = sense_ * GO;
+  sge_ = sense_ * GE;
+  goe_ = sense_ * (GO + GE);
+  offset_ = MATRIX_OFFSET;
+  seg8_ = std::max(1, (n_ + 7) / 8);
+  seg16_ = std::max(1, (n_ + 15) / 16);
+  const std::size_t sw8 = static_cast<std::size_t>(seg8_) * 8, sw16 = static_cast<std::size_t>(seg16_) * 16;
+  auto score = [&](int a, int b) {
+    const float e = (a < 1 || a > ntypes || b < 1 || b > ntypes) ? 0.0f : table(a, b);
+    return sense_ * (e + MATRIX_OFFSET);
+  };
+  auto border = [&](int i) { return (LOCAL || i <= oh_) ? 0.0f : sgo_ + static_cast<float>(i - oh_) * sge_; };
+
+  // Float profile: padding rows score 0 and never reach a query row.
+  prof8_.assign(static_cast<std::size_t>(ntypes + 1) * sw8, 0.0f);
+  qt8_.assign(sw8, 0);
+  bcol8_.assign(sw8, 0.0f);
+  padlo8_.assign(sw8, std::numeric_limits<float>::max());
+  float K = std::max(std::fabs(goe_), std::fabs(sge_));
+  bool whole = integral(goe_) && integral(sge_) && integral(sgo_);
+  for (int i = 1; i <= n_; ++i) {
+    const std::size_t at = striped(i, 8, seg8_);
+    qt8_[at] = query_[static_cast<std::size_t>(i - 1)];
+    bcol8_[at] = border(i);
+    padlo8_[at] = std::numeric_limits<float>::lowest();
+    whole = whole && integral(bcol8_[at]);
+    for (int b = 0; b <= ntypes; ++b) {
+      const float v = score(query_[static_cast<std::size_t>(i - 1)], b);
+      prof8_[static_cast<std::size_t>(b) * sw8 + at] = v;
+      whole = whole && integral(v);
+      K = std::max(K, std::fabs(v));
+    }
+  }
+
+  // 16-bit profile when every value is a small integer.  With K the largest
+  // step, totals within +-lim, gap states within lim + 3K and the forbidden
+  // state at big..big + K never wrap, and a forbidden state never ties a
+  // real one.
+  const int k16 = static_cast<int>(std::max(K, 1.0f));
+  big16_ = 32767 - 2 * k16;
+  lim16_ = big16_ - 5 * k16;
+  narrow_ = whole && K <= 2500.0f && n_ < 32000 && lim16_ > 4 * k16;
+  for (int i = 1; i <= n_ && narrow_; ++i) narrow_ = std::fabs(border(i)) <= static_cast<float>(lim16_);
+  if (!narrow_) return;
+  prof16_.assign(static_cast<std::size_t>(ntypes + 1) * sw16, 0);
+  qt16_.assign(sw16, 0);
+  bcol16_.assign(sw16, 0);
+  padlo16_.assign(sw16, std::numeric_limits<std::int16_t>::max());
+  padhi16_.assign(sw16, std::numeric_limits<std::int16_t>::lowest());
+  for (int i = 1; i <= n_; ++i) {
+    const std::size_t at = striped(i, 16, seg16_);
+    const int t = query_[static_cast<std::size_t>(i - 1)];
+    // A type beyond 16 bits never equals a chain type held in one byte.
+    qt16_[at] = static_cast<std::int16_t>(std::clamp(t, -32768, 32767));
+    bcol16_[at] = static_cast<std::int16_t>(border(i));
+    padlo16_[at] = std::numeric_limits<std::int16_t>::lowest();
+    padhi16_[at] = std::numeric_limits<std::int16_t>::max();
+    for (int b = 0; b <= ntypes; ++b)
+      prof16_[static_cast<std::size_t>(b) * sw16 + at] = static_cast<std::int16_t>(score(t, b));
+  }
+}
+
+struct LingpScanner {
+  template <typename E>
+  static bool run(const LingpQuery& q, std::span<const int> chain, LingpScan& out) {
+    constexpr int W = Lanes<E>::W;
+    constexpr bool Narrow = std::is_same_v<E, std::int16_t>;
+    thread_local Work<E> w;
+    const int N1 = q.n_, N2 = static_cast<int>(chain.size());
+    const int seg = Narrow ? q.seg16_ : q.seg8_;
+    const std::size_t sw = static_cast<std::size_t>(seg) * W;
+    for (auto* v : {&w.D0, &w.D1, &w.H0, &w.H1, &w.V}) at_least(*v, sw);
+    for (auto* v : {&w.N0, &w.N1, &w.C0, &w.C1, &w.HN0, &w.HN1, &w.VN}) at_least(*v, sw);
+    for (auto* v : {&w.brow, &w.lastD}) at_least(*v, static_cast<std::size_t>(N2) + 1);
+    at_least(w.lastN, static_cast<std::size_t>(N2) + 1);
+
+    // Borders: free within the overhang, one gap beyond it.
+    for (int j = 0; j <= N2; ++j) {
+      const float bf = (q.local_ || j <= q.oh_) ? 0.0f : q.sgo_ + static_cast<float>(j - q.oh_) * q.sge_;
+      if constexpr (Narrow) {
+        if (std::fabs(bf) > static_cast<float>(q.lim16_)) return false;
+      }
+      w.brow[static_cast<std::size_t>(j)] = static_cast<E>(bf);
+    }
+    const E* bcol = Narrow ? reinterpret_cast<const E*>(q.bcol16_.data()) : reinterpret_cast<const E*>(q.bcol8_.data());
+    std::copy(bcol, bcol + sw, w.D0.begin());
+    std::fill(w.N0.begin(), w.N0.begin() + static_cast<std::ptrdiff_t>(sw), 0);
+    std::fill(w.C0.begin(), w.C0.begin() + static_cast<std::ptrdiff_t>(sw), 0);
+    std::fill(w.HN0.begin(), w.HN0.begin() + static_cast<std::ptrdiff_t>(sw), 0);
+
+    Fill<E> f;
+    f.N1 = N1;
+    f.N2 = N2;
+    f.seg = seg;
+    f.ntypes = q.ntypes_;
+    f.kN = (N1 - 1) % seg;
+    f.rN = (N1 - 1) / seg;
+    f.tb = chain.data();
+    f.brow = w.brow.data();
+    if constexpr (Narrow) {
+      f.prof = q.prof16_.data();
+      f.qt = q.qt16_.data();
+      f.padlo = q.padlo16_.data();
+      f.padhi = q.padhi16_.data();
+      f.big = static_cast<E>(q.big16_);
+      f.goe = static_cast<E>(q.goe_);
+      f.ge = static_cast<E>(q.sge_);
+      f.lim = static_cast<E>(q.lim16_);
+    } else {
+      f.prof = q.prof8_.data();
+      f.qt = q.qt8_.data();
+      f.padlo = q.padlo8_.data();
+      f.big = 1.0e7f;  // ALIGN_LINGP's forbidden total
+      f.goe = q.goe_;
+      f.ge = q.sge_;
+    }
+    std::fill(w.H0.begin(), w.H0.begin() + static_cast<std::ptrdiff_t>(sw), f.big);
+    f.Dp = w.D0.data();
+    f.Dc = w.D1.data();
+    f.Hp = w.H0.data();
+    f.Hc = w.H1.data();
+    f.Vs = w.V.data();
+    f.Np = w.N0.data();
+    f.Nc = w.N1.data();
+    f.Cp = w.C0.data();
+    f.Cc = w.C1.data();
+    f.HNp = w.HN0.data();
+    f.HNc = w.HN1.data();
+    f.VNs = w.VN.data();
+    f.lastD = w.lastD.data();
+    f.lastN = w.lastN.data();
+    if constexpr (Narrow) {
+      q.local_ ? fill_short_local(f) : fill_short_global(f);
+    } else {
+      q.local_ ? fill_float_local(f) : fill_float_global(f);
+    }
+    if (f.overflow) return false;
+
+    float best = 0.0f;
+    int nid = 0;
+    if (q.local_) {
+      if (f.found) {
+        best = static_cast<float>(f.best);
+        nid = f.bnid;
+      }
+    } else {
+      // The end: the corner, or a total within the overhang of the last
+      // column (then of the last row) that is strictly better.
+      auto col_total = [&](int i) { return static_cast<float>(f.Dp[striped(i, W, seg)]); };
+      best = static_cast<float>(f.lastD[N2]);
+      nid = f.lastN[N2];
+      for (int i = N1 - 1; i >= std::max(N1 - q.oh_, 1); --i)
+        if (col_total(i) < best) {
+          best = col_total(i);
+          nid = f.Np[striped(i, W, seg)];
+        }
+      for (int j = N2 - 1; j >= std::max(N2 - q.oh_, 1); --j)
+        if (static_cast<float>(f.lastD[j]) < best) {
+          best = static_cast<float>(f.lastD[j]);
+          nid = f.lastN[j];
+        }
+    }
+    if (q.local_ && !f.found) IO_ROUTINES::WRTMSG(251, "align_lingp", {.R1 = q.offset_});
+    out.score = q.sense_ * best;
+    out.nid = nid;
+    out.narrow = Narrow;
+    return true;
+  }
+};
+
+LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool allow_narrow) {
+  LingpScan out;
+  if (q.local_ && q.overhang_ > 0) IO_ROUTINES::WRTMSG(980, "align_lingp");
+  const int N1 = q.n_, N2 = static_cast<int>(chain.size());
+  if (N1 == 0 || N2 == 0) {
+    // An empty block: the borders decide; ALIGN_LINGP itself says what.
+    std::vector<float> none(1, 0.0f);
+    std::vector<int> ia(static_cast<std::size_t>(N1 + N2 + 2)), ib(ia.size());
+    int naln = 0, oh = q.oh_;
+    ALIGN_LINGP(none, N1, N2, q.sgo_ * q.sense_, q.sge_ * q.sense_, out.score, ia, ib, naln,
+                static_cast<int>(ia.size()), 0, q.sense_, oh, q.local_, q.offset_, 1, 0.0f, false);
+    return out;
+  }
+  if (allow_narrow && q.narrow_ && LingpScanner::run<std::int16_t>(q, chain, out)) return out;
+  LingpScanner::run<float>(q, chain, out);
+  return out;
+}
+
+}  // namespace COMPARE_ROUTINES
