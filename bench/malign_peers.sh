@@ -15,7 +15,9 @@ sizes=("$@")
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk_malign_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-cpu() { { /usr/bin/time -f "%U %S" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}'; }
+# Processor time (user + system, children included) of a command whose
+# standard output goes to the file named first.
+cpu() { local out=$1; shift; /usr/bin/time -o time.txt -f "%U %S" "$@" > "$out" 2> /dev/null || true; awk '{print $1 + $2}' time.txt; }
 columns() { /usr/bin/python3 -c '
 import sys
 n = 0; first = True
@@ -45,14 +47,14 @@ READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'al
 MALIGN RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1
 WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'
 TOP
-  ours=$( { /usr/bin/time -f "%U %S" env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top > /dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
+  ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
   if [ ! -s ours.fasta ]; then echo "malign N=$n: no alignment written (see job.log)"; continue; fi
   line="malign N=$n: ${ours} s, $(columns ours.fasta) columns"
   for peer in clustalo mafft; do
     command -v $peer > /dev/null || continue
     case $peer in
-      clustalo) t=$(cpu clustalo -i fam.fasta -o peer.fasta --threads=1 --force) ;;
-      mafft) t=$( { /usr/bin/time -f "%U %S" mafft --thread 1 --quiet fam.fasta > peer.fasta 2> /dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}') ;;
+      clustalo) t=$(cpu /dev/null clustalo -i fam.fasta -o peer.fasta --threads=1 --force) ;;
+      mafft) t=$(cpu peer.fasta mafft --thread 1 --quiet fam.fasta) ;;
     esac
     line="$line; $peer: ${t} s, $(columns peer.fasta) columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
   done

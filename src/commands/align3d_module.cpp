@@ -261,8 +261,11 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
   SCORE = 0.0f;
   int count = 0;
   float drms = 0.0f;
-  INIALIGN3D(LOGU, !REPEAT || LONG, !REPEAT || VERY_LONG, count, s, codes, drms);
-  if (!REPEAT || !s.ALIGN) return;
+  // Run 1 writes the summary and the listing unless further runs follow
+  // (the starts are tried only when the alignment is made, not kept).
+  const bool more = REPEAT && s.ALIGN;
+  INIALIGN3D(LOGU, !more || LONG, !more || VERY_LONG, count, s, codes, drms);
+  if (!more) return;
 
   int best_len = 0, best_count = 0;
   std::vector<int> best;
