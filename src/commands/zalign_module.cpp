@@ -161,10 +161,16 @@ void RESCALE_RR(std::span<float> M, int L1, int L2) {
   const std::size_t n = static_cast<std::size_t>(L1) * L2;
   if (n == 0) return;
   const auto [lo, hi] = std::minmax_element(M.begin(), M.begin() + static_cast<std::ptrdiff_t>(n));
-  const float a = *lo, b = *hi;
-  // A constant matrix carries no information and would divide by zero.
-  if (!(b - a > 1.0e-6f * std::max(1.0f, std::fabs(b)))) return;
-  for (std::size_t k = 0; k < n; ++k) M[k] = (M[k] - a) / (b - a) * 1000.0f;
+  if (!std::isfinite(*lo) || !std::isfinite(*hi)) return;
+  // Both ends are truncated toward zero to integers, and their difference
+  // is taken in integers (0.5 .. 3.7 maps with 0 and 3).
+  const auto a = static_cast<long long>(std::trunc(static_cast<double>(*lo)));
+  const auto b = static_cast<long long>(std::trunc(static_cast<double>(*hi)));
+  // Equal ends (a matrix that is constant, or spans less than one unit
+  // between two integers) would divide by zero: the matrix is left as it is.
+  if (b == a) return;
+  const float range = static_cast<float>(b - a);
+  for (std::size_t k = 0; k < n; ++k) M[k] = (M[k] - static_cast<float>(a)) / range * 1000.0f;
 }
 
 int ACCESS_CLASS(float a) { return a < 15.0f ? 1 : (a < 30.0f ? 2 : 3); }
