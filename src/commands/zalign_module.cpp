@@ -603,7 +603,11 @@ bool RR_DISTANCE_MATRIX2(Job& job, const Group& g1, const Group& g2, std::span<f
     from1 = p1 + 1;
     from2 = p2 + 1;
   }
-  if (o.FIT) {
+  // Groups of sequences only have no coordinates to superpose.
+  auto structured = [](const Group& g) {
+    return std::any_of(g.members.begin(), g.members.end(), [](int m) { return MD::ACCEPTS(m); });
+  };
+  if (o.FIT && structured(g1) && structured(g2)) {
     const float cut = o.ALIGN3D_TRF ? 999.0f : 2.0f * o.GAP_PENALTIES_3D[1];
     // The average of group 2 as it stands: every superposition starts from
     // it, so the last one is the whole motion to apply to the members.
@@ -684,10 +688,10 @@ void mean_over_member_pairs(const Group& g1, const Group& g2, std::span<float> M
       int n = 0;
       for (int a : g1.members) {
         const int ra = AL::IALN(i, a);
-        if (ra <= 0) continue;
+        if (ra <= 0 || !MD::ACCEPTS(a)) continue;
         for (int b : g2.members) {
           const int rb = AL::IALN(j, b);
-          if (rb <= 0) continue;
+          if (rb <= 0 || !MD::ACCEPTS(b)) continue;
           s += value(ra, a, rb, b);
           ++n;
         }
@@ -1195,7 +1199,12 @@ bool write_fit_files(Job& job, TYPES::STRVARS& atmcodes, std::vector<std::string
   if (!MALIGN3D_MODULE::names_are_free(names, n, "zalign")) return false;
   const COMPARE_ROUTINES::ErrorWatch watch;
   for (int j = 1; j <= n; ++j) {
-    const std::string& name = names[static_cast<std::size_t>(j - 1)];
+    std::string& name = names[static_cast<std::size_t>(j - 1)];
+    // A sequence entry has no coordinates to write and keeps its code.
+    if (!MD::ACCEPTS(j)) {
+      name = velk::fit(ALLOC_ROUTINES::GET1STRVARS(atmcodes, j), 150);
+      continue;
+    }
     if (!o.WRITE_WHOLE_PDB) {
       MALIGN3D_MODULE::write_entry_atoms(job.OUNIT, j, name, o.NO_TER);
       continue;
@@ -1283,13 +1292,11 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
   const float wmax = *std::max_element(w.begin() + 1, w.begin() + 5);
   job.structures = o.FIT_ON_FIRST || noaln || o.WRITE_FIT || has_word(o.OUTPUT, "QUALITY") || wmax > 0.0f;
   if (job.structures || o.gap_function) {
+    // Only structure entries are read; a sequence entry (a target aligned
+    // to its templates) has no structure data, and the structure features
+    // leave it out.
     ALIGN3D_MODULE::read_entries(IOUNIT, NSEQ, atmcodes, o.ATOM_FILES_DIRECTORY, o.FIT_ATOMS, noaln);
     if (watch.raised()) return;
-    for (int j = 1; j <= NSEQ; ++j)
-      if (!MD::ACCEPTS(j)) {
-        IO_ROUTINES::WRTMSG(984, "zalign", {.I1 = j});
-        return;
-      }
   }
   job.o = o;
   const int MAXRES = AL::IALN.extent(1);
@@ -1407,8 +1414,9 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
 
   const float cut1 = o.RMS_CUTOFFS.front();
   // 13. Every entry onto the first.
-  if (o.FIT_ON_FIRST)
+  if (o.FIT_ON_FIRST && MD::ACCEPTS(1))
     for (int j = 2; j <= NSEQ; ++j) {
+      if (!MD::ACCEPTS(j)) continue;
       fit_entries(1, j, o.FIT, cut1, o.FIT);
       if (watch.raised()) return;
     }
