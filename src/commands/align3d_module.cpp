@@ -193,6 +193,8 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
   // residues are counted first and the limits grown.
   int most_atoms = 0, all_residues = 0;
   for (int j = 1; j <= n; ++j) {
+    // A sequence entry has no atom file to look for.
+    if (!GETDATA_ROUTINES::IS_STRUCTURE_ENTRY(AL::PROTTYP(j))) continue;
     GETDATA_ROUTINES::ATMDEF(1, std::span<const std::string>(&files[static_cast<std::size_t>(j - 1)], 1), DIRS,
                              std::span<std::string>(&AL::ATMFULL(j), 1));
     if (!IO_ROUTINES::FILEXS(velk::trimmed(AL::ATMFULL(j)))) continue;
@@ -220,6 +222,8 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
       for (int r = 1; r <= AL::NRESN(j); ++r) AL::CCALN(r, j) = AL::CALN(AL::INVALN(r, j), j);
     std::span<int> atoms(MD::IDSTA1.column(j), mr);
     std::fill(atoms.begin(), atoms.end(), 0);
+    // An entry without a structure has no representative atoms.
+    if (!MD::ACCEPTS(j)) continue;
     ATOM_RESIDUE_ROUTINES::FNDATMI(AL::NRESN(j), MD::NATMN(j), std::span<const std::string>(MD::ATMNAMN.column(j), ma),
                                    std::span<const int>(MD::IATMR1N.column(j), mr), FIT_ATOMS, atoms);
   }
@@ -261,8 +265,11 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
   SCORE = 0.0f;
   int count = 0;
   float drms = 0.0f;
-  INIALIGN3D(LOGU, !REPEAT || LONG, !REPEAT || VERY_LONG, count, s, codes, drms);
-  if (!REPEAT || !s.ALIGN) return;
+  // Run 1 writes the summary and the listing unless further runs follow
+  // (the starts are tried only when the alignment is made, not kept).
+  const bool more = REPEAT && s.ALIGN;
+  INIALIGN3D(LOGU, !more || LONG, !more || VERY_LONG, count, s, codes, drms);
+  if (!more) return;
 
   int best_len = 0, best_count = 0;
   std::vector<int> best;

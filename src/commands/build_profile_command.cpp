@@ -5,6 +5,7 @@
 // score file has one line per chain and iteration.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,21 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   // 2. Scoring matrix.
   velk::FArray<std::int16_t, 2> pssm;
   GET_PSSM_PC1(pssm, p.NPOS, p.NSEQ, w.IRR, nrr, p.PROFILE, w.ioffset, w.x);
+  // A scale that is not positive, or one so far off the matrix that scores
+  // reach the 16-bit limits, leaves every chain with the same score: the
+  // run is stopped on the keyword rather than on the statistics.
+  // (A position without amino acids has the lowest score by design.)
+  int clipped = 0;
+  for (int i = 1; i <= p.NPOS; ++i) {
+    bool residues = false;
+    for (int s = 1; s <= p.NSEQ && !residues; ++s) residues = p.PROFILE(i, s) >= 1 && p.PROFILE(i, s) < nrr;
+    if (!residues) continue;
+    for (int k = 1; k < nrr; ++k) clipped += pssm(i, k) == INT16_MAX || pssm(i, k) == INT16_MIN;
+  }
+  if (!(w.x > 0.0f) || !std::isfinite(w.x) || clipped > 0) {
+    IO_ROUTINES::WRTMSG(731, "build_profile", {.I1 = clipped, .R1 = w.x});
+    return;
+  }
   T::TIME_STOP(1);
   T::TIME_START(2);
   // 3. Score every chain; the progress step is at least 1.

@@ -208,6 +208,10 @@ void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> code
     if (very_long && level1) listing(o);
     if (!s.ALIGN) break;
 
+    // The alignment whose framework the entries are superposed on now: the
+    // one kept when the realignment leaves too small a framework.
+    velk::AlignmentState superposed;
+    superposed.save(AL::NALN, AL::IALN, AL::INVALN, AL::CALN, AL::NOALN);
     for (int k = 1; k <= m - 1; ++k) {
       const int j = k + 1;
       COMPARE_ROUTINES::RM3EMPTY(std::span<int>(AL::IALN.column(1), static_cast<std::size_t>(MAXRES) * k), MAXRES,
@@ -238,6 +242,16 @@ void MALIGN3D(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> code
         if (!COMPARE_ROUTINES::ONEHERE(i, AL::IALN, MAXRES, j)) IO_ROUTINES::WRTMSG(247, "malign3d");
     }
     frame(m, COMPARE_ROUTINES::ALLHERE);
+    // Fewer than 3 positions where every entry has a residue cannot carry
+    // the next superposition: the run ends on the last alignment that could.
+    if (AL::NRESN(K) < 3) {
+      IO_ROUTINES::WRTMSG(730, "malign3d", {.I1 = AL::NRESN(K), .I2 = o});
+      superposed.restore(AL::NALN, AL::IALN, AL::INVALN, AL::CALN, AL::NOALN);
+      frame(m, COMPARE_ROUTINES::ALLHERE);
+      COMPARE_ROUTINES::RSTALN(all(AL::IALN), MAXRES, m, AL::NALN, all(AL::CCALN), all(AL::INVALN), all(AL::CALN));
+      if (is_long && level1) listing(o);
+      break;
+    }
     COMPARE_ROUTINES::RSTALN(all(AL::IALN), MAXRES, m, AL::NALN, all(AL::CCALN), all(AL::INVALN), all(AL::CALN));
     if (is_long && level1) listing(o);
     if (!(o < 20 && (o < 3 || AL::NRESN(K) != size))) {

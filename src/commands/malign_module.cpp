@@ -2,6 +2,7 @@
 #include "commands/malign_module.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "commands/alignment_state.h"
@@ -34,7 +35,7 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
             const velk::FArray<int, 1>& NRESN, const velk::FArray<int, 2>& IRESTYPN,
             const velk::FArray<std::string, 2>& CCALN, velk::FArray<int, 2>& INVALN, velk::FArray<std::string, 2>& CALN,
             bool& NOALN, int DIAG, int& OVERHANG, bool LOCAL, float MATRIX_OFFSET, int& ALIGN_BLOCK, float GO, float GE,
-            int NRT, int MAXRES, int MAXSEQ) {
+            int NRT, int MAXRES, int MAXSEQ, const std::function<int(int)>& room) {
   const COMPARE_ROUTINES::ErrorWatch watch;
   velk::AlignmentState before;
   before.save(NALN, IALN, INVALN, CALN, NOALN);
@@ -62,14 +63,46 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
 
   std::vector<float> M;
   std::vector<int> IA(static_cast<std::size_t>(MAXRES), 0);
+  // Column profile of the block: P(h, I) is the sum of RR(h, type) over the
+  // entries of the block at position I, so that a cell costs one look-up
+  // whatever the number of entries.
+  std::vector<int> counts;
+  std::vector<float> P;
+  const int g = RESIDUES_COMMON::IGAPTYP;
+  if (N > B && NRT < g) velk::fixed_stop("distseq_E> internal. nrtyp2 < 21");
   for (int K = B + 1; K <= N; ++K) {
     // The block of the entries before K, and entry K as a plain sequence.
     COMPARE_ROUTINES::RM3EMPTY(columns(1, K - 1), MAXRES, K - 1, NALN);
     const int n2 = NRESN(K);
+    // A pairwise alignment of the block with entry K has at most NALN + n2
+    // positions; the tables grow before the step rather than stop it.
+    if (NALN + n2 >= MAXRES && room) {
+      MAXRES = room(NALN + n2 + 1);
+      IA.assign(static_cast<std::size_t>(MAXRES), 0);
+    }
+    counts.assign(static_cast<std::size_t>(NALN) * g, 0);
+    for (int f = 1; f <= K - 1; ++f)
+      for (int I = 1; I <= NALN; ++I) {
+        const int r = IALN(I, f);
+        ++counts[static_cast<std::size_t>(I - 1) * g + (r == 0 ? g : std::min(IRESTYPN(r, f), g)) - 1];
+      }
+    P.assign(static_cast<std::size_t>(NALN) * g, 0.0f);
+    for (int I = 1; I <= NALN; ++I) {
+      const int* c = &counts[static_cast<std::size_t>(I - 1) * g];
+      float* p = &P[static_cast<std::size_t>(I - 1) * g];
+      for (int e = 1; e <= g; ++e) {
+        float sum = 0.0f;
+        for (int h = 1; h <= g; ++h)
+          if (c[h - 1] != 0) sum += static_cast<float>(c[h - 1]) * RR(e, h);
+        p[e - 1] = sum / static_cast<float>(K - 1);
+      }
+    }
     M.assign(static_cast<std::size_t>(NALN) * n2, 0.0f);
-    for (int R = 1; R <= n2; ++R)
-      for (int I = 1; I <= NALN; ++I)
-        M[static_cast<std::size_t>(R - 1) * NALN + (I - 1)] = DISTSEQ(IALN, MAXRES, K, R, I, IRESTYPN, RR, NRT);
+    for (int R = 1; R <= n2; ++R) {
+      const int e = std::min(IRESTYPN(R, K), g);
+      float* m = &M[static_cast<std::size_t>(R - 1) * NALN];
+      for (int I = 1; I <= NALN; ++I) m[I - 1] = P[static_cast<std::size_t>(I - 1) * g + e - 1];
+    }
     int newlen = 0;
     float score = 0.0f;
     std::span<int> colk(IALN.column(K), static_cast<std::size_t>(MAXRES));

@@ -162,10 +162,16 @@ void RESCALE_RR(std::span<float> M, int L1, int L2) {
   const std::size_t n = static_cast<std::size_t>(L1) * L2;
   if (n == 0) return;
   const auto [lo, hi] = std::minmax_element(M.begin(), M.begin() + static_cast<std::ptrdiff_t>(n));
-  const float a = *lo, b = *hi;
-  // A constant matrix carries no information and would divide by zero.
-  if (!(b - a > 1.0e-6f * std::max(1.0f, std::fabs(b)))) return;
-  for (std::size_t k = 0; k < n; ++k) M[k] = (M[k] - a) / (b - a) * 1000.0f;
+  if (!std::isfinite(*lo) || !std::isfinite(*hi)) return;
+  // Both ends are truncated toward zero to integers, and their difference
+  // is taken in integers (0.5 .. 3.7 maps with 0 and 3).
+  const auto a = static_cast<long long>(std::trunc(static_cast<double>(*lo)));
+  const auto b = static_cast<long long>(std::trunc(static_cast<double>(*hi)));
+  // Equal ends (a matrix that is constant, or spans less than one unit
+  // between two integers) would divide by zero: the matrix is left as it is.
+  if (b == a) return;
+  const float range = static_cast<float>(b - a);
+  for (std::size_t k = 0; k < n; ++k) M[k] = (M[k] - static_cast<float>(a)) / range * 1000.0f;
 }
 
 int ACCESS_CLASS(float a) { return a < 15.0f ? 1 : (a < 30.0f ? 2 : 3); }
@@ -611,7 +617,11 @@ bool RR_DISTANCE_MATRIX2(Job& job, const Group& g1, const Group& g2, std::span<f
     from1 = p1 + 1;
     from2 = p2 + 1;
   }
-  if (o.FIT) {
+  // Groups of sequences only have no coordinates to superpose.
+  auto structured = [](const Group& g) {
+    return std::any_of(g.members.begin(), g.members.end(), [](int m) { return MD::ACCEPTS(m); });
+  };
+  if (o.FIT && structured(g1) && structured(g2)) {
     const float cut = o.ALIGN3D_TRF ? 999.0f : 2.0f * o.GAP_PENALTIES_3D[1];
     // The average of group 2 as it stands: every superposition starts from
     // it, so the last one is the whole motion to apply to the members.
@@ -692,10 +702,10 @@ void mean_over_member_pairs(const Group& g1, const Group& g2, std::span<float> M
       int n = 0;
       for (int a : g1.members) {
         const int ra = AL::IALN(i, a);
-        if (ra <= 0) continue;
+        if (ra <= 0 || !MD::ACCEPTS(a)) continue;
         for (int b : g2.members) {
           const int rb = AL::IALN(j, b);
-          if (rb <= 0) continue;
+          if (rb <= 0 || !MD::ACCEPTS(b)) continue;
           s += value(ra, a, rb, b);
           ++n;
         }
@@ -1203,7 +1213,12 @@ bool write_fit_files(Job& job, TYPES::STRVARS& atmcodes, std::vector<std::string
   if (!MALIGN3D_MODULE::names_are_free(names, n, "zalign")) return false;
   const COMPARE_ROUTINES::ErrorWatch watch;
   for (int j = 1; j <= n; ++j) {
-    const std::string& name = names[static_cast<std::size_t>(j - 1)];
+    std::string& name = names[static_cast<std::size_t>(j - 1)];
+    // A sequence entry has no coordinates to write and keeps its code.
+    if (!MD::ACCEPTS(j)) {
+      name = velk::fit(ALLOC_ROUTINES::GET1STRVARS(atmcodes, j), 150);
+      continue;
+    }
     if (!o.WRITE_WHOLE_PDB) {
       MALIGN3D_MODULE::write_entry_atoms(job.OUNIT, j, name, o.NO_TER);
       continue;
@@ -1291,13 +1306,11 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
   const float wmax = *std::max_element(w.begin() + 1, w.begin() + 5);
   job.structures = o.FIT_ON_FIRST || noaln || o.WRITE_FIT || has_word(o.OUTPUT, "QUALITY") || wmax > 0.0f;
   if (job.structures || o.gap_function) {
+    // Only structure entries are read; a sequence entry (a target aligned
+    // to its templates) has no structure data, and the structure features
+    // leave it out.
     ALIGN3D_MODULE::read_entries(IOUNIT, NSEQ, atmcodes, o.ATOM_FILES_DIRECTORY, o.FIT_ATOMS, noaln);
     if (watch.raised()) return;
-    for (int j = 1; j <= NSEQ; ++j)
-      if (!MD::ACCEPTS(j)) {
-        IO_ROUTINES::WRTMSG(984, "zalign", {.I1 = j});
-        return;
-      }
   }
   job.o = o;
   const int MAXRES = AL::IALN.extent(1);
@@ -1415,8 +1428,9 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
 
   const float cut1 = o.RMS_CUTOFFS.front();
   // 13. Every entry onto the first.
-  if (o.FIT_ON_FIRST)
+  if (o.FIT_ON_FIRST && MD::ACCEPTS(1))
     for (int j = 2; j <= NSEQ; ++j) {
+      if (!MD::ACCEPTS(j)) continue;
       fit_entries(1, j, o.FIT, cut1, o.FIT);
       if (watch.raised()) return;
     }

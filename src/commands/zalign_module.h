@@ -109,8 +109,8 @@ void OP_PARAMETERS(int LOGU, std::span<const std::string> codes, const Options& 
 void UPDATE_RRDIST(float w, std::span<float> M, std::span<float> D, int L1, int L2, bool normalise);
 // M := (M - mean) / s, s the standard deviation floored at 0.0001.
 void NORMALIZE_MATRIX(std::span<float> M, int L1, int L2);
-// M := (M - lo) / (hi - lo) x 1000 with its smallest and largest values; a
-// constant matrix is left as it is.
+// M := (M - lo) / (hi - lo) x 1000 with its smallest and largest values
+// truncated toward zero to integers; equal truncated ends leave M as it is.
 void RESCALE_RR(std::span<float> M, int L1, int L2);
 // 1 below 15, 2 below 30, else 3.
 int ACCESS_CLASS(float a);

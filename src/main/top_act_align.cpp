@@ -84,7 +84,11 @@ void ACT80() {
   int block = ivar(54), overhang = ivar(60);
   MALIGN_MODULE::MALIGN(11, 6, rrfile, IALN, string_count(36), NALN, NRESN, IRESTYPN, CCALN, INVALN, CALN, NOALN,
                         ivar(58), overhang, lvar(44), rvar(32), block, rvar(73, 1), rvar(73, 2), 21,
-                        DYNAMIC_ALLOCATION_COMMON::MAXRES, DYNAMIC_ALLOCATION_COMMON::MAXSEQ);
+                        DYNAMIC_ALLOCATION_COMMON::MAXRES, DYNAMIC_ALLOCATION_COMMON::MAXSEQ, [](int needed) {
+                          // At least twice the current length, so that a long run grows a few times only.
+                          ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), needed, 0, 2.0f);
+                          return DYNAMIC_ALLOCATION_COMMON::MAXRES;
+                        });
   velk::frame::set_ivar(54, block, "act80");
   velk::frame::set_ivar(60, overhang, "act80");
 }

@@ -647,6 +647,10 @@ void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS,
   }
 }
 
+bool IS_STRUCTURE_ENTRY(std::string_view prottyp) {
+  return STRING_ROUTINES::STRGIN(kStructureKinds, velk::trimmed(prottyp));
+}
+
 void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
             std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
             std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
@@ -657,7 +661,7 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
   for (int e = 1; e <= NSEQ; ++e) {
     // 2. Only structure entries are read.
     ACCEPT[e - 1] = false;
-    if (!STRING_ROUTINES::STRGIN(kStructureKinds, velk::trimmed(PROTTYP[e - 1]))) continue;
+    if (!IS_STRUCTURE_ENTRY(PROTTYP[e - 1])) continue;
 
     // 3. The entry's atom file.
     ATMDEF(1, ATMCODES.subspan(static_cast<std::size_t>(e - 1), 1), DIRS,

@@ -160,6 +160,10 @@ void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, 
 void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
             int STOP = 0);
 
+// True when an entry of this kind ("structure", "structureX", "structureN",
+// "structureM") has an atom file to read.
+bool IS_STRUCTURE_ENTRY(std::string_view prottyp);
+
 // Reads every structure entry that is not in memory.  ACCEPT(e) is true
 // exactly when the entry's structure is in memory afterwards; a structure
 // counts as in memory only after a successful read that matches the

@@ -6,6 +6,7 @@
 // consensus matrices of the library.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,13 @@ class AlignmentCommands : public velk_test::AlignmentTest {
                         a.maxres, a.maxseq, comp, read, false, "in.mat", "out.mat", nsubopt, -100.0f, false, 10.0f,
                         "SIMILARITY");
   }
-  void malign(Alignment& a, int& block, int diag = 100, int overhang = 0) {
+  void malign(Alignment& a, int& block, int diag = 100, int overhang = 0,
+              const std::function<int(int)>& room = {}) {
     velk::FArray<int, 1> nres;
     nres.resize1(1, a.maxseq, false);
     for (int s = 1; s <= a.nseq; ++s) nres(s) = a.NRESN[s - 1];
     MALIGN_MODULE::MALIGN(11, 6, "id.mat", a.IALN, a.nseq, a.naln, nres, a.IRESTYPN, a.CCALN, a.INVALN, a.CALN,
-                          a.noaln, diag, overhang, false, 0.0f, block, -4.0f, -1.0f, 21, a.maxres, a.maxseq);
+                          a.noaln, diag, overhang, false, 0.0f, block, -4.0f, -1.0f, 21, a.maxres, a.maxseq, room);
   }
   velk::FArray<float, 1> acc;
   void consensus(Alignment& a, int& block) {
@@ -138,6 +140,37 @@ TEST_F(AlignmentCommands, MalignInitialBlock) {
   EXPECT_EQ(b.row(1), "AC-D");
   EXPECT_EQ(b.row(2), "A-CD");
   EXPECT_EQ(b.sequence(3), "ACD");
+}
+
+TEST_F(AlignmentCommands, MalignGrowsTheTablesInsteadOfStopping) {
+  // Each entry is shifted by one residue: the alignment grows to 12
+  // positions, more than tables of 12 rows can hold (message 252).
+  const std::vector<std::string> seqs = {"ACDEFGHIKL", "CDEFGHIKLM", "DEFGHIKLMN"};
+  Alignment fixed(seqs, 12);
+  int block = 1;
+  malign(fixed, block);
+  EXPECT_TRUE(logged("_252E>"));
+  EXPECT_EQ(fixed.naln, 10);
+  EXPECT_EQ(fixed.row(3), "DEFGHIKLMN");
+
+  Alignment a(seqs, 12);
+  std::vector<int> asked;
+  auto room = [&](int n) {
+    asked.push_back(n);
+    a.maxres = 2 * n;
+    a.IALN.resize2(1, a.maxres, 1, a.maxseq, true);
+    a.INVALN.resize2(1, a.maxres, 1, a.maxseq, true);
+    a.CALN.resize2(1, a.maxres, 1, a.maxseq, true);
+    a.CCALN.resize2(1, a.maxres, 1, a.maxseq, true);
+    return a.maxres;
+  };
+  block = 1;
+  malign(a, block, 100, 0, room);
+  EXPECT_EQ(asked, (std::vector<int>{21}));
+  EXPECT_EQ(a.row(1), "ACDEFGHIKL--");
+  EXPECT_EQ(a.row(2), "-CDEFGHIKLM-");
+  EXPECT_EQ(a.row(3), "--DEFGHIKLMN");
+  EXPECT_EQ(log_line("  Length of alignment     : "), "          12");
 }
 
 TEST_F(AlignmentCommands, MalignScoresTypesAboveTheGapAsGaps) {

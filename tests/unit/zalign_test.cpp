@@ -70,15 +70,22 @@ TEST(ZalignWeights, ReportedAsGivenThenNormalisedWhenTheySumAboveOne) {
   }
 }
 
-TEST(ZalignMatrices, RescaleUsesTheRealRangeAndLeavesAConstantMatrix) {
-  std::vector<float> m = {0.5f, 3.7f, 2.1f, 0.5f};
-  ZALIGN_MODULE::RESCALE_RR(m, 2, 2);
-  EXPECT_FLOAT_EQ(m[0], 0.0f);
-  EXPECT_FLOAT_EQ(m[1], 1000.0f);
-  EXPECT_FLOAT_EQ(m[2], 500.0f);
-  std::vector<float> flat(6, 4.0f);
-  ZALIGN_MODULE::RESCALE_RR(flat, 2, 3);
-  for (float v : flat) EXPECT_EQ(v, 4.0f);
+TEST(ZalignMatrices, RescaleTruncatesTheEndsAndLeavesEqualEnds) {
+  // lo 0.5 and hi 3.7 are truncated toward zero to 0 and 3; -1.5 to -1.
+  struct Case {
+    std::vector<float> in, out;
+  } cases[] = {
+      {{0.5f, 3.7f, 2.1f, 0.5f}, {500.0f / 3.0f, 3700.0f / 3.0f, 700.0f, 500.0f / 3.0f}},
+      {{-1.5f, 2.5f, 0.0f, 2.0f}, {-500.0f / 3.0f, 3500.0f / 3.0f, 1000.0f / 3.0f, 1000.0f}},
+      // Equal truncated ends: a constant matrix, or one within (0, 1).
+      {{4.0f, 4.0f, 4.0f, 4.0f}, {4.0f, 4.0f, 4.0f, 4.0f}},
+      {{0.2f, 0.9f, 0.5f, 0.3f}, {0.2f, 0.9f, 0.5f, 0.3f}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> m = c.in;
+    ZALIGN_MODULE::RESCALE_RR(m, 2, 2);
+    for (std::size_t k = 0; k < m.size(); ++k) EXPECT_NEAR(m[k], c.out[k], 1e-3f) << c.in[0] << " element " << k;
+  }
 }
 
 TEST(ZalignMatrices, StandardisationAndWeightedSum) {

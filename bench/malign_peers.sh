@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times MALIGN beside clustalo and mafft on the same generated families:
+# N sequences (50 and 200 by default) of 320 to 380 residues, members of one
+# random parent with 30 % of their residues changed and a few short
+# insertions and deletions each.  Prints the processor time of each whole
+# process, the alignment length each writes and the ratios.  A peer that is
+# not installed is skipped.
+# usage: bench/malign_peers.sh [build dir] [N ...]
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$src/build}")
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(50 200)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk_malign_bench_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# Processor time (user + system, children included) of a command whose
+# standard output goes to the file named first.
+cpu() { local out=$1; shift; /usr/bin/time -o time.txt -f "%U %S" "$@" > "$out" 2> /dev/null || true; awk '{print $1 + $2}' time.txt; }
+columns() { /usr/bin/python3 -c '
+import sys
+n = 0; first = True
+for l in open(sys.argv[1]):
+    if l.startswith(">"):
+        if not first: break
+        first = False
+    else: n += len(l.strip())
+print(n)' "$1"; }
+for n in "${sizes[@]}"; do
+  /usr/bin/python3 - "$n" > fam.fasta <<'PY'
+import random, sys
+n = int(sys.argv[1]); rng = random.Random(11); aa = "ACDEFGHIKLMNPQRSTVWY"
+parent = [rng.choice(aa) for _ in range(350)]
+for m in range(n):
+    s = [c if rng.random() > 0.30 else rng.choice(aa) for c in parent]
+    for _ in range(3):
+        p = rng.randrange(len(s))
+        if rng.random() < 0.5: del s[p:p + rng.randint(1, 10)]
+        else: s[p:p] = [rng.choice(aa) for _ in range(rng.randint(1, 10))]
+    s = s[:380]
+    while len(s) < 320: s.append(rng.choice(aa))
+    print(f">s{m:03d}\n{''.join(s)}")
+PY
+  cat > job.top <<'TOP'
+READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'all'
+MALIGN RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1
+WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'
+TOP
+  ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
+  if [ ! -s ours.fasta ]; then echo "malign N=$n: no alignment written (see job.log)"; continue; fi
+  line="malign N=$n: ${ours} s, $(columns ours.fasta) columns"
+  for peer in clustalo mafft; do
+    command -v $peer > /dev/null || continue
+    case $peer in
+      clustalo) t=$(cpu /dev/null clustalo -i fam.fasta -o peer.fasta --threads=1 --force) ;;
+      mafft) t=$(cpu peer.fasta mafft --thread 1 --quiet fam.fasta) ;;
+    esac
+    line="$line; $peer: ${t} s, $(columns peer.fasta) columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+  done
+  echo "$line"
+done
