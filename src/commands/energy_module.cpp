@@ -26,6 +26,7 @@
 #include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
 #include "routines/io_routines.h"
+#include "routines/nonb_pairs_routines.h"
 #include "routines/restraint_routines.h"
 #include "routines/string_routines.h"
 #include "routines/violations_routines.h"
@@ -105,22 +106,70 @@ void symmetry_report(int log, float cutoff) {
   }
 }
 
+// The pairs i < j of placed atoms that may interact and lie closer than
+// `below` (DIST1), in the order (i, j).  The cell search finds the close
+// pairs among atoms with all three coordinates defined; an atom placed
+// along x alone (y or z still undefined) is paired with every other atom.
+struct Contact {
+  int i, j;
+  float d;
+};
+std::vector<Contact> close_pairs(float below) {
+  const int n = M::NATM;
+  std::vector<Contact> out;
+  if (n < 2) return out;
+  auto keep = [&](int i, int j) {
+    if (j <= i || !placed(j)) return;
+    const float d = distance(i, j);
+    if (d < below && may_interact(i, j)) out.push_back({i, j, d});
+  };
+  const std::span<const float> x(M::X.data(), static_cast<std::size_t>(n)), y(M::Y.data(), static_cast<std::size_t>(n)),
+      z(M::Z.data(), static_cast<std::size_t>(n));
+  const NONB_PAIRS_ROUTINES::CellGrid grid(x, y, z, n, below);
+  std::vector<int> partial;
+  for (int i = 1; i <= n; ++i) {
+    if (!placed(i)) continue;
+    if (!ALGEBRA_ROUTINES::DEFINED_R(M::Y(i)) || !ALGEBRA_ROUTINES::DEFINED_R(M::Z(i))) {
+      partial.push_back(i);
+      continue;
+    }
+    grid.NEAR(M::X(i), M::Y(i), M::Z(i), [&](int j) { keep(i, j); });
+  }
+  // Pairs with a partly placed atom: each pair once, whichever is lower.
+  std::vector<bool> is_partial(static_cast<std::size_t>(n) + 1, false);
+  for (int i : partial) is_partial[static_cast<std::size_t>(i)] = true;
+  for (int p : partial)
+    for (int j = 1; j <= n; ++j) {
+      if (is_partial[static_cast<std::size_t>(j)] && j < p) continue;
+      keep(std::min(p, j), std::max(p, j));
+    }
+  std::sort(out.begin(), out.end(), [](const Contact& a, const Contact& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
+  return out;
+}
+
+// The first placed atom above i that i may interact with; 0 when none.
+// Only the excluded partners of i are passed over, so the walk is short.
+int next_partner(int i, const std::vector<int>& next_placed) {
+  for (int j = next_placed[static_cast<std::size_t>(i)]; j > 0; j = next_placed[static_cast<std::size_t>(j)])
+    if (may_interact(i, j)) return j;
+  return 0;
+}
+
 // Distribution of short non-bonded contacts over every pair of the model
-// that may interact; distances below 2.3 A are reported as clashes.
+// that may interact; distances below 2.3 A are reported as clashes.  Only
+// pairs below 3.5 A reach a printed bin (bin 16 is not printed), so the
+// close pairs of the cell search are all that is counted.
 void contact_histogram(int log) {
   int bins[16] = {};
   put(log, "");
   put(log, "");
   put(log, "report______> Distribution of short non-bonded contacts:");
   put(log, "");
-  for (int i = 1; i < M::NATM; ++i)
-    for (int j = i + 1; j <= M::NATM; ++j) {
-      if (!placed(i) || !placed(j) || !may_interact(i, j)) continue;
-      const float d = distance(i, j);
-      if (d < CLASH) put(log, "  serious non-bonded atom clash: " + fmt_I(i, 5) + fmt_I(j, 5) + fmt_F(d, 8, 3));
-      const int k = std::min(static_cast<int>(std::max(d - 2.0f, 0.0f) / 0.1f) + 1, 16);
-      ++bins[k - 1];
-    }
+  for (const Contact& c : close_pairs(3.6f)) {
+    if (c.d < CLASH) put(log, "  serious non-bonded atom clash: " + fmt_I(c.i, 5) + fmt_I(c.j, 5) + fmt_F(c.d, 8, 3));
+    const int k = std::min(static_cast<int>(std::max(c.d - 2.0f, 0.0f) / 0.1f) + 1, 16);
+    ++bins[k - 1];
+  }
   put(log, "");
   std::string d1 = "DISTANCE1: " + fmt_F(0.0, 5, 2), d2 = "DISTANCE2: ", fr = "FREQUENCY: ";
   for (int k = 1; k <= 14; ++k) d1 += fmt_F(2.0f + 0.1f * static_cast<float>(k), 5, 2);
@@ -134,15 +183,30 @@ void contact_histogram(int log) {
 }
 
 // The histogram of each atom's shortest distance to an atom of higher
-// index that it may interact with, written to "dmin.grevo".
+// index that it may interact with, written to "dmin.grevo".  Minima from
+// 4.98 A on share the last bin, so the close pairs below 5.1 A give every
+// minimum that matters; an atom with none there falls into the last bin
+// when it has any partner above it at all.
 void dmin_histogram(int file) {
   int bins[150] = {};
-  for (int i = 1; i < M::NATM; ++i) {
-    float m = BIG;
-    if (placed(i))
-      for (int j = i + 1; j <= M::NATM; ++j)
-        if (placed(j) && may_interact(i, j)) m = std::min(m, distance(i, j));
-    if (ALGEBRA_ROUTINES::EQUAL(m, BIG)) continue;
+  const int n = M::NATM;
+  std::vector<float> nearest(static_cast<std::size_t>(std::max(n, 0)) + 1, BIG);
+  for (const Contact& c : close_pairs(5.1f)) {
+    float& m = nearest[static_cast<std::size_t>(c.i)];
+    m = std::min(m, c.d);
+  }
+  std::vector<int> next_placed(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+  for (int i = n - 1, up = 0; i >= 0; --i) {
+    if (i + 1 <= n && placed(i + 1)) up = i + 1;
+    next_placed[static_cast<std::size_t>(i)] = up;
+  }
+  for (int i = 1; i < n; ++i) {
+    if (!placed(i)) continue;
+    float m = nearest[static_cast<std::size_t>(i)];
+    if (ALGEBRA_ROUTINES::EQUAL(m, BIG)) {
+      if (next_partner(i, next_placed) == 0) continue;
+      m = 5.1f;
+    }
     const int k = std::min(static_cast<int>(std::max(m - 2.0f, 0.0f) / 0.02f) + 1, 150);
     ++bins[k - 1];
   }

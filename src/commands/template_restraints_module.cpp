@@ -3,10 +3,13 @@
 #include "commands/template_restraints_module.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "commands/delete_restraint_module.h"
 #include "commands/spline_restraints_module.h"
 #include "definitions/align_common.h"
 #include "definitions/cmpcsr_common.h"
@@ -26,6 +29,7 @@
 #include "routines/getdata_routines.h"
 #include "routines/io_routines.h"
 #include "routines/mdt_routines.h"
+#include "routines/nonb_pairs_routines.h"
 #include "routines/restraint_routines.h"
 #include "routines/string_routines.h"
 #include "routines/template_restraint_routines.h"
@@ -324,15 +328,50 @@ void R_DISTANCE(const Settings& s, int e) {
   }
   const std::vector<TemplateAtom> A2 = template_atoms(1, ntpl, e), A3 = template_atoms(2, ntpl, e);
 
-  // Step 6: every pair of the two selections.
+  // Step 6: every pair of the two selections that some template brings
+  // within the limit, in the order of the two selection lists.  A pair
+  // no template brings that close fails the limit test below, so only the
+  // partners a cell search of each template finds are tried.
   const int rows = std::max(ntpl, 1);
   velk::FArray<float, 2> F = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::NFCOL);
   std::vector<float> dist(static_cast<std::size_t>(rows));
   const float limit = s.limit;
+  const bool every_pair = s.every_pair || !std::isfinite(limit);
+  std::vector<NONB_PAIRS_ROUTINES::CellGrid> grids;
+  if (!every_pair)
+    for (int t = 0; t < ntpl; ++t) {
+      std::vector<float> x(static_cast<std::size_t>(n3), ALGEBRA_ROUTINES::UNDEF_R), y = x, z = x;
+      for (int l = 0; l < n3; ++l) {
+        const TemplateAtom& b = A3[static_cast<std::size_t>(l) * ntpl + t];
+        if (b.residue < 1) continue;
+        x[static_cast<std::size_t>(l)] = b.x;
+        y[static_cast<std::size_t>(l)] = b.y;
+        z[static_cast<std::size_t>(l)] = b.z;
+      }
+      grids.emplace_back(x, y, z, n3, limit);
+    }
+  std::vector<int> partners, seen(static_cast<std::size_t>(n3) + 1, 0);
   for (int k = 1; k <= n2; ++k) {
     const int a = M::INDATS(k, 2), ra = M::IRESATM(a), pa = AL::INVALN(ra, e);
     const TemplateAtom* ta = A2.data() + static_cast<std::size_t>(k - 1) * ntpl;
-    for (int l = 1; l <= n3; ++l) {
+    partners.clear();
+    if (every_pair) {
+      for (int l = 1; l <= n3; ++l) partners.push_back(l);
+    } else {
+      for (int t = 0; t < ntpl; ++t) {
+        if (ta[t].residue < 1) continue;
+        grids[static_cast<std::size_t>(t)].NEAR(ta[t].x, ta[t].y, ta[t].z, [&](int l) {
+          const TemplateAtom& b = A3[static_cast<std::size_t>(l - 1) * ntpl + t];
+          if (seen[static_cast<std::size_t>(l)] == k ||
+              !(ALGEBRA_ROUTINES::DIST1(ta[t].x, ta[t].y, ta[t].z, b.x, b.y, b.z) <= limit))
+            return;
+          seen[static_cast<std::size_t>(l)] = k;
+          partners.push_back(l);
+        });
+      }
+      std::sort(partners.begin(), partners.end());
+    }
+    for (int l : partners) {
       const int b = M::INDATS(l, 3);
       if (a == b) continue;
       const int rb = M::IRESATM(b);
@@ -379,6 +418,36 @@ namespace MAKE_RESTRAINTS_MODULE {
 
 void OMGDEL() {
   const int before = R::NICSR;
+  // The residue each residue's own identifier names: the first residue of
+  // the same number and chain.  The look-up compares the numbers as words
+  // (leading separators and trailing blanks left out); a number that is one
+  // plain word is found in a table of those words, any other goes through
+  // the general look-up.
+  auto word = [](std::string_view t) {
+    std::size_t b = 0;
+    while (b < t.size() && (static_cast<unsigned char>(t[b]) < 33 || static_cast<unsigned char>(t[b]) == 255)) ++b;
+    return std::string(velk::trimmed(t.substr(b)));
+  };
+  auto plain = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return c == ' ' || (u > 32 && u != 255 && c != '$' && c != ':');
+    });
+  };
+  auto key = [&](int r) { return word(M::RESNUM(r)) + ':' + std::string(velk::trimmed(M::CHAIN(r))); };
+  std::unordered_map<std::string, int> first_of;
+  for (int r = M::NRES; r >= 1; --r) first_of[key(r)] = r;
+  auto atom_of = [&](std::string_view name, int r, const std::string& id) {
+    const std::string w = word(M::RESNUM(r));
+    if (!w.empty() && w.find(' ') == std::string::npos && plain(M::RESNUM(r)) && M::CHAIN(r) != ":")
+      return ATOM_RESIDUE_ROUTINES::INDXATM(name, first_of[key(r)], csp(M::ATMNAM), csp(M::IATMR1), M::NRES, M::NATM);
+    int ires = 0;
+    return ATOM_RESIDUE_ROUTINES::INDXATM2(id, csp(M::RESNUM), csp(M::CHAIN), M::NRES, csp(M::ATMNAM), csp(M::IATMR1),
+                                           M::NATM, ires);
+  };
+  // The four peptide atoms of every residue pair, as a sorted set of atom
+  // indices; a pair with an atom missing is reported and takes nothing out.
+  std::set<std::array<int, 4>> peptides;
   for (int i = 1; i + 1 <= M::NRES; ++i) {
     const std::string ids[4] = {
         ATOM_RESIDUE_ROUTINES::ATMRESCHN("O", M::RESNUM(i), M::CHAIN(i)),
@@ -386,10 +455,24 @@ void OMGDEL() {
         ATOM_RESIDUE_ROUTINES::ATMRESCHN("N", M::RESNUM(i + 1), M::CHAIN(i + 1)),
         ATOM_RESIDUE_ROUTINES::ATMRESCHN("CA", M::RESNUM(i + 1), M::CHAIN(i + 1)),
     };
-    DELETE_RESTRAINT_MODULE::DELETE_RESTRAINT(R::NCSR, csp(R::ITCSR), RESTRAINT_CONSTANTS::NCSRDESC, sp(R::INDCSR),
-                                              R::NICSR, csp(R::INDATM), csp(R::IATM), R::NATMCNS, ids, 4, 0, false,
-                                              csp(M::RESNUM), csp(M::CHAIN), M::NRES, csp(M::ATMNAM), csp(M::IATMR1),
-                                              M::NATM);
+    std::array<int, 4> atoms = {atom_of("O", i, ids[0]), atom_of("C", i, ids[1]), atom_of("N", i + 1, ids[2]),
+                                atom_of("CA", i + 1, ids[3])};
+    if (std::any_of(atoms.begin(), atoms.end(), [](int a) { return a <= 0; })) {
+      IO_ROUTINES::WRTMSG(442, "delete_restraint", {.stop = 0, .s1 = std::span<const std::string>(ids, 4)});
+      continue;
+    }
+    std::sort(atoms.begin(), atoms.end());
+    peptides.insert(atoms);
+  }
+  // One pass over the selected restraints: a restraint on exactly those
+  // four atoms (as a multiset, in any order) leaves the selection.
+  for (int i = 1; i <= R::NICSR && !peptides.empty(); ++i) {
+    const int k = R::INDCSR(i);
+    if (k <= 0 || R::ITCSR(5, k) != 4) continue;
+    const int a = R::IATM(k);
+    std::array<int, 4> own = {R::INDATM(a), R::INDATM(a + 1), R::INDATM(a + 2), R::INDATM(a + 3)};
+    std::sort(own.begin(), own.end());
+    if (peptides.count(own) > 0) R::INDCSR(i) = 0;
   }
   if (R::NICSR > 0) RESTRAINT_ROUTINES::RMRSRS(sp(R::INDCSR), R::NICSR);
   IO_ROUTINES::WRTMSG(425, "omgdel", {.I1 = before - R::NICSR});

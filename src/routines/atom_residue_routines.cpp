@@ -385,32 +385,71 @@ void IATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM,
 
 void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM, std::span<const int> IRESATM,
              std::span<const int> list, int m, int NRES, int& ires, int& iatm) {
-  std::string name(ref.size(), ' ');
-  ATMPARSE(ref, list, m, name, ires);
-  iatm = 0;
-  if (ires < 1 || ires > NRES) return;
-  int natm = std::min({NATM, static_cast<int>(ATMNAM.size()), static_cast<int>(IRESATM.size())});
-  for (int j = 1; j <= natm; ++j) {
-    if (IRESATM[static_cast<std::size_t>(j - 1)] == ires && INDEXW(ATMNAM[static_cast<std::size_t>(j - 1)], name) > 0) {
-      iatm = j;
-      return;
-    }
-  }
+  I2ATINT(ref, ATMNAM, NATM, RESIDUE_ATOMS(IRESATM, NATM, NRES), list, m, NRES, ires, iatm);
 }
 
 void FNDATMS(std::span<const std::string> ATMNAM, std::span<const int> IRESATM, std::span<const int> IATMR1, int NATM,
              int NRES, std::span<const std::string> refs, int n, std::span<const int> list, int m, bool byatom,
              std::span<int> atoms, bool& allfound) {
+  if (byatom) {
+    FNDATMS(ATMNAM, RESIDUE_ATOMS(IRESATM, NATM, NRES), NATM, NRES, refs, n, list, m, atoms, allfound);
+    return;
+  }
   allfound = true;
   n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(atoms.size())});
   for (int k = 1; k <= n; ++k) {
     const std::string& ref = refs[static_cast<std::size_t>(k - 1)];
     if (ref.empty() || ref[0] == ' ') IO_ROUTINES::WRTMSG(247, "fndatms");
     int ires = 0, iatm = 0;
-    if (byatom)
-      I2ATINT(ref, ATMNAM, NATM, IRESATM, list, m, NRES, ires, iatm);
-    else
-      IATINT(ref, ATMNAM, NATM, IATMR1, list, m, NRES, ires, iatm);
+    IATINT(ref, ATMNAM, NATM, IATMR1, list, m, NRES, ires, iatm);
+    atoms[static_cast<std::size_t>(k - 1)] = iatm;
+    if (iatm <= 0) allfound = false;
+  }
+}
+
+ResidueAtoms RESIDUE_ATOMS(std::span<const int> IRESATM, int NATM, int NRES) {
+  ResidueAtoms index;
+  const int natm = std::min(NATM, static_cast<int>(IRESATM.size()));
+  const int nres = std::max(NRES, 0);
+  auto residue = [&](int j) { return IRESATM[static_cast<std::size_t>(j - 1)]; };
+  // start[r]: the atoms of residues below r (a counting sort by residue).
+  index.start.assign(static_cast<std::size_t>(nres) + 2, 0);
+  for (int j = 1; j <= natm; ++j)
+    if (residue(j) >= 1 && residue(j) <= nres) ++index.start[static_cast<std::size_t>(residue(j)) + 1];
+  for (int r = 1; r <= nres + 1; ++r) index.start[static_cast<std::size_t>(r)] += index.start[static_cast<std::size_t>(r - 1)];
+  std::vector<int> next(index.start.begin(), index.start.end());
+  index.atoms.assign(static_cast<std::size_t>(index.start[static_cast<std::size_t>(nres) + 1]), 0);
+  for (int j = 1; j <= natm; ++j)
+    if (residue(j) >= 1 && residue(j) <= nres) index.atoms[static_cast<std::size_t>(next[static_cast<std::size_t>(residue(j))]++)] = j;
+  return index;
+}
+
+void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM, const ResidueAtoms& index,
+             std::span<const int> list, int m, int NRES, int& ires, int& iatm) {
+  std::string name(ref.size(), ' ');
+  ATMPARSE(ref, list, m, name, ires);
+  iatm = 0;
+  if (ires < 1 || ires > NRES || static_cast<std::size_t>(ires) + 1 >= index.start.size()) return;
+  const int natm = std::min(NATM, static_cast<int>(ATMNAM.size()));
+  for (int p = index.start[static_cast<std::size_t>(ires)]; p < index.start[static_cast<std::size_t>(ires) + 1]; ++p) {
+    const int j = index.atoms[static_cast<std::size_t>(p)];
+    if (j <= natm && INDEXW(ATMNAM[static_cast<std::size_t>(j - 1)], name) > 0) {
+      iatm = j;
+      return;
+    }
+  }
+}
+
+void FNDATMS(std::span<const std::string> ATMNAM, const ResidueAtoms& index, int NATM, int NRES,
+             std::span<const std::string> refs, int n, std::span<const int> list, int m, std::span<int> atoms,
+             bool& allfound) {
+  allfound = true;
+  n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(atoms.size())});
+  for (int k = 1; k <= n; ++k) {
+    const std::string& ref = refs[static_cast<std::size_t>(k - 1)];
+    if (ref.empty() || ref[0] == ' ') IO_ROUTINES::WRTMSG(247, "fndatms");
+    int ires = 0, iatm = 0;
+    I2ATINT(ref, ATMNAM, NATM, index, list, m, NRES, ires, iatm);
     atoms[static_cast<std::size_t>(k - 1)] = iatm;
     if (iatm <= 0) allfound = false;
   }

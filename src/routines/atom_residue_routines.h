@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ATOM_RESIDUE_ROUTINES {
 
@@ -107,6 +108,21 @@ void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM
 void FNDATMS(std::span<const std::string> ATMNAM, std::span<const int> IRESATM, std::span<const int> IATMR1, int NATM,
              int NRES, std::span<const std::string> refs, int n, std::span<const int> list, int m, bool byatom,
              std::span<int> atoms, bool& allfound);
+
+// The atoms of every residue in increasing index order, from IRESATM of
+// atoms 1..NATM: those of residue r are atoms[start[r] .. start[r + 1] - 1]
+// (0-based positions).  One pass builds it; with it I2ATINT and FNDATMS
+// look at the atoms of the residue named instead of the whole list, with
+// the same answer while the atoms do not change.
+struct ResidueAtoms {
+  std::vector<int> start, atoms;
+};
+ResidueAtoms RESIDUE_ATOMS(std::span<const int> IRESATM, int NATM, int NRES);
+void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM, const ResidueAtoms& index,
+             std::span<const int> list, int m, int NRES, int& ires, int& iatm);
+void FNDATMS(std::span<const std::string> ATMNAM, const ResidueAtoms& index, int NATM, int NRES,
+             std::span<const std::string> refs, int n, std::span<const int> list, int m, std::span<int> atoms,
+             bool& allfound);
 
 void RESPARSE(std::string_view id, std::string& number, std::string& chain, int& offset);
 int IRESIND(std::string_view id, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN, int NRES);

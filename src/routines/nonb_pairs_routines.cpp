@@ -371,6 +371,23 @@ void INTERVALS(int, int, int, std::span<int> FIRST, std::span<int> LAST, int NCE
   if (prev >= 1) LAST[prev - 1] = N;
 }
 
+CellGrid::CellGrid(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N,
+                   float distance) {
+  // A small margin over the distance: a point on the border of its cell
+  // still finds every neighbour in the next cell, whatever the rounding.
+  cell_ = std::max(distance, 0.0f) * 1.001f + 0.01f;
+  if (N < 1 || !std::isfinite(cell_)) return;
+  GETDIM(X, Y, Z, N, xmin_, ymin_, zmin_, nx_, ny_, nz_, ncell_, cell_);
+  if (ncell_ < 1) return;
+  std::vector<int> key(static_cast<std::size_t>(N));
+  idx_.resize(static_cast<std::size_t>(N));
+  GETCELLS(X, Y, Z, N, xmin_, ymin_, zmin_, nx_, ny_, cell_, key, ncell_);
+  HEAPSRT(N, key, idx_);
+  first_.resize(static_cast<std::size_t>(ncell_));
+  last_.resize(static_cast<std::size_t>(ncell_));
+  INTERVALS(nx_, ny_, nz_, first_, last_, ncell_, key, N);
+}
+
 bool SELPAIR(int I, int J, std::span<const bool> PICK, int) { return !PICK[J - 1] || I < J; }
 
 }  // namespace NONB_PAIRS_ROUTINES

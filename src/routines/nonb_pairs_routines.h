@@ -10,8 +10,11 @@
 // X[i-1]; IAPAIRS(2, MPAIRS) and ISS(2, NSS) are stored by columns.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "routines/restraint_routines.h"
 
@@ -88,6 +91,44 @@ void HEAPSRT(int N, std::span<int> KEY, std::span<int> IDX);
 // empty cell has FIRST = 2, LAST = 1.  Keys outside 1..NCELL are skipped.
 void INTERVALS(int NX, int NY, int NZ, std::span<int> FIRST, std::span<int> LAST, int NCELL,
                std::span<const int> KEY, int N);
+
+// Points sorted into the cells of a grid (GETDIM, GETCELLS, HEAPSRT,
+// INTERVALS) whose edge is at least the distance asked for, so that every
+// point closer than that distance to a position lies in the 27 cells
+// around it.  Points without defined coordinates are left out.  NEAR calls
+// visit(k) for each point k (1..N, the order given) of those cells; the
+// caller tests the distance itself, with the arithmetic it owns.
+class CellGrid {
+ public:
+  CellGrid(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float distance);
+  template <class Visit>
+  void NEAR(float x, float y, float z, Visit&& visit) const {
+    if (ncell_ < 1) return;
+    int lo[3], hi[3];
+    const float v[3] = {x, y, z}, mn[3] = {xmin_, ymin_, zmin_};
+    const int n[3] = {nx_, ny_, nz_};
+    for (int a = 0; a < 3; ++a) {
+      // A position outside the grid (or not finite) may still touch its
+      // border cells; one beyond them has no point near it.
+      const double c = std::floor((static_cast<double>(v[a]) - mn[a]) / cell_);
+      if (!(c >= -1.0 && c <= n[a])) return;
+      lo[a] = std::max(static_cast<int>(c) - 1, 0);
+      hi[a] = std::min(static_cast<int>(c) + 1, n[a] - 1);
+    }
+    for (int cz = lo[2]; cz <= hi[2]; ++cz)
+      for (int cy = lo[1]; cy <= hi[1]; ++cy) {
+        // Cells along x are numbered on, so their points form one run.
+        const int c0 = lo[0] + nx_ * cy + nx_ * ny_ * cz, c1 = hi[0] + nx_ * cy + nx_ * ny_ * cz;
+        for (int c = c0; c <= c1; ++c)
+          for (int p = first_[c]; p <= last_[c]; ++p) visit(idx_[p - 1]);
+      }
+  }
+
+ private:
+  float xmin_ = 0, ymin_ = 0, zmin_ = 0, cell_ = 0;
+  int nx_ = 0, ny_ = 0, nz_ = 0, ncell_ = 0;
+  std::vector<int> first_, last_, idx_;
+};
 
 // The candidate rule of the selected x all search: J not selected, or I < J.
 bool SELPAIR(int I, int J, std::span<const bool> PICK, int);

@@ -244,20 +244,26 @@ void MKILST(bool append) {
 
 void GETFSN(const velk::FArray<std::string, 3>& lib, int nat, const velk::FArray<int, 1>& counts, FeatureList list,
             int r1, int r2) {
+  const auto index = ATOM_RESIDUE_ROUTINES::RESIDUE_ATOMS(call(M::IRESATM), M::NATM, M::NRES);
   for (int r = r1; r <= r2; ++r) {
     const int t = M::IRESTYP(r);
     if (t < 1 || t > counts.extent()) continue;
     const int list1[1] = {r};
-    GETFS(list1, t, lib, nat, counts(t), list);
+    GETFS(list1, t, lib, nat, counts(t), list, &index);
   }
 }
 
 void GETFS(std::span<const int> residues, int t, const velk::FArray<std::string, 3>& lib, int nat, int nfeat,
-           FeatureList list) {
-  for (int k = 1; k <= std::min(nfeat, lib.extent(2)); ++k) GETF(refs_of(lib, nat, k, t), residues, t, list);
+           FeatureList list, const ATOM_RESIDUE_ROUTINES::ResidueAtoms* index) {
+  const int n = std::min(nfeat, lib.extent(2));
+  if (n < 1) return;
+  ATOM_RESIDUE_ROUTINES::ResidueAtoms own;
+  if (index == nullptr) index = &(own = ATOM_RESIDUE_ROUTINES::RESIDUE_ATOMS(call(M::IRESATM), M::NATM, M::NRES));
+  for (int k = 1; k <= n; ++k) GETF(refs_of(lib, nat, k, t), residues, t, list, *index);
 }
 
-void GETF(std::span<const std::string> refs, std::span<const int> residues, int t, FeatureList list) {
+void GETF(std::span<const std::string> refs, std::span<const int> residues, int t, FeatureList list,
+          const ATOM_RESIDUE_ROUTINES::ResidueAtoms& index) {
   const int nat = static_cast<int>(refs.size());
   for (const auto& ref : refs)
     if (velk::trimmed(ref) == "UNDF") return;
@@ -268,9 +274,8 @@ void GETF(std::span<const std::string> refs, std::span<const int> residues, int 
   }
   int atoms[4] = {0, 0, 0, 0};
   bool allfound = false;
-  ATOM_RESIDUE_ROUTINES::FNDATMS(call(M::ATMNAM), call(M::IRESATM), call(M::IATMR1), M::NATM, M::NRES, refs, nat,
-                                 residues, static_cast<int>(residues.size()), true, std::span<int>(atoms, 4),
-                                 allfound);
+  ATOM_RESIDUE_ROUTINES::FNDATMS(call(M::ATMNAM), index, M::NATM, M::NRES, refs, nat, residues,
+                                 static_cast<int>(residues.size()), std::span<int>(atoms, 4), allfound);
   if (!allfound) {
     if (IO_ROUTINES::WRT_LEVEL(3)) {
       std::string l1 = "              residue type, indices: ", l2 = "              atom names           : ",
@@ -390,9 +395,10 @@ void MKDIHS() {
 void MKINT(bool append) {
   if (!append) I::LENIC = 0;
   if (M::NSEGM < 1) return;
+  const auto index = ATOM_RESIDUE_ROUTINES::RESIDUE_ATOMS(call(M::IRESATM), M::NATM, M::NRES);
   for (int r = M::IRESS1(M::NSEGM); r <= M::IRESS2(M::NSEGM); ++r) {
     const int list[1] = {r};
-    ADDICS(list, M::IRESTYP(r));
+    ADDICS(list, M::IRESTYP(r), &index);
   }
 }
 
@@ -401,7 +407,7 @@ bool ACCIC(bool improper, int i, int j, int k, int l) {
   return (i > 0 && second_of_first > 0) || (k > 0 && l > 0);
 }
 
-void ADDICS(std::span<const int> residues, int t) {
+void ADDICS(std::span<const int> residues, int t, const ATOM_RESIDUE_ROUTINES::ResidueAtoms* index) {
   if (t < 1 || t > T::NICRT.extent()) return;
   const int n = std::min(T::NICRT(t), RESIDUES_CONSTANTS::MCNSRES);
   const int room = std::min({DA::MAXLIC, I::IAR.extent(), I::B2IC.extent()});
@@ -409,11 +415,14 @@ void ADDICS(std::span<const int> residues, int t) {
     IO_ROUTINES::WRTMSG(223, "addics", {.I1 = I::LENIC + n, .I2 = DA::MAXLIC, .S1 = "MAXLIC"});
     return;
   }
+  ATOM_RESIDUE_ROUTINES::ResidueAtoms own;
+  if (index == nullptr && n >= 1)
+    index = &(own = ATOM_RESIDUE_ROUTINES::RESIDUE_ATOMS(call(M::IRESATM), M::NATM, M::NRES));
   for (int k = 1; k <= n; ++k) {
     int at[4] = {0, 0, 0, 0};
     for (int a = 0; a < 4; ++a) {
       int ires = 0;
-      ATOM_RESIDUE_ROUTINES::I2ATINT(T::ICART(a + 1, k, t), call(M::ATMNAM), M::NATM, call(M::IRESATM), residues,
+      ATOM_RESIDUE_ROUTINES::I2ATINT(T::ICART(a + 1, k, t), call(M::ATMNAM), M::NATM, *index, residues,
                                      static_cast<int>(residues.size()), M::NRES, ires, at[a]);
     }
     const bool improper = T::ICART(3, k, t).find('*') != std::string::npos;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "routines/atom_residue_routines.h"
 #include "support/farray.h"
 
 namespace PATCH_MODULE {
@@ -46,10 +47,14 @@ struct FeatureList {
 void GETFSN(const velk::FArray<std::string, 3>& lib, int nat, const velk::FArray<int, 1>& counts, FeatureList list,
             int r1, int r2);
 // Features 1..nfeat of type t of one kind, resolved against the residue list.
+// The atom look-ups go through the residues' atom index when one is given
+// (built once for a pass in which the atoms do not change), else through
+// one built for the call.
 void GETFS(std::span<const int> residues, int t, const velk::FArray<std::string, 3>& lib, int nat, int nfeat,
-           FeatureList list);
+           FeatureList list, const ATOM_RESIDUE_ROUTINES::ResidueAtoms* index = nullptr);
 // One feature given its nat references.
-void GETF(std::span<const std::string> refs, std::span<const int> residues, int t, FeatureList list);
+void GETF(std::span<const std::string> refs, std::span<const int> residues, int t, FeatureList list,
+          const ATOM_RESIDUE_ROUTINES::ResidueAtoms& index);
 
 // --- Bonded neighbours, automatic angles and dihedrals, internal coordinates --
 
@@ -59,7 +64,7 @@ void MKANGS();
 void MKDIHS();
 bool UNQANG(int a, int b, int c);
 void MKINT(bool append);
-void ADDICS(std::span<const int> residues, int t);
+void ADDICS(std::span<const int> residues, int t, const ATOM_RESIDUE_ROUTINES::ResidueAtoms* index = nullptr);
 bool ACCIC(bool improper, int i, int j, int k, int l);
 void PICREN(std::span<const int> map, int n);
 int NEWIND(int i, std::span<const int> map);

@@ -67,6 +67,12 @@ void READ_ATOM_CLASSES(int unit, velk::FArray<std::string, 1>& GRPATM, int MGRPA
     }
   }
   velk::units::close(unit);
+  // The look-up table of the members, made once per reading.
+  ATMCLS_COMMON::MEMBER_GROUP.clear();
+  ATMCLS_COMMON::MEMBER_COUNT = -1;
+  if (count_only || &ATTMOD != &ATMCLS_COMMON::ATTMOD || &IATMGRP != &ATMCLS_COMMON::IATMGRP) return;
+  for (int m = 1; m <= NATTMOD; ++m) ATMCLS_COMMON::MEMBER_GROUP.emplace(std::string(velk::trimmed(ATTMOD(m))), IATMGRP(m));
+  ATMCLS_COMMON::MEMBER_COUNT = NATTMOD;
 }
 
 }  // namespace READ_ATOM_CLASSES_MODULE
@@ -81,8 +87,13 @@ int IATMCLS(std::string_view resnam, std::string_view atmnam) {
   const std::string_view atom = velk::trimmed(atmnam.substr(std::min(atmnam.find_first_not_of(' '), atmnam.size())));
   const std::string key = std::string(velk::trimmed(resnam)) + ":" + std::string(atom);
   const int n = std::min(ATMCLS_COMMON::NATTMOD, ATMCLS_COMMON::ATTMOD.extent());
-  for (int m = 1; m <= n; ++m) {
-    if (velk::eq_trim(ATMCLS_COMMON::ATTMOD(m), key)) return ATMCLS_COMMON::IATMGRP(m);
+  if (ATMCLS_COMMON::MEMBER_COUNT == n) {
+    // The reader's table; members are at most 9 characters, as in the scan.
+    const auto found = ATMCLS_COMMON::MEMBER_GROUP.find(key);
+    if (found != ATMCLS_COMMON::MEMBER_GROUP.end()) return found->second;
+  } else {
+    for (int m = 1; m <= n; ++m)
+      if (velk::eq_trim(ATMCLS_COMMON::ATTMOD(m), key)) return ATMCLS_COMMON::IATMGRP(m);
   }
   if (!IS_HETATM(resnam) && !ISHYDROGEN(atom)) IO_ROUTINES::WRTMSG(286, "iatmcls", {.S1 = key, .S2 = resnam});
   return 0;

@@ -2,9 +2,11 @@
 // detailed listings (a two-Gaussian restraint between two CA atoms, a
 // soft-sphere pair, numbering per section), the residue energy profile that
 // adds up to the objective function, the profile file's layout, smoothing,
-// the group weights, gradient magnitudes and the contact histogram.
+// the group weights, gradient magnitudes and the contact histogram, which
+// on interleukin-2 gives what a test of every atom pair gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "commands/energy_module.h"
 #include "definitions/dynamic_allocation_common.h"
+#include "definitions/hash_common.h"
 #include "definitions/lib_common.h"
 #include "definitions/mkilst_common.h"
 #include "definitions/model_common.h"
@@ -23,8 +26,10 @@
 #include "definitions/restr_common.h"
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
+#include "il2_fixture.h"
 #include "numerics_test_support.h"
 #include "restraint_test_support.h"
+#include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/read_restyp_lib_module.h"
@@ -454,6 +459,85 @@ TEST_F(Energy, TheStepEvaluatedDecidesOnThePairList) {
   EXPECT_EQ(RC::NPAIRS, 1);
   EXPECT_GT(OPT_COMMON::VIOLTYP(5), 0.0f);
   EXPECT_EQ(E, OPT_COMMON::VIOLTYP(5));
+}
+
+// The short contacts and minimal distances of interleukin-2's heavy atoms,
+// its bonds excluded, with three atoms still unplaced, one placed along x
+// alone and one far stray: the log lines and "dmin.grevo" are those of a
+// plain test of every atom pair.
+TEST_F(Energy, ContactHistogramOfARealProteinMatchesEveryPair) {
+  std::vector<std::string> names;
+  std::vector<velk_test::Il2Atom> atoms;
+  ASSERT_TRUE(velk_test::read_il2(names, atoms)) << "fixture il2_heavy.pdb";
+  const int n = static_cast<int>(atoms.size());
+  model((n + 1) / 2, n, [&](int i, float& x, float& y, float& z) {
+    const auto& a = atoms[static_cast<std::size_t>(i - 1)];
+    x = a.x;
+    y = a.y;
+    z = a.z;
+  });
+  for (int i : {17, 400, 401}) M::X(i) = M::Y(i) = M::Z(i) = -999.0f;
+  M::Y(250) = M::Z(250) = -999.0f;
+  M::X(600) = 1.0e4f;
+  // Bonds: heavy atoms closer than 1.7 A.
+  namespace K = MKILST_COMMON;
+  K::NBND = K::NANG = K::NDIH = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= std::min(n, i + 30); ++j)
+      if (ALGEBRA_ROUTINES::DIST1(M::X(i), M::Y(i), M::Z(i), M::X(j), M::Y(j), M::Z(j)) < 1.7f &&
+          K::NBND < K::IATB.extent(2)) {
+        ++K::NBND;
+        K::IATB(1, K::NBND) = i;
+        K::IATB(2, K::NBND) = j;
+      }
+  ASSERT_GT(K::NBND, 900);
+  s.run.sphere = true;
+  s.run.contact_shell = 1.0f;
+  s.run.exclude[0] = true;
+  s.histogram_file = true;
+  ENERGY_MODULE::ENERGY(6, 17, s);
+  K::NBND = 0;
+
+  // Every pair, as the histograms were first written.
+  auto placed = [](int i) { return M::X(i) != -999.0f; };
+  auto may_interact = [](int i, int j) {
+    return RESTRAINT_ROUTINES::GETHASH(i, j, {M::IATTYP.data(), M::IATTYP.size()}, {M::IRESATM.data(), M::IRESATM.size()},
+                                       0, {HASH_COMMON::NENTRIES.data(), HASH_COMMON::NENTRIES.size()},
+                                       {HASH_COMMON::IENTRY.data(), HASH_COMMON::IENTRY.size()},
+                                       {HASH_COMMON::JENTRY.data(), HASH_COMMON::JENTRY.size()}, 0, DA::NBUCKETS, 4,
+                                       DA::MAXATM);
+  };
+  std::vector<std::string> clashes;
+  int bins[16] = {}, dbins[150] = {};
+  for (int i = 1; i < n; ++i) {
+    float m = 8.5e37f;
+    for (int j = i + 1; j <= n; ++j) {
+      if (!placed(i) || !placed(j) || !may_interact(i, j)) continue;
+      const float d = ALGEBRA_ROUTINES::DIST1(M::X(i), M::Y(i), M::Z(i), M::X(j), M::Y(j), M::Z(j));
+      m = std::min(m, d);
+      if (d < 2.3f)
+        clashes.push_back("  serious non-bonded atom clash: " + velk::fmt_I(i, 5) + velk::fmt_I(j, 5) +
+                          velk::fmt_F(d, 8, 3));
+      ++bins[std::min(static_cast<int>(std::max(d - 2.0f, 0.0f) / 0.1f) + 1, 16) - 1];
+    }
+    if (m != 8.5e37f) ++dbins[std::min(static_cast<int>(std::max(m - 2.0f, 0.0f) / 0.02f) + 1, 150) - 1];
+  }
+  std::string frequency = "FREQUENCY: ";
+  for (int k = 0; k < 15; ++k) frequency += velk::fmt_I(bins[k], 5);
+  ASSERT_GT(clashes.size(), 0u);
+  ASSERT_GT(bins[14], 100);
+
+  std::vector<std::string> got_clashes, got_frequency;
+  for (const std::string& l : log_lines()) {
+    if (l.rfind("  serious non-bonded atom clash: ", 0) == 0) got_clashes.push_back(l);
+    if (l.rfind("FREQUENCY: ", 0) == 0) got_frequency.push_back(l);
+  }
+  EXPECT_EQ(got_clashes, clashes);
+  ASSERT_EQ(got_frequency.size(), 1u);
+  EXPECT_EQ(got_frequency[0], frequency);
+  const std::vector<std::string> d = velk_test::lines_of(velk_test::read_file("dmin.grevo"));
+  ASSERT_EQ(d.size(), 151u);
+  for (int k = 1; k <= 150; ++k) EXPECT_EQ(std::stoi(d[static_cast<std::size_t>(k)].substr(8)), dbins[k - 1]) << "bin " << k;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/delete_restraint_module.h"
 #include "commands/make_restraints_module.h"
 #include "commands/read_parameters_module.h"
 #include "commands/read_topology_module.h"
@@ -1211,6 +1212,147 @@ TEST_F(TemplateDistances, EmptySelectionLeavesTheTemplateDataAlone) {
     EXPECT_EQ(MD::NATMN(3), -1);
     M::NATMS(s) = saved;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Interleukin-2 as model and, twice, as template: the cell searches of the
+// distance restraints and the one-pass omega deletion against the plain
+// algorithms they replace.
+
+class Il2Templates : public NonBonded {
+ protected:
+  void SetUp() override {
+    NonBonded::SetUp();
+    {
+      using namespace SIGMA_COMMON;
+      RDLIB_ROUTINES::RDAMOD(11, kLib + "/modprm.lib", NX, NA, A, NMOD, MOST_CONSTANTS::MAXNA, MOST_CONSTANTS::MAXNX,
+                             MOST_CONSTANTS::MAXAMOD);
+    }
+    ALLOC_ROUTINES::AMAXSEQ(0, 3, DA::MAXRES, DA::MAXATM);
+    ALLOC_ROUTINES::AMAXRES(0, DA::MAXRES, 3, 9, 4, 50);
+    ALLOC_ROUTINES::AMAXATM(0, DA::MAXATM, 3, 5);
+    AL::NALN = M::NRES;
+    for (int e = 1; e <= 3; ++e) {
+      AL::NRESN(e) = M::NRES;
+      for (int p = 1; p <= M::NRES; ++p) {
+        AL::IALN(p, e) = AL::INVALN(p, e) = p;
+        AL::IRESTYPN(p, e) = M::IRESTYP(p);
+        AL::CALN(p, e) = "A";
+      }
+    }
+    // Template 1 is the structure itself; template 2 is it moved by up to
+    // 0.6 A per atom, so that the two disagree near the limit.
+    for (int t = 1; t <= 2; ++t) {
+      MD::ACCEPTS(t) = true;
+      MD::NATMN(t) = M::NATM;
+      for (int r = 1; r <= M::NRES; ++r) {
+        MD::IATMR1N(r, t) = M::IATMR1(r);
+        MD::ACC(r, t) = 10.0f * static_cast<float>(r % 7);
+        MD::NEIGH(r, t) = 0;
+      }
+      for (int a = 1; a <= M::NATM; ++a) {
+        MD::ATMNAMN(a, t) = M::ATMNAM(a);
+        const bool placed = M::X(a) != ALGEBRA_ROUTINES::UNDEF_R;
+        const float shift = t == 1 || !placed ? 0.0f : 0.6f * std::sin(static_cast<float>(a));
+        MD::XN(a, t) = M::X(a) + shift;
+        MD::YN(a, t) = M::Y(a) - shift;
+        MD::ZN(a, t) = M::Z(a) + 0.5f * shift;
+      }
+    }
+    RESTRAINT_ROUTINES::MKEXCL(R::NEXCL, MAKE_RESTRAINTS_MODULE::csp(R::IEXCL), MAKE_RESTRAINTS_MODULE::csp(K::IATB),
+                               K::NBND, MAKE_RESTRAINTS_MODULE::csp(K::IATA), K::NANG,
+                               MAKE_RESTRAINTS_MODULE::csp(K::IATD), K::NDIH, true, true, false, false,
+                               MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::NENTRIES),
+                               MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::IENTRY),
+                               MAKE_RESTRAINTS_MODULE::sp(HASH_COMMON::JENTRY), MAKE_RESTRAINTS_MODULE::csp(M::IATTYP),
+                               MAKE_RESTRAINTS_MODULE::csp(M::IRESATM), M::NATM, 0, DA::NBUCKETS, 4, DA::MAXATM);
+  }
+  void TearDown() override {
+    for (int t = 1; t <= 2; ++t) MD::ACCEPTS(t) = false;
+    NonBonded::TearDown();
+  }
+  static bool same(const std::vector<Rsr>& a, const std::vector<Rsr>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k].form != b[k].form || a[k].nmod != b[k].nmod || a[k].feat != b[k].feat || a[k].group != b[k].group ||
+          a[k].atoms != b[k].atoms || a[k].prm != b[k].prm)
+        return false;
+    return true;
+  }
+};
+
+TEST_F(Il2Templates, DistanceRestraintsOfTheCellSearchAreThoseOfEveryPair) {
+  // Selection 2: the first 60 residues; selection 3: every atom (the
+  // hydrogens have no template coordinates and pair with nothing).
+  M::NATMS(2) = M::NATMS(3) = 0;
+  for (int i = 1; i <= M::NATM; ++i) {
+    if (M::IRESATM(i) <= 60) M::INDATS(++M::NATMS(2), 2) = i;
+    M::INDATS(++M::NATMS(3), 3) = i;
+  }
+  struct Case {
+    bool signed_span;
+    float limit;
+  } cases[] = {{false, 6.0f}, {true, 8.0f}, {false, 0.0f}};
+  for (const Case& c : cases) {
+    R_DISTANCE_MODULE::Settings s;
+    s.limit = c.limit;
+    s.spline = false;
+    s.signed_span = c.signed_span;
+    s.every_pair = true;
+    empty_store();
+    R_DISTANCE_MODULE::R_DISTANCE(s, 3);
+    const std::vector<Rsr> reference = all();
+    s.every_pair = false;
+    empty_store();
+    R_DISTANCE_MODULE::R_DISTANCE(s, 3);
+    if (c.limit > 0.0f) EXPECT_GT(reference.size(), 1000u) << c.limit;
+    EXPECT_TRUE(same(all(), reference)) << "limit " << c.limit << ": " << R::NCSR << " made, "
+                                        << reference.size() << " by every pair";
+  }
+}
+
+TEST_F(Il2Templates, OmegaDeletionInOnePassTakesWhatTheDeletionPerResidueTakes) {
+  MAKE_RESTRAINTS_MODULE::MAKE_RESTRAINTS(kind("STEREO"));
+  // Peptide restraints in several atom orders, one on a repeated atom, and
+  // residues that share a number or carry a number the table cannot hold,
+  // and a residue without its O (message 442).
+  using MAKE_RESTRAINTS_MODULE::append_restraint;
+  const std::vector<float> prm = {3.14159f, 0.1f};
+  for (int r = 1; r + 1 <= M::NRES; r += 3) {
+    const int o = atom(r, "O"), c = atom(r, "C"), n = atom(r + 1, "N"), ca = atom(r + 1, "CA");
+    const std::vector<int> order = r % 2 ? std::vector<int>{ca, n, c, o} : std::vector<int>{o, c, n, ca};
+    ASSERT_TRUE(append_restraint(order, prm, 3, 1, 3, 13));
+  }
+  ASSERT_TRUE(append_restraint(std::vector<int>{atom(5, "O"), atom(5, "O"), atom(6, "N"), atom(6, "CA")}, prm, 3, 1,
+                               3, 13));
+  M::RESNUM(41) = M::RESNUM(40);
+  M::RESNUM(71) = " 71$1";
+  M::ATMNAM(atom(90, "O")) = "OX  ";
+  const std::vector<int> before(&R::INDCSR(1), &R::INDCSR(1) + R::NICSR);
+  const int selected = R::NICSR, reports = count_msg(442);
+  // The deletion as first written: one store scan per residue pair.
+  for (int i = 1; i + 1 <= M::NRES; ++i) {
+    const std::string ids[4] = {ATOM_RESIDUE_ROUTINES::ATMRESCHN("O", M::RESNUM(i), M::CHAIN(i)),
+                                ATOM_RESIDUE_ROUTINES::ATMRESCHN("C", M::RESNUM(i), M::CHAIN(i)),
+                                ATOM_RESIDUE_ROUTINES::ATMRESCHN("N", M::RESNUM(i + 1), M::CHAIN(i + 1)),
+                                ATOM_RESIDUE_ROUTINES::ATMRESCHN("CA", M::RESNUM(i + 1), M::CHAIN(i + 1))};
+    DELETE_RESTRAINT_MODULE::DELETE_RESTRAINT(
+        R::NCSR, MAKE_RESTRAINTS_MODULE::csp(R::ITCSR), 7, MAKE_RESTRAINTS_MODULE::sp(R::INDCSR), R::NICSR,
+        MAKE_RESTRAINTS_MODULE::csp(R::INDATM), MAKE_RESTRAINTS_MODULE::csp(R::IATM), R::NATMCNS, ids, 4, 0, false,
+        MAKE_RESTRAINTS_MODULE::csp(M::RESNUM), MAKE_RESTRAINTS_MODULE::csp(M::CHAIN), M::NRES,
+        MAKE_RESTRAINTS_MODULE::csp(M::ATMNAM), MAKE_RESTRAINTS_MODULE::csp(M::IATMR1), M::NATM);
+  }
+  RESTRAINT_ROUTINES::RMRSRS(MAKE_RESTRAINTS_MODULE::sp(R::INDCSR), R::NICSR);
+  const std::vector<int> reference(&R::INDCSR(1), &R::INDCSR(1) + R::NICSR);
+  const int reference_reports = count_msg(442) - reports;
+  std::copy(before.begin(), before.end(), &R::INDCSR(1));
+  R::NICSR = selected;
+  MAKE_RESTRAINTS_MODULE::OMGDEL();
+  const std::vector<int> got(&R::INDCSR(1), &R::INDCSR(1) + R::NICSR);
+  EXPECT_LT(reference.size(), before.size() - 40);
+  EXPECT_GT(reference_reports, 0);
+  EXPECT_EQ(got, reference);
+  EXPECT_EQ(count_msg(442) - reports - reference_reports, reference_reports);
 }
 
 }  // namespace
