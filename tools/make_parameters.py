@@ -91,6 +91,27 @@ OBSERVED_ANGLES = {
     ("N", "CP3", "CP2"): (103.2, 1.5, "CG-CD-N of proline"),
 }
 
+# Chirality impropers (the topology library's "CA N C CB" of every amino acid
+# but glycine, "CB CA CG1 CG2" of isoleucine and "CB CA OG1 CG2" of
+# threonine), which the source lacks.  The angle is the improper dihedral of
+# an ideal L centre, computed from the bond angles at the centre of Engh &
+# Huber (Acta Cryst. A47:392, 1991): N-CA-C 111.2, N-CA-CB 110.5, C-CA-CB
+# 110.1 give 34.1 degrees; CA-CB-CG1 110.4, CA-CB-CG2 110.5, CG1-CB-CG2 110.7
+# give 33.9; CA-CB-OG1 109.6, CA-CB-CG2 110.5, OG1-CB-CG2 109.3 give 35.0
+# (the sign of the L form; the D form has the opposite sign).  Force
+# constant 100 kcal/mol/rad^2: a spread of 3.1 degrees, that observed in
+# protein structures.  The CA rows use the wildcard in the middle, since the
+# terminal patches change the types of N and C; the CB rows are exact and
+# come first.
+CHIRAL_IMPROPERS = [
+    ("CT1", "CT1", "CT2", "CT3", 100.0, 33.9, "CB of isoleucine"),
+    ("CT1", "CT1", "OH1", "CT3", 100.0, 35.0, "CB of threonine"),
+    ("CT1", "X", "X", "CT1", 100.0, 34.1, "CA, beta-branched side chain"),
+    ("CT1", "X", "X", "CT2", 100.0, 34.1, "CA"),
+    ("CT1", "X", "X", "CT3", 100.0, 34.1, "CA of alanine"),
+    ("CP1", "X", "X", "CP2", 100.0, 34.1, "CA of proline"),
+]
+
 
 def words(line):
     return line.split("!")[0].split()
@@ -284,7 +305,9 @@ def make(src, libdir):
     add("* comment on each row names it); main-chain and proline-ring angles take the")
     add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
     add("* least that of their deviations, marked on each row with the source's")
-    add("* values.  Units as in the source:")
+    add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
+    add("* source lacks, with the ideal angles of those bond angles (comment on each")
+    add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
     add("* one row per term.  MODE rows are left out until restraint derivation needs")
     add("* them.")
@@ -329,6 +352,8 @@ def make(src, libdir):
     add("")
     add("IMPR")
     add("!type type type type      force  int   angle")
+    for a, b, c, d, k, t, why in CHIRAL_IMPROPERS:
+        add("%-4s %-4s %-4s %-4s %10.4f %4d %7.4f ! chirality: %s" % (a, b, c, d, k, 0, t, why))
     for w in s["IMPR"]:
         check_types(w[:4], True)
         add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]), number(w[6])))

@@ -25,6 +25,12 @@ library, atom by atom in the order of the topology library:
   3 heavy atoms; 4 N CA C O CB; 5 N CA C O; 6 CA.
 Water oxygens and ions stay in every model; "####" drops an atom.
 
+Chirality impropers, which the source lacks, are added so that restraints
+keep L-amino acids L: "CA N C CB" in every amino acid but glycine, and
+"CB CA CG1 CG2" in isoleucine, "CB CA OG1 CG2" in threonine.  They name
+heavy atoms only, so every model that keeps those atoms keeps them; their
+parameter rows are in the parameter library (tools/make_parameters.py).
+
 The tool checks that every type used has a MASS record, that every residue's
 internal coordinates reach all of its atoms from the neighbouring residues'
 atoms and N, CA, C, and that every patch's internal coordinates reach its new
@@ -39,6 +45,8 @@ OTHER = {"TIP3": "TIP3", "SOD": "NA", "MG": "MG", "POT": "K", "CAL": "CA", "CLA"
 PATCHES = ["NTER", "GLYP", "PROP", "ACE", "NNEU", "CTER", "CT2", "CT3", "CNEU", "ASPP", "GLUP", "LSN",
            "DISU"]
 POLAR_H = {"H", "HC", "HS", "HT"}
+# Chirality impropers (PDB names): the centre first, its neighbours next.
+CHIRAL = {"CA": ["CA", "N", "C", "CB"], "ILE": ["CB", "CA", "CG1", "CG2"], "THR": ["CB", "CA", "OG1", "CG2"]}
 CMD = "/usr/bin/python3 tools/make_topology.py /work/shared/data/charmm22 lib"
 
 
@@ -192,6 +200,9 @@ def main():
     elem = {t: e.upper() for _, t, _, e in masses}
     order = [(x, x) for x in AMINO] + [(OTHER[x], x) for x in OTHER] + [(x, x) for x in PATCHES]
     conv = [convert(name, residues[orig]) for name, orig in order]
+    for r in conv:
+        if r["name"] in AMINO and r["name"] != "GLY":
+            r["impr"] = r["impr"] + [CHIRAL["CA"]] + ([CHIRAL[r["name"]]] if r["name"] in CHIRAL else [])
     amino_atoms = {a for r in conv if r["name"] in AMINO for a, _, _ in r["atoms"]}
     errors = []
     for r in conv:
@@ -211,7 +222,8 @@ def main():
         "* Residue topology library of velk7v7: amino acids, water, ions and patches.",
         "* Made by: " + CMD,
         "* Facts: CHARMM22 all-hydrogen protein topology (MacKerell et al.,",
-        "* J. Phys. Chem. B 102:3586, 1998); heavy atoms under their PDB names.",
+        "* J. Phys. Chem. B 102:3586, 1998); heavy atoms under their PDB names;",
+        "* chirality impropers of CA (and CB of ILE, THR) added.",
         "*",
     ]
     for k, t, m, _ in masses:

@@ -220,13 +220,16 @@ void DEBUG_FUNCTION(float TA, float TR, float F, bool detail, OBJECTIVE_FUNCTION
   WRTMSG(621, "debug_function", {.R1 = TA, .R2 = TR, .R3 = TA * F, .R4 = TR, .L1 = detail});
 
   if (inside) {
-    // The pair list as it stands, then frozen during the check.
+    // The pair list as it stands, then frozen during the check.  The
+    // exclusion hash is looked up with the multiplier PREPPDF filled it with
+    // (MAXATM), as the objective function does: with NATM the bonded pairs
+    // would enter the list and the check would test another function.
     if (NONB_PAIRS_ROUTINES::DOUPDDYN(s.dynamic_pairs, OPT_COMMON::SHIFTTOT, s.update_dynamic)) {
       NONB_PAIRS_ROUTINES::UPDDYN(OPT_COMMON::SHIFTTOT, OPT_COMMON::IPAIR, csp(X), csp(Y), csp(Z), NATM, csp(IRESATM),
                                   csp(IATMR1), NRES, csp(PICATM), NRANG1, NRANG2, s.contact_shell, sp(IAPAIRS), NPAIRS,
                                   csp(INDATS), NATMS(1), csp(ISS), NSS, sp(NATNGH), csp(IATTYP),
                                   csp(HASH_COMMON::NENTRIES), csp(HASH_COMMON::IENTRY), csp(HASH_COMMON::JENTRY),
-                                  HASH_COMMON::MIJENTRY, s.covalent_cys, DA::MPAIRS, DA::NBUCKETS, 4, NATM);
+                                  HASH_COMMON::MIJENTRY, s.covalent_cys, DA::MPAIRS, DA::NBUCKETS, 4, DA::MAXATM);
     }
     const bool dynamic_pairs = s.dynamic_pairs;
     s.dynamic_pairs = false;

@@ -303,7 +303,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     for (float v : p) PACSR(++NPRMACNS) = v;
     if (spline) {
       std::span<float> P(&PACSR(p0), static_cast<std::size_t>(np + ns));
-      READ_RESTRAINTS_MODULE::TOSPL(P, np + ns, form, NPRMACNS, ns, ITACSR(6, k));
+      READ_RESTRAINTS_MODULE::TOSPL(P, np + ns, form, NPRMACNS, ns, ITACSR(6, k), d[2]);
     }
     // The class map: a two-class row under both orders of its pair, any
     // other row under the class of its last key.

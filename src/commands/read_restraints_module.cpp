@@ -5,6 +5,7 @@
 #include "commands/spline_restraints_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,12 +29,20 @@ constexpr int kSplineForm = 10;
 
 namespace READ_RESTRAINTS_MODULE {
 
-void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& npar) {
+void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& npar, int feat) {
   if (form != kSplineForm) return;
   if (n < 2 || P.size() < static_cast<std::size_t>(6 + 2 * n) || !(P[3] > 0.0f)) return;
-  const std::span<const float> values = P.subspan(6, static_cast<std::size_t>(n));
+  const std::span<float> values = P.subspan(6, static_cast<std::size_t>(n));
   const std::span<float> second = P.subspan(static_cast<std::size_t>(6 + n), static_cast<std::size_t>(n));
-  SPLINE_RESTRAINTS_MODULE::MKSPLINE(P[3], values, n, second);
+  // Written values carry a few digits: ends that agree to them are one.
+  const float first = values[0], last = values[static_cast<std::size_t>(n - 1)];
+  if (n >= 4 && SPLINE_RESTRAINTS_MODULE::PERIODIC_GRID(feat, P[1], P[2]) &&
+      std::fabs(first - last) <= 1e-3f * (1.0f + std::fabs(first))) {
+    values[static_cast<std::size_t>(n - 1)] = first;
+    SPLINE_RESTRAINTS_MODULE::MKSPLINE_PERIODIC(P[3], values, n, second);
+  } else {
+    SPLINE_RESTRAINTS_MODULE::MKSPLINE(P[3], values, n, second);
+  }
   // The end slopes the file carried are replaced by the spline's own.
   const float lo = P[1], hi = P[2], h = P[3];
   P[4] = E_SPLINE_MODULE::DSPLINT<float>(values, second, n, lo, lo, hi, h, 0.0f, 0.0f);
@@ -105,7 +114,7 @@ void store(std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float>
   int& npar = ITCSR[col + 5];
   if (grow > 0 && npar == 6 + d[1])
     TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(npar + grow)),
-          npar + d[1], d[0], NPRMCNS, d[1], npar);
+          npar + d[1], d[0], NPRMCNS, d[1], npar, d[2]);
 }
 
 // Opens a restraint file for reading; false when it could not be opened.

@@ -16,8 +16,10 @@ namespace READ_RESTRAINTS_MODULE {
 // grows by n and the restraint's parameter count npar becomes ncomplete.
 // Any other form changes nothing.  The caller guarantees n >= 2, a spacing
 // above 0 and room for 6 + 2n values in P; a list without that room is
-// left unchanged.
-void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& npar);
+// left unchanged.  A dihedral (feature type feat 3) whose grid spans one
+// full turn with equal end values gets the periodic spline instead, so that
+// its value and slope agree across 180 degrees.
+void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& npar, int feat = 0);
 
 }  // namespace READ_RESTRAINTS_MODULE
 

@@ -123,6 +123,45 @@ void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2) {
   for (int k = n - 1; k >= 1; --k) Y2(k) = Y2(k) * Y2(k + 1) + U(k);
 }
 
+void MKSPLINE_PERIODIC(float h, std::span<const float> y, int n, std::span<float> y2) {
+  // m = n - 1 unknowns y2(1..m) in a cyclic tridiagonal system
+  //   y2(i-1) + 4 y2(i) + y2(i+1) = 6 (y(i+1) - 2 y(i) + y(i-1)) / h^2,
+  // indices modulo m, solved as a tridiagonal system corrected for the two
+  // corner elements (Sherman-Morrison), in double precision.
+  const int m = n - 1;
+  if (m < 3) return;
+  auto Y = [&](int i) { return static_cast<double>(y[static_cast<std::size_t>(((i - 1) % m + m) % m)]); };
+  const double hh = static_cast<double>(h) * h;
+  std::vector<double> r(static_cast<std::size_t>(m)), u(static_cast<std::size_t>(m), 0.0);
+  for (int i = 1; i <= m; ++i) r[static_cast<std::size_t>(i - 1)] = 6.0 * (Y(i + 1) - 2.0 * Y(i) + Y(i - 1)) / hh;
+  const double gamma = -4.0;  // corner elements are 1
+  u[0] = gamma;
+  u[static_cast<std::size_t>(m - 1)] = 1.0;
+  // Tridiagonal solve with diagonal 4 except 4 - gamma first and 4 - 1/gamma last.
+  auto solve = [&](std::vector<double>& v) {
+    std::vector<double> c(static_cast<std::size_t>(m));
+    double b = 4.0 - gamma;
+    v[0] /= b;
+    for (int i = 1; i < m; ++i) {
+      c[static_cast<std::size_t>(i)] = 1.0 / b;
+      b = (i == m - 1 ? 4.0 - 1.0 / gamma : 4.0) - c[static_cast<std::size_t>(i)];
+      v[static_cast<std::size_t>(i)] = (v[static_cast<std::size_t>(i)] - v[static_cast<std::size_t>(i - 1)]) / b;
+    }
+    for (int i = m - 2; i >= 0; --i)
+      v[static_cast<std::size_t>(i)] -= c[static_cast<std::size_t>(i + 1)] * v[static_cast<std::size_t>(i + 1)];
+  };
+  solve(r);
+  solve(u);
+  const double fact = (r[0] + r[static_cast<std::size_t>(m - 1)] / gamma) /
+                      (1.0 + u[0] + u[static_cast<std::size_t>(m - 1)] / gamma);
+  for (int i = 0; i < m; ++i) y2[static_cast<std::size_t>(i)] = static_cast<float>(r[static_cast<std::size_t>(i)] - fact * u[static_cast<std::size_t>(i)]);
+  y2[static_cast<std::size_t>(m)] = y2[0];
+}
+
+bool PERIODIC_GRID(int feat, float xmin, float xmax) {
+  return feat == 3 && std::fabs(xmax - xmin - 2.0f * kPi) <= 1e-4f;
+}
+
 float XLINE(float x1, float x2, int n, int k) {
   return x1 + (x2 - x1) / static_cast<float>(n - 1) * static_cast<float>(k - 1);
 }
@@ -178,24 +217,38 @@ bool CRSPLINE(int i, std::span<float> p, int& N, float& xmin, float& xmax, const
     IO_ROUTINES::WRTMSG(947, "crspline", {.R1 = h});
     return false;
   }
-  // Steps 1 to 4: the range and the grid.
+  // Steps 1 to 4: the range and the grid; a dihedral's grid is one turn.
   if (!RSRRNG(i, xmin, xmax, w)) return false;
-  const double points = std::max(static_cast<double>((xmax - xmin) / h + 2.0f), static_cast<double>(min_points));
+  const bool periodic = R::ITCSR(3, i) == 3;
+  const double points =
+      periodic ? std::max({std::round(2.0 * kPi / h) + 1.0, static_cast<double>(min_points), 4.0})
+               : std::max(static_cast<double>((xmax - xmin) / h + 2.0f), static_cast<double>(min_points));
   const double needed = 2.0 * std::trunc(points) + 6.0;
   if (!(needed <= static_cast<double>(p.size()))) {
     IO_ROUTINES::WRTMSG(459, "crspline", {.I1 = needed < 2e9 ? static_cast<int>(needed) : 2000000000});
     return false;
   }
   N = static_cast<int>(points);
-  xmax = xmin + static_cast<float>(N - 1) * h;
-  // Steps 5 and 6: the old term at the grid points.
+  if (periodic) {
+    h = 2.0f * kPi / static_cast<float>(N - 1);
+    xmin = -kPi;
+    xmax = kPi;
+  } else {
+    xmax = xmin + static_cast<float>(N - 1) * h;
+  }
+  // Steps 5 and 6: the old term at the grid points (a period's last point
+  // is its first).
   p[0] = 1.0f;
   float x = xmin;
   for (int j = 1; j <= N; ++j, x += h) p[static_cast<std::size_t>(5 + j)] = term(i, x, nb);
+  if (periodic) p[static_cast<std::size_t>(5 + N)] = p[6];
   // Steps 7 to 9: the spline, its bounds and its end slopes.
   const std::span<float> values = p.subspan(6, static_cast<std::size_t>(N));
   const std::span<float> second = p.subspan(static_cast<std::size_t>(6 + N), static_cast<std::size_t>(N));
-  MKSPLINE(h, values, N, second);
+  if (periodic)
+    MKSPLINE_PERIODIC(h, values, N, second);
+  else
+    MKSPLINE(h, values, N, second);
   p[1] = xmin;
   p[2] = xmax;
   p[3] = h;
@@ -254,7 +307,7 @@ void SPLINE_RESTRAINTS(const Settings& s, OF::RunSettings& run) {
       continue;
     ++converted;
     R::INDCSR(k) = 0;
-    if (s.plot) write_plots(i, R::NCSR, N, xmin, xmax, s.h, nb);
+    if (s.plot) write_plots(i, R::NCSR, N, xmin, xmax, p[3], nb);
   }
   IO_ROUTINES::WRTMSG(463, "spline_restraints", {.I1 = converted});
 

@@ -1,4 +1,5 @@
-// Cubic-spline restraints: the natural cubic spline of evenly spaced values,
+// Cubic-spline restraints: the natural and the periodic cubic spline of
+// evenly spaced values,
 // the conversion of a restraint into a spline restraint (form 10) that
 // tabulates its energy term on a grid of feature values, the command that
 // converts every selected restraint of one kind (with optional plot data
@@ -18,6 +19,16 @@ namespace SPLINE_RESTRAINTS_MODULE {
 // n = 2 both are 0.  y and y2 must hold n values each.
 void MKSPLINE(float h, std::span<const float> y, int n, std::span<float> y2);
 
+// Second derivatives y2(1..n) of the periodic cubic spline through n values
+// spaced h apart whose last point is the first one a period later: value,
+// slope and curvature agree at both ends (y2(n) = y2(1)); y(n) is taken to
+// equal y(1).  Needs n >= 4.
+void MKSPLINE_PERIODIC(float h, std::span<const float> y, int n, std::span<float> y2);
+
+// True when a spline on feature type feat over xmin..xmax is periodic: a
+// dihedral angle whose grid spans one full turn.
+bool PERIODIC_GRID(int feat, float xmin, float xmax);
+
 // The k-th of n evenly spaced points from x1 to x2.
 float XLINE(float x1, float x2, int n, int k);
 
@@ -27,7 +38,10 @@ float XLINE(float x1, float x2, int n, int k);
 bool RSRRNG(int i, float& xmin, float& xmax, float w);
 
 // The 2N + 6 spline parameters of restraint i into p (capacity entries);
-// false, with its message, when no range is derived, the spacing h is not
+// a dihedral gets a periodic spline on a grid of exactly one turn from -pi
+// to pi (spacing 2 pi / (N - 1), the nearest to h), so that its value and
+// slope are continuous across 180 degrees, where a natural spline's ends
+// would meet with a jump; false, with its message, when no range is derived, the spacing h is not
 // above 0 (947) or p is too small (459).
 bool CRSPLINE(int i, std::span<float> p, int& N, float& xmin, float& xmax,
               const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings& nb, float w, int min_points, float h);

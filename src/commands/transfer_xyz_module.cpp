@@ -1,5 +1,7 @@
-// Transfer of template coordinates through the alignment, with the optional
-// per-residue clustering of the templates and its two record files:
+// Transfer of template coordinates through the alignment (templates in
+// frames of their own moved onto the first one's before they are averaged),
+// with the optional per-residue clustering of the templates and its two
+// record files:
 // "nmemb.dat" (residue, clusters, size of the largest; 3I5) and
 // "occupancy.dat" (residue, template of the largest cluster; 2I5).
 #include "commands/transfer_xyz_module.h"
@@ -14,6 +16,7 @@
 #include "definitions/model_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/fit_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -60,6 +63,58 @@ void undefine_all(int ntempl) {
     MC::BISO(a) = 0.0f;
   }
   IO_ROUTINES::WRTMSG(511, "transfer_xyz", {.I1 = ntempl, .I2 = 0, .I3 = std::max(MC::NATM, 0)});
+}
+
+// A rigid motion p' = R p + T (R by columns); identity when not moved.
+struct Frame {
+  float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float T[3] = {0, 0, 0};
+};
+
+// Templates read from their own files lie in frames of their own: averaging
+// their coordinates as they stand would give a model that is no template's
+// shape.  Each template in memory whose C-alpha atoms, at the positions it
+// shares with the reference template (the first in memory), fit onto the
+// reference's much better after a least-squares superposition (by more than
+// kFrameGain RMS) is moved onto the reference's frame (message 710).
+// Templates already superposed (by ALIGN3D, MALIGN3D or by hand) keep their
+// coordinates; so does the reference, whose frame the model takes.
+constexpr float kFrameGain = 0.5f;
+
+std::vector<Frame> template_frames(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std::span<const bool> ACCEPT,
+                                   int ntempl, int NALN) {
+  std::vector<Frame> frames(static_cast<std::size_t>(std::max(ntempl, 0)));
+  auto in_memory = [&](int j) { return j <= static_cast<int>(ACCEPT.size()) && ACCEPT[static_cast<std::size_t>(j - 1)]; };
+  int ref = 1;
+  while (ref <= ntempl && !in_memory(ref)) ++ref;
+  const int npos = std::min(NALN, A.MAXRES);
+  for (int j = ref + 1; j <= ntempl; ++j) {
+    if (!in_memory(j)) continue;
+    std::vector<float> x1, y1, z1, x2, y2, z2;
+    for (int p = 1; p <= npos; ++p) {
+      const int r1 = at(A.IALN, A.MAXRES, p, ref), r2 = at(A.IALN, A.MAXRES, p, j);
+      if (r1 == 0 || r2 == 0) continue;
+      const int a1 = template_atom(A, ref, r1, "CA"), a2 = template_atom(A, j, r2, "CA");
+      if (a1 == 0 || a2 == 0) continue;
+      x1.push_back(at(A.XN, A.MAXATM, a1, ref));
+      y1.push_back(at(A.YN, A.MAXATM, a1, ref));
+      z1.push_back(at(A.ZN, A.MAXATM, a1, ref));
+      x2.push_back(at(A.XN, A.MAXATM, a2, j));
+      y2.push_back(at(A.YN, A.MAXATM, a2, j));
+      z2.push_back(at(A.ZN, A.MAXATM, a2, j));
+    }
+    const int n = static_cast<int>(x1.size());
+    if (n < 3) continue;
+    std::vector<float> xo(x1.size()), yo(x1.size()), zo(x1.size());
+    Frame f;
+    FIT_ROUTINES::LSQFIT(n, x1, y1, z1, x2, y2, z2, xo, yo, zo, f.R, f.T);
+    const float before = ALGEBRA_ROUTINES::RMSQ3(x1, y1, z1, x2, y2, z2, n);
+    const float after = ALGEBRA_ROUTINES::RMSQ3(x1, y1, z1, xo, yo, zo, n);
+    if (!(before > after + kFrameGain)) continue;
+    frames[static_cast<std::size_t>(j - 1)] = f;
+    IO_ROUTINES::WRTMSG(710, "transfer_xyz", {.I1 = j, .I2 = n, .R1 = before, .R2 = after});
+  }
+  return frames;
 }
 
 }  // namespace
@@ -150,7 +205,9 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
     IO_ROUTINES::OPENF(kOccupancyUnit, "occupancy.dat", "unknown");
   }
 
-  // 6. Every model atom: the mean over the templates that have it.
+  // 6. Every model atom: the mean over the templates that have it, each
+  // template in the first one's frame.
+  const std::vector<Frame> frames = template_frames(A, ACCEPT, ntempl, NALN);
   int transferred = 0, undefined = 0;
   for (int i = 1; i <= M.NRES; ++i) {
     // 6.1 The largest cluster of templates for this residue.
@@ -185,9 +242,11 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
         if (t == 0 && r == at(A.NRESN, 1, j, 1) && velk::eq_trim(name, "O")) t = template_atom(A, j, r, "OT1");
         if (t == 0 && i == M.NRES && velk::eq_trim(name, "OT1")) t = template_atom(A, j, r, "O");
         if (t > 0) {
-          sx += at(A.XN, A.MAXATM, t, j);
-          sy += at(A.YN, A.MAXATM, t, j);
-          sz += at(A.ZN, A.MAXATM, t, j);
+          const Frame& f = frames[static_cast<std::size_t>(j - 1)];
+          const float x = at(A.XN, A.MAXATM, t, j), y = at(A.YN, A.MAXATM, t, j), z = at(A.ZN, A.MAXATM, t, j);
+          sx += f.R[0] * x + f.R[3] * y + f.R[6] * z + f.T[0];
+          sy += f.R[1] * x + f.R[4] * y + f.R[7] * z + f.T[1];
+          sz += f.R[2] * x + f.R[5] * y + f.R[8] * z + f.T[2];
           sb += at(A.BISON, A.MAXATM, t, j);
           ++found;
         }

@@ -64,8 +64,11 @@ void describe(int form, int nmod, int feat, int group, int natoms, int nprm, int
 }
 
 // Template weights of n rows: local similarity (column 5) or identity (3).
+// A residue that no template covers (n = 0) has no weights to normalise:
+// its restraint takes the library's weights, and no message is due.
 std::vector<float> template_weights(bool local, const velk::FArray<float, 2>& F, int n) {
   std::vector<float> x(static_cast<std::size_t>(std::max(n, 1))), w(x.size(), 0.0f);
+  if (n < 1) return w;
   for (int j = 1; j <= n; ++j) x[j - 1] = F(j, local ? 5 : 3);
   if (local)
     WGHTS1L(x, w, n);

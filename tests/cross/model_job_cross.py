@@ -19,6 +19,9 @@ of this test's own:
   - at least 99% of the heavy-atom angles are within 5 degrees of the
     library's value;
   - no two heavy atoms more than three bonds apart are closer than 2.5 A;
+  - no residue is D: the chiral centres (CA of every residue but glycine,
+    CB of Ile and Thr) of both jobs' models have the L sign (gemmi's
+    dihedrals, read from the mmCIF files);
   - against the target's real structure (the ASTRAL domain d1m60a_ of
     theseus-examples, read where Debian installs it; skipped when absent or
     when TM-align is not installed) the model's TM-score (TM-align,
@@ -267,8 +270,33 @@ def main():
     copy = template_copy(examples, len(seq))
     follows_template(residues, copy)
     compare_with_native(work, residues, seq, copy)
+    # 7. L residues only, in the models of both jobs
+    for path in (os.path.join(work, MODEL + ".cif"), os.path.join(work + "_align2d", "cytc_a2d.cif")):
+        inverted = inverted_residues(path)
+        print("%s: %d inverted chiral centres" % (os.path.basename(path), len(inverted)))
+        if inverted:
+            fail("%s has D residues (inverted centres): %s" % (os.path.basename(path), inverted))
     print("PASS")
     return 0
+
+
+def inverted_residues(path):
+    """Chiral centres of the model at path (read by gemmi) with the D sign:
+    the improper dihedral CA-N-C-CB of every residue but glycine, and
+    CB-CA-CG1-CG2 of Ile and CB-CA-OG1-CG2 of Thr, are positive in L
+    residues."""
+    import gemmi
+    centres = [("CA", "N", "C", "CB", None), ("CB", "CA", "CG1", "CG2", "ILE"), ("CB", "CA", "OG1", "CG2", "THR")]
+    out = []
+    for ch in gemmi.read_structure(path)[0]:
+        for r in ch:
+            for names in centres:
+                if (names[4] is None and r.name == "GLY") or (names[4] is not None and r.name != names[4]):
+                    continue
+                atoms = [r.find_atom(x, "*") for x in names[:4]]
+                if all(atoms) and gemmi.calculate_dihedral(*(a.pos for a in atoms)) < 0.0:
+                    out.append("%s%d:%s" % (r.name, r.seqid.num, names[0]))
+    return out
 
 
 def ca_lddt(model, native, cutoff=15.0):

@@ -43,6 +43,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/align2d.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
 # The example modelling job and its model against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/two_templates.cmake)
 
 # Distance restraints from a template against gemmi and numpy.
 include(${CMAKE_CURRENT_LIST_DIR}/template_distances.cmake)

@@ -16,6 +16,13 @@ Runs three jobs in a work directory and checks what they write:
              whose patches change atom types, and bonds to a side-chain atom
              that the transfer took by its name from a template residue of
              another type.
+  chirality  the same chain from a template whose every fourth side chain
+             is mirrored through its residue's N-CA-C plane (D residues; Ile
+             and Thr also with an inverted CB), restrained by the
+             stereochemistry alone and minimised: the start has the mirrored
+             residues, the model none (sign of the improper dihedrals
+             CA-N-C-CB and, for Ile and Thr, CB-CA-CG1/OG1-CG2, positive in
+             L residues).
 
 usage: check_models.py <velk7v7> <libs.lib> <scripts dir> <structures dir> <work dir>
 """
@@ -190,12 +197,88 @@ def check_family(model, top, par, aligned):
     return None
 
 
+def dihedral(a, b, c, d):
+    """Dihedral a-b-c-d in degrees."""
+    sub = lambda u, v: [u[i] - v[i] for i in range(3)]  # noqa: E731
+    cross = lambda u, v: [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]  # noqa: E731
+    dot = lambda u, v: sum(u[i] * v[i] for i in range(3))  # noqa: E731
+    b0, b1, b2 = sub(a, b), sub(c, b), sub(d, c)
+    n1, n2 = cross(b0, b1), cross(b1, b2)
+    m = cross(n1, [x / math.sqrt(dot(b1, b1)) for x in b1])
+    return math.degrees(math.atan2(dot(m, n2), dot(n1, n2)))
+
+
+CHIRAL_CENTRES = [('CA', 'N', 'C', 'CB', None), ('CB', 'CA', 'CG1', 'CG2', 'ILE'), ('CB', 'CA', 'OG1', 'CG2', 'THR')]
+
+
+def inverted_centres(records):
+    """Residue numbers (with the centre) whose improper has the D sign."""
+    res = {}
+    for r in records:
+        res.setdefault((r['chain'], r['num']), {'name': r['res']})[r['name']] = r['xyz']
+    out = []
+    for key, a in res.items():
+        for centre, b, c, d, only in CHIRAL_CENTRES:
+            if (only is None and a['name'] == 'GLY') or (only is not None and a['name'] != only):
+                continue
+            if all(x in a for x in (centre, b, c, d)) and dihedral(a[centre], a[b], a[c], a[d]) < 0.0:
+                out.append('%s%s:%s' % (a['name'], key[1], centre))
+    return out
+
+
+def write_mirrored(template, path, every=4):
+    """The template with the side chain of every `every`-th non-glycine
+    residue mirrored through the plane of its N, CA and C."""
+    lines = open(template).read().splitlines()
+    res, order = {}, []
+    for k, line in enumerate(lines):
+        if line.startswith('ATOM  '):
+            key = line[21:27]
+            if key not in res:
+                res[key] = {}
+                order.append(key)
+            res[key][line[12:16].strip()] = k
+    pick = [key for key in order if lines[res[key]['CA']][17:20] != 'GLY'][::every]
+    for key in pick:
+        atoms = res[key]
+        xyz = {n: [float(lines[k][30 + 8 * i:38 + 8 * i]) for i in range(3)] for n, k in atoms.items()}
+        n, ca, c = xyz['N'], xyz['CA'], xyz['C']
+        u = [n[i] - ca[i] for i in range(3)]
+        v = [c[i] - ca[i] for i in range(3)]
+        w = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+        ln = math.sqrt(sum(x * x for x in w))
+        w = [x / ln for x in w]
+        for name, k in atoms.items():
+            if name in ('N', 'CA', 'C', 'O', 'OXT'):
+                continue
+            p = xyz[name]
+            d = sum((p[i] - ca[i]) * w[i] for i in range(3))
+            q = [p[i] - 2.0 * d * w[i] for i in range(3)]
+            lines[k] = lines[k][:30] + ''.join('%8.3f' % x for x in q) + lines[k][54:]
+    with open(path, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    return len(pick)
+
+
+def check_chirality(start, model, mirrored):
+    before, after = inverted_centres(atoms(start)), inverted_centres(atoms(model))
+    # Every mirrored residue starts inverted at CA (Ile and Thr also at CB).
+    if len([x for x in before if x.endswith(':CA')]) != mirrored:
+        return 'chirality: %d residues inverted at the start, %d mirrored' % (len(before), mirrored)
+    print('chirality: %d centres inverted at the start, %d in the model' % (len(before), len(after)))
+    if after:
+        return 'chirality: centres still inverted after optimisation: ' + ' '.join(after)
+    return None
+
+
 def main():
     prog, libs, script_dir, data, work = sys.argv[1:6]
     lib = os.path.dirname(os.path.abspath(libs))
     shutil.rmtree(work, ignore_errors=True)
     failures = []
-    for name in ('roundtrip', 'self', 'family'):
+    os.makedirs(os.path.join(work, 'chirality'))
+    mirrored = write_mirrored(os.path.join(data, 'd1crj_cut.pdb'), os.path.join(work, 'chirality', 'd1crj_inv.pdb'))
+    for name in ('roundtrip', 'self', 'family', 'chirality'):
         run(prog, libs, script_dir, os.path.join(work, name), name, data)
     for chain, written in (('d1crj_cut', 'd1crj_out'), ('4cup_A', '4cup_out')):
         failures.append(check_roundtrip(os.path.join(data, chain + '.pdb'),
@@ -204,6 +287,8 @@ def main():
     failures.append(check_family(os.path.join(work, 'family', 'target.pdb'), read_topology(os.path.join(lib, 'top.lib')),
                                  read_bond_lengths(os.path.join(lib, 'par.lib')),
                                  template_types(os.path.join(script_dir, 'model_cyt.ali'))))
+    failures.append(check_chirality(os.path.join(work, 'chirality', 'chiral.ini.pdb'),
+                                    os.path.join(work, 'chirality', 'chiral.pdb'), mirrored))
     failures = [f for f in failures if f]
     for f in failures:
         print('FAIL: ' + f)

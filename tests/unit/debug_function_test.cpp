@@ -1,6 +1,8 @@
 // The derivative check: on the first residues of a real structure with
 // restraints of every form and feature type and the soft-sphere,
-// Lennard-Jones and Coulomb terms on, it finds no disagreement; with zero
+// Lennard-Jones and Coulomb terms on, it finds no disagreement, and with
+// bonds it checks the pair list the optimiser uses, and a dihedral spline
+// is smooth at 180 degrees; with zero
 // tolerances it reports, restraint by restraint when asked, and leaves the
 // model, the selection and the settings as they were; restraint atoms
 // outside the real atoms are reported, and only those outside the model
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "commands/debug_function_module.h"
 #include "objective_state.h"
 #include "commands/read_restraints_module.h"
+#include "commands/spline_restraints_module.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/mkilst_common.h"
 #include "definitions/model_common.h"
@@ -191,6 +196,80 @@ TEST_F(DerivativeCheck, FindsNoDisagreementOnARealPeptide) {
     if (l.find("W> Analytic") != std::string::npos) ADD_FAILURE() << l;
   EXPECT_EQ(count.count(621), 1u);
   EXPECT_EQ(count.count(617), 1u);
+}
+
+TEST_F(DerivativeCheck, ChecksTheFunctionTheOptimiserMinimises) {
+  // Covalent bonds from the geometry and room for more atoms than the model
+  // has: the excluded pairs are hashed with the capacity as multiplier, and
+  // the check's own pair update must look them up the same way, or bonded
+  // pairs enter its soft-sphere and Lennard-Jones lists.
+  std::vector<std::pair<int, int>> bonds;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (int j = i + 1; j <= M::NATM; ++j) {
+      const float dx = M::X(i) - M::X(j), dy = M::Y(i) - M::Y(j), dz = M::Z(i) - M::Z(j);
+      if (dx * dx + dy * dy + dz * dz < 1.9f * 1.9f) bonds.emplace_back(i, j);
+    }
+  ASSERT_GT(bonds.size(), 30u);
+  DA::MAXATM = M::NATM + 37;
+  MKILST_COMMON::IATB.resize2(1, 2, 1, static_cast<int>(bonds.size()), false);
+  for (std::size_t b = 0; b < bonds.size(); ++b) {
+    MKILST_COMMON::IATB(1, static_cast<int>(b) + 1) = bonds[b].first;
+    MKILST_COMMON::IATB(2, static_cast<int>(b) + 1) = bonds[b].second;
+  }
+  MKILST_COMMON::NBND = static_cast<int>(bonds.size());
+  store({{3, 0, 1, 1, {1, 5}, {3.5f, 0.3f}}});
+  s.dynamic_pairs = s.sphere = s.lennard = true;
+  const auto pair_list = [] {
+    std::set<std::pair<int, int>> pairs;
+    for (int p = 1; p <= RC::NPAIRS; ++p)
+      pairs.emplace(std::min(RC::IAPAIRS(1, p), RC::IAPAIRS(2, p)), std::max(RC::IAPAIRS(1, p), RC::IAPAIRS(2, p)));
+    return pairs;
+  };
+
+  velk_test::CaptureUnit6 log;
+  DF::DEBUG_FUNCTION(0.03f, 0.02f, 0.1f, false, s);
+  const auto count = messages(log.lines());
+  EXPECT_EQ(count.count(618) + count.count(619) + count.count(620), 0u);
+  const auto checked = pair_list();
+  ASSERT_FALSE(checked.empty());
+  for (const auto& b : bonds) EXPECT_FALSE(checked.count(b)) << b.first << "-" << b.second;
+
+  // The list the optimiser's evaluations build from the same start.
+  OF::PREPPDF(s);
+  OF::OBJFUNC(true, false, s);
+  EXPECT_EQ(pair_list(), checked);
+  MKILST_COMMON::NBND = 0;
+}
+
+TEST_F(DerivativeCheck, FindsNoDisagreementOnADihedralSplineAt180Degrees) {
+  // Atoms 1-4 in a dihedral at and next to 180 degrees, the only moving
+  // atoms; a rotamer density on it turned into a spline on the default grid.
+  // The numerical derivative steps across 180 degrees, where a spline that
+  // is not periodic has a step in value and slope.  (Exactly at 180 degrees
+  // the single-precision arccos of the dihedral limits the numerical
+  // derivative to about 0.02; a step gives differences far above.)
+  for (const float degrees : {180.0f, 179.9f, -179.9f}) {
+    SCOPED_TRACE(degrees);
+    const float phi = degrees * 3.1415927f / 180.0f, r = 1.43f;
+    const float xyz[4][3] = {{0.0f, r, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f},
+                             {1.5f, r * std::cos(phi), r * std::sin(phi)}};
+    for (int i = 1; i <= 4; ++i) {
+      M::X(i) = xyz[i - 1][0];
+      M::Y(i) = xyz[i - 1][1];
+      M::Z(i) = xyz[i - 1][2];
+    }
+    M::NATMS(1) = M::NATMSP = 4;
+    velk_test::clear_restraint_state(1);
+    store({{4, 2, 3, 9, {1, 2, 3, 4}, {0.7f, 0.3f, 2.9f, -1.1f, 0.35f, 0.4f}}});
+    ASSERT_TRUE(SPLINE_RESTRAINTS_MODULE::SPLINELAST(RC::NCSR, OF::nonbonded_settings(s), 4.0f, 5, 400, 0.5f));
+    s.schedule_step = 1;
+    velk_test::CaptureUnit6 log;
+    DF::DEBUG_FUNCTION(0.03f, 0.02f, 1.0f, false, s);
+    const auto lines = log.lines();
+    for (const std::string& l : lines)
+      if (l.find("W> Analytic") != std::string::npos) ADD_FAILURE() << l;
+    EXPECT_EQ(messages(lines).count(617), 1u);
+  }
 }
 
 TEST_F(DerivativeCheck, ZeroTolerancesReportRestraintByRestraintAndRestoreTheState) {

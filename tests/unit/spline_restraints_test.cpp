@@ -1,5 +1,6 @@
 // Tests of the cubic-spline restraints: the grid a restraint gets (range,
-// point count, minimum, capacity, spacing), the spline through it, the
+// point count, minimum, capacity, spacing), the spline through it (periodic
+// for a dihedral, also when completed after reading), the
 // in-place conversion of the last restraint, and the command's selection
 // bookkeeping and plot files.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "commands/make_restraints_module.h"
+#include "commands/read_restraints_module.h"
 #include "commands/spline_restraints_module.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/model_common.h"
@@ -117,6 +119,105 @@ TEST_F(Splines, GridOfARestraint) {
                                       R::ITCSR(6, i), kNB[0], kNB[1], kNB[2], kNB[3], kNB[4], kNB[5], kNB[6]));
     EXPECT_EQ(p[static_cast<std::size_t>(6 + n)], 0.0f);
     EXPECT_EQ(p[static_cast<std::size_t>(5 + 2 * n)], 0.0f);
+  }
+}
+
+// A dihedral's spline is periodic over one turn: its value, slope and
+// curvature agree at -pi and pi, where the trans rotamer sits; a natural
+// spline on a grid past pi would meet its other end with a jump.
+TEST_F(Splines, ADihedralGetsAPeriodicSplineOverOneTurn) {
+  const float pi = 3.1415927f;
+  struct Case {
+    const char* what;
+    int form, nmod;
+    std::vector<float> prm;
+    float h;
+    int min_points, n;
+  };
+  const Case cases[] = {
+      {"one Gaussian on trans", 4, 1, {1.0f, 3.05f, 0.35f}, 0.2f, 5, 32},
+      {"two Gaussians, the spacing rounded to fit the turn", 4, 2, {0.6f, 0.4f, -1.1f, 2.9f, 0.3f, 0.5f}, 0.25f, 5,
+       26},
+      {"a threefold cosine with the minimum count deciding", 7, 3, {0.3f, 1.5f}, 1.0f, 25, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int i = add(c.form, c.nmod, 3, 1, c.prm);
+    std::vector<float> p(400);
+    int n = 0;
+    float xmin = 0, xmax = 0;
+    ASSERT_TRUE(S::CRSPLINE(i, p, n, xmin, xmax, kNB, 4.0f, c.min_points, c.h));
+    EXPECT_EQ(n, c.n);
+    EXPECT_EQ(xmin, -pi);
+    EXPECT_EQ(xmax, pi);
+    EXPECT_NEAR(p[3] * static_cast<float>(n - 1), 2.0f * pi, 1e-5f);
+    const std::span<const float> y(p.data() + 6, static_cast<std::size_t>(n));
+    const std::span<const float> y2(p.data() + 6 + n, static_cast<std::size_t>(n));
+    EXPECT_EQ(y[0], y[static_cast<std::size_t>(n - 1)]);
+    EXPECT_FLOAT_EQ(y2[0], y2[static_cast<std::size_t>(n - 1)]);
+    EXPECT_NEAR(p[4], p[5], 1e-4f * (1.0f + std::fabs(p[4])));
+    // Value and slope just either side of 180 degrees agree, and the spline
+    // follows the term between grid points.
+    auto value = [&](float x) { return E_SPLINE_MODULE::SPLINT<float>(y, y2, n, x, xmin, xmax, p[3], p[4], p[5]); };
+    auto slope = [&](float x) { return E_SPLINE_MODULE::DSPLINT<float>(y, y2, n, x, xmin, xmax, p[3], p[4], p[5]); };
+    const float e = 1e-3f;
+    EXPECT_NEAR(value(pi - e), value(-pi + e), 2.0f * e * (1.0f + std::fabs(slope(pi - e))));
+    EXPECT_NEAR(slope(pi - e), slope(-pi + e), 0.02f * (1.0f + std::fabs(slope(pi - e))));
+    for (float x = -pi + 0.5f * p[3]; x < pi; x += 7.0f * p[3]) {
+      const float v[1] = {x};
+      const float exact = OF::FEATPDF(1.0f, v, 1, c.form, c.nmod, 3, params(i), R::ITCSR(6, i), kNB[0], kNB[1],
+                                      kNB[2], kNB[3], kNB[4], kNB[5], kNB[6]);
+      EXPECT_NEAR(value(x), exact, 0.05f * (1.0f + std::fabs(exact))) << x;
+    }
+  }
+  // The periodic spline of one period of a sine has the sine's curvature.
+  const int n = 41;
+  const float h = 2.0f * pi / static_cast<float>(n - 1);
+  std::vector<float> y(n), y2(n);
+  for (int k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] = std::sin(-pi + static_cast<float>(k) * h);
+  y[n - 1] = y[0];
+  S::MKSPLINE_PERIODIC(h, y, n, y2);
+  for (int k = 0; k < n; ++k) EXPECT_NEAR(y2[static_cast<std::size_t>(k)], -y[static_cast<std::size_t>(k)], 5e-3f) << k;
+}
+
+// Splines read from a file are completed the same way: periodic for a
+// dihedral over one turn, natural otherwise.
+TEST_F(Splines, CompletionOfAReadSplineIsPeriodicOnlyForADihedralTurn) {
+  const float pi = 3.1415927f;
+  const int n = 13;
+  const float h = 2.0f * pi / 12.0f;
+  struct Case {
+    const char* what;
+    int feat;
+    float xmin, xmax;
+    bool periodic;
+  };
+  const Case cases[] = {
+      {"dihedral over one turn", 3, -pi, pi, true},
+      {"dihedral grid past pi", 3, -pi, -pi + 13.0f * h, false},
+      {"a distance on the same grid", 1, -pi, pi, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> p(6 + 2 * n, -1.0f);
+    p[0] = 1.0f;
+    p[1] = c.xmin;
+    p[2] = c.xmax;
+    p[3] = (c.xmax - c.xmin) / static_cast<float>(n - 1);
+    for (int k = 0; k < n; ++k) p[static_cast<std::size_t>(6 + k)] = std::cos(c.xmin + static_cast<float>(k) * p[3]);
+    p[static_cast<std::size_t>(5 + n)] = p[6] + 1e-5f;  // as a file rounds it
+    int nprm = 6 + n, npar = 6 + n;
+    READ_RESTRAINTS_MODULE::TOSPL(p, 6 + 2 * n, 10, nprm, n, npar, c.feat);
+    EXPECT_EQ(npar, 6 + 2 * n);
+    const float first = p[static_cast<std::size_t>(6 + n)], last = p[static_cast<std::size_t>(5 + 2 * n)];
+    if (c.periodic) {
+      EXPECT_NEAR(first, 1.0f, 0.03f);  // cos'' = -cos, 1 at -pi
+      EXPECT_FLOAT_EQ(first, last);
+      EXPECT_NEAR(p[4], p[5], 1e-4f);
+    } else {
+      EXPECT_EQ(first, 0.0f);
+      EXPECT_EQ(last, 0.0f);
+    }
   }
 }
 
