@@ -61,6 +61,15 @@ void GENERATE_TOPOLOGY(int structure_unit, int log_unit, const Keywords& kw) {
     IO_ROUTINES::WRTMSG(593, "gener", {.S1 = velk::trimmed(kw.target)});
     return;
   }
+  // A letter of no residue type would give a residue without atoms: the
+  // job would go on to write a model that is not the target.
+  for (int r = 1; r <= AL::NRESN(e); ++r) {
+    if (AL::IRESTYPN(r, e) >= 1) continue;
+    const int p = r <= AL::INVALN.extent(1) ? AL::INVALN(r, e) : 0;
+    const std::string code = p >= 1 && p <= AL::CALN.extent(1) ? AL::CALN(p, e) : std::string(" ");
+    IO_ROUTINES::WRTMSG(702, "gener", {.I1 = e, .I2 = r, .I3 = p, .S1 = code});
+    return;
+  }
   // 3. Templates, when the target has block residues.
   std::vector<int> templates;
   bool block = false;

@@ -1,6 +1,7 @@
 // One run of velk7v7: start-up (timers, libraries file, message library,
 // variable store, command line, log, top.ini, banner, data libraries), the
 // main loop over the compiled script, and the closing lines of the log.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -171,6 +172,12 @@ int MAIN__(int argc, char** argv) {
 
   // Step 8: exactly one argument.
   if (argc != 2) USAGE();
+  // An option word ("--help", "-v") names no script: answering it with a log
+  // named after it and a normal end would hide the mistake.
+  if (argv[1][0] == '-' && argv[1][1] != '\0') {
+    std::fputs("usage: velk7v7 script[.top]   (or - to read the script from standard input)\n", stderr);
+    EXIT_WITH_STATUS(2);
+  }
 
   // Steps 9 to 11: script, job name and log.
   velk::assign_field(COMMFILE, argv[1]);

@@ -890,7 +890,8 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
     DA::MAXRES = rr;
     AMAXRES(0, DA::MAXRES, DA::MAXSEQ, RESIDUES_CONSTANTS::MDIHTYP, ALIGNMENT_CONSTANTS::MPROF,
             RESIDUES_CONSTANTS::MNEIGH);
-    DA::MAXIMP = MAXRES2MAXIMP(DA::MAXRES);
+    // Impropers already listed are kept when MAXRES shrinks.
+    DA::MAXIMP = std::max(MAXRES2MAXIMP(DA::MAXRES), MKILST_COMMON::NIMP);
     AMAXIMP(0, DA::MAXIMP, MKILST_COMMON::IATI);
   }
 
@@ -907,16 +908,17 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
   DA::NBUCKETS = clamp_size(8LL * DA::MAXATM);
   ANBUCKETS(0, DA::NBUCKETS, MOST_CONSTANTS::MAXBCK, HASH_COMMON::IENTRY, HASH_COMMON::JENTRY, HASH_COMMON::NENTRIES,
             HASH_COMMON::MIJENTRY);
-  DA::MAXDIH = MAXATM2MAXDIH(DA::MAXATM);
+  // A list that has grown on its own (ROOM_FOR_TOPOLOGY) is never cut.
+  DA::MAXDIH = std::max(MAXATM2MAXDIH(DA::MAXATM), DA::MAXDIH);
   AMAXDIH(0, DA::MAXDIH, MKILST_COMMON::IATD);
-  DA::MAXLIC = MAXATM2MAXLIC(DA::MAXATM);
+  DA::MAXLIC = std::max(MAXATM2MAXLIC(DA::MAXATM), DA::MAXLIC);
   {
     using namespace INTCR_COMMON;
     AMAXLIC(0, DA::MAXLIC, IAR, JAR, KAR, LAR, B1IC, B2IC, T1IC, T2IC, PIC, TAR);
   }
-  DA::MAXANG = MAXATM2MAXANG(DA::MAXATM);
+  DA::MAXANG = std::max(MAXATM2MAXANG(DA::MAXATM), DA::MAXANG);
   AMAXANG(0, DA::MAXANG, MKILST_COMMON::IATA);
-  DA::MAXBND = MAXATM2MAXBND(DA::MAXATM);
+  DA::MAXBND = std::max(MAXATM2MAXBND(DA::MAXATM), DA::MAXBND);
   AMAXBND(0, DA::MAXBND, MKILST_COMMON::IATB);
   if (report > 0) MEM_ALLOCATED(report, "amaxbnd");
 }
@@ -1068,6 +1070,60 @@ void UPDATE_MAXSEQ(int report, int entries_needed) {
 }
 
 void UPDATE_MPAIRS(int report, int pairs_needed) { UPDATE_MPAIRS(report, pairs_needed, pair_shell_keywords()); }
+
+// ---------------------------------------------------------------------------
+// Room for a model that grows while a command runs.
+// ---------------------------------------------------------------------------
+
+namespace {
+// The grown size of a limit that must hold `needed`.
+int grown(int limit, int needed) { return clamp_size(std::max(2LL * limit, static_cast<long long>(needed))); }
+}  // namespace
+
+void ROOM_FOR_RESIDUES(int report, int residues) {
+  if (residues <= DA::MAXRES) return;
+  // MAXRES takes part as residues needed, so no other limit of the
+  // command's sizing is lowered.
+  UPDATE_MAXRES_MAXATM(report, grown(DA::MAXRES, residues), 0, 1.0f);
+}
+
+void ROOM_FOR_ATOMS(int report, int atoms) {
+  if (atoms <= DA::MAXATM) return;
+  UPDATE_MAXRES_MAXATM(report, DA::MAXRES, grown(DA::MAXATM, atoms), 1.0f);
+}
+
+void ROOM_FOR_TOPOLOGY(int report, TOPOLOGY_LIST list, int entries) {
+  namespace K = MKILST_COMMON;
+  switch (list) {
+    case TOPOLOGY_LIST::BONDS:
+      if (entries <= DA::MAXBND) return;
+      DA::MAXBND = grown(DA::MAXBND, entries);
+      AMAXBND(report, DA::MAXBND, K::IATB);
+      return;
+    case TOPOLOGY_LIST::ANGLES:
+      if (entries <= DA::MAXANG) return;
+      DA::MAXANG = grown(DA::MAXANG, entries);
+      AMAXANG(report, DA::MAXANG, K::IATA);
+      return;
+    case TOPOLOGY_LIST::DIHEDRALS:
+      if (entries <= DA::MAXDIH) return;
+      DA::MAXDIH = grown(DA::MAXDIH, entries);
+      AMAXDIH(report, DA::MAXDIH, K::IATD);
+      return;
+    case TOPOLOGY_LIST::IMPROPERS:
+      if (entries <= DA::MAXIMP) return;
+      DA::MAXIMP = grown(DA::MAXIMP, entries);
+      AMAXIMP(report, DA::MAXIMP, K::IATI);
+      return;
+    case TOPOLOGY_LIST::INTERNAL_COORDINATES: {
+      if (entries <= DA::MAXLIC) return;
+      DA::MAXLIC = grown(DA::MAXLIC, entries);
+      using namespace INTCR_COMMON;
+      AMAXLIC(report, DA::MAXLIC, IAR, JAR, KAR, LAR, B1IC, B2IC, T1IC, T2IC, PIC, TAR);
+      return;
+    }
+  }
+}
 
 }  // namespace ALLOC_ROUTINES
 

@@ -248,6 +248,17 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
 void UPDATE_MAXSEQ(int report, int entries_needed);
 void UPDATE_MPAIRS(int report, int pairs_needed);
 
+// Room for what a command adds to the model as it goes (topology generation,
+// patches, added segments, atoms taken from templates): each call makes sure
+// the limit holds the given total.  A limit that is too small grows to at
+// least twice its value, so adding one atom or feature at a time costs
+// amortised constant time; nothing shrinks, and what is stored is kept.
+// MAXATM grows through UPDATE_MAXRES_MAXATM, with the lists that follow it.
+enum class TOPOLOGY_LIST { BONDS, ANGLES, DIHEDRALS, IMPROPERS, INTERNAL_COORDINATES };
+void ROOM_FOR_RESIDUES(int report, int residues);
+void ROOM_FOR_ATOMS(int report, int atoms);
+void ROOM_FOR_TOPOLOGY(int report, TOPOLOGY_LIST list, int entries);
+
 // ---------------------------------------------------------------------------
 // Memory allocation report.
 // ---------------------------------------------------------------------------

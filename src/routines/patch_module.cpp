@@ -85,6 +85,7 @@ void clear_new_atom(int i) {
 
 // Appends one atom; false (after message 223) when there is no room.
 bool append_atom(std::string_view tag) {
+  ALLOC_ROUTINES::ROOM_FOR_ATOMS(0, M::NATM + 1);
   if (M::NATM + 1 > atom_room()) {
     IO_ROUTINES::WRTMSG(223, tag, {.I1 = M::NATM + 1, .I2 = DA::MAXATM, .S1 = "MAXATM"});
     return false;
@@ -138,6 +139,7 @@ void MKTOP(bool append, std::span<const int> templates, int target, int n, std::
     return;
   }
   n = std::min(n, static_cast<int>(names.size()));
+  ALLOC_ROUTINES::ROOM_FOR_RESIDUES(0, M::NRES + n);
   if (M::NRES + n > residue_room()) {
     IO_ROUTINES::WRTMSG(223, "mktop", {.I1 = M::NRES + n, .I2 = DA::MAXRES, .S1 = "MAXRES"});
     return;
@@ -197,6 +199,7 @@ void ADDATMS(std::span<const int> list, int m, int t, bool lookup, int radii_set
 void ADDATMS2(int r, std::span<const int> templates, int target, int radii_set) {
   using namespace ALIGN_COMMON;
   using namespace MDT_DAT_COMMON;
+  ALLOC_ROUTINES::ROOM_FOR_ATOMS(0, M::NATM + 1);
   if (M::NATM + 1 > atom_room()) {
     IO_ROUTINES::WRTMSG(223, "addatms2", {.I1 = M::NATM + 1, .I2 = DA::MAXATM, .S1 = "MAXATM"});
     return;
@@ -235,10 +238,10 @@ void MKILST(bool append) {
   if (!append) K::NBND = K::NIMP = K::NDIH = K::NANG = 0;
   if (M::NSEGM < 1) return;
   const int r1 = M::IRESS1(M::NSEGM), r2 = M::IRESS2(M::NSEGM);
-  GETFSN(T::BNDRT, 2, T::NBNDRT, {K::NBND, K::IATB, DA::MAXBND, "MAXBND"}, r1, r2);
-  GETFSN(T::IMPRT, 4, T::NIMPRT, {K::NIMP, K::IATI, DA::MAXIMP, "MAXIMP"}, r1, r2);
-  GETFSN(T::ANGRT, 3, T::NANGRT, {K::NANG, K::IATA, DA::MAXANG, "MAXANG"}, r1, r2);
-  GETFSN(T::DIHRT, 4, T::NDIHRT, {K::NDIH, K::IATD, DA::MAXDIH, "MAXDIH"}, r1, r2);
+  GETFSN(T::BNDRT, 2, T::NBNDRT, {K::NBND, K::IATB, DA::MAXBND, "MAXBND", ALLOC_ROUTINES::TOPOLOGY_LIST::BONDS}, r1, r2);
+  GETFSN(T::IMPRT, 4, T::NIMPRT, {K::NIMP, K::IATI, DA::MAXIMP, "MAXIMP", ALLOC_ROUTINES::TOPOLOGY_LIST::IMPROPERS}, r1, r2);
+  GETFSN(T::ANGRT, 3, T::NANGRT, {K::NANG, K::IATA, DA::MAXANG, "MAXANG", ALLOC_ROUTINES::TOPOLOGY_LIST::ANGLES}, r1, r2);
+  GETFSN(T::DIHRT, 4, T::NDIHRT, {K::NDIH, K::IATD, DA::MAXDIH, "MAXDIH", ALLOC_ROUTINES::TOPOLOGY_LIST::DIHEDRALS}, r1, r2);
   write_summary(6, "mkilst______> segment topology constructed from sequence and RTF:");
 }
 
@@ -267,6 +270,7 @@ void GETF(std::span<const std::string> refs, std::span<const int> residues, int 
   const int nat = static_cast<int>(refs.size());
   for (const auto& ref : refs)
     if (velk::trimmed(ref) == "UNDF") return;
+  ALLOC_ROUTINES::ROOM_FOR_TOPOLOGY(0, list.kind, list.count + 1);
   const int room = std::min(list.limit, list.atoms.extent(2));
   if (list.count + 1 > room) {
     IO_ROUTINES::WRTMSG(223, "getf", {.I1 = list.count + 1, .I2 = list.limit, .S1 = list.limit_name});
@@ -345,14 +349,14 @@ bool UNQANG(int a, int b, int c) {
 
 void MKANGS() {
   K::NANG = 0;
-  const int room = std::min(DA::MAXANG, K::IATA.extent(2));
   for (int i = 1; i <= M::NATM; ++i)
     for (int p = 1; p <= K::NATC(i); ++p) {
       const int j = K::IATC(p, i);
       for (int q = 1; q <= K::NATC(j); ++q) {
         const int l = K::IATC(q, j);
         if (!UNQANG(i, j, l)) continue;
-        if (K::NANG + 1 > room) {
+        ALLOC_ROUTINES::ROOM_FOR_TOPOLOGY(0, ALLOC_ROUTINES::TOPOLOGY_LIST::ANGLES, K::NANG + 1);
+        if (K::NANG + 1 > std::min(DA::MAXANG, K::IATA.extent(2))) {
           IO_ROUTINES::WRTMSG(223, "mkangs", {.I1 = K::NANG + 1, .I2 = DA::MAXANG, .S1 = "MAXANG"});
           return;
         }
@@ -366,7 +370,6 @@ void MKANGS() {
 
 void MKDIHS() {
   K::NDIH = 0;
-  const int room = std::min(DA::MAXDIH, K::IATD.extent(2));
   for (int b = 1; b <= K::NBND; ++b) {
     const int j = K::IATB(1, b), k = K::IATB(2, b);
     if (j < 1 || k < 1 || j > M::NATM || k > M::NATM) continue;
@@ -375,7 +378,8 @@ void MKDIHS() {
       for (int q = 1; q <= K::NATC(k); ++q) {
         const int l = K::IATC(q, k);
         if (i == k || l == j || i == l) continue;
-        if (K::NDIH + 1 > room) {
+        ALLOC_ROUTINES::ROOM_FOR_TOPOLOGY(0, ALLOC_ROUTINES::TOPOLOGY_LIST::DIHEDRALS, K::NDIH + 1);
+        if (K::NDIH + 1 > std::min(DA::MAXDIH, K::IATD.extent(2))) {
           IO_ROUTINES::WRTMSG(223, "mkdihs", {.I1 = K::NDIH + 1, .I2 = DA::MAXDIH, .S1 = "MAXDIH"});
           return;
         }
@@ -410,6 +414,7 @@ bool ACCIC(bool improper, int i, int j, int k, int l) {
 void ADDICS(std::span<const int> residues, int t, const ATOM_RESIDUE_ROUTINES::ResidueAtoms* index) {
   if (t < 1 || t > T::NICRT.extent()) return;
   const int n = std::min(T::NICRT(t), RESIDUES_CONSTANTS::MCNSRES);
+  ALLOC_ROUTINES::ROOM_FOR_TOPOLOGY(0, ALLOC_ROUTINES::TOPOLOGY_LIST::INTERNAL_COORDINATES, I::LENIC + n);
   const int room = std::min({DA::MAXLIC, I::IAR.extent(), I::B2IC.extent()});
   if (I::LENIC + n > room) {
     IO_ROUTINES::WRTMSG(223, "addics", {.I1 = I::LENIC + n, .I2 = DA::MAXLIC, .S1 = "MAXLIC"});
@@ -623,10 +628,10 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
   const int old_natm = M::NATM;
   ADDATMS(residues, m, t, true, radii_set);
   ADDICS(residues, t);
-  GETFS(residues, t, T::BNDRT, 2, T::NBNDRT(t), {K::NBND, K::IATB, DA::MAXBND, "MAXBND"});
-  GETFS(residues, t, T::ANGRT, 3, T::NANGRT(t), {K::NANG, K::IATA, DA::MAXANG, "MAXANG"});
-  GETFS(residues, t, T::DIHRT, 4, T::NDIHRT(t), {K::NDIH, K::IATD, DA::MAXDIH, "MAXDIH"});
-  GETFS(residues, t, T::IMPRT, 4, T::NIMPRT(t), {K::NIMP, K::IATI, DA::MAXIMP, "MAXIMP"});
+  GETFS(residues, t, T::BNDRT, 2, T::NBNDRT(t), {K::NBND, K::IATB, DA::MAXBND, "MAXBND", ALLOC_ROUTINES::TOPOLOGY_LIST::BONDS});
+  GETFS(residues, t, T::ANGRT, 3, T::NANGRT(t), {K::NANG, K::IATA, DA::MAXANG, "MAXANG", ALLOC_ROUTINES::TOPOLOGY_LIST::ANGLES});
+  GETFS(residues, t, T::DIHRT, 4, T::NDIHRT(t), {K::NDIH, K::IATD, DA::MAXDIH, "MAXDIH", ALLOC_ROUTINES::TOPOLOGY_LIST::DIHEDRALS});
+  GETFS(residues, t, T::IMPRT, 4, T::NIMPRT(t), {K::NIMP, K::IATI, DA::MAXIMP, "MAXIMP", ALLOC_ROUTINES::TOPOLOGY_LIST::IMPROPERS});
   // 7-10. Deletion and renumbering.
   std::vector<int> map;
   int new_natm = 0;

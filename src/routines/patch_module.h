@@ -8,8 +8,9 @@
 // The routines work on the shared model state (MODEL_COMMON, MKILST_COMMON,
 // INTCR_COMMON) and the libraries (TOPOL_COMMON, RADII_COMMON); the
 // arguments are what differs between callers.  The list limits are those of
-// DYNAMIC_ALLOCATION_COMMON: a full list reports message 223 and nothing is
-// written past it.
+// DYNAMIC_ALLOCATION_COMMON; they grow as atoms, residues and features are
+// added (ALLOC_ROUTINES::ROOM_FOR_ATOMS and the like), and only a limit that
+// cannot grow any further reports message 223, with nothing written past it.
 #pragma once
 
 #include <span>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "support/farray.h"
 
@@ -40,8 +42,9 @@ void MKILST(bool append);
 struct FeatureList {
   int& count;
   velk::FArray<int, 2>& atoms;
-  int limit;
+  const int& limit;
   std::string_view limit_name;
+  ALLOC_ROUTINES::TOPOLOGY_LIST kind;
 };
 // Library features of one kind (nat references each) of residues r1..r2.
 void GETFSN(const velk::FArray<std::string, 3>& lib, int nat, const velk::FArray<int, 1>& counts, FeatureList list,

@@ -547,3 +547,40 @@ TEST_F(GrowthRules, FirstAllocationReportsAfterTheSequenceDatabaseGroups) {
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3].substr(0, 47), "Dynamically allocated memory at         amaxchn");
 }
+
+// A model that grows while a command runs: each limit at least doubles and
+// keeps what it holds, and a later MAXATM growth never cuts a list that has
+// grown past its share of MAXATM.
+TEST_F(GrowthRulesFromStore, RoomGrowsListsAndAtomsWithoutLosingEntries) {
+  set_int(40, 1, 3);
+  UPDATE_MAXRES_MAXATM(0, 0, 0, 1.0f);
+  ASSERT_EQ(DA::MAXATM, 720);
+  ROOM_FOR_TOPOLOGY(0, TOPOLOGY_LIST::BONDS, DA::MAXBND + 1);
+  EXPECT_EQ(DA::MAXBND, 2 * 720);
+  EXPECT_EQ(MKILST_COMMON::IATB.ubound(2), 2 * 720);
+  ROOM_FOR_TOPOLOGY(0, TOPOLOGY_LIST::DIHEDRALS, 10 * DA::MAXDIH);
+  EXPECT_EQ(DA::MAXDIH, 10 * 3 * 720);
+  MKILST_COMMON::NBND = 1400;
+  MKILST_COMMON::IATB(1, 1400) = 7;
+  MKILST_COMMON::IATB(2, 1400) = 8;
+  // Atoms grow to twice the limit; the bond list, already larger than
+  // the new MAXATM, keeps its size and contents.
+  ROOM_FOR_ATOMS(0, DA::MAXATM + 1);
+  EXPECT_EQ(DA::MAXATM, 1440);
+  EXPECT_EQ(MODEL_COMMON::ATMNAM.ubound(), 1440);
+  EXPECT_EQ(DA::MAXBND, 1440);
+  EXPECT_EQ(DA::MAXDIH, 21600);
+  EXPECT_EQ(DA::MAXANG, 2880);
+  EXPECT_EQ(MKILST_COMMON::IATB(2, 1400), 8);
+  // A need beyond twice the limit is met exactly; residues too.
+  ROOM_FOR_ATOMS(0, 10000);
+  EXPECT_EQ(DA::MAXATM, 10000);
+  const int maxres = DA::MAXRES;
+  ROOM_FOR_RESIDUES(0, maxres + 1);
+  EXPECT_EQ(DA::MAXRES, 2 * maxres);
+  EXPECT_EQ(MODEL_COMMON::RESNAM.ubound(), 2 * maxres);
+  // A limit that holds the need is left alone.
+  ROOM_FOR_TOPOLOGY(0, TOPOLOGY_LIST::INTERNAL_COORDINATES, 5);
+  EXPECT_EQ(DA::MAXLIC, 4 * 10000);
+  MKILST_COMMON::NBND = 0;
+}
