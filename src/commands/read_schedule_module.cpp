@@ -10,6 +10,7 @@
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace READ_SCHEDULE_MODULE {
 
@@ -24,9 +25,13 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
     }
     if (!line.empty() && line[0] == '-') break;
   }
-  // Steps 2 to 5: one step per line up to the end or a "#" line.
+  // Steps 2 to 5: one step per line up to the end or a "#" line.  The
+  // steps are read into a copy first: a table that cannot be read (no step
+  // line, or a field that is not a number) leaves the schedule as it was.
   const int kept = NSCH;
-  NSCH = 0;
+  std::vector<float> scaln(SCALN.begin(), SCALN.end());
+  std::vector<int> nrangn(NRANGN.begin(), NRANGN.end()), imethn(IMETHN.begin(), IMETHN.end());
+  int nsch = 0;
   std::vector<float> v(LD + 3);
   bool full = false;
   while (next(line) == 0) {
@@ -35,34 +40,45 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
     // Every line is a step, a blank one too: it is short of every number
     // and so reported (222) with its factors at 1.0.
     if (full) continue;
-    if (NSCH + 1 > MAXSCH) {
-      IO_ROUTINES::WRTMSG(223, "rdsch_io", {.I1 = NSCH + 1, .I2 = MAXSCH, .S1 = "MAXSCH"});
+    if (nsch + 1 > MAXSCH) {
+      IO_ROUTINES::WRTMSG(223, "rdsch_io", {.I1 = nsch + 1, .I2 = MAXSCH, .S1 = "MAXSCH"});
       full = true;
       continue;
     }
-    ++NSCH;
+    ++nsch;
     int n = 0, ierr = 0;
     STRING_ROUTINES::STR_RN2(line, v, LD + 3, n, ierr);
-    const std::size_t k = static_cast<std::size_t>(NSCH - 1);
+    const std::size_t k = static_cast<std::size_t>(nsch - 1);
     // A line too short for a method or a span keeps conjugate gradients
-    // and a span that never cuts.
-    IMETHN[k] = n >= 2 ? static_cast<int>(std::lround(v[1])) : 1;
-    NRANGN[2 * k] = 0;
-    NRANGN[2 * k + 1] = n >= 3 ? static_cast<int>(std::lround(v[2])) : 9999;
+    // and a span that never cuts; a word that is not a number, or a method
+    // or span that is no integer, makes the step unreadable.
+    int method = 1, span = 9999;
+    if (ierr > 0 || (n >= 2 && !velk::nearest_int(v[1], method)) || (n >= 3 && !velk::nearest_int(v[2], span))) {
+      IO_ROUTINES::WRTMSG(788, "rdsch_io", {.I1 = nsch, .S1 = velk::trimmed(line)});
+      NSCH = kept;
+      return false;
+    }
+    imethn[k] = method;
+    nrangn[2 * k] = 0;
+    nrangn[2 * k + 1] = span;
     const int nf = std::max(n - 3, 0);
-    for (int g = 1; g <= nf; ++g) SCALN[k * LD + g - 1] = v[g + 2];
+    for (int g = 1; g <= nf; ++g) scaln[k * LD + g - 1] = v[g + 2];
     if (nf < NGROUP) {
-      IO_ROUTINES::WRTMSG(222, "rdsch", {.I1 = NSCH});
-      for (int g = nf + 1; g <= NGROUP; ++g) SCALN[k * LD + g - 1] = 1.0f;
+      IO_ROUTINES::WRTMSG(222, "rdsch", {.I1 = nsch});
+      for (int g = nf + 1; g <= NGROUP; ++g) scaln[k * LD + g - 1] = 1.0f;
     }
   }
   // A rule line without a step line is no schedule: every user of the
   // schedule reads step 1 or later, so the previous one stays.
-  if (NSCH == 0) {
+  if (nsch == 0) {
     IO_ROUTINES::WRTMSG(773, "rdsch_io");
     NSCH = kept;
     return false;
   }
+  NSCH = nsch;
+  std::copy(scaln.begin(), scaln.end(), SCALN.begin());
+  std::copy(nrangn.begin(), nrangn.end(), NRANGN.begin());
+  std::copy(imethn.begin(), imethn.end(), IMETHN.begin());
   return true;
 }
 

@@ -103,6 +103,19 @@ TEST_F(Schedules, ReaderErrors) {
   EXPECT_FLOAT_EQ(t.f(2, 2), 1.0f);
   EXPECT_FLOAT_EQ(t.f(3, 2), 1.0f);
 
+  // A step line that cannot be read (a word that is no number, a method or
+  // span no integer holds) is an error naming the step; the schedule as it
+  // was, not half replaced.
+  for (const std::string bad : {"1 1 4 x 1 1", "1 one 4 1 1 1", "1 1 3e9 1 1 1", "1 1.5e10 4 1 1 1"}) {
+    Schedule b;
+    const int before = lines_with("_788E>");
+    read(b, "-\n" + step(1, 3, 7, {0.2f, 0.2f, 0.2f}) + "\n" + bad + "\n", 3, {3, 3, 3});
+    EXPECT_EQ(lines_with("_788E>") - before, 1) << bad;
+    EXPECT_EQ(b.nsch, 7) << bad;
+    EXPECT_EQ(b.imethn[0], -5) << bad;
+    EXPECT_EQ(b.f(1, 1), -5.0f) << bad;
+  }
+
   // Exactly 50 steps read whole; 51 give message 223 and keep 50.
   for (int n : {50, 51}) {
     std::string text = "-\n";
