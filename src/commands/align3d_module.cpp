@@ -192,17 +192,20 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
   // the entries can make (all their residues unpaired): the atoms and
   // residues are counted first and the limits grown.
   int most_atoms = 0, all_residues = 0;
+  const GETDATA_ROUTINES::READING_SWITCHES reading = GETDATA_ROUTINES::reading_switches_of_state();
   for (int j = 1; j <= n; ++j) {
     // A sequence entry has no atom file to look for.
     if (!GETDATA_ROUTINES::IS_STRUCTURE_ENTRY(AL::PROTTYP(j))) continue;
     GETDATA_ROUTINES::ATMDEF(1, std::span<const std::string>(&files[static_cast<std::size_t>(j - 1)], 1), DIRS,
-                             std::span<std::string>(&AL::ATMFULL(j), 1));
+                             std::span<std::string>(&AL::ATMFULL(j), 1), 1);
     if (!IO_ROUTINES::FILEXS(velk::trimmed(AL::ATMFULL(j)))) continue;
     int natm = 0, nres = 0, ierr = 0, nsegm = 0;
     std::string header;
     std::vector<int> s1(MOST_CONSTANTS::MAXSEG), s2(MOST_CONSTANTS::MAXSEG);
     const std::size_t e2 = 2 * static_cast<std::size_t>(j - 1);
-    READ_MODEL_MODULE::RDPDB(IOUNIT, AL::ATMFULL(j), false, false, false, {}, {}, {}, 0, 0, natm, nres, {}, {}, {}, {},
+    // Counted with the reading switches the structures are read with below.
+    READ_MODEL_MODULE::RDPDB(IOUNIT, AL::ATMFULL(j), reading.water, reading.hetatm, reading.hydrogen, {}, {}, {}, 0, 0,
+                             natm, nres, {}, {}, {}, {},
                              {}, header, all(AL::RANGE).subspan(e2, 2), all(AL::ALNCHN).subspan(e2, 2), {}, {}, ierr,
                              s1, s2, MOST_CONSTANTS::MAXSEG, nsegm, true);
     most_atoms = std::max(most_atoms, natm);
@@ -212,7 +215,7 @@ void read_entries(int IOUNIT, int n, TYPES::STRVARS& atmcodes, std::string_view 
                                        2.0f);
   int naln = AL::NALN;
   GETDATA_ROUTINES::RDABRK(IOUNIT, noaln, DIRS, n, naln, all(MD::ACCEPTS), all(AL::PROTTYP), files, all(AL::ATMFULL),
-                           all(AL::RANGE), all(AL::ALNCHN), GETDATA_ROUTINES::entry_arrays_of_state());
+                           all(AL::RANGE), all(AL::ALNCHN), GETDATA_ROUTINES::entry_arrays_of_state(), reading);
   AL::NALN = naln;
   const std::size_t ma = static_cast<std::size_t>(MD::ATMNAMN.extent(1));
   const std::size_t mr = static_cast<std::size_t>(MD::IATMR1N.extent(1));

@@ -27,6 +27,9 @@ namespace {
 // date and time.
 std::string header_line() { return "EXPDTA    MODEL, VELKORAN Version  7v7 " + model_file::dattim(); }
 
+// The END record of the PDB writers, blank-padded to 80 columns.
+const std::string kEndRecord = "END" + std::string(77, ' ');
+
 // The three-letter tag of the atom and TER records of WRPDB.
 constexpr std::string_view kTag = "VLK";
 
@@ -77,14 +80,37 @@ void atom_record_head(std::string& rec, bool het, int i, std::string_view atm, s
   rec.append(velk::fmt_F(1.0, 6, 2));
 }
 
-// TER record of WRPDB2 and WRGRASP.
-std::string ter_record(int i, std::string_view res, std::string_view num, int seg, int counter) {
+// Columns 73-76 of WRPDB2's records: the segment identifier.
+std::string segment_id(int seg) { return velk::fmt_I(seg, 2) + "SG"; }
+
+// Columns 73-80 of an atom record: the segment identifier, the element
+// symbol right-justified in 77-78, and 79-80 (the charge) left blank, as the
+// PDB format defines them and other readers check them.
+void append_segment_and_element(std::string& rec, std::string_view seg_id, std::string_view atm,
+                                std::string_view res, bool het) {
+  rec.resize(72, ' ');
+  put(rec, seg_id, 4);
+  const std::string el = pdb_element(atm, res, het);
+  rec.append(2 - std::min<std::size_t>(el.size(), 2), ' ').append(el);
+}
+
+// True when columns 77-80 of a record are a PDB element symbol (one or two
+// letters, right-justified) followed by a charge ("2+", "1-") or blanks.
+bool element_and_charge(std::string_view c) {
+  auto letter = [](char ch) { return ch >= 'A' && ch <= 'Z'; };
+  const bool element = letter(c[1]) && (c[0] == ' ' || letter(c[0]));
+  const bool charge = (c[2] == ' ' && c[3] == ' ') || (c[2] >= '0' && c[2] <= '9' && (c[3] == '+' || c[3] == '-'));
+  return element && charge;
+}
+
+// TER record of WRPDB2 and WRGRASP: the segment identifier in 73-76.
+std::string ter_record(int i, std::string_view res, std::string_view num, int seg) {
   std::string rec = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
   put(rec, res, 3);
   rec.append("  ");
   put(rec, num, 5);
   rec.append(45, ' ');
-  rec.append(velk::fmt_I(seg, 2)).append("SG").append(velk::fmt_I(counter, 4));
+  rec.append(segment_id(seg));
   return rec;
 }
 
@@ -121,6 +147,27 @@ std::string pdb_atom_field(std::string_view name4) {
   return " " + velk::fit(a, 3);
 }
 
+std::string pdb_element(std::string_view name4, std::string_view resnam, bool het) {
+  std::string_view a = velk::trimmed(left_adj(name4));
+  while (!a.empty() && a[0] >= '0' && a[0] <= '9') a.remove_prefix(1);
+  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+  if (a.empty() || !((a[0] >= 'A' && a[0] <= 'Z') || (a[0] >= 'a' && a[0] <= 'z'))) return "";
+  if (het && a.size() >= 2 && std::all_of(a.begin() + 2, a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string two{upper(a[0]), upper(a[1])};
+    // Elements whose two letters start no carbon, nitrogen or hydrogen name
+    // of a ligand: the FE of a heme, ZN, BR1, CL2, the SE of MSE.
+    static constexpr std::string_view kAlways[] = {"FE", "ZN", "MG", "MN", "CU", "NI", "BR", "CL", "SE"};
+    // Elements whose letters also name atoms of ligands (NA of a heme is a
+    // nitrogen, CD and HG of a modified lysine a carbon and a hydrogen):
+    // only an ion residue named after its element.
+    static constexpr std::string_view kIons[] = {"CA", "NA", "CD", "HG", "CO", "LI", "AL", "SI", "CS", "SR", "BA"};
+    if (std::find(std::begin(kAlways), std::end(kAlways), two) != std::end(kAlways)) return two;
+    if (std::find(std::begin(kIons), std::end(kIons), two) != std::end(kIons) && velk::trimmed(left_adj(resnam)) == a)
+      return two;
+  }
+  return std::string(1, upper(a[0]));
+}
+
 float TOTCHRG(std::span<const float> CHARGE, int n) {
   float t = 0.0f;
   for (int i = 0; i < n && i < static_cast<int>(CHARGE.size()); ++i) t += CHARGE[i];
@@ -146,28 +193,26 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
 
   // Step 3: the listed atoms, a TER record after each segment end.
   const int n = list_count(INDATS, NATMS);
-  int seg = 1, counter = 1;
+  int seg = 1;
   std::string rec;
   rec.reserve(80);
   for (int k = 1; k <= n; ++k) {
     const int i = INDATS[k - 1], r = IRESATM[i - 1];
     const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
-    ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.append(velk::fmt_F(capped_b(BISO[i - 1]), 6, 2));
-    rec.append(6, ' ');
-    rec.append(velk::fmt_I(seg, 2)).append("SG").append(velk::fmt_I(counter, 4));
+    append_segment_and_element(rec, segment_id(seg), ATMNAM4[i - 1], RESNAM3[r - 1], het);
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
-      ++counter;
-      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
+      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg));
       ++seg;
     }
   }
 
-  // Step 4: END, close, report.
-  velk::units::write_line(IOUNIT, "END");
+  // Step 4: END (a record of 80 columns, as readers test its first six),
+  // close, report.
+  velk::units::write_line(IOUNIT, kEndRecord);
   velk::units::close(IOUNIT);
   IO_ROUTINES::WRTMSG(568, "wrpdb2", {.I1 = NRES, .I2 = NATM, .I3 = n});
 }
@@ -208,9 +253,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     const int i = INDATS[k - 1], r = IRESATM[i - 1];
     const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     const std::string_view atm = velk::trimmed(left_adj(ATMNAM4[i - 1]));
-    std::string_view type = atm.substr(0, std::min<std::size_t>(atm.size(), 1));
-    if (!atm.empty() && (atm[0] == '1' || atm[0] == '2' || atm[0] == '3'))
-      type = atm.size() > 1 ? atm.substr(1, 1) : std::string_view();
+    const std::string type = pdb_element(atm, RESNAM3[r - 1], het);
     const std::string& num = RESNUM[r - 1];
     const std::string chain = velk::ch(CHAIN[r - 1], 1) == ' ' ? std::string(".") : CHAIN[r - 1].substr(0, 1);
     row = het ? "HETATM" : "ATOM  ";
@@ -241,25 +284,23 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
            std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, bool NOTER) {
   if (!open_out(IOUNIT, FNAME)) return;
   velk::units::write_line(IOUNIT, header_line());
-  int counter = 1;
   std::string rec;
   for (int i = 1; i <= NATM; ++i) {
     const int r = IRESATM[i - 1];
     const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
-    ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
-    rec.append(velk::fmt_F(0.0, 6, 2)).append(6, ' ').append("1").append(kTag).append(velk::fmt_I(counter, 4));
+    rec.append(velk::fmt_F(0.0, 6, 2));
+    append_segment_and_element(rec, std::string("1") + std::string(kTag), ATMNAM4[i - 1], RESNAM3[r - 1], het);
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
-      ++counter;
       std::string ter = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
       put(ter, RESNAM3[r - 1], 3);
-      ter.append(51, ' ').append(kTag).append(velk::fmt_I(counter, 4));
+      ter.append(51, ' ').append("1").append(kTag);
       velk::units::write_line(IOUNIT, ter);
     }
   }
-  velk::units::write_line(IOUNIT, "END");
+  velk::units::write_line(IOUNIT, kEndRecord);
   velk::units::close(IOUNIT);
   IO_ROUTINES::WRTMSG(567, "wrpdb", {.I1 = NRES, .I2 = NATM});
 }
@@ -298,15 +339,27 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     if (!ok) {
       if (r6 == "ATOM  " || r6 == "HETATM")
         IO_ROUTINES::WRTMSG(864, "wrpdb3", {.I1 = lineno, .S1 = velk::trimmed(FIN), .S2 = velk::trimmed(line)});
-      velk::units::write_line(OUNIT, velk::trimmed(line));
+      // The record name keeps its six columns ("END   ", as readers test it).
+      std::string copy(velk::trimmed(line));
+      if (!copy.empty() && copy.size() < 6) copy.resize(6, ' ');
+      velk::units::write_line(OUNIT, copy);
       continue;
     }
     float x[1] = {static_cast<float>(v[0])}, y[1] = {static_cast<float>(v[1])}, z[1] = {static_cast<float>(v[2])};
     ALGEBRA_ROUTINES::TRNSF1(x, y, z, 1, M, T);
     std::string out = line.substr(0, 30);
     out.append(velk::fmt_F(x[0], 8, 3)).append(velk::fmt_F(y[0], 8, 3)).append(velk::fmt_F(z[0], 8, 3));
-    const int L = velk::len_trim(line);
-    if (L >= 55) out.append(line.substr(54, static_cast<std::size_t>(L - 54)));
+    out.append(line.substr(54, 18));
+    // Columns 73-76 are copied; 77-80 too when they hold an element symbol
+    // and a charge, else (a serial number of an older file) the element of
+    // the atom's name with a blank charge, so that the copy reads as PDB.
+    if (element_and_charge(std::string_view(line).substr(76, 4))) {
+      out.append(line.substr(72, 8));
+    } else {
+      append_segment_and_element(out, std::string_view(line).substr(72, 4), std::string_view(line).substr(12, 4),
+                                 std::string_view(line).substr(17, 3), r6 == "HETATM");
+    }
+    out.resize(static_cast<std::size_t>(velk::len_trim(out)));
     velk::units::write_line(OUNIT, out);
   }
 
@@ -379,20 +432,18 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   velk::units::write_line(IOUNIT, "GRASP PDB FILE");
   velk::units::write_line(IOUNIT, "FORMAT NUMBER= 1");
   velk::units::write_line(IOUNIT, header_line());
-  int seg = 1, counter = 1;
+  int seg = 1;
   std::string rec;
   for (int i = 1; i <= NATM; ++i) {
     const int r = IRESATM[i - 1];
     const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
-    ++counter;
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.resize(54);  // the radius and charge replace occupancy and B
     rec.append(velk::fmt_F(RADII[i - 1], 6, 2)).append(velk::fmt_F(CHARGE[i - 1], 7, 3));
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) {
-      ++counter;
-      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg, counter));
+      velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg));
       ++seg;
     }
   }

@@ -77,5 +77,11 @@ float TOTCHRG(std::span<const float> CHARGE, int n);
 
 // Columns 13-16 of a PDB-style atom record for a PDB atom name.
 std::string pdb_atom_field(std::string_view name4);
+// The element symbol of an atom of residue resnam (upper case, one or two
+// letters; blank when the name has no letter): the first letter of its name
+// after leading digits, or a two-letter element for a hetero atom named
+// after one (the FE of a heme, ZN, CL1; CA and NA only as ions of that
+// name), as columns 77-78 of a PDB record and type_symbol of mmCIF.
+std::string pdb_element(std::string_view name4, std::string_view resnam, bool het);
 
 }  // namespace WRITE_MODEL_MODULE

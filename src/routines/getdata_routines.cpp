@@ -16,10 +16,12 @@
 #include "definitions/most_constants.h"
 #include "definitions/radii_common.h"
 #include "definitions/sstruc_common.h"
+#include "definitions/top_common.h"
 #include "definitions/topol_common.h"
 #include "definitions/types.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/algebra_routines.h"
+#include "routines/alloc_routines.h"
 #include "routines/dihedral_routines.h"
 #include "routines/fit_routines.h"
 #include "routines/io_routines.h"
@@ -651,10 +653,18 @@ bool IS_STRUCTURE_ENTRY(std::string_view prottyp) {
   return STRING_ROUTINES::STRGIN(kStructureKinds, velk::trimmed(prottyp));
 }
 
+READING_SWITCHES reading_switches_of_state() {
+  const auto& dat = TOP_COMMON::VARS.LOGS.DAT;
+  auto value = [&](int i) {
+    return dat.allocated() && i >= dat.lbound() && i <= dat.ubound() && ALLOC_ROUTINES::GET1LOGVARS(dat(i), 1);
+  };
+  return READING_SWITCHES{.water = value(45), .hetatm = value(46), .hydrogen = value(47)};
+}
+
 void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
             std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
             std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
-            const ENTRY_ARRAYS& A) {
+            const ENTRY_ARRAYS& A, const READING_SWITCHES& S) {
   // 1. With the sequences taken from the structures the alignment restarts.
   if (LSEQ) NALN = 0;
 
@@ -663,9 +673,10 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
     ACCEPT[e - 1] = false;
     if (!IS_STRUCTURE_ENTRY(PROTTYP[e - 1])) continue;
 
-    // 3. The entry's atom file.
+    // 3. The entry's atom file; one found nowhere ends the run (217) before
+    // a model is built without its template.
     ATMDEF(1, ATMCODES.subspan(static_cast<std::size_t>(e - 1), 1), DIRS,
-           ATMFULL.subspan(static_cast<std::size_t>(e - 1), 1));
+           ATMFULL.subspan(static_cast<std::size_t>(e - 1), 1), 1);
 
     // 4. Already in memory from the same file, range and chains.
     if (!NOTMEM(KIND_COORDINATES, e, ATMFULL, RANGE, ALNCHN)) {
@@ -697,7 +708,7 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
     int nsegm = 0;
     std::string header;
     auto iresatm = column(A.IRESATMN, ma, e);
-    READ_MODEL_MODULE::RDPDB(IOUNIT, ATMFULL[e - 1], /*LWATER=*/false, /*LHETATM=*/false, /*LHYDROGEN=*/false,
+    READ_MODEL_MODULE::RDPDB(IOUNIT, ATMFULL[e - 1], S.water, S.hetatm, S.hydrogen,
                              column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e), ma, mr, natm, nres,
                              resnam3, column(A.RESNUMN, mr, e), atmnam4, column(A.IATMR1N, mr, e),
                              column(A.CHAINN, mr, e), header, RANGE.subspan(e2, 2), ALNCHN.subspan(e2, 2), iresatm,

@@ -156,13 +156,25 @@ void SETMEM(int kind, int entry, int set, std::span<const std::string> ATMFULL, 
 // The full names of the atom files of the first n entry codes, searched
 // along DIRS and then in the structure entry list (IO_ROUTINES::PDBNAM); a
 // code found nowhere gets "file-not-found" and message 217, which ends the
-// run with STOP 1.
+// run with STOP 1 (RDABRK passes 1: a job never goes on without a template).
 void ATMDEF(int n, std::span<const std::string> ATMCODES, std::string_view DIRS, std::span<std::string> ATMFULL,
             int STOP = 0);
 
 // True when an entry of this kind ("structure", "structureX", "structureN",
 // "structureM") has an atom file to read.
 bool IS_STRUCTURE_ENTRY(std::string_view prottyp);
+
+// The reading switches of template structures: water, HETATM records of
+// other residues and hydrogen atoms (WATER_IO, HETATM_IO, HYDROGEN_IO,
+// logical keywords 45, 46, 47), as the alignment reader honours them, so that
+// an alignment with a ligand "." or a water "w" matches its template.
+struct READING_SWITCHES {
+  bool water = false;
+  bool hetatm = false;
+  bool hydrogen = false;
+};
+// The switches' current values in the variable store (off when absent).
+READING_SWITCHES reading_switches_of_state();
 
 // Reads every structure entry that is not in memory.  ACCEPT(e) is true
 // exactly when the entry's structure is in memory afterwards; a structure
@@ -171,7 +183,7 @@ bool IS_STRUCTURE_ENTRY(std::string_view prottyp);
 void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, std::span<bool> ACCEPT,
             std::span<const std::string> PROTTYP, std::span<const std::string> ATMCODES,
             std::span<std::string> ATMFULL, std::span<const std::string> RANGE, std::span<const std::string> ALNCHN,
-            const ENTRY_ARRAYS& A);
+            const ENTRY_ARRAYS& A, const READING_SWITCHES& S = reading_switches_of_state());
 
 // One kind of derived data for every accepted entry that needs it.
 void MKADIH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string> ATMFULL,

@@ -1,7 +1,8 @@
 // Message writer and error bookkeeping, the date-and-time text, and the file
 // routines: environment-variable expansion, default names, directory
 // prefixes, the search along directory and extension lists, opening units
-// with checked status words, and unpacking of compressed (".Z") input.
+// with checked status words, and unpacking of compressed (".Z" or ".gz")
+// input.
 #include "routines/io_routines.h"
 
 #include <fcntl.h>
@@ -312,18 +313,31 @@ void EXPAND(std::string_view name, std::string& expanded) {
   expanded = s;
 }
 
+namespace {
+// Length of the packed suffix a name ends in: ".Z" (compress) or ".gz"
+// (gzip, as structure files are distributed); 0 for a plain name.
+int packed_suffix(const std::string& n, int l) {
+  for (std::string_view suffix : {".Z", ".gz"}) {
+    const int k = static_cast<int>(suffix.size());
+    if (l >= k && std::string_view(n).substr(static_cast<std::size_t>(l - k), static_cast<std::size_t>(k)) == suffix)
+      return k;
+  }
+  return 0;
+}
+}  // namespace
+
 void ZFNAM(std::string_view name, std::string& zname) {
   std::string n = velk::fit(name, LENF);
   int l = velk::len_trim(n);
-  if (l >= 2 && n.compare(static_cast<std::size_t>(l - 2), 2, ".Z") == 0) zname = n;
+  if (packed_suffix(n, l) > 0) zname = n;
   else zname = velk::fit(n.substr(0, static_cast<std::size_t>(l)) + ".Z", LENF);
 }
 
 void NOZFNAM(std::string_view name, std::string& plain) {
   std::string n = velk::fit(name, LENF);
   int l = velk::len_trim(n);
-  if (l >= 2 && n.compare(static_cast<std::size_t>(l - 2), 2, ".Z") == 0)
-    plain = velk::fit(n.substr(0, static_cast<std::size_t>(l - 2)), LENF);
+  if (const int k = packed_suffix(n, l); k > 0)
+    plain = velk::fit(n.substr(0, static_cast<std::size_t>(l - k)), LENF);
   else plain = n;
 }
 
@@ -333,9 +347,26 @@ bool FILEXS(std::string_view name) {
   return velk::units::exists(trim_str(e));
 }
 
-bool PREPFIL(std::string_view name, bool& compressed, std::string& plain) {
+namespace {
+// The packed form of a name that exists: the name itself when it ends in a
+// packed suffix, else the name with ".Z", else with ".gz"; the ".Z" name
+// when none exists.
+std::string existing_packed(std::string_view name) {
   std::string zname;
   ZFNAM(name, zname);
+  std::string e;
+  EXPAND(zname, e);
+  if (velk::units::exists(trim_str(e))) return zname;
+  const std::string n = velk::fit(name, LENF);
+  if (packed_suffix(n, velk::len_trim(n)) > 0) return zname;
+  const std::string gz = velk::fit(trim_str(n) + ".gz", LENF);
+  EXPAND(gz, e);
+  return velk::units::exists(trim_str(e)) ? gz : zname;
+}
+}  // namespace
+
+bool PREPFIL(std::string_view name, bool& compressed, std::string& plain) {
+  const std::string zname = existing_packed(name);
   NOZFNAM(name, plain);
   compressed = false;
   std::string eplain, ezname;
@@ -460,9 +491,8 @@ void OPENF4(int unit, std::string_view name, std::string_view status, std::strin
   }
   // The packed file exists but cannot be unpacked: reported as a missing file.
   std::string work = working_name(unit, plain, status, access, mode);
-  std::string zname, ezname;
-  ZFNAM(work, zname);
-  EXPAND(zname, ezname);
+  std::string ezname;
+  EXPAND(existing_packed(work), ezname);
   if (mode >= 1 && mode <= 3) WRTMSG(225, "openf5", {.stop = stop, .S1 = trim_str(ezname)});
   ios = OPEN_MISSING;
 }
@@ -478,21 +508,22 @@ std::string FULLFN(std::string_view dirs, std::string_view name, std::string_vie
                    bool& compressed, int fatal, int trace) {
   const std::string n = trim_str(velk::fit(left_adjusted(name), LENF));
   std::string candidate;
-  // Tests one candidate; packed tells whether it ends in the added ".Z".
+  // Tests one candidate; packed tells whether it ends in an added suffix.
   auto found = [&](const std::string& c, bool packed) {
     candidate = c;
     compressed = packed;
     if (trace == 1) WRTMSG(229, "fullfn", {.S1 = c});
     return FILEXS(c);
   };
+  // The packed forms of a candidate: ".Z", then ".gz".
+  auto found_packed = [&](const std::string& c) { return found(c + ".Z", true) || found(c + ".gz", true); };
   auto finish = [&]() {
     notfound = 0;
     return velk::fit(candidate, LENF);
   };
 
   // The name itself, packed, with the "pdb" prefix, and both.
-  if (found(n, false) || found(n + ".Z", true) || found("pdb" + n, false) || found("pdb" + n + ".Z", true))
-    return finish();
+  if (found(n, false) || found_packed(n) || found("pdb" + n, false) || found_packed("pdb" + n)) return finish();
 
   // Each directory in list order, each extension in list order.
   std::vector<std::string> dlist =
@@ -506,9 +537,7 @@ std::string FULLFN(std::string_view dirs, std::string_view name, std::string_vie
     const std::string q = d + "pdb" + n;
     for (const std::string& efield : elist) {
       const std::string e = trim_str(efield);
-      if (found(p + e, false) || found(p + e + ".Z", true) || found(q + e, false) ||
-          found(q + e + ".Z", true))
-        return finish();
+      if (found(p + e, false) || found_packed(p + e) || found(q + e, false) || found_packed(q + e)) return finish();
     }
   }
 

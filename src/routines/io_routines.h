@@ -73,7 +73,8 @@ void DATTIM(std::string& datetime);
 
 // The name with its environment-variable references replaced.
 void EXPAND(std::string_view name, std::string& expanded);
-// The name with and without the suffix ".Z".
+// The name with and without a packed suffix (".Z" or ".gz"); a plain name
+// gets ".Z".
 void ZFNAM(std::string_view name, std::string& zname);
 void NOZFNAM(std::string_view name, std::string& plain);
 // True when the file named by the expanded name exists.

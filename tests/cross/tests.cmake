@@ -58,3 +58,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/grevo_fit.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/build_profile.cmake)
 # sequence_search and seqfilter against Biopython, ssearch36 and cd-hit.
 include(${CMAKE_CURRENT_LIST_DIR}/sequence_search.cmake)
+
+# Model files of the example jobs against gemmi and Biopython's strict parser.
+include(${CMAKE_CURRENT_LIST_DIR}/example_models.cmake)

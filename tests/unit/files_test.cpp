@@ -90,6 +90,8 @@ TEST_F(Files, PackedAndPlainNames) {
       {".Z", ".Z", ""},
       {"Z", "Z.Z", "Z"},
       {"x.z", "x.z.Z", "x.z"},
+      {"x.pdb.gz", "x.pdb.gz", "x.pdb"},
+      {".gz", ".gz", ""},
   };
   for (const auto& c : cases) {
     std::string z, p;
@@ -276,6 +278,31 @@ TEST_F(Files, PackedFileWithShellCharactersIsUnpackedSafely) {
   EXPECT_TRUE(fs::exists(name + ".Z"));
 }
 
+// A file stored only gzipped is unpacked whether it is named with its
+// suffix or without, and the copy goes when its reader is done.
+TEST_F(Files, GzippedFileIsUnpackedLikeACompressedOne) {
+  write_file("t.pdb", "ATOM\n");
+  {
+    int fd = ::open("t.pdb.gz", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(velk::process::run({"gzip", "-c", "--", "t.pdb"}, fd), 0);
+    ::close(fd);
+    fs::remove("t.pdb");
+  }
+  for (const char* asked : {"t.pdb", "t.pdb.gz"}) {
+    int ios = -1;
+    bool compressed = false;
+    OPENF4(31, asked, "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios, compressed);
+    EXPECT_EQ(ios, OPEN_OK) << asked;
+    EXPECT_TRUE(compressed) << asked;
+    EXPECT_EQ(read_unit(31), "ATOM\n");
+    velk::units::close(31);
+    UNPREPFIL(asked, compressed);
+    EXPECT_FALSE(fs::exists("t.pdb")) << asked;
+    EXPECT_TRUE(fs::exists("t.pdb.gz"));
+  }
+}
+
 TEST_F(Files, PlainFileIsPreferredToPackedOne) {
   write_file("p.txt", "packed\n");
   pack("p.txt");
@@ -336,13 +363,13 @@ TEST_F(Files, SearchOrderOfNamesDirectoriesAndExtensions) {
   std::string r = FULLFN("d1:d2/", "1abc", ":.rsr", notfound, compressed, 0, 1);
   EXPECT_EQ(notfound, 1);
   const std::vector<std::string> expected = {
-      "1abc", "1abc.Z", "pdb1abc", "pdb1abc.Z",
-      "d1/1abc", "d1/1abc.Z", "d1/pdb1abc", "d1/pdb1abc.Z",
-      "d1/1abc.rsr", "d1/1abc.rsr.Z", "d1/pdb1abc.rsr", "d1/pdb1abc.rsr.Z",
-      "d2/1abc", "d2/1abc.Z", "d2/pdb1abc", "d2/pdb1abc.Z",
-      "d2/1abc.rsr", "d2/1abc.rsr.Z", "d2/pdb1abc.rsr", "d2/pdb1abc.rsr.Z"};
+      "1abc", "1abc.Z", "1abc.gz", "pdb1abc", "pdb1abc.Z", "pdb1abc.gz",
+      "d1/1abc", "d1/1abc.Z", "d1/1abc.gz", "d1/pdb1abc", "d1/pdb1abc.Z", "d1/pdb1abc.gz",
+      "d1/1abc.rsr", "d1/1abc.rsr.Z", "d1/1abc.rsr.gz", "d1/pdb1abc.rsr", "d1/pdb1abc.rsr.Z", "d1/pdb1abc.rsr.gz",
+      "d2/1abc", "d2/1abc.Z", "d2/1abc.gz", "d2/pdb1abc", "d2/pdb1abc.Z", "d2/pdb1abc.gz",
+      "d2/1abc.rsr", "d2/1abc.rsr.Z", "d2/1abc.rsr.gz", "d2/pdb1abc.rsr", "d2/pdb1abc.rsr.Z", "d2/pdb1abc.rsr.gz"};
   EXPECT_EQ(traced(unit6()), expected);
-  EXPECT_EQ(velk::trimmed(r), "d2/pdb1abc.rsr.Z");  // the last candidate tried
+  EXPECT_EQ(velk::trimmed(r), "d2/pdb1abc.rsr.gz");  // the last candidate tried
   EXPECT_TRUE(compressed);
 }
 
@@ -358,6 +385,9 @@ TEST_F(Files, SearchFindsTheFirstExistingCandidate) {
       {{"1abc", "d1/1abc"}, "d1", "", "1abc", false},
       {{"d2/1abc.atm.Z", "d2/1abc.pdb"}, "d1:d2", ".atm:.pdb", "d2/1abc.atm.Z", true},
       {{"pdb1abc.Z"}, "d1", "", "pdb1abc.Z", true},
+      // gzip's suffix, after compress's, before the next candidate.
+      {{"d1/pdb1abc.pdb.gz", "d1/1abc.ent"}, "d1", ".pdb:.ent", "d1/pdb1abc.pdb.gz", true},
+      {{"d2/1abc.gz", "d2/1abc.Z"}, "d1:d2", "", "d2/1abc.Z", true},
       {{"d1/1abc.atm"}, "", ".atm", "", false},  // blank directory list: only here
       {{"1abc.atm"}, "", ".atm", "1abc.atm", false},
   };
@@ -387,9 +417,10 @@ TEST_F(Files, AbsoluteNameIsNotSearchedAlongDirectories) {
   bool compressed = false;
   FULLFN("d1:d2", "/nowhere/1abc", ".pdb", notfound, compressed, 0, 1);
   auto c = traced(unit6());
-  ASSERT_EQ(c.size(), 8u);
-  EXPECT_EQ(c[4], "/nowhere/1abc.pdb");
-  EXPECT_EQ(c[6], "pdb/nowhere/1abc.pdb");
+  // Each name plain, with ".Z" and with ".gz".
+  ASSERT_EQ(c.size(), 12u);
+  EXPECT_EQ(c[6], "/nowhere/1abc.pdb");
+  EXPECT_EQ(c[9], "pdb/nowhere/1abc.pdb");
 }
 
 TEST_F(Files, FileNotFoundWithFatalSwitchEndsTheRun) {

@@ -147,12 +147,12 @@ TEST_F(TemplateEntries, StructuresAreReadOnceAndDerivedDataMadeOnce) {
 }
 
 TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
-  // Missing file: not accepted, reported.
-  std::remove("tpl1.pdb");
+  // An unreadable file: not accepted, reported.
+  velk_test::write_file("tpl1.pdb", "not a structure\n");
   getdata();
   EXPECT_FALSE(accept[0]);
   EXPECT_TRUE(accept[1]);
-  // The file appears: the next call reads it.
+  // The file is mended: the next call reads it.
   write_pdb("tpl1.pdb", m1);
   getdata();
   EXPECT_TRUE(accept[0]);
@@ -169,6 +169,13 @@ TEST_F(TemplateEntries, AFailedReadIsTriedAgain) {
   s.nresn[0] = 4;
   getdata();
   EXPECT_TRUE(accept[0]);
+}
+
+// A template whose atom file is found nowhere ends the run with message
+// 217: no model is built without it.
+TEST_F(TemplateEntries, AMissingTemplateFileEndsTheRun) {
+  std::remove("tpl1.pdb");
+  EXPECT_EXIT(getdata(), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(TemplateEntries, TheStateArraysServeAsEntryArrays) {

@@ -524,14 +524,16 @@ Model small_model(int natm) {
   return m;
 }
 
-TEST_F(ModelFiles, WriterSerialsCountersAndTerRecords) {
+TEST_F(ModelFiles, WriterSerialsSegmentsElementsAndTerRecords) {
   Model m = small_model(10);
   write_model(m, "sel.pdb", "PDB", false, {5, 6, 7});
   auto rec = atoms_of("sel.pdb");
   ASSERT_EQ(rec.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(velk::cols(rec[k], 7, 11), velk::fmt_I(5 + k, 5));
-    EXPECT_EQ(velk::cols(rec[k], 77, 80), velk::fmt_I(2 + k, 4));
+    // Segment identifier, element right-justified, no charge.
+    EXPECT_EQ(rec[k].size(), 80u);
+    EXPECT_EQ(velk::cols(rec[k], 67, 80), "       1SG C  ");
   }
   EXPECT_TRUE(unit6_has("568_>"));
 
@@ -548,11 +550,11 @@ TEST_F(ModelFiles, WriterSerialsCountersAndTerRecords) {
   ASSERT_EQ(lines.size(), 1u + 10u + 1u + 1u);
   EXPECT_EQ(lines[1].substr(0, 6), "ATOM  ");
   EXPECT_EQ(lines[5].substr(0, 11), "TER       4");
-  EXPECT_EQ(velk::cols(lines[5], 73, 80), " 1SG   6");
+  EXPECT_EQ(velk::cols(lines[5], 73, 80), " 1SG    ");
   EXPECT_EQ(velk::cols(lines[4], 73, 76), " 1SG");
-  EXPECT_EQ(velk::cols(lines[6], 73, 80), " 2SG   7");
+  EXPECT_EQ(velk::cols(lines[6], 73, 80), " 2SG C  ");
   EXPECT_EQ(lines[11].substr(0, 6), "ATOM  ");
-  EXPECT_EQ(lines.back(), "END");
+  EXPECT_EQ(lines.back(), "END" + std::string(77, ' '));
   write_model(m, "noter.pdb", "PDB", true);
   for (const auto& l : lines_of(read_file("noter.pdb"))) EXPECT_NE(l.substr(0, 3), "TER");
 
@@ -560,6 +562,20 @@ TEST_F(ModelFiles, WriterSerialsCountersAndTerRecords) {
   m.biso[0] = 1234.5f;
   write_model(m, "b.pdb", "PDB");
   EXPECT_EQ(velk::cols(atoms_of("b.pdb")[0], 61, 66), "999.99");
+}
+
+TEST_F(ModelFiles, ElementSymbolsOfAtomNames) {
+  struct Case {
+    const char *name, *res;
+    bool het;
+    const char* element;
+  } cases[] = {{"CA  ", "ALA", false, "C"}, {"CA  ", "MSE", true, "C"},  {"SE  ", "MSE", true, "SE"},
+               {"CA  ", "CA", true, "CA"},  {"FE  ", "HEM", true, "FE"}, {"NA  ", "HEM", true, "N"},
+               {"NA  ", "NA", true, "NA"},  {"CD  ", "MLY", true, "C"},  {"1HB ", "ALA", false, "H"},
+               {"HD21", "ASN", false, "H"}, {"OH2 ", "HOH", true, "O"},  {"CL1 ", "LIG", true, "CL"},
+               {"CLA ", "LIG", true, "C"},  {"    ", "ALA", false, ""},  {"SG  ", "CYS", false, "S"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(WRITE_MODEL_MODULE::pdb_element(c.name, c.res, c.het), c.element) << c.name << " " << c.res;
 }
 
 TEST_F(ModelFiles, AtomNamesAreNeverCut) {
@@ -752,13 +768,21 @@ TEST_F(ModelFiles, CopyWithTransformedCoordinates) {
   write_file("in.pdb",
              "HEADER    TEST\n"
              "ATOM      1  CA  ALA A   1       1.000   2.000   3.000  1.00 10.00           C\n"
-             "HETATM    2  O   HOH     2       0.000   0.000   0.000\n");
+             "HETATM    2  O   HOH     2       0.000   0.000   0.000\n"
+             "ATOM      3  FE  HEM     3       0.000   0.000   0.000  1.00 10.00      1CRJ 161\n"
+             "HETATM    4 FE   HEM     3       0.000   0.000   0.000  1.00 10.00      SEG1FE2+\n"
+             "END\n");
   WRITE_MODEL_MODULE::WRPDB3(11, 14, "in.pdb", "out.pdb", M, T);
   const auto lines = lines_of(read_file("out.pdb"));
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[1], "HEADER    TEST");
+  // An element and charge in 77-80 are kept; a serial number there (older
+  // files) gives way to the element of the atom name, the segment stays.
   EXPECT_EQ(lines[2], "ATOM      1  CA  ALA A   1       8.000   1.000   3.000  1.00 10.00           C");
-  EXPECT_EQ(lines[3], "HETATM    2  O   HOH     2      10.000   0.000   0.000");
+  EXPECT_EQ(lines[3], "HETATM    2  O   HOH     2      10.000   0.000   0.000                       O");
+  EXPECT_EQ(lines[4], "ATOM      3  FE  HEM     3      10.000   0.000   0.000  1.00 10.00      1CRJ F");
+  EXPECT_EQ(lines[5], "HETATM    4 FE   HEM     3      10.000   0.000   0.000  1.00 10.00      SEG1FE2+");
+  EXPECT_EQ(lines[6], "END   ");
 }
 
 }  // namespace
