@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <unordered_map>
 
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
@@ -632,8 +633,14 @@ void PDB2CRM(std::span<const std::string> pdbres, std::span<const int> IRESATM, 
   int natm = std::min({NATM, static_cast<int>(pdbatm.size()), static_cast<int>(crmatm.size())});
   for (int j = 1; j <= natm; ++j) put_text(crmatm[static_cast<std::size_t>(j - 1)], pdbatm[static_cast<std::size_t>(j - 1)]);
   int nres = std::min({NRES, static_cast<int>(pdbres.size()), static_cast<int>(crmres.size())});
-  for (int i = 1; i <= nres; ++i)
-    put_text(crmres[static_cast<std::size_t>(i - 1)], STR2CRM(pdbres[static_cast<std::size_t>(i - 1)]));
+  // A model holds few distinct residue names: each is looked up once.
+  std::unordered_map<std::string, std::string> topology_name;
+  for (int i = 1; i <= nres; ++i) {
+    const std::string& name = pdbres[static_cast<std::size_t>(i - 1)];
+    auto it = topology_name.find(name);
+    if (it == topology_name.end()) it = topology_name.emplace(name, STR2CRM(name)).first;
+    put_text(crmres[static_cast<std::size_t>(i - 1)], it->second);
+  }
 }
 
 void CRM2PDB(std::span<const std::string> crmres, std::span<const int> IRESATM, std::span<const std::string> crmatm,
