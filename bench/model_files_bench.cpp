@@ -215,7 +215,7 @@ double children_seconds() {
 // Runs of the program per script, and READ_MODEL commands in the reading
 // script.
 constexpr int kRuns = 9;
-constexpr int kReads = 20;
+constexpr int kReads = 50;
 
 // The READ_MODEL command as a script pays for it (the counting pass, the
 // sizing, the reading pass, pseudo atoms, atom classes, the selection and

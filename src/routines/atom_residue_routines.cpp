@@ -285,10 +285,13 @@ bool MNCH_ATOM(std::string_view name) { return INDEXW(kMainChain, name) > 0; }
 int INDXATM(std::string_view name, int i, std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES,
             int NATM) {
   if (i < 1 || i > NRES) return 0;
-  int last = std::min(IATMR2(IATMR1, NRES, NATM, i), static_cast<int>(ATMNAM.size()));
-  for (int j = std::max(first_atom_of(IATMR1, i), 1); j <= last; ++j)
-    if (INDEXW(ATMNAM[static_cast<std::size_t>(j - 1)], name) > 0) return j;
-  return 0;
+  const int last = std::min(IATMR2(IATMR1, NRES, NATM, i), static_cast<int>(ATMNAM.size()));
+  const int first = std::max(first_atom_of(IATMR1, i), 1);
+  if (last < first) return 0;
+  // The first atom of the residue whose name holds the word (INDEXW).
+  const int n = last - first + 1;
+  const int k = STRING_ROUTINES::IFIND2WORD(name, ATMNAM.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n)), n);
+  return k > 0 ? first + k - 1 : 0;
 }
 
 void FNDATMI(int n, int NATM, std::span<const std::string> ATMNAM, std::span<const int> first, std::string_view name,
