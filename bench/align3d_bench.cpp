@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,20 +23,22 @@ struct PairFiles {
 };
 
 // One side of a pair: an atom file (plain or gzip-compressed) and the chain
-// taken from it, or an empty path for a turned copy of the other side.
+// taken from it (' ' for every chain).
 struct Side {
   std::string path;
   char chain;
 };
 
-// Pair 0: chain A of the enterotoxin (186 residues) with a turned copy;
-// pair 1: two zinc fingers (whole files); pair 2: chain B of 2XHE (220
-// residues) with a turned copy; pair 3: chain B of 2XHE against the light
-// chain of the Fab 1A0Q (211 residues), two different folds of that size.
+// Pairs of different proteins.  Pair 0: yeast iso-1 cytochrome c (1CRJ,
+// 108 residues) with the cytochrome c of 2PCB (chain B, 104); pair 1: two
+// zinc fingers (whole files); pair 2: 1CRJ with the cytochrome c of 1LFM
+// (chain A, 103); pair 3: chain B of 2XHE against the light chain of the
+// Fab 1A0Q (211 residues), two different folds of that size.  Pairs 0 to
+// 2 are homologues.
 const std::vector<std::pair<Side, Side>> kSources = {
-    {{"/usr/share/pymol/data/demo/1tii.pdb", 'A'}, {"", 'A'}},
+    {{VELK_SOURCE_DIR "/examples/d1crj.pdb", ' '}, {VELK_SOURCE_DIR "/examples/d2pcbb.pdb", ' '}},
     {{"/usr/share/doc/mustang/examples/1sp1.pdb", ' '}, {"/usr/share/doc/mustang/examples/1sp2.pdb", ' '}},
-    {{"/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.pdb.gz", 'B'}, {"", 'B'}},
+    {{VELK_SOURCE_DIR "/examples/d1crj.pdb", ' '}, {VELK_SOURCE_DIR "/examples/d1lfma.pdb", ' '}},
     {{"/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.pdb.gz", 'B'},
      {"/usr/share/freesasa/test-data/1a0q.pdb", 'L'}}};
 
@@ -71,24 +72,15 @@ std::vector<std::string> atom_lines(const std::string& path, char chain) {
 // The two files of pair k in the work directory (empty when not installed).
 PairFiles pair_files(int k) {
   const auto& [sa, sb] = kSources[static_cast<std::size_t>(k)];
-  if (!std::filesystem::exists(sa.path) || (!sb.path.empty() && !std::filesystem::exists(sb.path))) return {};
+  if (!std::filesystem::exists(sa.path) || !std::filesystem::exists(sb.path)) return {};
   const auto d = work_dir();
   const std::string a = (d / ("p" + std::to_string(k) + "a.pdb")).string();
   const std::string b = (d / ("p" + std::to_string(k) + "b.pdb")).string();
-  const std::vector<std::string> la = atom_lines(sa.path, sa.chain);
+  const std::vector<std::string> la = atom_lines(sa.path, sa.chain), lb = atom_lines(sb.path, sb.chain);
+  if (la.empty() || lb.empty()) return {};
   std::ofstream oa(a), ob(b);
   for (const auto& l : la) oa << l << "\n";
-  if (sb.path.empty()) {
-    for (const auto& l : la) {
-      const double x = std::stod(l.substr(30, 8)), y = std::stod(l.substr(38, 8)), z = std::stod(l.substr(46, 8));
-      char xyz[32];
-      std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", -y + 5.0, x - 3.0, z + 1.0);
-      ob << l.substr(0, 30) << xyz << l.substr(54) << "\n";
-    }
-  } else {
-    for (const auto& l : atom_lines(sb.path, sb.chain)) ob << l << "\n";
-  }
-  if (la.empty()) return {};
+  for (const auto& l : lb) ob << l << "\n";
   return {a, b};
 }
 

@@ -103,7 +103,11 @@ void BM_AlignLingp(benchmark::State& state) {
 }
 
 // The same pair through needle (gap open 10, extension 0.5: it charges
-// open + (L - 1) x extension, the core above open + L x extension).
+// open + (L - 1) x extension, ours open + L x extension) and through our
+// ALIGN command (BLOSUM62, gap penalties -10 -0.5), each as a whole
+// process reading the two sequences and writing its result: the ratio
+// ours/needle compares command with command, start-up included on both
+// sides.
 void BM_NeedleSamePair(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   bool found = false;
@@ -122,24 +126,56 @@ void BM_NeedleSamePair(benchmark::State& state) {
   const std::string fa = (dir / "a.fa").string(), fb = (dir / "b.fa").string(), out = (dir / "out.needle").string();
   std::ofstream(fa) << ">a\n" << p.a << "\n";
   std::ofstream(fb) << ">b\n" << p.b << "\n";
+  std::ofstream(dir / "pair.ali") << ">P1;a\nsequence:a::::::::\n" << p.a << "*\n\n>P1;b\nsequence:b::::::::\n" << p.b
+                                  << "*\n";
+  std::ofstream(dir / "pair.top") << "READ_ALIGNMENT FILE = 'pair.ali', ALIGN_CODES = 'a' 'b'\n"
+                                     "ALIGN RR_FILE = 'blosum62', DIRECTORY = '$(LIB)', GAP_PENALTIES_1D = -10 -0.5\n"
+                                     "WRITE_ALIGNMENT FILE = 'pair.out.ali'\n";
   const int devnull = ::open("/dev/null", O_WRONLY);
-  double seconds = 0.0;
-  for (auto _ : state) {
+  auto timed = [&](const std::vector<std::string>& argv) {
     const auto t0 = std::chrono::steady_clock::now();
-    const int rc = velk::process::run({"needle", "-asequence", fa, "-bsequence", fb, "-gapopen", "10", "-gapextend",
-                                       "0.5", "-outfile", out, "-auto"},
-                                      devnull);
-    if (rc != 0) state.SkipWithError("needle failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int rc = velk::process::run(argv, devnull);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return rc == 0 ? t : -1.0;
+  };
+  double seconds = 0.0, ours = 0.0;
+  bool ours_ran = true;
+#ifdef VELK_MAIN_PROGRAM
+  setenv("LIBS_LIB7v7", VELK_SOURCE_DIR "/lib/libs.lib", 1);
+  setenv("VELK_LIB", VELK_SOURCE_DIR "/lib", 1);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+#else
+  ours_ran = false;
+#endif
+  for (auto _ : state) {
+    const double t = timed({"needle", "-asequence", fa, "-bsequence", fb, "-gapopen", "10", "-gapextend", "0.5",
+                            "-outfile", out, "-auto"});
+    if (t < 0.0) state.SkipWithError("needle failed");
+    seconds += std::max(t, 0.0);
+#ifdef VELK_MAIN_PROGRAM
+    const double o = timed({VELK_MAIN_PROGRAM, "pair.top"});
+    ours_ran = ours_ran && o >= 0.0;
+    ours += std::max(o, 0.0);
+#endif
   }
+#ifdef VELK_MAIN_PROGRAM
+  std::filesystem::current_path(here);
+#endif
   ::close(devnull);
   std::filesystem::remove_all(dir);
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n * n, benchmark::Counter::kIsRate);
-  // How many times faster the global core fills the same matrix.
-  const double needle_rate = static_cast<double>(state.iterations()) * n * n / std::max(seconds, 1e-9);
+  const double iters = static_cast<double>(state.iterations());
+  state.counters["needle_ms"] = seconds / iters * 1e3;
+  if (ours_ran && seconds > 0.0) {
+    state.counters["ours_ms"] = ours / iters * 1e3;
+    state.counters["ours/needle"] = ours / seconds;
+  }
+  // The core alone beside the whole needle process, for reference only.
+  const double needle_rate = iters * n * n / std::max(seconds, 1e-9);
   for (const auto& [k, rate] : g_core_rate)
-    if (k == n) state.counters["core/needle"] = rate / needle_rate;
+    if (k == n) state.counters["core_rate/needle_process_rate"] = rate / needle_rate;
 }
 
 }  // namespace

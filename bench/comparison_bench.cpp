@@ -78,7 +78,10 @@ bool have(const char* program) {
 }
 
 // R reads the same file and clusters it; the ratio is R's time over ours
-// (both include reading the file).
+// (both include reading the file).  R times its own reading and clustering
+// (elapsed time between two proc.time() calls), so that its start-up and
+// the loading of its packages stay out of its figure as ours stay out of
+// ours.
 void BM_RHclust(benchmark::State& state) {
   if (!have("Rscript")) {
     state.SkipWithError("Rscript is not installed");
@@ -86,16 +89,23 @@ void BM_RHclust(benchmark::State& state) {
   }
   const int n = static_cast<int>(state.range(0));
   const std::string f = matrix_file(n);
-  const std::string code = "m <- as.matrix(read.table('" + f +
-                           "', skip = 1, row.names = 1)); h <- hclust(as.dist(m), method = 'mcquitty')";
-  const int devnull = ::open("/dev/null", O_WRONLY);
+  const std::string code = "t <- proc.time(); m <- as.matrix(read.table('" + f +
+                           "', skip = 1, row.names = 1)); h <- hclust(as.dist(m), method = 'mcquitty'); "
+                           "cat((proc.time() - t)[['elapsed']], '\\n')";
+  const std::string out = (work_dir() / "rhclust.out").string();
   double seconds = 0.0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (velk::process::run({"Rscript", "-e", code}, devnull) != 0) state.SkipWithError("Rscript failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc = fd < 0 ? -1 : velk::process::run({"Rscript", "-e", code}, fd);
+    if (fd >= 0) ::close(fd);
+    double t = -1.0;
+    std::ifstream in(out);
+    if (rc != 0 || !(in >> t) || t < 0.0) {
+      state.SkipWithError("Rscript failed");
+      return;
+    }
+    seconds += t;
   }
-  ::close(devnull);
   if (auto it = g_seconds.find(n); it != g_seconds.end() && it->second > 0.0)
     state.counters["R/ours"] = seconds / static_cast<double>(state.iterations()) / it->second;
 }

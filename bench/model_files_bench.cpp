@@ -1,11 +1,15 @@
 // Reading and writing a PDB file of 5,000 atoms as the read_model and
 // write_model commands do: the counting pass, the real read, the PDB write;
-// and real model files read into the shared model arrays beside gemmi.
+// and the READ_MODEL command on real model files, run by the program as a
+// script runs it, beside gemmi.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -170,8 +174,6 @@ std::string plain_file(const RealFile& f) {
   return rc == 0 ? t.path : std::string();
 }
 
-using velk_bench::cpu_seconds;
-
 // Timings of one read taken this many times on each side; the minimum and
 // the median of the samples are compared, so that a busy host (another
 // process taking the core for part of one read) does not move the ratio.
@@ -201,52 +203,74 @@ std::vector<double> gemmi_seconds(const std::string& file) {
   return v;
 }
 
-// Both passes of read_model with the allocation between them, into the
-// shared model arrays, kSamples times after one warm-up read (the file then
-// comes from the page cache on both sides); the counters give the minimum
-// and median per read on both sides and their ratios (below 1: faster than
-// gemmi).
+#ifdef VELK_MAIN_PROGRAM
+// Processor time [s], user and system, of the finished child processes.
+double children_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Runs of the program per script, and READ_MODEL commands in the reading
+// script.
+constexpr int kRuns = 9;
+constexpr int kReads = 50;
+
+// The READ_MODEL command as a script pays for it (the counting pass, the
+// sizing, the reading pass, pseudo atoms, atom classes, the selection and
+// the dihedral table): the processor time of a run of the program whose
+// script reads the file kReads times, less that of a run of an empty
+// script, per read; kRuns runs of each, the minimum and the median.
+// gemmi's read_structure beside it (its own minimum and median per read in
+// one Python process); below 1 the command is faster than gemmi.
 void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
-  setup_run();
+  namespace fs = std::filesystem;
   const std::string file = plain_file(*f);
   if (file.empty()) {
     state.SkipWithError("file not installed");
     return;
   }
-  using namespace MODEL_COMMON;
-  RNG(1) = "FIRST";
-  RNG(2) = "END  ";
-  CHNRNG(1) = "@";
-  CHNRNG(2) = "@";
-  auto read = [&](bool counting) {
-    READ_MODEL_MODULE::READ_MODEL(11, file, X, Y, Z, DYNAMIC_ALLOCATION_COMMON::MAXATM,
-                                  DYNAMIC_ALLOCATION_COMMON::MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1,
-                                  IRESATM, CHARGE, "PDB", IRESTYP, true, true, true, CHAIN, HEADER, RNG, CHNRNG, BISO,
-                                  IRESS1, IRESS2, MOST_CONSTANTS::MAXSEG, NSEGM, IATMS2, counting, &PROTTYPMOD,
-                                  &NAMEMOD, &SOURCEMOD, &RESOLMOD, &RFACTRMOD);
+  char dir[] = "/tmp/velk_read_model_XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  const fs::path work(dir);
+  {
+    std::ofstream empty(work / "empty.top"), reads(work / "reads.top");
+    empty << "# nothing\n";
+    for (int k = 0; k < kReads; ++k) reads << "READ_MODEL FILE = '" << file << "'\n";
+  }
+  setenv("LIBS_LIB7v7", VELK_SOURCE_DIR "/lib/libs.lib", 1);
+  setenv("VELK_LIB", VELK_SOURCE_DIR "/lib", 1);
+  const fs::path here = fs::current_path();
+  fs::current_path(work);
+  const int devnull = open("/dev/null", O_WRONLY);
+  auto run = [&](const char* script) {
+    const double t0 = children_seconds();
+    if (velk::process::run({VELK_MAIN_PROGRAM, script}, devnull) != 0) return -1.0;
+    return children_seconds() - t0;
   };
-  auto whole_read = [&] {
-    // A fresh start each time: the arrays grow from their first size
-    // (all-atom model, 20 atoms per residue).
-    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, 1, 1, 1.0f, 1, {});
-    read(true);
-    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, NRES, NATM, 1.0f, 1, {});
-    read(false);
-    benchmark::DoNotOptimize(X.data());
-  };
-  std::vector<double> samples;
+  std::vector<double> per_read;
+  bool failed = false;
   for (auto _ : state) {
-    whole_read();
-    samples.clear();
-    for (int i = 0; i < kSamples; ++i) {
-      const double t0 = cpu_seconds();
-      whole_read();
-      samples.push_back(cpu_seconds() - t0);
+    run("reads.top");  // the file into the page cache
+    for (int i = 0; i < kRuns && !failed; ++i) {
+      const double base = run("empty.top"), with = run("reads.top");
+      failed = base < 0.0 || with < 0.0;
+      per_read.push_back((with - base) / kReads);
     }
   }
-  state.counters["atoms"] = NATM;
-  const double ours_min = *std::min_element(samples.begin(), samples.end());
-  const double ours_med = velk_bench::median(samples);
+  close(devnull);
+  fs::current_path(here);
+  fs::remove_all(work);
+  if (failed || per_read.empty()) {
+    state.SkipWithError("the program failed");
+    return;
+  }
+  const double ours_min = *std::min_element(per_read.begin(), per_read.end());
+  const double ours_med = velk_bench::median(per_read);
   state.counters["min_ms"] = ours_min * 1e3;
   state.counters["median_ms"] = ours_med * 1e3;
   const std::vector<double> peer = gemmi_seconds(file);
@@ -259,5 +283,6 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
 }
 BENCHMARK_CAPTURE(BM_ReadModelRealFile, 1tii, &kRealFiles[0])->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ReadModelRealFile, 3v2u, &kRealFiles[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 }  // namespace

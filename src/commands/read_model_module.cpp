@@ -129,12 +129,12 @@ bool pdb_filter(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std:
 
   // Acceptance by record: water follows the water switch, other hetero
   // groups the hetero-atom switch.
-  const bool water = is_water(RESNAM);
+  // Only atom records ask about water: header records hold any text there.
   bool use;
   if (REC == "ATOM  ")
-    use = LWATER || !water;
+    use = LWATER || !is_water(RESNAM);
   else if (REC == "HETATM")
-    use = water ? LWATER : LHETATM;
+    use = is_water(RESNAM) ? LWATER : LHETATM;
   else
     use = false;
   if (!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(ATMNAM)) use = false;
@@ -737,8 +737,11 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
   }
 
   // Step 5: residue types.
+  std::unordered_map<std::string, int> type_of;  // once per distinct name
   for (int i = 1; i <= NRES; ++i) {
-    IRESTYP[i - 1] = ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i - 1]);
+    auto it = type_of.find(RESNAM[i - 1]);
+    if (it == type_of.end()) it = type_of.emplace(RESNAM[i - 1], ATOM_RESIDUE_ROUTINES::ICRM2INT(RESNAM[i - 1])).first;
+    IRESTYP[i - 1] = it->second;
     if (IRESTYP[i - 1] < 1) IO_ROUTINES::WRTMSG(260, "rdatm", {.I1 = i, .S1 = RESNAM[i - 1]});
   }
 

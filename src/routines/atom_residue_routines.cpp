@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <unordered_map>
 
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
@@ -284,10 +285,13 @@ bool MNCH_ATOM(std::string_view name) { return INDEXW(kMainChain, name) > 0; }
 int INDXATM(std::string_view name, int i, std::span<const std::string> ATMNAM, std::span<const int> IATMR1, int NRES,
             int NATM) {
   if (i < 1 || i > NRES) return 0;
-  int last = std::min(IATMR2(IATMR1, NRES, NATM, i), static_cast<int>(ATMNAM.size()));
-  for (int j = std::max(first_atom_of(IATMR1, i), 1); j <= last; ++j)
-    if (INDEXW(ATMNAM[static_cast<std::size_t>(j - 1)], name) > 0) return j;
-  return 0;
+  const int last = std::min(IATMR2(IATMR1, NRES, NATM, i), static_cast<int>(ATMNAM.size()));
+  const int first = std::max(first_atom_of(IATMR1, i), 1);
+  if (last < first) return 0;
+  // The first atom of the residue whose name holds the word (INDEXW).
+  const int n = last - first + 1;
+  const int k = STRING_ROUTINES::IFIND2WORD(name, ATMNAM.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n)), n);
+  return k > 0 ? first + k - 1 : 0;
 }
 
 void FNDATMI(int n, int NATM, std::span<const std::string> ATMNAM, std::span<const int> first, std::string_view name,
@@ -632,8 +636,14 @@ void PDB2CRM(std::span<const std::string> pdbres, std::span<const int> IRESATM, 
   int natm = std::min({NATM, static_cast<int>(pdbatm.size()), static_cast<int>(crmatm.size())});
   for (int j = 1; j <= natm; ++j) put_text(crmatm[static_cast<std::size_t>(j - 1)], pdbatm[static_cast<std::size_t>(j - 1)]);
   int nres = std::min({NRES, static_cast<int>(pdbres.size()), static_cast<int>(crmres.size())});
-  for (int i = 1; i <= nres; ++i)
-    put_text(crmres[static_cast<std::size_t>(i - 1)], STR2CRM(pdbres[static_cast<std::size_t>(i - 1)]));
+  // A model holds few distinct residue names: each is looked up once.
+  std::unordered_map<std::string, std::string> topology_name;
+  for (int i = 1; i <= nres; ++i) {
+    const std::string& name = pdbres[static_cast<std::size_t>(i - 1)];
+    auto it = topology_name.find(name);
+    if (it == topology_name.end()) it = topology_name.emplace(name, STR2CRM(name)).first;
+    put_text(crmres[static_cast<std::size_t>(i - 1)], it->second);
+  }
 }
 
 void CRM2PDB(std::span<const std::string> crmres, std::span<const int> IRESATM, std::span<const std::string> crmatm,

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "routines/algebra_routines.h"
@@ -387,19 +389,37 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
   auto entry = [&](int a, int d, int i) -> int& {
     return IDIHRES[static_cast<std::size_t>((a - 1) + 4 * ((d - 1) + NDIHTYP * (i - 1)))];
   };
+  // The dihedrals of a residue share most of their atoms: each reference
+  // found is resolved once per residue (one not found, which may be
+  // reported, is looked up every time).
+  std::vector<std::pair<std::string_view, int>> resolved;
   for (int i = 1; i <= NRES; ++i) {
     // 1. No dihedral is defined until its atoms are found.
     for (int d = 1; d <= NDIHTYP; ++d) entry(1, d, i) = -999;
     const int t = IRESTYP[i - 1];
     if (t < 1 || t > MRES) continue;
+    resolved.clear();
+    const int list[1] = {i};
+    auto atom_of = [&](const std::string& ref) {
+      const bool blank = ref.empty() || ref[0] == ' ';
+      if (!blank)
+        for (const auto& [r, a] : resolved)
+          if (r == ref) return a;
+      int atom = 0;
+      bool found = false;
+      ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, std::span<const std::string>(&ref, 1), 1, list,
+                                     1, false, std::span<int>(&atom, 1), found);
+      if (!blank && atom > 0) resolved.emplace_back(ref, atom);
+      return atom;
+    };
     // 2. The library's atoms of each dihedral type of the residue type.
     for (int d = 1; d <= std::min({NDIHLIB[t - 1], MDIH, NDIHTYP}); ++d) {
-      std::array<std::string, 4> names;
-      for (int a = 1; a <= 4; ++a) names[a - 1] = DIHLIB[dihlib_index(a, d, t, MDIH)];
-      const int list[1] = {i};
       std::array<int, 4> atoms{};
-      bool allfound = false;
-      ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, names, 4, list, 1, false, atoms, allfound);
+      bool allfound = true;
+      for (int a = 1; a <= 4; ++a) {
+        atoms[a - 1] = atom_of(DIHLIB[dihlib_index(a, d, t, MDIH)]);
+        allfound = allfound && atoms[a - 1] > 0;
+      }
       if (allfound) {
         for (int a = 1; a <= 4; ++a) entry(a, d, i) = atoms[a - 1];
       } else {
