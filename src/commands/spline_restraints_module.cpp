@@ -154,7 +154,10 @@ void MKSPLINE_PERIODIC(float h, std::span<const float> y, int n, std::span<float
   solve(u);
   const double fact = (r[0] + r[static_cast<std::size_t>(m - 1)] / gamma) /
                       (1.0 + u[0] + u[static_cast<std::size_t>(m - 1)] / gamma);
-  for (int i = 0; i < m; ++i) y2[static_cast<std::size_t>(i)] = static_cast<float>(r[static_cast<std::size_t>(i)] - fact * u[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < m; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    y2[k] = static_cast<float>(r[k] - fact * u[k]);
+  }
   y2[static_cast<std::size_t>(m)] = y2[0];
 }
 

@@ -84,7 +84,9 @@ constexpr float kFrameGain = 0.5f;
 std::vector<Frame> template_frames(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std::span<const bool> ACCEPT,
                                    int ntempl, int NALN) {
   std::vector<Frame> frames(static_cast<std::size_t>(std::max(ntempl, 0)));
-  auto in_memory = [&](int j) { return j <= static_cast<int>(ACCEPT.size()) && ACCEPT[static_cast<std::size_t>(j - 1)]; };
+  auto in_memory = [&](int j) {
+    return j <= static_cast<int>(ACCEPT.size()) && ACCEPT[static_cast<std::size_t>(j - 1)];
+  };
   int ref = 1;
   while (ref <= ntempl && !in_memory(ref)) ++ref;
   const int npos = std::min(NALN, A.MAXRES);
