@@ -53,6 +53,7 @@ struct ScanFill {
   const E* top = nullptr;   // per column j = 0..len: H(0, j) and F(0, j), held at the floor
   const E* topf = nullptr;
   E *Hp, *Hc, *Ep, *Ec;     // columns j - 1 and j, striped
+  E* Fs;                    // the gap state along the positions that each cell of column j took
   int best = 0;
 };
 
@@ -82,6 +83,7 @@ template <typename E>
       const V D = PSCAN_MAX(diag + LANES_LOAD(V, P + k * W), zero);
       const V H = PSCAN_MAX(PSCAN_MAX(Ev, D), F);
       LANES_STORE(f.Hc + k * W, H);
+      LANES_STORE(f.Fs + k * W, F);
       vmax = PSCAN_MAX(vmax, H);
       F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
       diag = left;
@@ -91,11 +93,16 @@ template <typename E>
       F = LANES_SHIFT(F, floor);
       bool settled = false;
       for (int k = 0; k < seg; ++k) {
+        // Nothing changes from here down where the entering state is no
+        // larger than the one this row had, or than opening a gap here.
         V H = LANES_LOAD(V, f.Hc + k * W);
-        if (!LANES_ANY(F > H + g)) {
+        const V Fk = LANES_LOAD(V, f.Fs + k * W);
+        if (!LANES_ANY(F > PSCAN_MAX(Fk, H + g))) {
           settled = true;
           break;
         }
+        F = PSCAN_MAX(F, Fk);
+        LANES_STORE(f.Fs + k * W, F);
         H = PSCAN_MAX(H, F);
         LANES_STORE(f.Hc + k * W, H);
         vmax = PSCAN_MAX(vmax, H);
@@ -154,11 +161,11 @@ FastldpProfile::FastldpProfile(const velk::FArray<std::int16_t, 2>& PSSM, int np
 template <typename E>
 int FastldpProfile::run(std::span<const int> seq) const {
   constexpr int W = Lanes<E>::W;
-  thread_local std::vector<E> H0, H1, E0, E1, top, topf;
+  thread_local std::vector<E> H0, H1, E0, E1, Fs, top, topf;
   const int len = static_cast<int>(seq.size());
   const int seg = W == 16 ? seg16_ : seg8_;
   const std::size_t sw = static_cast<std::size_t>(seg) * W;
-  for (auto* v : {&H0, &H1, &E0, &E1}) at_least(*v, sw);
+  for (auto* v : {&H0, &H1, &E0, &E1, &Fs}) at_least(*v, sw);
   for (auto* v : {&top, &topf}) at_least(*v, static_cast<std::size_t>(len) + 1);
   auto held = [](long long v) { return static_cast<E>(std::max(v, static_cast<long long>(Lanes<E>::FLOOR))); };
   // Borders: H(i, 0) = g + i e and E(i, 0) = 2g + i e; H(0, j) = g + j e and
@@ -187,6 +194,7 @@ int FastldpProfile::run(std::span<const int> seq) const {
   f.Hc = H1.data();
   f.Ep = E0.data();
   f.Ec = E1.data();
+  f.Fs = Fs.data();
   if constexpr (W == 16) {
     f.prof = prof16_.data();
     scan_short(f);
