@@ -70,20 +70,26 @@ template <typename E>
   for (int r = 1; r < W; ++r) down[r] = static_cast<E>(r - 1);
   const V g = V{} + f.g, e = V{} + f.e, floor = V{} + static_cast<E>(Lanes<E>::FLOOR), zero = V{};
   V vmax = zero;
-  for (int j = 1; j <= f.len; ++j) {
-    const int t = f.seq[j - 1];
-    const E* P = f.prof + static_cast<std::size_t>(t >= 1 && t <= f.nrr ? t : 0) * sw;
+  // Local copies: the stores of the scan could otherwise alias the record.
+  E *Hp = f.Hp, *Hc = f.Hc, *Ep = f.Ep, *Ec = f.Ec, *const Fs = f.Fs;
+  const E *const prof = f.prof, *const top = f.top, *const topf = f.topf;
+  const int* const seq = f.seq;
+  const int len = f.len, nrr = f.nrr;
+  const E gs = f.g, es = f.e;
+  for (int j = 1; j <= len; ++j) {
+    const int t = seq[j - 1];
+    const E* P = prof + static_cast<std::size_t>(t >= 1 && t <= nrr ? t : 0) * sw;
     // Position 1 of this column continues the top border.
-    V diag = LANES_SHIFT(LANES_LOAD(V, f.Hp + sw - W), V{} + f.top[j - 1]);
-    V F = LANES_SHIFT(floor, PSCAN_MAX(V{} + f.top[j] + f.g, V{} + f.topf[j]) + f.e);
+    V diag = LANES_SHIFT(LANES_LOAD(V, Hp + sw - W), V{} + top[j - 1]);
+    V F = LANES_SHIFT(floor, PSCAN_MAX(V{} + top[j] + gs, V{} + topf[j]) + es);
     for (int k = 0; k < seg; ++k) {
-      const V left = LANES_LOAD(V, f.Hp + k * W);
-      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, f.Ep + k * W), left + g), floor) + e;
-      LANES_STORE(f.Ec + k * W, Ev);
+      const V left = LANES_LOAD(V, Hp + k * W);
+      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, Ep + k * W), left + g), floor) + e;
+      LANES_STORE(Ec + k * W, Ev);
       const V D = PSCAN_MAX(diag + LANES_LOAD(V, P + k * W), zero);
       const V H = PSCAN_MAX(PSCAN_MAX(Ev, D), F);
-      LANES_STORE(f.Hc + k * W, H);
-      LANES_STORE(f.Fs + k * W, F);
+      LANES_STORE(Hc + k * W, H);
+      LANES_STORE(Fs + k * W, F);
       vmax = PSCAN_MAX(vmax, H);
       F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
       diag = left;
@@ -95,23 +101,23 @@ template <typename E>
       for (int k = 0; k < seg; ++k) {
         // Nothing changes from here down where the entering state is no
         // larger than the one this row had, or than opening a gap here.
-        V H = LANES_LOAD(V, f.Hc + k * W);
-        const V Fk = LANES_LOAD(V, f.Fs + k * W);
+        V H = LANES_LOAD(V, Hc + k * W);
+        const V Fk = LANES_LOAD(V, Fs + k * W);
         if (!LANES_ANY(F > PSCAN_MAX(Fk, H + g))) {
           settled = true;
           break;
         }
         F = PSCAN_MAX(F, Fk);
-        LANES_STORE(f.Fs + k * W, F);
+        LANES_STORE(Fs + k * W, F);
         H = PSCAN_MAX(H, F);
-        LANES_STORE(f.Hc + k * W, H);
+        LANES_STORE(Hc + k * W, H);
         vmax = PSCAN_MAX(vmax, H);
         F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
       }
       if (settled) break;
     }
-    std::swap(f.Hp, f.Hc);
-    std::swap(f.Ep, f.Ec);
+    std::swap(Hp, Hc);
+    std::swap(Ep, Ec);
   }
   int best = 0;
   for (int r = 0; r < W; ++r) best = std::max(best, static_cast<int>(vmax[r]));
