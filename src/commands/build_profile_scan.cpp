@@ -12,7 +12,8 @@
 // value, nor can anything derived from it: gap states are held at a floor
 // far below 0 instead of running off towards the border costs.  With 16-bit
 // lanes a best score within 2 x the largest pair score of the 16-bit limit
-// may have wrapped; the sequence is then scanned again with 32-bit lanes.
+// could wrap, so the scan stops there and the sequence is scanned again
+// with 32-bit lanes.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -50,6 +51,7 @@ struct ScanFill {
   const int* seq = nullptr;
   const E* prof = nullptr;  // (nrr + 1) striped rows; row 0 for other types
   E g{}, e{};
+  E limit{};                // largest cell value from which no sum can leave the lanes' range
   const E* top = nullptr;   // per column j = 0..len: H(0, j) and F(0, j), held at the floor
   const E* topf = nullptr;
   E *Hp, *Hc, *Ep, *Ec;     // columns j - 1 and j, striped
@@ -70,6 +72,7 @@ template <typename E>
   for (int r = 1; r < W; ++r) down[r] = static_cast<E>(r - 1);
   const V g = V{} + f.g, e = V{} + f.e, floor = V{} + static_cast<E>(Lanes<E>::FLOOR), zero = V{};
   V vmax = zero;
+  const V limit = V{} + f.limit;
   // Local copies: the stores of the scan could otherwise alias the record.
   E *Hp = f.Hp, *Hc = f.Hc, *Ep = f.Ep, *Ec = f.Ec, *const Fs = f.Fs;
   const E *const prof = f.prof, *const top = f.top, *const topf = f.topf;
@@ -118,6 +121,12 @@ template <typename E>
     }
     std::swap(Hp, Hc);
     std::swap(Ep, Ec);
+    // A cell can rise by at most the largest pair score per column: stop
+    // while the next column cannot yet leave the lanes' range.
+    if (LANES_ANY(vmax > limit)) {
+      f.best = std::numeric_limits<int>::max();
+      return;
+    }
   }
   int best = 0;
   for (int r = 0; r < W; ++r) best = std::max(best, static_cast<int>(vmax[r]));
@@ -201,6 +210,8 @@ int FastldpProfile::run(std::span<const int> seq) const {
   f.Ep = E0.data();
   f.Ec = E1.data();
   f.Fs = Fs.data();
+  f.limit = static_cast<E>(std::min<long long>(std::numeric_limits<E>::max() - 2 * smax_ - 1,
+                                                std::numeric_limits<int>::max() / 2));
   if constexpr (W == 16) {
     f.prof = prof16_.data();
     scan_short(f);
@@ -219,9 +230,13 @@ int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
   }
   if (allow_narrow && narrow_) {
     const int s = run<std::int16_t>(seq);
-    if (s < 32767 - 2 * static_cast<int>(smax_) - 1) return s;
+    if (s != std::numeric_limits<int>::max()) return s;
   }
-  return run<int>(seq);
+  const int s = run<int>(seq);
+  if (s != std::numeric_limits<int>::max()) return s;
+  int plain = 0;
+  FASTLDP_SCOREONLY(*pssm_, seq, npos_, static_cast<int>(seq.size()), g_, e_, nrr_, ioffset_, plain);
+  return plain;
 }
 
 }  // namespace BUILD_PROFILE_MODULE
