@@ -24,8 +24,8 @@ READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', 
 BUILD_PROFILE FILE = 'db.fasta', RR_FILE = 'blosum62', DIRECTORY = '$(LIB)', GAP_PENALTIES_1D = -15 -5, MATRIX_OFFSET = -8, PSEUDO_COUNT_SCALE = -3.99992, N_PROF_ITERATIONS = 1, EVALUE_CUTOFF = 0.001
 TOP
 seconds() {
-  { /usr/bin/time -f "%U %S" taskset -c "$core" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1 |
-    awk '{printf "%.2f\n", $1 + $2}'
+  /usr/bin/time -o time.out -f "%U %S" taskset -c "$core" "$@" > /dev/null 2>&1 || true
+  tail -1 time.out | awk '{printf "%.2f\n", $1 + $2}'
 }
 ours=$(seconds env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
 line="build_profile N=$n, one iteration: ${ours} s"

@@ -22,8 +22,8 @@ READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', 
 SEQUENCE_SEARCH FILE = 'target.chn', ALIGN_CODES = 'target', RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1, MATRIX_OFFSET = 0, LOCAL_ALIGNMENT = ON, N_TOP_CHAINS = 20, N_RANDOMIZATIONS = 0, WRITE_SEQSEARCH = ON
 TOP
 measure() {  # prints "seconds kilobytes" of the whole process
-  { /usr/bin/time -f "%U %S %M" taskset -c "$core" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1 |
-    awk '{printf "%.2f %d\n", $1 + $2, $3}'
+  /usr/bin/time -o time.out -f "%U %S %M" taskset -c "$core" "$@" > /dev/null 2>&1 || true
+  tail -1 time.out | awk '{printf "%.2f %d\n", $1 + $2, $3}'
 }
 read -r ours ours_kb < <(measure env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
 residues=$(awk '!/^>/{s += length($0)} END{print s}' db.fasta)

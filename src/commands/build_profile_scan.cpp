@@ -12,7 +12,8 @@
 // value, nor can anything derived from it: gap states are held at a floor
 // far below 0 instead of running off towards the border costs.  With 16-bit
 // lanes a best score within 2 x the largest pair score of the 16-bit limit
-// may have wrapped; the sequence is then scanned again with 32-bit lanes.
+// could wrap, so the scan stops there and the sequence is scanned again
+// with 32-bit lanes.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -50,9 +51,11 @@ struct ScanFill {
   const int* seq = nullptr;
   const E* prof = nullptr;  // (nrr + 1) striped rows; row 0 for other types
   E g{}, e{};
+  E limit{};                // largest cell value from which no sum can leave the lanes' range
   const E* top = nullptr;   // per column j = 0..len: H(0, j) and F(0, j), held at the floor
   const E* topf = nullptr;
   E *Hp, *Hc, *Ep, *Ec;     // columns j - 1 and j, striped
+  E* Fs;                    // the gap state along the positions that each cell of column j took
   int best = 0;
 };
 
@@ -69,19 +72,27 @@ template <typename E>
   for (int r = 1; r < W; ++r) down[r] = static_cast<E>(r - 1);
   const V g = V{} + f.g, e = V{} + f.e, floor = V{} + static_cast<E>(Lanes<E>::FLOOR), zero = V{};
   V vmax = zero;
-  for (int j = 1; j <= f.len; ++j) {
-    const int t = f.seq[j - 1];
-    const E* P = f.prof + static_cast<std::size_t>(t >= 1 && t <= f.nrr ? t : 0) * sw;
+  const V limit = V{} + f.limit;
+  // Local copies: the stores of the scan could otherwise alias the record.
+  E *Hp = f.Hp, *Hc = f.Hc, *Ep = f.Ep, *Ec = f.Ec, *const Fs = f.Fs;
+  const E *const prof = f.prof, *const top = f.top, *const topf = f.topf;
+  const int* const seq = f.seq;
+  const int len = f.len, nrr = f.nrr;
+  const E gs = f.g, es = f.e;
+  for (int j = 1; j <= len; ++j) {
+    const int t = seq[j - 1];
+    const E* P = prof + static_cast<std::size_t>(t >= 1 && t <= nrr ? t : 0) * sw;
     // Position 1 of this column continues the top border.
-    V diag = LANES_SHIFT(LANES_LOAD(V, f.Hp + sw - W), V{} + f.top[j - 1]);
-    V F = LANES_SHIFT(floor, PSCAN_MAX(V{} + f.top[j] + f.g, V{} + f.topf[j]) + f.e);
+    V diag = LANES_SHIFT(LANES_LOAD(V, Hp + sw - W), V{} + top[j - 1]);
+    V F = LANES_SHIFT(floor, PSCAN_MAX(V{} + top[j] + gs, V{} + topf[j]) + es);
     for (int k = 0; k < seg; ++k) {
-      const V left = LANES_LOAD(V, f.Hp + k * W);
-      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, f.Ep + k * W), left + g), floor) + e;
-      LANES_STORE(f.Ec + k * W, Ev);
+      const V left = LANES_LOAD(V, Hp + k * W);
+      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, Ep + k * W), left + g), floor) + e;
+      LANES_STORE(Ec + k * W, Ev);
       const V D = PSCAN_MAX(diag + LANES_LOAD(V, P + k * W), zero);
       const V H = PSCAN_MAX(PSCAN_MAX(Ev, D), F);
-      LANES_STORE(f.Hc + k * W, H);
+      LANES_STORE(Hc + k * W, H);
+      LANES_STORE(Fs + k * W, F);
       vmax = PSCAN_MAX(vmax, H);
       F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
       diag = left;
@@ -91,20 +102,31 @@ template <typename E>
       F = LANES_SHIFT(F, floor);
       bool settled = false;
       for (int k = 0; k < seg; ++k) {
-        V H = LANES_LOAD(V, f.Hc + k * W);
-        if (!LANES_ANY(F > H + g)) {
+        // Nothing changes from here down where the entering state is no
+        // larger than the one this row had, or than opening a gap here.
+        V H = LANES_LOAD(V, Hc + k * W);
+        const V Fk = LANES_LOAD(V, Fs + k * W);
+        if (!LANES_ANY(F > PSCAN_MAX(Fk, H + g))) {
           settled = true;
           break;
         }
+        F = PSCAN_MAX(F, Fk);
+        LANES_STORE(Fs + k * W, F);
         H = PSCAN_MAX(H, F);
-        LANES_STORE(f.Hc + k * W, H);
+        LANES_STORE(Hc + k * W, H);
         vmax = PSCAN_MAX(vmax, H);
         F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
       }
       if (settled) break;
     }
-    std::swap(f.Hp, f.Hc);
-    std::swap(f.Ep, f.Ec);
+    std::swap(Hp, Hc);
+    std::swap(Ep, Ec);
+    // A cell can rise by at most the largest pair score per column: stop
+    // while the next column cannot yet leave the lanes' range.
+    if (LANES_ANY(vmax > limit)) {
+      f.best = std::numeric_limits<int>::max();
+      return;
+    }
   }
   int best = 0;
   for (int r = 0; r < W; ++r) best = std::max(best, static_cast<int>(vmax[r]));
@@ -154,11 +176,11 @@ FastldpProfile::FastldpProfile(const velk::FArray<std::int16_t, 2>& PSSM, int np
 template <typename E>
 int FastldpProfile::run(std::span<const int> seq) const {
   constexpr int W = Lanes<E>::W;
-  thread_local std::vector<E> H0, H1, E0, E1, top, topf;
+  thread_local std::vector<E> H0, H1, E0, E1, Fs, top, topf;
   const int len = static_cast<int>(seq.size());
   const int seg = W == 16 ? seg16_ : seg8_;
   const std::size_t sw = static_cast<std::size_t>(seg) * W;
-  for (auto* v : {&H0, &H1, &E0, &E1}) at_least(*v, sw);
+  for (auto* v : {&H0, &H1, &E0, &E1, &Fs}) at_least(*v, sw);
   for (auto* v : {&top, &topf}) at_least(*v, static_cast<std::size_t>(len) + 1);
   auto held = [](long long v) { return static_cast<E>(std::max(v, static_cast<long long>(Lanes<E>::FLOOR))); };
   // Borders: H(i, 0) = g + i e and E(i, 0) = 2g + i e; H(0, j) = g + j e and
@@ -187,6 +209,9 @@ int FastldpProfile::run(std::span<const int> seq) const {
   f.Hc = H1.data();
   f.Ep = E0.data();
   f.Ec = E1.data();
+  f.Fs = Fs.data();
+  f.limit = static_cast<E>(std::min<long long>(std::numeric_limits<E>::max() - 2 * smax_ - 1,
+                                                std::numeric_limits<int>::max() / 2));
   if constexpr (W == 16) {
     f.prof = prof16_.data();
     scan_short(f);
@@ -205,9 +230,13 @@ int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
   }
   if (allow_narrow && narrow_) {
     const int s = run<std::int16_t>(seq);
-    if (s < 32767 - 2 * static_cast<int>(smax_) - 1) return s;
+    if (s != std::numeric_limits<int>::max()) return s;
   }
-  return run<int>(seq);
+  const int s = run<int>(seq);
+  if (s != std::numeric_limits<int>::max()) return s;
+  int plain = 0;
+  FASTLDP_SCOREONLY(*pssm_, seq, npos_, static_cast<int>(seq.size()), g_, e_, nrr_, ioffset_, plain);
+  return plain;
 }
 
 }  // namespace BUILD_PROFILE_MODULE

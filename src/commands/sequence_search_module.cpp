@@ -120,11 +120,14 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   const COMPARE_ROUTINES::LingpQuery query(table, kTypes, target, s.gap_open, s.gap_extend, sign, overhang, s.local,
                                            s.matrix_offset);
 
-  // Comparison pass.
+  // Comparison pass.  The identity counts are carried along only when the
+  // length windows or the LONG records use them for every chain; otherwise
+  // the chains listed in the report are counted after the ranking.
+  const bool counted = s.windows || s.long_out;
   for (int j = 1; j <= N; ++j) {
     const int m = NSEQDB(j);
     chain(j);
-    const COMPARE_ROUTINES::LingpScan hit = COMPARE_ROUTINES::lingp_scan(query, tb);
+    const COMPARE_ROUTINES::LingpScan hit = COMPARE_ROUTINES::lingp_scan(query, tb, counted);
     if (IO_ROUTINES::RECOVER(0)) return false;
     const float score = hit.score;
     r.SCORE[z(j - 1)] = score;
@@ -187,7 +190,7 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
         SEQSHUFFL(tb, m, seed);
         const COMPARE_ROUTINES::LingpQuery shuffled(table, kTypes, ta, s.gap_open, s.gap_extend, sign, overhang,
                                                     s.local, s.matrix_offset);
-        const float score = COMPARE_ROUTINES::lingp_scan(shuffled, tb).score;
+        const float score = COMPARE_ROUTINES::lingp_scan(shuffled, tb, false).score;
         if (s.very_long)
           write_line(logunit, "seqsearc_> randomization score: " + velk::fmt_A(target_code, 150) + " " +
                                   velk::fmt_A(codes[z(j - 1)], 150) + velk::fmt_I(it, 6) + " " +
@@ -207,6 +210,13 @@ bool SEQUENCE_SEARCH(int logunit, int tabunit, std::span<const int> target, cons
   r.K = R > 5 ? 1 : 2;
   r.T = std::max(0, std::min(s.listed, N));
   SORTLIST(r.T, N, r.K, r.SIGNI, r.SIGNI2, r.PID, r.SCORE, lens, r.P);
+  if (!counted)
+    for (int p = 1; p <= r.T; ++p) {
+      const int b = r.P[z(p - 1)];
+      chain(b);
+      if (n > 0 && !tb.empty()) r.NID[z(b - 1)] = COMPARE_ROUTINES::lingp_scan(query, tb, true, true, false).nid;
+      r.PID[z(b - 1)] = SORTSCORE(s.shorter, r.NID[z(b - 1)], n, NSEQDB(b));
+    }
 
   // Report.
   for (int e = 0; e < 3; ++e) write_line(logunit, "");

@@ -42,7 +42,9 @@ struct Settings {
   int work_length = 0;
 };
 
-// One entry per database chain.
+// One entry per database chain.  NID and PID are those of every chain
+// when the length windows or the LONG records need them, else those of the
+// T listed chains (0 for the others, which nothing reads).
 struct Results {
   std::vector<float> SCORE, PID, SIGNI, SIGNI2, SIGNI3;
   std::vector<int> NID, P;

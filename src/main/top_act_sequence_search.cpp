@@ -63,7 +63,6 @@ void ACT74() {
   for (int j = 1; j <= N; ++j) longest = std::max(longest, NSEQDB(j));
   longest = std::max(longest, ivar(78));
   const int L = std::max(1, static_cast<int>(1.5 * longest));
-  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(report, L, 0, 1.4f);
 
   // The score matrix.
   velk::FArray<float, 2> table;
@@ -76,16 +75,34 @@ void ACT74() {
   using namespace ALIGN_COMMON;
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   TYPES::STRVARS& codes = strvar(36);
-  const int maxres = IALN.extent(1), maxseq = std::min(DA::MAXSEQ, IALN.extent(2));
-  auto read_target = [&] {
+  int maxres = IALN.extent(1), maxseq = std::min(DA::MAXSEQ, IALN.extent(2));
+  auto read_target = [&](bool counting) {
     int nseq = 0, ieof = 0;
-    READ_ALIGNMENT_MODULE::RDPIR(11, 13, velk::trimmed(target_file), 1, std::min(L, maxres), all(IALN), all(CALN),
-                                 nseq, NALN, codes, all(PROTTYP), strvar(37), all(NAME), all(SOURCE), all(RANGE),
-                                 all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(),
-                                 all(CODEIN), ALNRDWHAT, svar(67), lvar(45), lvar(46), lvar(47), true, true, ieof,
-                                 false, false, false);
+    READ_ALIGNMENT_MODULE::RDPIR(11, 13, velk::trimmed(target_file), 1, maxres, all(IALN), all(CALN), nseq, NALN,
+                                 codes, all(PROTTYP), strvar(37), all(NAME), all(SOURCE), all(RANGE), all(ALNCHN),
+                                 all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(), all(CODEIN),
+                                 ALNRDWHAT, svar(67), lvar(45), lvar(46), lvar(47), true, true, ieof, false, false,
+                                 counting);
   };
-  read_target();
+  // The alignment arrays are sized for what they hold: the target, and
+  // later the related groups (a sizing pass of each read, as the alignment
+  // reader's command does).  The database chains are scanned one at a time
+  // in the command's own rows, so nothing is sized for the longest chain.
+  auto size_for = [&](auto&& counting_read, float factor) {
+    const int saved_values = ALLOC_ROUTINES::GETDIM1STRVARS(codes), saved_naln = NALN;
+    NALN = 0;
+    counting_read();
+    NALN = std::max(NALN, saved_naln);
+    // Never below the present limit: a read that fits needs no new arrays.
+    ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(report, std::max(ivar(78), DA::MAXRES), 0, factor);
+    ALLOC_ROUTINES::SETDIM1STRVARS(codes, saved_values, tag);
+    NALN = saved_naln;
+    maxres = IALN.extent(1);
+    maxseq = std::min(DA::MAXSEQ, IALN.extent(2));
+  };
+  size_for([&] { read_target(true); }, 1.4f);
+  if (IO_ROUTINES::RECOVER(0)) return;
+  read_target(false);
   if (IO_ROUTINES::RECOVER(0)) return;
   std::vector<int> target;
   std::vector<std::string> letters;
@@ -136,18 +153,23 @@ void ACT74() {
   if (collected > 0) {
     const int status_before = IO_ROUTINES::control_value(8, 1);
     int nread = 0, ieof = 0;
-    READ_ALIGNMENT_MODULE::READ_ALIGNMENT(
-        11, 13, velk::trimmed(svar(64)), nread, codes, maxres, maxseq, all(IALN), NALN, all(CALN), false, "PIR",
-        all(NRESN), all(IRESTYPN), all(INVALN), all(CCALN), all(PROTTYP), strvar(37), all(NAME), all(SOURCE),
-        all(RANGE), all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(), all(CODEIN),
-        ALNRDWHAT, all(SEGIDN), all(IRESS1N), all(IRESS2N), all(NSEGMN), svar(67), lvar(45), lvar(46), lvar(47),
-        false, true, true, ieof, false);
+    auto read_related = [&](bool counting) {
+      READ_ALIGNMENT_MODULE::READ_ALIGNMENT(
+          11, 13, velk::trimmed(svar(64)), nread, codes, maxres, maxseq, all(IALN), NALN, all(CALN), false, "PIR",
+          all(NRESN), all(IRESTYPN), all(INVALN), all(CCALN), all(PROTTYP), strvar(37), all(NAME), all(SOURCE),
+          all(RANGE), all(ALNCHN), all(RESOL), all(RFACTR), all(COMMENT), NCOMMENT, COMMENT.extent(), all(CODEIN),
+          ALNRDWHAT, all(SEGIDN), all(IRESS1N), all(IRESS2N), all(NSEGMN), svar(67), lvar(45), lvar(46), lvar(47),
+          false, true, true, ieof, counting);
+    };
+    size_for([&] { read_related(true); }, 1.0f);
+    nread = 0;
+    if (IO_ROUTINES::control_value(8, 1) == status_before) read_related(false);
     // A read that failed leaves no half-read alignment behind: the target
     // entry is read again and left alone.
     if (IO_ROUTINES::control_value(8, 1) > status_before) {
       ALLOC_ROUTINES::SETDIM1STRVARS(codes, 1, tag);
       ALLOC_ROUTINES::SET1STRVARS(codes, 1, target_code, tag);
-      read_target();
+      read_target(false);
       ALLOC_ROUTINES::SETDIM1STRVARS(codes, 0, tag);
     }
   }

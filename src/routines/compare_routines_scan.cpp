@@ -92,7 +92,12 @@ struct Fill {
   int bi = 0, bj = 0, bnid = 0;
 };
 
-template <typename E, bool Local>
+// Local: the local form (totals below 0 only, restarts at 0).  Forbid: a
+// gap may not open right after a gap of the same direction ends; without
+// it the codes are not kept, which changes nothing when opening a gap costs
+// at least as much as extending one (the forbidden opening would lose to
+// the extension, ties included).  Count: carry the identity counts.
+template <typename E, bool Local, bool Forbid, bool Count>
 [[gnu::always_inline]] inline void fill_body(Fill<E>& f) {
   using L = Lanes<E>;
   using V = typename L::V;
@@ -105,52 +110,74 @@ template <typename E, bool Local>
   down[0] = W;
   for (int r = 1; r < W; ++r) down[r] = static_cast<ME>(r - 1);
   const V big = V{} + f.big, goe = V{} + f.goe, ge = V{} + f.ge;
-  const M zero_m = M{}, one_m = M{} + 1, byh = M{} + kByH, start = M{} + kStart;
+  [[maybe_unused]] const M zero_m = M{}, one_m = M{} + 1, byh = M{} + kByH, start = M{} + kStart;
   const V zero_v = V{};
   V bestv = V{} + E{};  // the trigger of the end cell search: a total below 0 and at most the best
+  [[maybe_unused]] const V lim = V{} + f.lim;
   const std::size_t sw = static_cast<std::size_t>(seg) * W;
+  // Local copies: the stores of the fill could otherwise alias the record.
+  E *Dp = f.Dp, *Dc = f.Dc, *Hp = f.Hp, *Hc = f.Hc, *const Vs = f.Vs;
+  ME *Np = f.Np, *Nc = f.Nc, *Cp = f.Cp, *Cc = f.Cc, *HNp = f.HNp, *HNc = f.HNc, *const VNs = f.VNs;
+  const E *const prof = f.prof, *const padlo = f.padlo, *const padhi = f.padhi, *const brow = f.brow;
+  const ME* const qt = f.qt;
+  const int* const tb = f.tb;
+  const int N2 = f.N2, ntypes = f.ntypes;
 
-  for (int j = 1; j <= f.N2; ++j) {
-    const int b = f.tb[j - 1];
-    const E* P = f.prof + static_cast<std::size_t>(b >= 1 && b <= f.ntypes ? b : 0) * sw;
-    const M eqb = M{} + static_cast<ME>(b);
-    [[maybe_unused]] const V bj1 = V{} + f.brow[j - 1], bj = V{} + f.brow[j];
+  for (int j = 1; j <= N2; ++j) {
+    const int b = tb[j - 1];
+    const E* P = prof + static_cast<std::size_t>(b >= 1 && b <= ntypes ? b : 0) * sw;
+    [[maybe_unused]] const M eqb = M{} + static_cast<ME>(b);
+    [[maybe_unused]] const V bj1 = V{} + brow[j - 1], bj = V{} + brow[j];
     V cmin = V{} + std::numeric_limits<E>::max();
     V cmax = V{} + std::numeric_limits<E>::lowest();
 
-    // One cell update of segment k given the state of the row above.
-#define SCAN_CELL(k, diag, diagn)                                                    \
-  const V a = LANES_LOAD(V, P + (k) * W);                                             \
-  const M qk = LANES_LOAD(M, f.qt + (k) * W);                                         \
-  const V d = (diag) + a;                                                            \
-  const M dn = (diagn) - (qk == eqb);                                                \
-  const V h = LANES_LOAD(V, f.Hc + (k) * W);                                          \
-  const M hn = LANES_LOAD(M, f.HNc + (k) * W);                                        \
-  const M vf = v <= h;                                                               \
-  const V g = vf ? v : h;                                                            \
-  const M gn = vf ? vn : hn;                                                         \
-  const M dg = d < g;                                                                \
-  V D = dg ? d : g;                                                                  \
-  M Dn = dg ? dn : gn;                                                               \
-  M C = dg ? zero_m : (vf ? one_m : byh);                                            \
-  if constexpr (Local) {                                                             \
-    const M rs = D >= zero_v;                                                        \
-    D = rs ? zero_v : D;                                                             \
-    Dn = rs ? zero_m : Dn;                                                           \
-    C = rs ? start : C;                                                              \
+    // One cell of segment k from the row above (dup, nup, cup, vup, vnup),
+    // its diagonal predecessor and its horizontal state.
+#define SCAN_VERTICAL                                  \
+  V tv = goe + dup;                                    \
+  if constexpr (Forbid) tv = cup > zero_m ? big : tv;  \
+  const V uv = vup + ge;                               \
+  V v = tv < uv ? tv : uv;                             \
+  M vn = zero_m;                                       \
+  if constexpr (Count) vn = tv < uv ? nup : vnup;      \
+  if constexpr (Narrow) v = v < big ? v : big;
+#define SCAN_CELL(k, diag, diagn, h, hn)                                             \
+  const V d = (diag) + LANES_LOAD(V, P + (k) * W);                                   \
+  /* Values by minima (short latency), the choices as masks beside them. */         \
+  const V g = (h) < v ? (h) : v;                                                     \
+  V D = d < g ? d : g;                                                               \
+  M Dn = zero_m, C = zero_m;                                                         \
+  if constexpr (Count || Forbid) {                                                   \
+    const M vf = v <= (h);                                                           \
+    const M dg = d < g;                                                              \
+    if constexpr (Count) {                                                           \
+      const M dn = (diagn) - (LANES_LOAD(M, qt + (k) * W) == eqb);                   \
+      Dn = dg ? dn : (vf ? vn : (hn));                                               \
+    }                                                                                \
+    if constexpr (Forbid) C = dg ? zero_m : (vf ? one_m : byh);                      \
   }                                                                                  \
-  LANES_STORE(f.Dc + (k) * W, D);                                                     \
-  LANES_STORE(f.Nc + (k) * W, Dn);                                                    \
-  LANES_STORE(f.Cc + (k) * W, C);                                                     \
-  LANES_STORE(f.Vs + (k) * W, v);                                                     \
-  LANES_STORE(f.VNs + (k) * W, vn);                                                   \
+  if constexpr (Local) {                                                             \
+    if constexpr (Count || Forbid) {                                                 \
+      const M rs = D >= zero_v;                                                      \
+      if constexpr (Count) Dn = rs ? zero_m : Dn;                                    \
+      if constexpr (Forbid) C = rs ? start : C;                                      \
+    }                                                                                \
+    D = D < zero_v ? D : zero_v;                                                     \
+  }                                                                                  \
+  LANES_STORE(Dc + (k) * W, D);                                                    \
+  LANES_STORE(Vs + (k) * W, v);                                                    \
+  if constexpr (Count) {                                                             \
+    LANES_STORE(Nc + (k) * W, Dn);                                                 \
+    LANES_STORE(VNs + (k) * W, vn);                                                \
+  }                                                                                  \
+  if constexpr (Forbid) LANES_STORE(Cc + (k) * W, C);                              \
   if constexpr (Local || Narrow) {                                                   \
-    const V lo = LANES_LOAD(V, f.padlo + (k) * W);                                    \
+    const V lo = LANES_LOAD(V, padlo + (k) * W);                                   \
     const V dl = D > lo ? D : lo;                                                    \
     cmin = dl < cmin ? dl : cmin;                                                    \
   }                                                                                  \
   if constexpr (Narrow && !Local) {                                                  \
-    const V hi = LANES_LOAD(V, f.padhi + (k) * W);                                    \
+    const V hi = LANES_LOAD(V, padhi + (k) * W);                                   \
     const V dh = D < hi ? D : hi;                                                    \
     cmax = dh > cmax ? dh : cmax;                                                    \
   }                                                                                  \
@@ -160,82 +187,100 @@ template <typename E, bool Local>
   vup = v;                                                                           \
   vnup = vn;
 
-    // Vertical state below the row above (dup, nup, cup, vup, vnup).
-#define SCAN_VERTICAL                                  \
-  const V tv = cup > zero_m ? big : goe + dup;         \
-  const V uv = vup + ge;                               \
-  const M ov = tv < uv;                                \
-  V v = ov ? tv : uv;                                  \
-  const M vn = ov ? nup : vnup;                        \
-  if constexpr (Narrow) v = v < big ? v : big;
-
     // First sweep: the horizontal states, then the cells, with a forbidden
     // vertical state entering every lane but the first.
     V dup = LANES_SHIFT(V{} + f.big, bj);
     M nup = zero_m, cup = zero_m, vnup = zero_m;
     V vup = big;
-    V diag = LANES_SHIFT(LANES_LOAD(V, f.Dp + sw - W), bj1);
-    M diagn = LANES_SHIFT(LANES_LOAD(M, f.Np + sw - W), zero_m);
+    V diag = LANES_SHIFT(LANES_LOAD(V, Dp + sw - W), bj1);
+    M diagn = zero_m;
+    if constexpr (Count) diagn = LANES_SHIFT(LANES_LOAD(M, Np + sw - W), zero_m);
     for (int k = 0; k < seg; ++k) {
-      const V left = LANES_LOAD(V, f.Dp + k * W);
-      const M leftn = LANES_LOAD(M, f.Np + k * W);
-      const M leftc = LANES_LOAD(M, f.Cp + k * W);
-      const V th = leftc == byh ? big : goe + left;
-      const V uh = LANES_LOAD(V, f.Hp + k * W) + ge;
+      const V left = LANES_LOAD(V, Dp + k * W);
+      V th = goe + left;
+      if constexpr (Forbid) th = LANES_LOAD(M, Cp + k * W) == byh ? big : th;
+      const V uh = LANES_LOAD(V, Hp + k * W) + ge;
       const M oh = th < uh;
-      V hh = oh ? th : uh;
+      V hh = th < uh ? th : uh;
       if constexpr (Narrow) hh = hh < big ? hh : big;
-      LANES_STORE(f.Hc + k * W, hh);
-      LANES_STORE(f.HNc + k * W, oh ? leftn : LANES_LOAD(M, f.HNp + k * W));
+      LANES_STORE(Hc + k * W, hh);
+      M leftn = zero_m, hhn = zero_m;
+      if constexpr (Count) {
+        leftn = LANES_LOAD(M, Np + k * W);
+        hhn = oh ? leftn : LANES_LOAD(M, HNp + k * W);
+        LANES_STORE(HNc + k * W, hhn);
+      }
       SCAN_VERTICAL
-      SCAN_CELL(k, diag, diagn)
+      SCAN_CELL(k, diag, diagn, hh, hhn)
       diag = left;
       diagn = leftn;
     }
 
     // Later sweeps: the true vertical state enters from the lane before.
     for (int sweep = 0; sweep <= W; ++sweep) {
-      dup = LANES_SHIFT(LANES_LOAD(V, f.Dc + sw - W), bj);
-      nup = LANES_SHIFT(LANES_LOAD(M, f.Nc + sw - W), zero_m);
-      cup = LANES_SHIFT(LANES_LOAD(M, f.Cc + sw - W), zero_m);
-      vup = LANES_SHIFT(LANES_LOAD(V, f.Vs + sw - W), big);
-      vnup = LANES_SHIFT(LANES_LOAD(M, f.VNs + sw - W), zero_m);
+      dup = LANES_SHIFT(LANES_LOAD(V, Dc + sw - W), bj);
+      vup = LANES_SHIFT(LANES_LOAD(V, Vs + sw - W), big);
+      if constexpr (Count) {
+        nup = LANES_SHIFT(LANES_LOAD(M, Nc + sw - W), zero_m);
+        vnup = LANES_SHIFT(LANES_LOAD(M, VNs + sw - W), zero_m);
+      }
+      if constexpr (Forbid) cup = LANES_SHIFT(LANES_LOAD(M, Cc + sw - W), zero_m);
       bool settled = false;
       for (int k = 0; k < seg; ++k) {
         SCAN_VERTICAL
-        if (LANES_ALL((v == LANES_LOAD(V, f.Vs + k * W)) & (vn == LANES_LOAD(M, f.VNs + k * W)))) {
+        M same = v == LANES_LOAD(V, Vs + k * W);
+        if constexpr (Count) same &= vn == LANES_LOAD(M, VNs + k * W);
+        if (!Forbid && sweep == 0 && k == 0) {
+          // The usual end: the entering state neither takes the cell (it
+          // is worse than the horizontal state or strictly worse than the
+          // diagonal) nor reaches the next row (opening there is strictly
+          // better than extending it), so nothing below changes either.
+          const V h0 = LANES_LOAD(V, Hc);
+          const V d0 = LANES_SHIFT(LANES_LOAD(V, Dp + sw - W), bj1) + LANES_LOAD(V, P);
+          same |= ((v > h0) | (d0 < v)) & (goe + LANES_LOAD(V, Dc) < v + ge);
+        }
+        if (LANES_ALL(same)) {
           settled = true;
           break;
         }
-        const V dk = k == 0 ? LANES_SHIFT(LANES_LOAD(V, f.Dp + sw - W), bj1) : LANES_LOAD(V, f.Dp + (k - 1) * W);
-        const M dnk = k == 0 ? LANES_SHIFT(LANES_LOAD(M, f.Np + sw - W), zero_m) : LANES_LOAD(M, f.Np + (k - 1) * W);
-        SCAN_CELL(k, dk, dnk)
+        const V dk = k == 0 ? LANES_SHIFT(LANES_LOAD(V, Dp + sw - W), bj1) : LANES_LOAD(V, Dp + (k - 1) * W);
+        M dnk = zero_m, hk = zero_m;
+        if constexpr (Count) {
+          dnk = k == 0 ? LANES_SHIFT(LANES_LOAD(M, Np + sw - W), zero_m) : LANES_LOAD(M, Np + (k - 1) * W);
+          hk = LANES_LOAD(M, HNc + k * W);
+        }
+        SCAN_CELL(k, dk, dnk, LANES_LOAD(V, Hc + k * W), hk)
       }
       if (settled) break;
     }
 #undef SCAN_CELL
 #undef SCAN_VERTICAL
 
-    // A total outside the safe range of the 16-bit fill: give up.
-    if constexpr (Narrow) {
-      const V lim = V{} + f.lim;
-      if (LANES_ANY((cmin < -lim) | (cmax > lim))) {
-        f.overflow = true;
-        return;
+    // One test per column for the rare cases: a total outside the safe
+    // range of the 16-bit fill (give up), a new or tied best local total.
+    M rare = M{};
+    if constexpr (Narrow) rare = (cmin < -lim) | (cmax > lim);
+    if constexpr (Local) rare |= (cmin < zero_v) & (cmin <= bestv);
+    if ((Narrow || Local) && LANES_ANY(rare)) {
+      if constexpr (Narrow) {
+        if (LANES_ANY((cmin < -lim) | (cmax > lim))) {
+          f.overflow = true;
+          return;
+        }
       }
     }
     if constexpr (Local) {
       // The end cell: the column's least total, its largest row.
-      if (LANES_ANY((cmin < zero_v) & (cmin <= bestv))) {
+      if (LANES_ANY(rare)) {
         E m = std::numeric_limits<E>::max();
         for (int r = 0; r < W; ++r) m = std::min(m, static_cast<E>(cmin[r]));
         int row = 0, nid = 0;
         for (int k = 0; k < seg; ++k)
           for (int r = 0; r < W; ++r) {
             const int i = r * seg + k + 1;
-            if (i <= f.N1 && f.Dc[k * W + r] == m && i > row) {
+            if (i <= f.N1 && Dc[k * W + r] == m && i > row) {
               row = i;
-              nid = f.Nc[k * W + r];
+              if constexpr (Count) nid = Nc[k * W + r];
             }
           }
         if (!f.found || m < f.best || row >= f.bi) {
@@ -248,26 +293,52 @@ template <typename E, bool Local>
         }
       }
     } else {
-      f.lastD[j] = f.Dc[f.kN * W + f.rN];
-      f.lastN[j] = f.Nc[f.kN * W + f.rN];
+      f.lastD[j] = Dc[f.kN * W + f.rN];
+      if constexpr (Count) f.lastN[j] = Nc[f.kN * W + f.rN];
     }
-    std::swap(f.Dp, f.Dc);
-    std::swap(f.Np, f.Nc);
-    std::swap(f.Cp, f.Cc);
-    std::swap(f.Hp, f.Hc);
-    std::swap(f.HNp, f.HNc);
+    std::swap(Dp, Dc);
+    std::swap(Np, Nc);
+    std::swap(Cp, Cc);
+    std::swap(Hp, Hc);
+    std::swap(HNp, HNc);
   }
+  f.Dp = Dp;
+  f.Np = Np;
 }
 
-__attribute__((target_clones("avx2", "default"))) void fill_float_local(Fill<float>& f) { fill_body<float, true>(f); }
-__attribute__((target_clones("avx2", "default"))) void fill_float_global(Fill<float>& f) {
-  fill_body<float, false>(f);
-}
-__attribute__((target_clones("avx2", "default"))) void fill_short_local(Fill<std::int16_t>& f) {
-  fill_body<std::int16_t, true>(f);
-}
-__attribute__((target_clones("avx2", "default"))) void fill_short_global(Fill<std::int16_t>& f) {
-  fill_body<std::int16_t, false>(f);
+// The instantiations, each compiled for AVX2 and for the base instruction
+// set; Forbid without Count is served by the counting form.
+#define SCAN_FILL(name, E, Local, Forbid, Count)                                           \
+  __attribute__((target_clones("avx2", "default"))) void name(Fill<E>& f) {                 \
+    fill_body<E, Local, Forbid, Count>(f);                                                 \
+  }
+SCAN_FILL(fill_f_l_fc, float, true, true, true)
+SCAN_FILL(fill_f_l_c, float, true, false, true)
+SCAN_FILL(fill_f_l, float, true, false, false)
+SCAN_FILL(fill_f_g_fc, float, false, true, true)
+SCAN_FILL(fill_f_g_c, float, false, false, true)
+SCAN_FILL(fill_f_g, float, false, false, false)
+SCAN_FILL(fill_s_l_fc, std::int16_t, true, true, true)
+SCAN_FILL(fill_s_l_c, std::int16_t, true, false, true)
+SCAN_FILL(fill_s_l, std::int16_t, true, false, false)
+SCAN_FILL(fill_s_g_fc, std::int16_t, false, true, true)
+SCAN_FILL(fill_s_g_c, std::int16_t, false, false, true)
+SCAN_FILL(fill_s_g, std::int16_t, false, false, false)
+#undef SCAN_FILL
+
+template <typename E>
+void fill(Fill<E>& f, bool local, bool forbid, bool count) {
+  constexpr bool Narrow = std::is_same_v<E, std::int16_t>;
+  using Fn = void (*)(Fill<E>&);
+  Fn table[2][3];
+  if constexpr (Narrow) {
+    Fn t[2][3] = {{fill_s_g, fill_s_g_c, fill_s_g_fc}, {fill_s_l, fill_s_l_c, fill_s_l_fc}};
+    std::copy(&t[0][0], &t[0][0] + 6, &table[0][0]);
+  } else {
+    Fn t[2][3] = {{fill_f_g, fill_f_g_c, fill_f_g_fc}, {fill_f_l, fill_f_l_c, fill_f_l_fc}};
+    std::copy(&t[0][0], &t[0][0] + 6, &table[0][0]);
+  }
+  table[local ? 1 : 0][forbid ? 2 : (count ? 1 : 0)](f);
 }
 
 // Work buffers of one element type, grown to the largest problem and reused.
@@ -364,7 +435,7 @@ LingpQuery::LingpQuery(const velk::FArray<float, 2>& table, int ntypes, std::spa
 
 struct LingpScanner {
   template <typename E>
-  static bool run(const LingpQuery& q, std::span<const int> chain, LingpScan& out) {
+  static bool run(const LingpQuery& q, std::span<const int> chain, bool count, bool messages, LingpScan& out) {
     constexpr int W = Lanes<E>::W;
     constexpr bool Narrow = std::is_same_v<E, std::int16_t>;
     thread_local Work<E> w;
@@ -431,11 +502,8 @@ struct LingpScanner {
     f.VNs = w.VN.data();
     f.lastD = w.lastD.data();
     f.lastN = w.lastN.data();
-    if constexpr (Narrow) {
-      q.local_ ? fill_short_local(f) : fill_short_global(f);
-    } else {
-      q.local_ ? fill_float_local(f) : fill_float_global(f);
-    }
+    // Opening a gap that costs less than extending one: the codes decide.
+    fill(f, q.local_, q.sgo_ < 0.0f, count);
     if (f.overflow) return false;
 
     float best = 0.0f;
@@ -462,17 +530,17 @@ struct LingpScanner {
           nid = f.lastN[j];
         }
     }
-    if (q.local_ && !f.found) IO_ROUTINES::WRTMSG(251, "align_lingp", {.R1 = q.offset_});
+    if (messages && q.local_ && !f.found) IO_ROUTINES::WRTMSG(251, "align_lingp", {.R1 = q.offset_});
     out.score = q.sense_ * best;
-    out.nid = nid;
+    out.nid = count ? nid : 0;
     out.narrow = Narrow;
     return true;
   }
 };
 
-LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool allow_narrow) {
+LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool count, bool allow_narrow, bool messages) {
   LingpScan out;
-  if (q.local_ && q.overhang_ > 0) IO_ROUTINES::WRTMSG(980, "align_lingp");
+  if (messages && q.local_ && q.overhang_ > 0) IO_ROUTINES::WRTMSG(980, "align_lingp");
   const int N1 = q.n_, N2 = static_cast<int>(chain.size());
   if (N1 == 0 || N2 == 0) {
     // An empty block: the borders decide; ALIGN_LINGP itself says what.
@@ -483,8 +551,8 @@ LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool allow
                 static_cast<int>(ia.size()), 0, q.sense_, oh, q.local_, q.offset_, 1, 0.0f, false);
     return out;
   }
-  if (allow_narrow && q.narrow_ && LingpScanner::run<std::int16_t>(q, chain, out)) return out;
-  LingpScanner::run<float>(q, chain, out);
+  if (allow_narrow && q.narrow_ && LingpScanner::run<std::int16_t>(q, chain, count, messages, out)) return out;
+  LingpScanner::run<float>(q, chain, count, messages, out);
   return out;
 }
 

@@ -38,7 +38,8 @@ class LingpQuery {
 
  private:
   friend struct LingpScanner;
-  friend struct LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool allow_narrow);
+  friend struct LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool count, bool allow_narrow,
+                                     bool messages);
   int n_ = 0, seg8_ = 0, seg16_ = 0, ntypes_ = 0, oh_ = 0, overhang_ = 0;
   bool local_ = false, narrow_ = false;
   float sense_ = -1.0f, sgo_ = 0.0f, sge_ = 0.0f, goe_ = 0.0f, offset_ = 0.0f;
@@ -53,8 +54,10 @@ class LingpQuery {
 
 // The scan of one chain of residue types.  Issues the messages ALIGN_LINGP
 // issues for the same call (980 for a local alignment with an overhang, 251
-// when a local alignment finds no positive total).  allow_narrow false
-// forces the float fill.
-LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool allow_narrow = true);
+// when a local alignment finds no positive total; none with messages
+// false).  count false leaves the identity count 0 (a faster fill);
+// allow_narrow false forces the float fill.
+LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool count = true, bool allow_narrow = true,
+                     bool messages = true);
 
 }  // namespace COMPARE_ROUTINES

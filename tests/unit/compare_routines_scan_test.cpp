@@ -78,7 +78,9 @@ class LingpScanTest : public velk_test::IoTest {
              const Params& p, const std::string& what) {
     const LingpScan want = reference(table, ntypes, a, b, p);
     const LingpQuery q(table, ntypes, a, p.go, p.ge, p.sense, p.overhang, p.local, p.offset);
-    const LingpScan fast = lingp_scan(q, b), wide = lingp_scan(q, b, false);
+    const LingpScan fast = lingp_scan(q, b), wide = lingp_scan(q, b, true, false);
+    EXPECT_EQ(lingp_scan(q, b, false).score, want.score) << what << " (no count)";
+    EXPECT_EQ(lingp_scan(q, b, false, false).score, want.score) << what << " (no count, float fill)";
     EXPECT_EQ(fast.score, want.score) << what;
     EXPECT_EQ(fast.nid, want.nid) << what;
     EXPECT_EQ(wide.score, want.score) << what << " (float fill)";
@@ -98,6 +100,9 @@ TEST_F(LingpScanTest, RandomBlocksMatchTheFullAlignment) {
       {3.0f, 1.0f, 1.0f, 0.0f, 2, false},     {2.0f, 1.0f, 1.0f, 1.0f, 0, true},
       {-1.0f, 0.0f, -1.0f, 0.0f, 0, true},    {0.0f, -1.0f, -1.0f, 0.0f, 100, false},
       {-3.0f, -1.0f, -1.0f, 0.0f, 3, true},   // local with an overhang: message 980, no effect
+      // Opening cheaper than extending: no gap may open where one just ended.
+      {1.0f, -2.0f, -1.0f, 0.0f, 0, true},    {-1.0f, 2.0f, 1.0f, 0.0f, 2, false},
+      {1.0f, -2.0f, -1.0f, 0.0f, 0, false},
   };
   int narrow = 0, cases = 0;
   for (const Params& p : modes)
