@@ -28,6 +28,7 @@ for l in open(sys.argv[1]):
     else: n += len(l.strip())
 print(n)' "$1"; }
 for n in "${sizes[@]}"; do
+  rm -f ours.fasta peer.fasta
   /usr/bin/python3 - "$n" > fam.fasta <<'PY'
 import random, sys
 n = int(sys.argv[1]); rng = random.Random(11); aa = "ACDEFGHIKLMNPQRSTVWY"

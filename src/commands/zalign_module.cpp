@@ -1361,7 +1361,9 @@ void ZALIGN(int IOUNIT, int OUNIT, int LOGU, std::span<const std::string> codes,
     groups[static_cast<std::size_t>(o.ALIGN_BLOCK) + 1] = b2;
     P = {1, o.ALIGN_BLOCK + 1};
   };
-  if (pairwise || (tree && block)) {
+  // The tree clusters every entry: a block split would take the entries
+  // after ALIGN_BLOCK (all but the first by default) as already aligned.
+  if (pairwise) {
     blocks();
   } else if (tree) {
     if (!BUILD_TREE(job, false, codes, P)) return;

@@ -85,8 +85,7 @@ void ACT80() {
   MALIGN_MODULE::MALIGN(11, 6, rrfile, IALN, string_count(36), NALN, NRESN, IRESTYPN, CCALN, INVALN, CALN, NOALN,
                         ivar(58), overhang, lvar(44), rvar(32), block, rvar(73, 1), rvar(73, 2), 21,
                         DYNAMIC_ALLOCATION_COMMON::MAXRES, DYNAMIC_ALLOCATION_COMMON::MAXSEQ, [](int needed) {
-                          // At least twice the current length, so that a long run grows a few times only.
-                          ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), needed, 0, 2.0f);
+                          ALLOC_ROUTINES::GROW_MAXRES(ivar(6, 5), needed);
                           return DYNAMIC_ALLOCATION_COMMON::MAXRES;
                         });
   velk::frame::set_ivar(54, block, "act80");

@@ -923,6 +923,18 @@ void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, flo
   if (report > 0) MEM_ALLOCATED(report, "amaxbnd");
 }
 
+void GROW_MAXRES(int report, int residues_needed) {
+  if (residues_needed <= DA::MAXRES) return;
+  // At least half as much again, so that a growing alignment resizes a few
+  // times only.
+  DA::MAXRES = clamp_size(std::max<long long>(residues_needed, DA::MAXRES + DA::MAXRES / 2LL));
+  AMAXRES(0, DA::MAXRES, DA::MAXSEQ, RESIDUES_CONSTANTS::MDIHTYP, ALIGNMENT_CONSTANTS::MPROF,
+          RESIDUES_CONSTANTS::MNEIGH);
+  DA::MAXIMP = MAXRES2MAXIMP(DA::MAXRES);
+  AMAXIMP(0, DA::MAXIMP, MKILST_COMMON::IATI);
+  if (report > 0) MEM_ALLOCATED(report, "amaxres");
+}
+
 void UPDATE_MAXSEQ(int report, int entries_needed, int counted, int& string_table_size) {
   const int k = std::max({clamp_size(static_cast<long long>(counted) + 2), entries_needed, 2});
   if (k == DA::MAXSEQ) return;

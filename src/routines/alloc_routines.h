@@ -217,6 +217,10 @@ float PAIR_SHELL(const PairShellKeywords& kw, float statpotmax);
 // first value of integer keyword 40.
 void UPDATE_MAXRES_MAXATM(int report, int residues_needed, int atoms_needed, float factor, int atom_model,
                           const PairShellKeywords& shell);
+// Grows MAXRES to at least residues_needed (never lowers it) with the
+// arrays that follow it, but not MAXATM: for a command whose alignment
+// outgrows the tables while it runs.
+void GROW_MAXRES(int report, int residues_needed);
 // MAXSEQ := max(counted + 2, entries_needed, 2), where counted is the
 // largest of the value counts of string keywords 78, 60, 37, 36 and the
 // first values of integer keywords 77 and 49.  When MAXSEQ changes, the
