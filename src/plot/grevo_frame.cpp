@@ -133,11 +133,15 @@ void HEAD(int u) {
 void TOPINIT() {
   using namespace PS_COMMON;
   // Step 1: library file names.
+  // Room for a full path; a library directory too long for the names is
+  // refused, never cut.
   const std::string lib(velk::trimmed(LIBDIR));
-  MOL_COMMON::VDWLIB = velk::fit(lib + "egromos.vdw", 80);
-  MOL_COMMON::BRKLIB = velk::fit(lib + "egromos.brk", 80);
-  PSINI = velk::fit(lib + "psgl.ini", 60);
-  MOL_COMMON::DRAWLIB = velk::fit(lib + "3d.lib", 80);
+  if (static_cast<int>(lib.size()) + 11 > PS_COMMON::LENPSNAME)
+    STOP("topinit", "library directory too long for its file names: " + lib);
+  MOL_COMMON::VDWLIB = velk::fit(lib + "egromos.vdw", PS_COMMON::LENPSNAME);
+  MOL_COMMON::BRKLIB = velk::fit(lib + "egromos.brk", PS_COMMON::LENPSNAME);
+  PSINI = velk::fit(lib + "psgl.ini", PS_COMMON::LENPSNAME);
+  MOL_COMMON::DRAWLIB = velk::fit(lib + "3d.lib", PS_COMMON::LENPSNAME);
 
   // Step 2: the PostScript settings.
   PS_ROUTINES::INITPS();
@@ -176,7 +180,9 @@ void TOPINIT() {
   STRING_ROUTINES::ROOTFN(COMMFILE, root);
   std::string name(256, ' ');
   STRING_ROUTINES::CONCAT(root, extension, name);
-  PSOUT = velk::fit(velk::trimmed(name), 60);
+  if (velk::len_trim(name) > PS_COMMON::LENPSNAME)
+    STOP("topinit", "output file name too long: " + std::string(velk::trimmed(name)));
+  PSOUT = velk::fit(velk::trimmed(name), PS_COMMON::LENPSNAME);
 
   // Step 6: its header.
   PS_ROUTINES::HEADPS(velk::trimmed(PSOUT), DATE_START);

@@ -32,9 +32,9 @@ namespace CMOL1 {
 using MOL_COMMON::MAPRES, MOL_COMMON::MATTYP, MOL_COMMON::MAXATM, MOL_COMMON::MAXRES, MOL_COMMON::MRESTYP;
 
 // Library file names (library directory + name), 80 characters each.
-inline std::string BRKLIB(80, ' ');
-inline std::string VDWLIB(80, ' ');
-inline std::string DRAWLIB(80, ' ');
+inline std::string BRKLIB(256, ' ');
+inline std::string VDWLIB(256, ' ');
+inline std::string DRAWLIB(256, ' ');
 
 // Residue name library: per type its name and per atom the GROMOS and PDB
 // names (4 characters, left-justified).

@@ -163,19 +163,21 @@ void ACT42() {
 
 void ACT66() {
   // Step 1: the new name.
-  std::string name = velk::fit(svar(12), 256);
+  // Room for the directory and the name, so that a name too long for the
+  // output field is seen whole.
+  std::string name = velk::fit(svar(12), 2 * PS_COMMON::LENPSNAME);
   IO_ROUTINES::GENNAM2(svar(4), svar(6), "", ivar(2), ivar(3), name, ".ps");
   IO_ROUTINES::PREFIX(svar(18), name);
-  // The output name has 60 characters; a longer one would be cut into
-  // another file's name.
-  if (velk::len_trim(name) > 60)
-    GREVO::STOP("act66", "output file name longer than 60 characters: " + std::string(velk::trimmed(name)));
+  // A name longer than its field would be cut into another file's name.
+  if (velk::len_trim(name) > PS_COMMON::LENPSNAME)
+    GREVO::STOP("act66", "output file name longer than " + std::to_string(PS_COMMON::LENPSNAME) +
+                             " characters: " + std::string(velk::trimmed(name)));
   // Steps 2 and 3: the old file ends with its stamped last page.
   STAMP();
   const auto& b = PS_COMMON::BBOX;
   PS_ROUTINES::CLOSEPS(ivar(45), velk::trimmed(PS_COMMON::PSOUT), b[0], b[1], b[2], b[3]);
   // Steps 4 and 5: the new file, pages from 1.
-  PS_COMMON::PSOUT = velk::fit(velk::trimmed(name), 60);
+  PS_COMMON::PSOUT = velk::fit(velk::trimmed(name), PS_COMMON::LENPSNAME);
   PS_ROUTINES::HEADPS(velk::trimmed(PS_COMMON::PSOUT), GREVO::START_DATE());
   if (PS_COMMON::LOGA) PS_ROUTINES::INITBB();
 }

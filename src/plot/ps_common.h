@@ -39,8 +39,11 @@ inline velk::FArray<std::string, 1> SYMDEF = velk::fixed1<std::string>(MSYMB, LE
 inline velk::FArray<std::string, 1> SYMNAM = velk::fixed1<std::string>(MSYMB, LENVAL);
 inline velk::FArray<std::string, 1> SIZES = velk::fixed1<std::string>(MSIZE, LENVAL);
 inline velk::FArray<std::string, 1> DEFS = velk::fixed1<std::string>(MDEF, LENDEF);
-inline std::string PSINI(60, ' ');
-inline std::string PSOUT(60, ' ');
+// The PostScript set-up file and the output file: room for a full path
+// (a name that does not fit is refused, never cut).
+inline constexpr int LENPSNAME = 256;
+inline std::string PSINI(LENPSNAME, ' ');
+inline std::string PSOUT(LENPSNAME, ' ');
 
 // INTA: counts, the current pen, font and symbol (-1: not set), the
 // subscript, superscript and switch fonts of each font, the page counter.

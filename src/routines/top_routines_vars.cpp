@@ -58,6 +58,16 @@ void store_macros(std::string& value, const TYPES::VARSTORE& VARS, std::string_v
          first_value(VARS.INTS, 3), first_value(VARS.STRS, 17), first_value(VARS.STRS, 6));
 }
 
+std::string expand(std::string_view value, std::string_view dir, std::string_view libdir, std::string_view job,
+                   std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident);
+
+// The value with its macros replaced, at its full length.
+std::string expand_macros(std::string_view value, const TYPES::VARSTORE& VARS, std::string_view LIBDIR,
+                          std::string_view JOB) {
+  return expand(value, first_value(VARS.STRS, 5), LIBDIR, JOB, first_value(VARS.STRS, 4), first_value(VARS.INTS, 2),
+                first_value(VARS.INTS, 3), first_value(VARS.STRS, 17), first_value(VARS.STRS, 6));
+}
+
 // Integer of a number column (blank = 0).  false when the text holds
 // something that is not an integer.
 bool column_int(std::string_view text, int& n) {
@@ -598,7 +608,10 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
     const int maxw = std::max(VARS.STRS.MVPRM, 1);
     const int room = std::min<long long>(
         maxw, STRING_ROUTINES::NSTR(vpart) + static_cast<long long>(std::count(vpart.begin(), vpart.end(), '\'')) + 1);
-    std::vector<std::string> words(static_cast<std::size_t>(room), std::string(LSTR, ' '));
+    // Each word at its full length, so that a string value too long for its
+    // field is seen as such.
+    const std::size_t wlen = std::max<std::size_t>(LSTR, vpart.size());
+    std::vector<std::string> words(static_cast<std::size_t>(room), std::string(wlen, ' '));
     int nw = 0;
     const int dropped = STRING_ROUTINES::STR_SN6(vpart, words, maxw, nw);
     if (dropped > 0) IO_ROUTINES::WRTMSG(223, "assgn", {.I1 = nw + dropped, .I2 = maxw, .S1 = "MVPRM"});
@@ -670,9 +683,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
             STRING_ROUTINES::R_STR(rvals(1), s, number_format(VARS, 1), number_format(VARS, 2));
             v.push_back(s);
           } else {
-            std::string s = velk::fit(word, LSTR);
-            if (store) store_macros(s, VARS, LIBDIR, JOB);
-            v.push_back(s);
+            // A value longer than the field is refused, never cut: a cut
+            // file name could name another file, even the input.
+            std::string s(velk::trimmed(word));
+            if (store) s = expand_macros(s, VARS, LIBDIR, JOB);
+            if (velk::len_trim(s) > LSTR)
+              return fail(777, {.stop = 0, .I1 = velk::len_trim(s), .I2 = LSTR, .S1 = velk::trimmed(kw), .S2 = act});
+            v.push_back(velk::fit(s, LSTR));
           }
           const int n = static_cast<int>(v.size());
           if (store) ALLOC_ROUTINES::SET11STRVARS(VARS.STRS.DAT(kidx), cnt + 1, cnt + n, v, "assgn");
@@ -713,11 +730,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
 // ---------------------------------------------------------------------------
 // Macros
 
-void MACROS(std::string& value, std::string_view dir, std::string_view libdir, std::string_view job,
-            std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident) {
+namespace {
+
+std::string expand(std::string_view value, std::string_view dir, std::string_view libdir, std::string_view job,
+                   std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident) {
   // The work field is widened before each replacement to hold its result,
   // so a long directory or job name never overflows it; the value is cut to
-  // 150 characters at the end.
+  // 150 characters by MACROS.
   std::string buf(value);
   auto sub = [&](std::string_view macro, std::string_view repl) {
     std::size_t count = 0;
@@ -740,7 +759,14 @@ void MACROS(std::string& value, std::string_view dir, std::string_view libdir, s
     sub("${DEFAULT}", fname);
     sub("$(DEFAULT)", fname);
   }
-  value = velk::fit(buf, LSTR);
+  return std::string(velk::trimmed(buf));
+}
+
+}  // namespace
+
+void MACROS(std::string& value, std::string_view dir, std::string_view libdir, std::string_view job,
+            std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident) {
+  value = velk::fit(expand(value, dir, libdir, job, root, id1, id2, ext, ident), LSTR);
 }
 
 }  // namespace TOP_ROUTINES
