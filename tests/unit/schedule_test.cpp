@@ -84,7 +84,7 @@ TEST_F(Schedules, ReaderErrors) {
 
   // A rule line without step lines, at the end of the file or before a
   // "#" line: message 773, the schedule unchanged and not rescaled.
-  for (const char* text : {"# MTH NRNG\n-----\n", "-----\n\n# end\n1 1 4 1 1 1\n"}) {
+  for (const char* text : {"# MTH NRNG\n-----\n", "-----\n# end\n1 1 4 1 1 1\n"}) {
     Schedule e;
     const int before = lines_with("_773E>");
     read(e, text, 3, {3, 3, 3});
