@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "definitions/top_common.h"
@@ -28,6 +29,10 @@ inline void start_grevo() {
   char dir[] = "/tmp/grevo_fuzz_XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) abort();
   input_dir() = dir;
+  const std::string lib = std::string(VELK_SOURCE_DIR) + "/lib/grevo/";
+  setenv("LIB_GREVO", lib.c_str(), 1);
+  // Start-up reads the first line of the script (the output mode).
+  std::ofstream("fuzz.top") << "# fuzz\n";
   velk::set_exit_handler(throw_run_end);
   bool started = false;
   guarded([&] {
@@ -35,7 +40,7 @@ inline void start_grevo() {
     TOP_ROUTINES::init_store(VARS);
     velk::assign_field(COMMFILE, "fuzz.top");
     velk::assign_field(JOB, "fuzz");
-    velk::assign_field(LIBDIR, std::string(VELK_SOURCE_DIR) + "/lib/grevo/");
+    velk::assign_field(LIBDIR, lib);
     velk::assign_field(TOPDIR, LIBDIR);
     velk::assign_field(INIFIL, std::string(velk::trimmed(LIBDIR)) + "top.ini");
     velk::assign_field(MSGLIB, std::string(velk::trimmed(LIBDIR)) + "messages.lib");
