@@ -45,7 +45,7 @@ class LingpQuery {
   float sense_ = -1.0f, sgo_ = 0.0f, sge_ = 0.0f, goe_ = 0.0f, offset_ = 0.0f;
   int big16_ = 0, lim16_ = 0;
   std::vector<int> query_;
-  // (ntypes + 1) profiles, type 0 standing for every type outside the
+  // (ntypes + 1) profiles, type 0 covering every type outside the
   // table; each striped over 8 float lanes and, when narrow, 16 int16 lanes.
   std::vector<float> prof8_, bcol8_, padlo8_;
   std::vector<std::int16_t> prof16_, bcol16_, padlo16_, padhi16_, qt16_;
