@@ -392,6 +392,27 @@ void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM
   I2ATINT(ref, ATMNAM, NATM, RESIDUE_ATOMS(IRESATM, NATM, NRES), list, m, NRES, ires, iatm);
 }
 
+namespace {
+
+// The atom of each of the first n references, by the look-up given
+// (a reference that begins with a blank is reported, as an empty one);
+// allfound tells whether every reference named an atom.
+template <typename Lookup>
+void find_each(std::span<const std::string> refs, int n, std::span<int> atoms, bool& allfound, Lookup lookup) {
+  allfound = true;
+  n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(atoms.size())});
+  for (int k = 1; k <= n; ++k) {
+    const std::string& ref = refs[static_cast<std::size_t>(k - 1)];
+    if (ref.empty() || ref[0] == ' ') IO_ROUTINES::WRTMSG(247, "fndatms");
+    int ires = 0, iatm = 0;
+    lookup(ref, ires, iatm);
+    atoms[static_cast<std::size_t>(k - 1)] = iatm;
+    if (iatm <= 0) allfound = false;
+  }
+}
+
+}  // namespace
+
 void FNDATMS(std::span<const std::string> ATMNAM, std::span<const int> IRESATM, std::span<const int> IATMR1, int NATM,
              int NRES, std::span<const std::string> refs, int n, std::span<const int> list, int m, bool byatom,
              std::span<int> atoms, bool& allfound) {
@@ -399,16 +420,9 @@ void FNDATMS(std::span<const std::string> ATMNAM, std::span<const int> IRESATM, 
     FNDATMS(ATMNAM, RESIDUE_ATOMS(IRESATM, NATM, NRES), NATM, NRES, refs, n, list, m, atoms, allfound);
     return;
   }
-  allfound = true;
-  n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(atoms.size())});
-  for (int k = 1; k <= n; ++k) {
-    const std::string& ref = refs[static_cast<std::size_t>(k - 1)];
-    if (ref.empty() || ref[0] == ' ') IO_ROUTINES::WRTMSG(247, "fndatms");
-    int ires = 0, iatm = 0;
+  find_each(refs, n, atoms, allfound, [&](const std::string& ref, int& ires, int& iatm) {
     IATINT(ref, ATMNAM, NATM, IATMR1, list, m, NRES, ires, iatm);
-    atoms[static_cast<std::size_t>(k - 1)] = iatm;
-    if (iatm <= 0) allfound = false;
-  }
+  });
 }
 
 ResidueAtoms RESIDUE_ATOMS(std::span<const int> IRESATM, int NATM, int NRES) {
@@ -447,16 +461,9 @@ void I2ATINT(std::string_view ref, std::span<const std::string> ATMNAM, int NATM
 void FNDATMS(std::span<const std::string> ATMNAM, const ResidueAtoms& index, int NATM, int NRES,
              std::span<const std::string> refs, int n, std::span<const int> list, int m, std::span<int> atoms,
              bool& allfound) {
-  allfound = true;
-  n = std::min({n, static_cast<int>(refs.size()), static_cast<int>(atoms.size())});
-  for (int k = 1; k <= n; ++k) {
-    const std::string& ref = refs[static_cast<std::size_t>(k - 1)];
-    if (ref.empty() || ref[0] == ' ') IO_ROUTINES::WRTMSG(247, "fndatms");
-    int ires = 0, iatm = 0;
+  find_each(refs, n, atoms, allfound, [&](const std::string& ref, int& ires, int& iatm) {
     I2ATINT(ref, ATMNAM, NATM, index, list, m, NRES, ires, iatm);
-    atoms[static_cast<std::size_t>(k - 1)] = iatm;
-    if (iatm <= 0) allfound = false;
-  }
+  });
 }
 
 void RESPARSE(std::string_view id, std::string& number, std::string& chain, int& offset) {

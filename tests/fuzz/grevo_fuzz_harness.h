@@ -22,17 +22,17 @@ namespace velk_fuzz {
 
 // Start-up as grevo does it, with the libraries of the source tree; the
 // current directory becomes the private input directory, where the
-// PostScript output of the start-up goes.  Call once, from
+// PostScript output of the start-up goes; the script file "fuzz.top" holds
+// script (start-up reads its first line, the output mode).  Call once, from
 // LLVMFuzzerInitialize.
-inline void start_grevo() {
+inline void start_grevo(const std::string& script = "# fuzz\n") {
   using namespace TOP_COMMON;
   char dir[] = "/tmp/grevo_fuzz_XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) abort();
   input_dir() = dir;
   const std::string lib = std::string(VELK_SOURCE_DIR) + "/lib/grevo/";
   setenv("LIB_GREVO", lib.c_str(), 1);
-  // Start-up reads the first line of the script (the output mode).
-  std::ofstream("fuzz.top") << "# fuzz\n";
+  std::ofstream("fuzz.top") << script;
   velk::set_exit_handler(throw_run_end);
   bool started = false;
   guarded([&] {
