@@ -12,7 +12,10 @@ libraries:
   lib/mnch3.lib    class weights per residue type and following type
   lib/mnch4.lib    class weights per triple (header only: nothing reads it)
 
-Usage: /usr/bin/python3 tools/make_mainchain_libs.py LIBDIR STRUCTURE_DIR...
+Usage: /usr/bin/python3 tools/make_mainchain_libs.py [--evaluation DIR]
+           LIBDIR STRUCTURE_DIR...
+(--evaluation: the directory that holds the evaluation folders, by default
+theseus-examples' /usr/share/doc/theseus/examples.)
 Every *.pdb / *.pdb.gz / *.ent / *.ent.gz file below the structure
 directories is read (sorted order: deterministic), except the folders "ldh"
 and "trypsins" of theseus-examples, which are kept for evaluation, and any
@@ -20,8 +23,17 @@ file of another package whose four-character PDB identifier is one of
 theirs (EXCLUDED below).  Only the first model of a file, only chains of 20
 residues or more, each distinct chain sequence once, and only residues with
 complete main-chain atoms are used; the first alternate location of an atom
-is kept.  The directories used for the shipped files are listed in their
-headers and in lib/README.md.
+is kept.
+
+Relatives of the evaluation folders are kept out by sequence as well: a
+chain is not counted when its identity to any chain of those folders is 30%
+or more.  Identity is that of a local alignment (Smith-Waterman, BLOSUM62,
+gap opening 11, extension 1; Biopython's PairwiseAligner): identical
+aligned residue pairs over the length of the shorter of the two chains
+(the definition of cd-hit).  The evaluation folders are read for this
+comparison only.  The chains left out are listed on standard error.  The
+directories used for the shipped files are listed in their headers and in
+lib/README.md.
 
 Main-chain classes (phi, psi in degrees, cells of 10 x 10 degrees by their
 centres):
@@ -76,10 +88,9 @@ NCLS = len(LETTERS)
 # Folders of the structure directory kept for evaluation: never counted.
 EXCLUDED = ("ldh", "trypsins")
 THESEUS = "/usr/share/doc/theseus/examples"
-# Entries of other packages of the same families as the evaluation folders
-# (trypsin-fold serine proteases, lactate/malate dehydrogenases) that their
-# identifiers do not catch: 1AE5, a trypsin-fold serine-protease homolog.
-FAMILY_EXCLUDED = {"1ae5"}
+# Identity to an evaluation chain from which a chain is not counted.
+IDENTITY_LIMIT = 0.30
+ONE_LETTER = dict(zip(AA, "ACDEFGHIKLMNPQRSTVWY"))
 
 
 def mnch_class(phi, psi):
@@ -206,7 +217,54 @@ def evaluation_ids(theseus_dir):
     for folder in EXCLUDED:
         for f in glob.glob(os.path.join(theseus_dir, folder, "*")):
             ids.add(os.path.basename(f)[:4].lower())
-    return ids | FAMILY_EXCLUDED
+    return ids
+
+
+def chain_sequence(chain):
+    return "".join(ONE_LETTER[r["name"]] for r in chain)
+
+
+def evaluation_sequences(theseus_dir):
+    """Distinct one-letter sequences of every chain of the evaluation
+    folders: read only to keep their relatives out of the counts."""
+    seqs = set()
+    for folder in EXCLUDED:
+        for pat in ("*.pdb", "*.pdb.gz", "*.ent", "*.ent.gz"):
+            for f in glob.glob(os.path.join(theseus_dir, folder, "**", pat), recursive=True):
+                for chain in read_chains(f):
+                    if chain:
+                        seqs.add(chain_sequence(chain))
+    if not seqs:
+        sys.exit("make_mainchain_libs: no evaluation chains under %s (folders %s): "
+                 "without them relatives cannot be kept out" % (theseus_dir, ", ".join(EXCLUDED)))
+    return sorted(seqs)
+
+
+def identity_aligner():
+    from Bio.Align import PairwiseAligner, substitution_matrices
+    al = PairwiseAligner()
+    al.mode = "local"
+    al.substitution_matrix = substitution_matrices.load("BLOSUM62")
+    al.open_gap_score = -11.0
+    al.extend_gap_score = -1.0
+    return al
+
+
+def identity(aligner, a, b):
+    """Identical residue pairs of the best local alignment of a and b over
+    the length of the shorter sequence."""
+    if not a or not b:
+        return 0.0
+    aln = aligner.align(a, b)[0]
+    same = 0
+    for (i0, i1), (j0, _) in zip(*aln.aligned):
+        same += sum(1 for k in range(i1 - i0) if a[i0 + k] == b[j0 + k])
+    return same / min(len(a), len(b))
+
+
+def closest_relative(aligner, seq, reserved):
+    """Identity of seq to the evaluation sequence closest to it."""
+    return max((identity(aligner, seq, r) for r in reserved), default=0.0)
 
 
 def structure_files(dirs, theseus_dir):
@@ -228,20 +286,36 @@ def structure_files(dirs, theseus_dir):
 
 
 def main():
-    out = sys.argv[1]
-    dirs = sys.argv[2:] or [THESEUS]
-    files = structure_files(dirs, THESEUS)
+    args = sys.argv[1:]
+    theseus = THESEUS
+    if len(args) >= 2 and args[0] == "--evaluation":
+        theseus = args[1]
+        args = args[2:]
+    if not args:
+        sys.exit(__doc__)
+    out = args[0]
+    dirs = args[1:] or [THESEUS]
+    files = structure_files(dirs, theseus)
+    reserved = evaluation_sequences(theseus)
+    aligner = identity_aligner()
     # Chains counted once per sequence: copies of a chain in one file or in
     # several packages would weigh one conformation several times.
     recs = []
     nchain = 0
     seen = set()
+    left_out = []
     for path in files:
         for chain in read_chains(path):
             seq = "".join(r["name"] for r in chain)
             if len(chain) < 20 or seq in seen:
                 continue
             seen.add(seq)
+            ident = closest_relative(aligner, chain_sequence(chain), reserved)
+            if ident >= IDENTITY_LIMIT:
+                left_out.append((path, len(chain), ident))
+                sys.stderr.write("left out: %s, chain of %d residues: %.1f%% identical to an "
+                                 "evaluation chain\n" % (path, len(chain), 100.0 * ident))
+                continue
             nchain += 1
             recs += chain_records(chain)
     nres = len(recs)
@@ -249,7 +323,19 @@ def main():
               "# structure files of Debian packages (theseus-examples folders %s" % " and ".join(EXCLUDED),
               "# and every other copy of their entries excluded), %d files under:" % len(files)] + \
              ["#   %s" % d for d in dirs] + \
+             ["# %d further distinct chains left out: %d%% or more identity (local alignment," % (
+                 len(left_out), round(100 * IDENTITY_LIMIT)),
+              "# BLOSUM62, identical pairs over the shorter chain) to a chain of those folders."] + \
              ["# by: /usr/bin/python3 tools/make_mainchain_libs.py lib " + " ".join(dirs)]
+    # Every class needs its own parameters (the fallback of rare types):
+    # stop before writing anything rather than leave a partial set.
+    per_class = [0] * NCLS
+    for r in recs:
+        if r[1] is not None and r[2] is not None:
+            per_class[cell_class(r[1], r[2])] += 1
+    if min(per_class) < 10:
+        sys.exit("make_mainchain_libs: fewer than 10 residues in main-chain class %s: "
+                 "too few chains to count" % LETTERS[per_class.index(min(per_class))])
     write_resdih(out, recs, header)
     write_mnch(out, recs, header)
 

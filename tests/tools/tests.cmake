@@ -5,3 +5,15 @@ if(EXISTS /usr/bin/python3)
             ${CMAKE_SOURCE_DIR}/lib ${CMAKE_SOURCE_DIR}/tests/data/mdt ${CMAKE_CURRENT_BINARY_DIR}/tools_mdt_tables)
   set_tests_properties(tools.mdt_tables PROPERTIES TIMEOUT 120)
 endif()
+
+# The main-chain library tool on fixture chains and real chains of Debian's
+# tm-align, freesasa and emboss-test packages, with a stand-in evaluation
+# directory (Biopython aligns).
+if(EXISTS /usr/bin/python3 AND EXISTS /usr/share/doc/tm-align/examples AND EXISTS /usr/share/freesasa
+   AND EXISTS /usr/share/EMBOSS/test/data/structure)
+  add_test(NAME tools.mainchain_libs
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mainchain_libs_test.py ${CMAKE_SOURCE_DIR}/tools/make_mainchain_libs.py
+            ${CMAKE_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/tools_mainchain_libs
+            /usr/share/doc/tm-align/examples /usr/share/freesasa /usr/share/EMBOSS/test/data/structure)
+  set_tests_properties(tools.mainchain_libs PROPERTIES TIMEOUT 120)
+endif()
