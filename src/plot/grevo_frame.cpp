@@ -7,6 +7,7 @@
 // 6-25 (".ps" when blank), anything else PostScript with ".ps".
 #include "plot/grevo_frame.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -218,6 +219,16 @@ void FINISH() {
 }
 
 int TOP1(int argc, char** argv) {
+  // An option word ("--help", "-v") names no script, and grevo reads no
+  // script from standard input ("-"): answering it with a log named after
+  // it, or with the default script, would hide the mistake.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fputs("usage: grevo script[.top]   (no argument: grevo.top)\n", stderr);
+      velk::end_run(2);
+    }
+  }
+
   TOP_ROUTINES::USE_PROFILE(profile());
   velk::set_closing_hook(closing);
   MSG_NUMBERED = false;
