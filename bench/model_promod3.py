@@ -46,6 +46,52 @@ Measures, against the true target structure:
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
+PAIRS=name,name runs only those pairs; KEEP_WORK=1 keeps the files.
+
+Last run (3 runs each, core 2 of a loaded 8-core machine; promod3 3.2.1,
+OpenStructure 2.3.1, TM-align of Debian 12):
+  pair                 n  id%   ours: TM  GDT-HA lDDT  D cl  s     MB |  promod3: TM GDT-HA lDDT  D cl  s     MB
+  cytc_1m60_1u74     104  62   0.906 0.666 0.721 0 0  0.58   46 | 0.906 0.671 0.728 0 0 13.10  990
+  cytc_1lfm_1cih     103  58   0.971 0.876 0.856 0 0  0.54   46 | 0.973 0.891 0.858 0 0 12.16  943
+  hb_beta_alpha      146  43   0.906 0.630 0.731 0 0  0.85   49 | 0.899 0.632 0.730 0 0 14.71  960
+  hb_alpha_beta      141  43   0.914 0.660 0.749 0 0  0.74   49 | 0.923 0.661 0.777 0 0 11.52  958
+  cyclase_c2_c1      190  28   0.880 0.563 0.697 0 0  1.00   54 | 0.869 0.561 0.699 0 0 15.17 1001
+  galpha_7cfn_1cs4   232  86   0.760 0.553 0.677 0 0  1.63   68 | 0.760 0.561 0.713 1 0 36.73 1018
+  vhh_7cfn_1a0q      128  49   0.783 0.516 0.613 0 0  0.83   50 | 0.817 0.602 0.669 0 0 21.53  993
+  asp_struc3_struc2  323  56   0.955 0.734 0.822 0 0  1.07   65 | 0.954 0.731 0.832 0 0 27.45 1021
+  asp_struc1_struc3  323  29   0.926 0.600 0.685 0 0  1.62   65 | 0.923 0.599 0.699 1 0 18.31  990
+  asp_struc2_struc1  318  27   0.897 0.538 0.676 0 0  1.12   65 | 0.887 0.536 0.680 0 0 12.71  983
+  tnfr_3ij2_2hey      43  44   0.775 0.756 0.798 0 0  0.34   38 | 0.729 0.703 0.736 0 0  8.84  945
+  tnfr_1jma_1ext      44  34   0.852 0.818 0.808 0 0  0.35   38 | 0.852 0.824 0.824 0 0  9.16  938
+  znf_3znf_1sp2       30  27   0.538 0.575 0.590 0 0  0.38   37 | 0.539 0.600 0.581 0 0 12.08  985
+  means: ours TM-score 0.851, GDT-HA 0.653, lDDT 0.725, 0 D residues, 0 clashes;
+         promod3 0.849, 0.659, 0.733, 2 D residues (Asn 102 of galpha, next
+         to a closed 10-residue deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
+  ratio ours/promod3: processor time 0.052 (sums of minima), 0.055
+  (medians); peak memory 0.053 (52 MB against 979 MB).
+Every pair is modelled by both; TM-score is at least promod3's, GDT-HA and
+lDDT are 0.007 and 0.008 lower on the means.  Per residue (OpenStructure's
+local lDDT, residues within two positions of an insertion, a deletion or
+an uncovered end apart from the rest):
+  - where the target has residues without a template the models lose
+    most: the 30 N-terminal and 11 C-terminal residues of galpha (C-alpha
+    lDDT -0.33 there), the 13-residue insertion of the nanobody's third
+    loop (vhh, which also drags its core by -0.06) and the two-residue
+    insertion of haemoglobin alpha (-0.06).  Those residues start from the
+    topology's internal coordinates, an extended chain (all 27 first
+    residues of the galpha model keep extended phi/psi; the true structure
+    is a helix), and conjugate gradients stay in the basin of the
+    multimodal phi/psi restraints they start in, where promod3 samples
+    loops from its fragment database and termini by Monte Carlo (-t);
+  - in the aligned core C-alpha lDDT agrees within 0.01 (but vhh), while
+    all-atom lDDT is 0.002-0.022 lower (side chains: ours follow the
+    template's chi classes and the statistical chi restraints, promod3
+    repacks them with its rotamer library and energy).
+Building the missing residues by 3D_INTERPOLATION instead raised vhh
+(TM-score 0.821, lDDT 0.657) and galpha (lDDT 0.703) but left tangled
+insertions (6 clashes in vhh, 1 in galpha, atoms 1.5 A apart) and lowered
+lDDT on most other pairs tried (by 0.005-0.012); 1,000 minimiser
+evaluations instead of 300 changed the means by 0.003 or less.  The examples keep their protocol.
 """
 import math
 import os
@@ -317,8 +363,8 @@ def main():
     return 0
 
 
-HEAD = "%-18s %4s %4s | %-44s | %-44s" % ("pair", "n", "id%", "ours: TM GDT-HA lDDT D clash s(min/med) MB",
-                                          "promod3: TM GDT-HA lDDT D clash s(min/med) MB")
+HEAD = "%-18s %4s %4s | %-44s | %-44s | %s" % ("pair", "n", "id%", "ours: TM GDT-HA lDDT D clash s(min/med) MB",
+                                               "promod3: TM GDT-HA lDDT D clash s(min/med) MB", "ratio time mem")
 
 
 def cells(t):
@@ -332,8 +378,10 @@ def report_row(row):
     if not hasattr(report_row, "said"):
         print(HEAD)
         report_row.said = True
-    print("%-18s %4d %4.0f | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(row["tools"].get("ours")),
-                                          cells(row["tools"].get("promod3"))), flush=True)
+    o, p = row["tools"].get("ours"), row["tools"].get("promod3")
+    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p else ""
+    print("%-18s %4d %4.0f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(o), cells(p), ratio),
+          flush=True)
 
 
 def summary(rows, repeats):
