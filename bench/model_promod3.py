@@ -46,7 +46,8 @@ Measures, against the true target structure:
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
-PAIRS=name,name runs only those pairs; KEEP_WORK=1 keeps the files.
+PAIRS=name,name runs only those pairs, NO_PEER=1 leaves promod3 out,
+KEEP_WORK=1 keeps the files.
 
 Last run (3 runs each, core 2 of a loaded 8-core machine; promod3 3.2.1,
 OpenStructure 2.3.1, TM-align of Debian 12):
@@ -290,7 +291,7 @@ def main():
     if tmalign is None:
         print("TM-align is not installed: skipped")
         return 77
-    promod = shutil.which("promod", path="/usr/bin")
+    promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
     env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
     penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
     top = job_script()
@@ -368,6 +369,8 @@ HEAD = "%-18s %4s %4s | %-44s | %-44s | %s" % ("pair", "n", "id%", "ours: TM GDT
 
 
 def cells(t):
+    if t == "absent":
+        return "%-44s" % "not installed"
     if t is None:
         return "%-44s" % "no model"
     return "%.3f %.3f %.3f %d %d %5.2f/%5.2f %4.0f" % (t["tm"], t["gdt"], t["lddt"], t["d"], t["clash"], t["tmin"],
@@ -378,8 +381,8 @@ def report_row(row):
     if not hasattr(report_row, "said"):
         print(HEAD)
         report_row.said = True
-    o, p = row["tools"].get("ours"), row["tools"].get("promod3")
-    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p else ""
+    o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
+    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
     print("%-18s %4d %4.0f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(o), cells(p), ratio),
           flush=True)
 
