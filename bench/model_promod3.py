@@ -16,6 +16,12 @@ more identity to them are never used):
   heavy chain (Biopython's 7CFN, freesasa's 1A0Q), aspartic proteases, TNF
   receptor cysteine-rich domains (t-coffee-examples) and zinc fingers
   (mustang).
+The chains were screened once against every chain of the two reserved
+folders (not by this script, which never reads them): no chain used has a
+local alignment (BLOSUM62, gaps 11/1) with any of them that is significant
+(E-value below 0.001 over the 289 distinct reserved sequences) and covers
+half of the shorter chain, while every trypsin-like chain of
+t-coffee-examples has one of 45-100 % identity and is left out.
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
 so the template file holds exactly the residues of its alignment row and
