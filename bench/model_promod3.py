@@ -98,7 +98,9 @@ Building the missing residues by 3D_INTERPOLATION instead raised vhh
 (TM-score 0.821, lDDT 0.657) and galpha (lDDT 0.703) but left tangled
 insertions (6 clashes in vhh, 1 in galpha, atoms 1.5 A apart) and lowered
 lDDT on most other pairs tried (by 0.005-0.012); 1,000 minimiser
-evaluations instead of 300 changed the means by 0.003 or less.  The examples keep their protocol.
+evaluations instead of 300 changed the means by 0.003 or less, and a
+dynamics stage of the loop atoms (400 K, 300 steps) between minimisations
+lowered them (mean TM-score 0.832).  The examples keep their protocol.
 """
 import math
 import os
@@ -112,7 +114,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SRC, "tests", "cross"))
-from model_job_cross import inverted_residues  # noqa: E402
+from model_job_cross import inverted_residues, tm_score  # noqa: E402
 
 try:
     import gemmi
@@ -182,12 +184,6 @@ def tm_alignment(tmalign, tpl, native):
     out = subprocess.run([tmalign, tpl, native], capture_output=True, text=True, check=True).stdout
     lines = out.rstrip("\n").splitlines()
     return lines[-3], lines[-1]
-
-
-def tm_score(tmalign, model, native):
-    out = subprocess.run([tmalign, model, native], capture_output=True, text=True, check=True).stdout
-    m = re.search(r"TM-score=\s*([0-9.]+)\s*\(if normalized by length of Chain_2", out)
-    return float(m.group(1)) if m else 0.0
 
 
 def kabsch(p, q):
