@@ -100,7 +100,9 @@ insertions (6 clashes in vhh, 1 in galpha, atoms 1.5 A apart) and lowered
 lDDT on most other pairs tried (by 0.005-0.012); 1,000 minimiser
 evaluations instead of 300 changed the means by 0.003 or less, and a
 dynamics stage of the loop atoms (400 K, 300 steps) between minimisations
-lowered them (mean TM-score 0.832).  The examples keep their protocol.
+lowered them (mean TM-score 0.832); distance restraints on main-chain
+and CB atoms only lowered mean lDDT to 0.715 (side chains lose the
+template's contacts).  The examples keep their protocol.
 """
 import math
 import os
