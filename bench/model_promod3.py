@@ -1,0 +1,423 @@
+#!/usr/bin/python3
+"""Comparative models beside promod3: the modelling road of the examples
+(examples/model_cytc.top: heavy atoms, stereochemical and template restraints,
+conjugate gradients) and promod3's `build-model`, both given the same
+template file and the same target-template alignment, on pairs of real
+chains from Debian's structure packages with their true target structure.
+
+usage: bench/model_promod3.py [build dir] [repeats (3)] [core (1)]
+
+Pairs (target <- template; families that are not kept for evaluation: the
+ldh/ and trypsins/ folders of theseus-examples and every chain with 30 % or
+more identity to them are never used):
+  cytochromes c (theseus-examples), haemoglobin alpha and beta and the
+  adenylyl cyclase C1/C2 domains (emboss-test), a G-protein alpha subunit
+  (Biopython's test 7CFN from emboss-test's 1CS4), a nanobody from a Fab
+  heavy chain (Biopython's 7CFN, freesasa's 1A0Q), aspartic proteases, TNF
+  receptor cysteine-rich domains (t-coffee-examples) and zinc fingers
+  (mustang).
+The chains were screened once against every chain of the two reserved
+folders (not by this script, which never reads them): no chain used has a
+local alignment (BLOSUM62, gaps 11/1) with any of them that is significant
+(E-value below 0.001 over the 289 distinct reserved sequences) and covers
+half of the shorter chain, while every trypsin-like chain of
+t-coffee-examples has one of 45-100 % identity and is left out.
+Each chain is taken from the first model (first alternate location,
+standard amino acids, selenomethionine as methionine) and renumbered 1..n,
+so the template file holds exactly the residues of its alignment row and
+model and true structure share their numbering.  The alignment is
+TM-align's structure alignment of template and true target; the identity
+printed is identical residues over aligned pairs.  promod3 builds with
+`-t` (termini without template coverage modelled too), so both tools model
+every target residue.
+
+Measures, against the true target structure:
+  TM     TM-align's TM-score of the model, normalised by the target length;
+  GDT-HA the mean fraction of C-alpha atoms within 0.5, 1, 2 and 4 A of
+         the target after the best superposition found for each cut-off
+         (residues matched by number; superpositions started from every
+         window of 4, 8, 16, ... residues, each refitted on the residues
+         within the cut-off until the set no longer changes, the largest
+         set kept);
+  lDDT   OpenStructure's `lddt`, all atoms, default inclusion radius 15 A;
+  D      residues with an inverted chiral centre (CA of every residue but
+         glycine, CB of Ile and Thr; gemmi's dihedral signs);
+  clash  pairs of heavy atoms of different residues closer than 2.2 A,
+         except the peptide bond's atoms and their neighbours (C, O, CA of
+         one residue with N, CA, CD of the next) and disulfide SG-SG;
+  time   processor time (user + system) of the whole process, pinned to
+         one core; memory: its peak resident size.  Each tool runs
+         `repeats` times per pair, interleaved; minimum and median per pair,
+         and the ratios ours/promod3 of their sums.
+The models of the first run are scored.  Skipped (exit 77) when gemmi,
+numpy or TM-align is missing; promod3's side is left out when `promod`
+is not installed, lDDT when `lddt` or its compound library is missing.
+PAIRS=name,name runs only those pairs, NO_PEER=1 leaves promod3 out,
+KEEP_WORK=1 keeps the files.
+
+Last run (3 runs each, core 2 of a loaded 8-core machine; promod3 3.2.1,
+OpenStructure 2.3.1, TM-align of Debian 12):
+  pair                 n  id%   ours: TM  GDT-HA lDDT  D cl  s     MB |  promod3: TM GDT-HA lDDT  D cl  s     MB
+  cytc_1m60_1u74     104  62   0.906 0.666 0.721 0 0  0.58   46 | 0.906 0.671 0.728 0 0 13.10  990
+  cytc_1lfm_1cih     103  58   0.971 0.876 0.856 0 0  0.54   46 | 0.973 0.891 0.858 0 0 12.16  943
+  hb_beta_alpha      146  43   0.906 0.630 0.731 0 0  0.85   49 | 0.899 0.632 0.730 0 0 14.71  960
+  hb_alpha_beta      141  43   0.914 0.660 0.749 0 0  0.74   49 | 0.923 0.661 0.777 0 0 11.52  958
+  cyclase_c2_c1      190  28   0.880 0.563 0.697 0 0  1.00   54 | 0.869 0.561 0.699 0 0 15.17 1001
+  galpha_7cfn_1cs4   232  86   0.760 0.553 0.677 0 0  1.63   68 | 0.760 0.561 0.713 1 0 36.73 1018
+  vhh_7cfn_1a0q      128  49   0.783 0.516 0.613 0 0  0.83   50 | 0.817 0.602 0.669 0 0 21.53  993
+  asp_struc3_struc2  323  56   0.955 0.734 0.822 0 0  1.07   65 | 0.954 0.731 0.832 0 0 27.45 1021
+  asp_struc1_struc3  323  29   0.926 0.600 0.685 0 0  1.62   65 | 0.923 0.599 0.699 1 0 18.31  990
+  asp_struc2_struc1  318  27   0.897 0.538 0.676 0 0  1.12   65 | 0.887 0.536 0.680 0 0 12.71  983
+  tnfr_3ij2_2hey      43  44   0.775 0.756 0.798 0 0  0.34   38 | 0.729 0.703 0.736 0 0  8.84  945
+  tnfr_1jma_1ext      44  34   0.852 0.818 0.808 0 0  0.35   38 | 0.852 0.824 0.824 0 0  9.16  938
+  znf_3znf_1sp2       30  27   0.538 0.575 0.590 0 0  0.38   37 | 0.539 0.600 0.581 0 0 12.08  985
+  means: ours TM-score 0.851, GDT-HA 0.653, lDDT 0.725, 0 D residues, 0 clashes;
+         promod3 0.849, 0.659, 0.733, 2 D residues (Asn 102 of galpha, next
+         to a closed 10-residue deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
+  ratio ours/promod3: processor time 0.052 (sums of minima), 0.055
+  (medians); peak memory 0.053 (52 MB against 979 MB).
+Every pair is modelled by both; TM-score is at least promod3's, GDT-HA and
+lDDT are 0.007 and 0.008 lower on the means.  Per residue (OpenStructure's
+local lDDT, residues within two positions of an insertion, a deletion or
+an uncovered end apart from the rest):
+  - where the target has residues without a template the models lose
+    most: the 30 N-terminal and 11 C-terminal residues of galpha (C-alpha
+    lDDT -0.33 there), the 13-residue insertion of the nanobody's third
+    loop (vhh, which also drags its core by -0.06) and the two-residue
+    insertion of haemoglobin alpha (-0.06).  Those residues start from the
+    topology's internal coordinates, an extended chain (all 27 first
+    residues of the galpha model keep extended phi/psi; the true structure
+    is a helix), and conjugate gradients stay in the basin of the
+    multimodal phi/psi restraints they start in, where promod3 samples
+    loops from its fragment database and termini by Monte Carlo (-t);
+  - in the aligned core C-alpha lDDT agrees within 0.01 (but vhh), while
+    all-atom lDDT is 0.002-0.022 lower (side chains: ours follow the
+    template's chi classes and the statistical chi restraints, promod3
+    repacks them with its rotamer library and energy).
+Building the missing residues by 3D_INTERPOLATION instead raised vhh
+(TM-score 0.821, lDDT 0.657) and galpha (lDDT 0.703) but left tangled
+insertions (6 clashes in vhh, 1 in galpha, atoms 1.5 A apart) and lowered
+lDDT on most other pairs tried (by 0.005-0.012); 1,000 minimiser
+evaluations instead of 300 changed the means by 0.003 or less, and a
+dynamics stage of the loop atoms (400 K, 300 steps) between minimisations
+lowered them (mean TM-score 0.832); distance restraints on main-chain
+and CB atoms only lowered mean lDDT to 0.715 (side chains lose the
+template's contacts).  The examples keep their protocol.
+"""
+import math
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(SRC, "tests", "cross"))
+from model_job_cross import inverted_residues, tm_score  # noqa: E402
+
+try:
+    import gemmi
+    import numpy as np
+except ImportError:
+    print("gemmi or numpy is not installed: skipped")
+    sys.exit(77)
+
+TC = "/usr/share/doc/t-coffee/examples/"
+CYT = "/usr/share/doc/theseus/examples/cytochromes/"
+EMB = "/usr/share/EMBOSS/test/data/structure/"
+BIO = "/usr/share/doc/python-biopython-doc/Tests/PDB/"
+# (name, target file, chain, template file, chain); chain None: the only one.
+PAIRS = [
+    ("cytc_1m60_1u74", CYT + "d1m60a_.pdb.gz", None, CYT + "d1u74d_.pdb.gz", None),
+    ("cytc_1lfm_1cih", CYT + "d1lfma_.pdb.gz", None, CYT + "d1cih__.pdb.gz", None),
+    ("hb_beta_alpha", EMB + "2hhb.ent", "B", EMB + "2hhb.ent", "A"),
+    ("hb_alpha_beta", EMB + "2hhb.ent", "A", EMB + "2hhb.ent", "B"),
+    ("cyclase_c2_c1", EMB + "pdb/1cs4.ent", "B", EMB + "pdb/1cs4.ent", "A"),
+    ("galpha_7cfn_1cs4", BIO + "7CFN.cif.gz", "A", EMB + "pdb/1cs4.ent", "C"),
+    ("vhh_7cfn_1a0q", BIO + "7CFN.cif.gz", "N", "/usr/share/freesasa/test-data/1a0q.pdb", "H"),
+    ("asp_struc3_struc2", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None),
+    ("asp_struc1_struc3", TC + "struc1.pdb.gz", None, TC + "struc3.pdb.gz", None),
+    ("asp_struc2_struc1", TC + "struc2.pdb.gz", None, TC + "struc1.pdb.gz", None),
+    ("tnfr_3ij2_2hey", TC + "3IJ22.pdb.gz", None, TC + "2HEY2.pdb.gz", None),
+    ("tnfr_1jma_1ext", TC + "1JMA2.pdb.gz", None, TC + "1EXT2.pdb.gz", None),
+    ("znf_3znf_1sp2", "/usr/share/doc/mustang/examples/3znf.pdb", None, "/usr/share/doc/mustang/examples/1sp2.pdb", None),
+]
+AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
+      "SER", "THR", "TRP", "TYR", "VAL"}
+CHEMLIB = "/var/cache/openstructure/compounds.chemlib"
+CLASH = 2.2
+
+
+def read_chain(path, chain):
+    """The chain's standard residues as a new one-chain structure named A,
+    renumbered from 1 (the longest chain of that name, or of the file)."""
+    if ".cif" in path:
+        st = gemmi.read_structure(path)
+    else:  # ASTRAL files carry other data past column 72
+        st = gemmi.read_pdb(path, max_line_length=72)
+    st.remove_alternative_conformations()
+    st.remove_hydrogens()
+    chains = [c for c in st[0] if chain is None or c.name == chain]
+    src = max(chains, key=lambda c: sum(1 for r in c if r.name in AA or r.name == "MSE"))
+    out = gemmi.Chain("A")
+    for r in src:
+        if r.name == "MSE":
+            r.name = "MET"
+            for a in r:
+                if a.name == "SE":
+                    a.name, a.element = "SD", gemmi.Element("S")
+        if r.name not in AA or not r.find_atom("CA", "*"):
+            continue
+        r.het_flag = "A"
+        r.seqid = gemmi.SeqId(len(out) + 1, " ")
+        out.add_residue(r)
+    new = gemmi.Structure()
+    new.add_model(gemmi.Model("1"))
+    new[0].add_chain(out)
+    new.setup_entities()
+    return new
+
+
+def tm_alignment(tmalign, tpl, native):
+    """TM-align's alignment rows (template, target) of the two files."""
+    out = subprocess.run([tmalign, tpl, native], capture_output=True, text=True, check=True).stdout
+    lines = out.rstrip("\n").splitlines()
+    return lines[-3], lines[-1]
+
+
+def kabsch(p, q):
+    """Rotation and translation moving p onto q (least squares)."""
+    pc, qc = p.mean(0), q.mean(0)
+    u, _, vt = np.linalg.svd((p - pc).T @ (q - qc))
+    d = np.sign(np.linalg.det(u @ vt))
+    r = u @ np.diag([1.0, 1.0, d]) @ vt
+    return r, qc - pc @ r
+
+
+def gdt_ha(model, native):
+    """GDT-HA of C-alpha arrays (n x 3, nan where the model lacks the
+    residue) matched by index."""
+    n = len(native)
+    ok = ~np.isnan(model).any(1)
+    idx = np.nonzero(ok)[0]
+    total = 0.0
+    for cut in (0.5, 1.0, 2.0, 4.0):
+        best = 0
+        size = 4
+        while size <= len(idx):
+            for start in range(0, len(idx) - size + 1, max(1, size // 2)):
+                sel = idx[start:start + size]
+                prev = None
+                for _ in range(30):
+                    r, t = kabsch(model[sel], native[sel])
+                    d = np.linalg.norm(model[idx] @ r + t - native[idx], axis=1)
+                    within = idx[d < cut]
+                    best = max(best, len(within))
+                    if len(within) < 3 or (prev is not None and np.array_equal(within, prev)):
+                        break
+                    prev, sel = within, within
+            size *= 2
+        total += best / n
+    return total / 4
+
+
+def ca_array(st, n):
+    a = np.full((n, 3), np.nan)
+    for r in st[0][0]:
+        ca = r.find_atom("CA", "*")
+        if ca and 1 <= r.seqid.num <= n:
+            a[r.seqid.num - 1] = ca.pos.tolist()
+    return a
+
+
+def clashes(st):
+    """Heavy-atom pairs of different residues closer than CLASH, but the
+    peptide bond's neighbourhood and disulfide bonds."""
+    st.remove_hydrogens()
+    model = st[0]
+    ns = gemmi.NeighborSearch(model, st.cell, 5).populate()
+    peptide = ({"C", "O", "CA"}, {"N", "CA", "CD"})
+    count = 0
+    for ch in model:
+        for r in ch:
+            for a in r:
+                for m in ns.find_atoms(a.pos, "\0", radius=CLASH):
+                    cra = m.to_cra(model)
+                    if cra.residue.seqid.num <= r.seqid.num or cra.chain.name != ch.name:
+                        continue
+                    if a.pos.dist(cra.atom.pos) >= CLASH:
+                        continue
+                    step = cra.residue.seqid.num - r.seqid.num
+                    if step == 1 and a.name in peptide[0] and cra.atom.name in peptide[1]:
+                        continue
+                    if a.name == "SG" and cra.atom.name == "SG":
+                        continue
+                    count += 1
+    return count
+
+
+def lddt(model, native):
+    if not (shutil.which("lddt") and os.path.exists(CHEMLIB)):
+        return float("nan")
+    out = subprocess.run(["lddt", "-l", CHEMLIB, model, native], capture_output=True, text=True).stdout
+    m = re.search(r"Global LDDT score:\s*([0-9.]+)", out)
+    return float(m.group(1)) if m else float("nan")
+
+
+def measure(cmd, cwd, env, core):
+    """Processor seconds and peak resident kilobytes of one whole process."""
+    tfile = os.path.join(cwd, "time.out")
+    p = subprocess.run(["/usr/bin/time", "-o", tfile, "-f", "%U %S %M", "taskset", "-c", str(core)] + cmd,
+                       cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    u, s, kb = open(tfile).read().split()[-3:]
+    return p.returncode, float(u) + float(s), int(kb), p.stderr
+
+
+def job_script():
+    """The example's modelling job, its files renamed for one pair."""
+    text = open(os.path.join(SRC, "examples", "model_cytc.top")).read()
+    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'", "ALIGN_CODES = 'tpl' 'target'"),
+                     ("SEQUENCE = 'cytc_target'", "SEQUENCE = 'target'"), ("cytc_target.", "model.")):
+        if old not in text:
+            sys.exit("examples/model_cytc.top no longer holds " + old)
+        text = text.replace(old, new)
+    return text
+
+
+def main():
+    build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(SRC, "build")
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    core = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    tmalign = shutil.which("TMalign")
+    if tmalign is None:
+        print("TM-align is not installed: skipped")
+        return 77
+    promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
+    env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
+    penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
+    top = job_script()
+    work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
+    rows = []
+    try:
+        only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
+        for name, tfile, tch, pfile, pch in PAIRS:
+            if only and name not in only:
+                continue
+            if not (os.path.exists(tfile) and os.path.exists(pfile)):
+                print("%s: structure files not installed, left out" % name)
+                continue
+            d = os.path.join(work, name)
+            os.makedirs(d)
+            nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
+            nat.write_pdb(os.path.join(d, "native.pdb"))
+            tpl.write_pdb(os.path.join(d, "tpl.pdb"))
+            trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), os.path.join(d, "native.pdb"))
+            pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
+            ident = sum(a == b for a, b in pairs) / len(pairs)
+            n = len(trow_g.replace("-", ""))
+            with open(os.path.join(d, "pair.ali"), "w") as f:
+                f.write(">P1;tpl\nstructureX:tpl:FIRST:@:END:@::::\n%s*\n" % trow_t)
+                f.write(">P1;target\nsequence:target:::::::0.00: 0.00\n%s*\n" % trow_g)
+            with open(os.path.join(d, "aln.fasta"), "w") as f:
+                f.write(">target\n%s\n>tpl\n%s\n" % (trow_g, trow_t))
+            with open(os.path.join(d, "job.top"), "w") as f:
+                f.write(top)
+            runs = {"ours": [], "promod3": []}
+            for k in range(repeats):
+                rc, cpu, kb, err = measure([os.path.join(build, "velk7v7"), "job.top"], d, env, core)
+                if rc != 0:
+                    print("%s: velk7v7 ended with status %d" % (name, rc))
+                runs["ours"].append((cpu, kb))
+                if k == 0 and rc == 0:
+                    shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
+                if promod:
+                    rc, cpu, kb, err = measure([promod, "build-model", "-f", "aln.fasta", "-p", "tpl.pdb", "-t",
+                                                "-o", "promod3_%d.pdb" % k], d, penv, core)
+                    if rc != 0:
+                        print("%s: promod3 ended with status %d: %s" % (name, rc, err[-500:]))
+                    runs["promod3"].append((cpu, kb))
+            row = {"name": name, "n": n, "id": ident, "tools": {}}
+            native_pdb = os.path.join(d, "native.pdb")
+            native_ca = ca_array(nat, n)
+            for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
+                path = os.path.join(d, path)
+                if not runs[tool]:
+                    continue
+                times = sorted(c for c, _ in runs[tool])
+                mem = max(m for _, m in runs[tool])
+                if not os.path.exists(path):
+                    row["tools"][tool] = None
+                    continue
+                st = gemmi.read_structure(path)
+                st.remove_hydrogens()
+                row["tools"][tool] = {
+                    "tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
+                    "lddt": lddt(path, native_pdb), "d": len(inverted_residues(path)), "clash": clashes(st),
+                    "tmin": times[0], "tmed": statistics.median(times), "mem": mem / 1024.0}
+            rows.append(row)
+            report_row(row)
+        summary(rows, repeats)
+    finally:
+        if os.environ.get("KEEP_WORK"):
+            print("work directory kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+HEAD = "%-18s %4s %4s | %-44s | %-44s | %s" % ("pair", "n", "id%", "ours: TM GDT-HA lDDT D clash s(min/med) MB",
+                                               "promod3: TM GDT-HA lDDT D clash s(min/med) MB", "ratio time mem")
+
+
+def cells(t):
+    if t == "absent":
+        return "%-44s" % "not installed"
+    if t is None:
+        return "%-44s" % "no model"
+    return "%.3f %.3f %.3f %d %d %5.2f/%5.2f %4.0f" % (t["tm"], t["gdt"], t["lddt"], t["d"], t["clash"], t["tmin"],
+                                                       t["tmed"], t["mem"])
+
+
+def report_row(row):
+    if not hasattr(report_row, "said"):
+        print(HEAD)
+        report_row.said = True
+    o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
+    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
+    print("%-18s %4d %4.0f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(o), cells(p), ratio),
+          flush=True)
+
+
+def summary(rows, repeats):
+    print()
+    for tool in ("ours", "promod3"):
+        got = [r["tools"][tool] for r in rows if tool in r["tools"]]
+        if not got:
+            continue
+        done = [t for t in got if t is not None]
+        print("%-8s %d of %d pairs modelled; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; D residues %d, clashes %d; "
+              "processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
+                  tool, len(done), len(rows), mean(done, "tm"), mean(done, "gdt"), mean(done, "lddt"),
+                  sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
+                  sum(t["tmed"] for t in done), mean(done, "mem")))
+    both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
+    if both:
+        o = [r["tools"]["ours"] for r in both]
+        p = [r["tools"]["promod3"] for r in both]
+        print("ratio ours/promod3 over %d pairs (%d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
+              "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
+                  len(both), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
+                  sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
+                  mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"), mean(o, "lddt") - mean(p, "lddt")))
+
+
+def mean(ts, key):
+    v = [t[key] for t in ts if not math.isnan(t[key])]
+    return sum(v) / len(v) if v else float("nan")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
