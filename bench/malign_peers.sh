@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times MALIGN beside clustalo and mafft on the same generated families:
+# Times MALIGN and ZALIGN beside clustalo and mafft on the same generated
+# families:
 # N sequences (50 and 200 by default) of 320 to 380 residues, members of one
 # random parent with 30 % of their residues changed and a few short
 # insertions and deletions each.  Prints the processor time of each whole
@@ -50,21 +51,27 @@ for m in range(n):
     while len(s) < 320: s.append(rng.choice(aa))
     print(f">s{m:03d}\n{''.join(s)}")
 PY
-  cat > job.top <<'TOP'
-READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'all'
-MALIGN
-WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'
-TOP
-  ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
-  if [ ! -s ours.fasta ]; then echo "malign N=$n: no alignment written (see job.log)"; continue; fi
-  line="malign N=$n: ${ours} s, $(rss) MB, $(columns ours.fasta) columns"
+  peers=""
   for peer in clustalo mafft; do
     command -v $peer > /dev/null || continue
     case $peer in
       clustalo) t=$(cpu /dev/null clustalo -i fam.fasta -o peer.fasta --threads=1 --force) ;;
       mafft) t=$(cpu peer.fasta mafft --thread 1 --quiet fam.fasta) ;;
     esac
-    line="$line; $peer: ${t} s, $(columns peer.fasta) columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+    peers="$peers $peer:$t:$(columns peer.fasta)"
   done
-  echo "$line"
+  # MALIGN and ZALIGN (residue feature alone, its default) at their defaults.
+  for cmd in MALIGN ZALIGN; do
+    rm -f ours.fasta
+    printf "%s\n" "READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'all'" "$cmd" \
+      "WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'" > job.top
+    ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
+    if [ ! -s ours.fasta ]; then echo "$cmd N=$n: no alignment written (see job.log)"; continue; fi
+    line="$cmd N=$n: ${ours} s, $(rss) MB, $(columns ours.fasta) columns"
+    for p in $peers; do
+      IFS=: read -r peer t cols <<< "$p"
+      line="$line; $peer: ${t} s, $cols columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+    done
+    echo "$line"
+  done
 done
