@@ -13,10 +13,12 @@ with ':'.  SP of a family = the share of the reference pairs, over all
 member pairs, that the multiple alignment puts in one column.  Prints the SP
 of every family and their mean for every grid point, the peers', and the
 best point.
-With MODE=zalign, ZALIGN on the structures instead: the residue feature
-alone, the superposed-distance feature alone and both (WEIGHTS, the first
-two FEATURE_WEIGHTS of each run, comma-separated), at the default gaps and
-over the grid.
+With MODE=zalign, ZALIGN instead: at its defaults on the structures and on
+the sequences alone, then on the structures the residue feature alone, the
+superposed-distance feature alone and both (WEIGHTS, the first two
+FEATURE_WEIGHTS of each run, comma-separated), at the default gaps and over
+the grid of FEATURE_GAP_PENALTIES (ZALIGN's own gap values; with the residue
+feature on, larger values are cheaper gaps).
 usage: bench/msa_grid.py [build dir]
   GRID_GO, GRID_GE: the grid (blank-separated values); MODE; WEIGHTS
 """
@@ -27,10 +29,12 @@ from gap_grid import TC, TH, MU, tmalign, pairs_of, read_fasta  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                         os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'build'))
-GO = [int(v) for v in os.environ.get('GRID_GO', '-900 -1200 -1500 -1800 -2400 -3000 -4000').split()]
-GE = [int(v) for v in os.environ.get('GRID_GE', '-50 -100 -170 -250 -350 -500').split()]
 MODE = os.environ.get('MODE', 'malign')
-WEIGHTS = os.environ.get('WEIGHTS', '1 0,0 1,1 1').split(',')
+GRID = {'malign': ('-900 -1200 -1500 -1800 -2400 -3000 -4000', '-50 -100 -170 -250 -350 -500'),
+        'zalign': ('0 500 1000 1500 2000', '1000 1200 1400 1600')}[MODE]
+GO = [int(v) for v in os.environ.get('GRID_GO', GRID[0]).split()]
+GE = [int(v) for v in os.environ.get('GRID_GE', GRID[1]).split()]
+WEIGHTS = os.environ.get('WEIGHTS', '1 0,0 1,1 1,2 1,3 1').split(',')
 
 
 def families(work):
@@ -114,8 +118,12 @@ def main():
                             f"ATOM_FILES_DIRECTORY = '{work}'\n"
                             f"{command} {setting}\n"
                             f"WRITE_ALIGNMENT FILE = 'out_{fam}.fa', ALIGNMENT_FORMAT = 'FASTA'\n")
-            subprocess.run([os.path.join(BUILD, 'velk7v7'), 'grid.top'], env=env, capture_output=True, check=True)
-            return {fam: sp(read_fasta(f'out_{fam}.fa'), refs[fam][1]) for fam in refs}
+            for fam in refs:
+                if os.path.exists(f'out_{fam}.fa'): os.remove(f'out_{fam}.fa')
+            # A run that stops (exit status 1) scores 0 from the family it stopped at.
+            subprocess.run([os.path.join(BUILD, 'velk7v7'), 'grid.top'], env=env, capture_output=True)
+            return {fam: sp(read_fasta(f'out_{fam}.fa'), refs[fam][1]) if os.path.exists(f'out_{fam}.fa') else 0.0
+                    for fam in refs}
 
         mean = lambda d: sum(d.values()) / len(d)
         line = lambda label, d: print(f'{label:34s}' + ''.join(f'{d[f]:7.3f}' for f in refs) + f'{mean(d):8.3f}',
@@ -134,17 +142,20 @@ def main():
             best = max(results, key=lambda k: mean(results[k]))
             print(f'best: GAP_PENALTIES_1D = {best[0]} {best[1]}: {mean(results[best]):.3f}')
             return
-        # ZALIGN on the structures: each feature alone and both, at the
-        # defaults and over the grid of gap penalties.
+        # ZALIGN at its defaults (on the structures, and on the sequences
+        # alone: no distance feature then); then each feature alone and both,
+        # at the default gaps and over the grid.
+        line('ZALIGN (defaults)', ours('ZALIGN', '', 'structure'))
+        line('ZALIGN (defaults), sequences', ours('ZALIGN', '', 'sequence'))
         for weights in WEIGHTS:
             setting = f'FEATURE_WEIGHTS = {weights} 0 0 0 0'
             line(f'ZALIGN {weights} (default gaps)', ours('ZALIGN', setting, 'structure'))
             results = {}
             for go, ge in grid:
-                results[(go, ge)] = ours('ZALIGN', f'{setting}, GAP_PENALTIES_1D = {go} {ge}', 'structure')
+                results[(go, ge)] = ours('ZALIGN', f'{setting}, FEATURE_GAP_PENALTIES = {go} {ge}', 'structure')
                 line(f'ZALIGN {weights} {go} {ge}', results[(go, ge)])
             best = max(results, key=lambda k: mean(results[k]))
-            print(f'best for weights {weights}: GAP_PENALTIES_1D = {best[0]} {best[1]}: {mean(results[best]):.3f}')
+            print(f'best for weights {weights}: FEATURE_GAP_PENALTIES = {best[0]} {best[1]}: {mean(results[best]):.3f}')
     finally:
         if not os.environ.get('KEEP'): shutil.rmtree(work, ignore_errors=True)
 
