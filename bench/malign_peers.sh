@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Times MALIGN beside clustalo and mafft on the same generated families:
+# Times MALIGN and ZALIGN beside clustalo and mafft on the same generated
+# families:
 # N sequences (50 and 200 by default) of 320 to 380 residues, members of one
 # random parent with 30 % of their residues changed and a few short
 # insertions and deletions each.  Prints the processor time of each whole
 # process, the alignment length each writes and the ratios.  A peer that is
-# not installed is skipped.
+# not installed is skipped.  MALIGN runs at its defaults (lib/as1.sim.mat and
+# GAP_PENALTIES_1D of top.ini), as the peers run at theirs: with gap
+# penalties far below the matrix's scores (BLOSUM62 at -11 -1) every new
+# entry is spread over the sparse insertion columns of the growing block
+# instead of paying a gap for them, and the alignment grows ever faster
+# (7500 positions for 130 entries).
 # usage: bench/malign_peers.sh [build dir] [N ...]
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +23,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 # Processor time (user + system, children included) of a command whose
 # standard output goes to the file named first.
-cpu() { local out=$1; shift; /usr/bin/time -o time.txt -f "%U %S" "$@" > "$out" 2> /dev/null || true; awk '{print $1 + $2}' time.txt; }
+cpu() { local out=$1; shift; /usr/bin/time -o time.txt -f "%U %S %M" "$@" > "$out" 2> /dev/null || true; awk '{print $1 + $2}' time.txt; }
+# Peak resident memory (MB) of the last command timed.
+rss() { awk '{printf "%.0f", $3 / 1024}' time.txt; }
 columns() { /usr/bin/python3 -c '
 import sys
 n = 0; first = True
@@ -43,21 +51,27 @@ for m in range(n):
     while len(s) < 320: s.append(rng.choice(aa))
     print(f">s{m:03d}\n{''.join(s)}")
 PY
-  cat > job.top <<'TOP'
-READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'all'
-MALIGN RR_FILE = '$(LIB)/blosum62.mat', GAP_PENALTIES_1D = -11 -1
-WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'
-TOP
-  ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
-  if [ ! -s ours.fasta ]; then echo "malign N=$n: no alignment written (see job.log)"; continue; fi
-  line="malign N=$n: ${ours} s, $(columns ours.fasta) columns"
+  peers=""
   for peer in clustalo mafft; do
     command -v $peer > /dev/null || continue
     case $peer in
       clustalo) t=$(cpu /dev/null clustalo -i fam.fasta -o peer.fasta --threads=1 --force) ;;
       mafft) t=$(cpu peer.fasta mafft --thread 1 --quiet fam.fasta) ;;
     esac
-    line="$line; $peer: ${t} s, $(columns peer.fasta) columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+    peers="$peers $peer:$t:$(columns peer.fasta)"
   done
-  echo "$line"
+  # MALIGN and ZALIGN (residue feature alone, its default) at their defaults.
+  for cmd in MALIGN ZALIGN; do
+    rm -f ours.fasta
+    printf "%s\n" "READ_ALIGNMENT FILE = 'fam.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'all'" "$cmd" \
+      "WRITE_ALIGNMENT FILE = 'ours.fasta', ALIGNMENT_FORMAT = 'FASTA'" > job.top
+    ours=$(cpu /dev/null env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
+    if [ ! -s ours.fasta ]; then echo "$cmd N=$n: no alignment written (see job.log)"; continue; fi
+    line="$cmd N=$n: ${ours} s, $(rss) MB, $(columns ours.fasta) columns"
+    for p in $peers; do
+      IFS=: read -r peer t cols <<< "$p"
+      line="$line; $peer: ${t} s, $cols columns, ratio $(awk -v a="$ours" -v b="$t" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}')"
+    done
+    echo "$line"
+  done
 done

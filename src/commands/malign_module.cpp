@@ -18,15 +18,22 @@
 
 namespace MALIGN_MODULE {
 
+namespace {
+// The type a residue scores as: the gap type for every type above it and for
+// a residue of no known type (type 0, a character the residue table lacks),
+// which would otherwise index outside the matrix.
+int scored_type(int t, int g) { return t >= 1 ? std::min(t, g) : g; }
+}  // namespace
+
 float DISTSEQ(const velk::FArray<int, 2>& IALN, int MAXRES, int K, int R, int I, const velk::FArray<int, 2>& RTYP,
               const velk::FArray<float, 2>& RR, int NRT) {
   const int g = RESIDUES_COMMON::IGAPTYP;
   if (NRT < g) velk::fixed_stop("distseq_E> internal. nrtyp2 < 21");
-  const int e = std::min(RTYP(R, K), g);
+  const int e = scored_type(RTYP(R, K), g);
   float sum = 0.0f;
   for (int f = 1; f <= K - 1; ++f) {
     const int r = IALN(I, f);
-    sum += RR(e, r == 0 ? g : std::min(RTYP(r, f), g));
+    sum += RR(e, r == 0 ? g : scored_type(RTYP(r, f), g));
   }
   return K > 1 ? sum / static_cast<float>(K - 1) : 0.0f;
 }
@@ -84,7 +91,7 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
     for (int f = 1; f <= K - 1; ++f)
       for (int I = 1; I <= NALN; ++I) {
         const int r = IALN(I, f);
-        ++counts[static_cast<std::size_t>(I - 1) * g + (r == 0 ? g : std::min(IRESTYPN(r, f), g)) - 1];
+        ++counts[static_cast<std::size_t>(I - 1) * g + (r == 0 ? g : scored_type(IRESTYPN(r, f), g)) - 1];
       }
     P.assign(static_cast<std::size_t>(NALN) * g, 0.0f);
     for (int I = 1; I <= NALN; ++I) {
@@ -99,7 +106,7 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
     }
     M.assign(static_cast<std::size_t>(NALN) * n2, 0.0f);
     for (int R = 1; R <= n2; ++R) {
-      const int e = std::min(IRESTYPN(R, K), g);
+      const int e = scored_type(IRESTYPN(R, K), g);
       float* m = &M[static_cast<std::size_t>(R - 1) * NALN];
       for (int I = 1; I <= NALN; ++I) m[I - 1] = P[static_cast<std::size_t>(I - 1) * g + e - 1];
     }

@@ -373,6 +373,44 @@ float DISTSEQ3_ZA(const Group& g1, const Group& g2, int i, int j, std::span<cons
                           [](int, int) { return 1.0; });
 }
 
+void MEMBER_PAIR_MEANS(const Group& g1, const Group& g2, std::span<const float> R, int side, std::span<float> M) {
+  if (side < RESIDUES_COMMON::IGAPTYP) velk::fixed_stop("distseq3_za_E> internal. nrtyp2 < 21");
+  // Types counted per position; only types present take part, so a small
+  // group costs as little as its member pairs did.
+  struct Count {
+    int type, n;
+  };
+  auto counted = [](const Group& g, std::vector<std::vector<Count>>& out) {
+    out.assign(static_cast<std::size_t>(std::max(g.L, 0)), {});
+    int n[kSide + 1];
+    for (int p = 1; p <= g.L; ++p) {
+      std::fill(n, n + kSide + 1, 0);
+      for (int m : g.members) ++n[rtype(AL::IALN(p, m), m)];
+      for (int t = 1; t <= kSide; ++t)
+        if (n[t] != 0) out[static_cast<std::size_t>(p - 1)].push_back({t, n[t]});
+    }
+  };
+  std::vector<std::vector<Count>> c1, c2;
+  counted(g1, c1);
+  counted(g2, c2);
+  const double pairs = static_cast<double>(std::max<std::size_t>(1, g1.members.size() * g2.members.size()));
+  // P(tb, i): the sum of R(ta, tb) over the members of group 1 at position i.
+  std::vector<double> P(static_cast<std::size_t>(kSide) * std::max(g1.L, 1), 0.0);
+  for (int i = 1; i <= g1.L; ++i)
+    for (int tb = 1; tb <= kSide; ++tb) {
+      double s = 0.0;
+      for (const Count& a : c1[static_cast<std::size_t>(i - 1)]) s += a.n * static_cast<double>(R[at(a.type, tb, side)]);
+      P[static_cast<std::size_t>(i - 1) * kSide + (tb - 1)] = s;
+    }
+  for (int j = 1; j <= g2.L; ++j)
+    for (int i = 1; i <= g1.L; ++i) {
+      const double* p = &P[static_cast<std::size_t>(i - 1) * kSide];
+      double s = 0.0;
+      for (const Count& b : c2[static_cast<std::size_t>(j - 1)]) s += b.n * p[b.type - 1];
+      M[at(i, j, g1.L)] = static_cast<float>(s / pairs);
+    }
+}
+
 float DISTSEQ7_ZA(std::string_view word, const Group& g1, const Group& g2, int i, int j, std::span<const float> A,
                   std::span<const float> B, int side) {
   float sum = 0.0f, top = 0.0f;
@@ -464,8 +502,10 @@ void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::spa
     // Another code leaves the matrix as it is.
     if (PROFILE_KIND_CODE != 41) return;
   }
+  // Every weight is 1 in the first kind (no member weights are computed), so
+  // both kinds are the plain mean over the member pairs.
+  if (kind == 1 || kind == 2) return MEMBER_PAIR_MEANS(g1, g2, job.R, kSide, M);
   std::vector<float> P1, P2;
-  const std::vector<float> ones(static_cast<std::size_t>(AL::IALN.extent(2)), 1.0f);
   if (kind == 4) {
     SEQ_PROFILE_ZA(job, g1, P1);
     SEQ_PROFILE_ZA(job, g2, P2);
@@ -474,12 +514,6 @@ void RR_DISTANCE_MATRIX1_ZA(Job& job, const Group& g1, const Group& g2, std::spa
     for (int i = 1; i <= L1; ++i) {
       float v = 0.0f;
       switch (kind) {
-        case 1:  // no member weights are computed: every weight is 1
-          v = DISTSEQ2Z(g1, g2, i, j, job.R, kSide, ones);
-          break;
-        case 2:
-          v = DISTSEQ3_ZA(g1, g2, i, j, job.R, kSide);
-          break;
         case 3: {
           const int a = g1.members.back(), b = g2.members.back();
           v = job.R[at(rtype(AL::IALN(i, a), a), rtype(AL::IALN(j, b), b), kSide)];

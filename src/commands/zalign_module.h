@@ -142,6 +142,13 @@ void DISPERSE4(std::span<const int> IA, int NALN, Group& g);
 float DISTSEQ2Z(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side,
                 std::span<const float> w);
 float DISTSEQ3_ZA(const Group& g1, const Group& g2, int i, int j, std::span<const float> R, int side);
+
+// DISTSEQ3_ZA for every position pair of two groups into M (g1.L x g2.L by
+// columns), through the residue-type counts of each position: the mean over
+// the member pairs is the sum over type pairs of count x count x R, divided
+// by the number of member pairs, so the cost grows with the number of
+// members and not with the number of member pairs.  Stops as DISTSEQ3_ZA.
+void MEMBER_PAIR_MEANS(const Group& g1, const Group& g2, std::span<const float> R, int side, std::span<float> M);
 // Comparison of per-position tables A (group 1 at i) and B (group 2 at j),
 // side x side by columns: over the member pairs x = A(ta, tb) and
 // y = B(tb, ta); the word, compared whole, gives "max" the largest, "sum"

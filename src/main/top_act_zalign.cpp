@@ -36,8 +36,10 @@ void ACT122() {
   o.CURRENT_DIRECTORY = lvar(62);
   for (int k = 1; k <= 6; ++k) o.FEATURE_WEIGHTS[static_cast<std::size_t>(k - 1)] = rvar(101, k);
   o.NORMALIZE_PP_SCORES = lvar(101);
-  o.GAP_PENALTIES[0] = rvar(73, 1);
-  o.GAP_PENALTIES[1] = rvar(73, 2);
+  // Its own gap values: they are turned into costs on the features' 0..1000
+  // dissimilarity scale, where the sequence commands' penalties do not fit.
+  o.GAP_PENALTIES[0] = rvar(105, 1);
+  o.GAP_PENALTIES[1] = rvar(105, 2);
   o.gap_function = lvar(105);
   for (int k = 1; k <= 8; ++k) o.GAP_PENALTIES_2D[k - 1] = rvar(70, k);
   o.GAP_GAP_SCORE = rvar(102);

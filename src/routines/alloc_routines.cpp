@@ -426,7 +426,6 @@ void AMAXRES(int report, int maxres, int maxseq, int ndih, int nprof, int nneigh
   namespace M = MDT_DAT_COMMON;
   const std::string_view L = "amaxres";
   const int nsel = MOST_CONSTANTS::NSELECT;
-  const int gap_hi = clamp_size(static_cast<long long>(maxres) + 1);
   set_amaxres_lengths();
   // Positions above the old length become gaps once CALN has grown.
   const int old_hi = CALN.allocated() ? CALN.ubound(1) : 0;
@@ -453,7 +452,10 @@ void AMAXRES(int report, int maxres, int maxseq, int ndih, int nprof, int nneigh
   ALLOC1INT(MODEL2_COMMON::KRESTYP, 1, maxres, KEEP, L, "krestyp");
 
   ALLOC2REAL(PROF, 1, maxres, 1, nprof, KEEP, L, "prof");
-  ALLOC2REAL(GAPDST, 0, gap_hi, 0, gap_hi, KEEP, L, "gapdst");
+  // No command fills the square position table (align2d and zalign keep gap
+  // tables of the size they need), so it keeps its start size instead of
+  // growing with the square of MAXRES: a long alignment must not fail on it.
+  ALLOC2REAL(GAPDST, 0, 2, 0, 2, KEEP, L, "gapdst");
   ALLOC3REAL(M::DIH, 1, maxres, 1, ndih, 1, maxseq, KEEP, L, "dih");
   ALLOC2REAL(M::ACC, 1, maxres, 1, maxseq, KEEP, L, "acc");
   ALLOC2REAL(M::CURVN, 1, maxres, 1, maxseq, KEEP, L, "curvn");

@@ -28,3 +28,13 @@ if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
                    /usr/share/doc/theseus/examples/cytochromes)
   set_tests_properties(cross.zalign.features PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# zalign at its defaults against each feature alone, by sum-of-pairs score
+# against TM-align's equivalences on aspartic proteases and zinc fingers.
+if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
+  add_test(NAME cross.zalign.defaults
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/zalign_defaults_cross.py $<TARGET_FILE:velk7v7>
+                   ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib
+                   ${CMAKE_CURRENT_BINARY_DIR}/cross_zalign_defaults)
+  set_tests_properties(cross.zalign.defaults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

@@ -36,13 +36,13 @@ nres = {c: len(cas[c]) for c in codes}
 # carry too little to place every residue; their runs must only end well)
 runs = [
     ("residue", "1 0 0 0 0 0", "", True),
-    ("profile", "1 0 0 0 0 0", ", ALIGN_WHAT = 'PROFILE', RR_MATRIX_AS_READ = ON, GAP_PENALTIES_1D = -2000 -1100", True),
-    ("distance", "0 1 0 0 0 0", ", GAP_PENALTIES_1D = 300 30", True),
-    ("accessibility", "0 0 1 0 0 0", ", GAP_PENALTIES_1D = 300 30", False),
-    ("secondary", "0 0 0 1 0 0", ", GAP_PENALTIES_1D = 300 30", False),
-    ("conformation", "0 0 0 0 1 0", ", GAP_PENALTIES_1D = 1000 100", True),
+    ("profile", "1 0 0 0 0 0", ", ALIGN_WHAT = 'PROFILE', RR_MATRIX_AS_READ = ON, FEATURE_GAP_PENALTIES = -2000 -1100", True),
+    ("distance", "0 1 0 0 0 0", ", FEATURE_GAP_PENALTIES = 300 30", True),
+    ("accessibility", "0 0 1 0 0 0", ", FEATURE_GAP_PENALTIES = 300 30", False),
+    ("secondary", "0 0 0 1 0 0", ", FEATURE_GAP_PENALTIES = 300 30", False),
+    ("conformation", "0 0 0 0 1 0", ", FEATURE_GAP_PENALTIES = 1000 100", True),
     ("residue+distance", "1 1 0 0 0 0", "", True),
-    ("all five", "1 1 1 1 1 0", ", GAP_PENALTIES_1D = 300 30", True),
+    ("all five", "1 1 1 1 1 0", ", FEATURE_GAP_PENALTIES = 300 30", True),
     ("all five standardised", "1 1 1 1 1 0", ", NORMALIZE_PP_SCORES = ON", False),
     ("tree, gap function", "1 1 0 0 0 0", ", ALIGNMENT_MODE = 'TREE', ALIGN_BLOCK = 0, GAP_FUNCTION = ON", True),
 ]

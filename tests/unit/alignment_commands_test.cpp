@@ -184,6 +184,26 @@ TEST_F(AlignmentCommands, MalignScoresTypesAboveTheGapAsGaps) {
   // Residue 2 of entry 2 against position 2 of entry 1 (a gap): gap-gap.
   EXPECT_EQ(MALIGN_MODULE::DISTSEQ(a.IALN, a.maxres, 2, 2, 2, a.IRESTYPN, RR, 21), RR(gap, gap));
   EXPECT_EQ(MALIGN_MODULE::DISTSEQ(a.IALN, a.maxres, 2, 2, 1, a.IRESTYPN, RR, 21), RR(gap, 1));
+  // A residue of no known type (type 0: a character the residue table lacks,
+  // read with message 375) scores as the gap type too.
+  a.IRESTYPN(2, 2) = 0;
+  EXPECT_EQ(MALIGN_MODULE::DISTSEQ(a.IALN, a.maxres, 2, 2, 1, a.IRESTYPN, RR, 21), RR(gap, 1));
+  a.IRESTYPN(1, 1) = 0;
+  EXPECT_EQ(MALIGN_MODULE::DISTSEQ(a.IALN, a.maxres, 2, 1, 1, a.IRESTYPN, RR, 21), RR(1, gap));
+}
+
+TEST_F(AlignmentCommands, MalignTakesResiduesOfNoKnownTypeAsGapTypes) {
+  // Types 0 in every entry (a file read in the wrong format holds such
+  // characters) once indexed outside the matrix and the column counts.
+  Alignment a({"ACDEFGH", "ACDKEFGH", "CDEFGH"});
+  for (int s = 1; s <= 3; ++s) a.IRESTYPN(2, s) = 0;
+  int block = 1;
+  malign(a, block);
+  EXPECT_FALSE(logged("E>"));
+  EXPECT_EQ(a.row(1), "ACD-EFGH");
+  EXPECT_EQ(a.row(2), "ACDKEFGH");
+  EXPECT_EQ(a.row(3).substr(4), "EFGH");
+  EXPECT_EQ(a.sequence(3), "CDEFGH");
 }
 
 // ---------------------------------------------------------------------------

@@ -141,7 +141,8 @@ TEST_F(GrowthRules, EmptyJobGivesSixtyResiduesAndTwelveHundredAtoms) {
   EXPECT_EQ(SYMMETRY_COMMON::IATSYM1.ubound(), 2400);
   EXPECT_EQ(MDT_DAT_COMMON::XN.ubound(1), 1200);
   EXPECT_EQ(ALIGN_COMMON::CALN.ubound(1), 60);
-  EXPECT_EQ(ALIGN_COMMON::GAPDST.ubound(1), 61);
+  // The unused square table does not follow MAXRES.
+  EXPECT_EQ(ALIGN_COMMON::GAPDST.ubound(1), 2);
   EXPECT_EQ(MKILST_COMMON::IATI.ubound(2), 300);
   EXPECT_EQ(MKILST_COMMON::IATD.ubound(2), 3600);
   EXPECT_EQ(INTCR_COMMON::TAR.ubound(), 4800);

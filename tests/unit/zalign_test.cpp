@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -256,6 +257,47 @@ TEST(ZalignResidueScores, MeansOverMemberPairsWithGapsAsTheGapType) {
     const float v = c.w.empty() ? ZALIGN_MODULE::DISTSEQ3_ZA(g1, g2, c.i, c.j, R, 21)
                                 : ZALIGN_MODULE::DISTSEQ2Z(g1, g2, c.i, c.j, R, 21, c.w);
     EXPECT_FLOAT_EQ(v, c.expected) << c.i << "," << c.j << " weights " << c.w.size();
+  }
+}
+
+TEST(ZalignResidueScores, TypeCountsGiveTheMemberPairMeans) {
+  // Nine entries of random rows (gaps, types beyond the gap type) in two
+  // groups of members out of entry order: every position pair of the fast
+  // form equals the mean over the member pairs, exactly for a matrix of
+  // whole numbers (as the library's matrices are) and within rounding for
+  // fractions.
+  constexpr int L = 15, N = 9;
+  std::mt19937 rng(7);
+  AL::IALN.resize2(1, L, 1, N, false);
+  AL::IRESTYPN.resize2(1, L, 1, N, false);
+  for (int e = 1; e <= N; ++e) {
+    int r = 0;
+    for (int p = 1; p <= L; ++p) {
+      AL::IALN(p, e) = rng() % 4 == 0 ? 0 : ++r;
+      if (AL::IALN(p, e) > 0) AL::IRESTYPN(r, e) = 1 + static_cast<int>(rng() % 24);
+    }
+  }
+  const Group g1{{7, 1, 4, 3}, L}, g2{{2, 9, 5, 6, 8}, L};
+  std::vector<float> whole(21 * 21), fraction(21 * 21);
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    whole[k] = 10.0f * (static_cast<int>(rng() % 301) - 150);
+    fraction[k] = static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 7.0f;
+  }
+  const std::vector<float> ones(N, 1.0f);
+  for (const auto* R : {&whole, &fraction}) {
+    std::vector<float> M(L * L, -1.0f);
+    ZALIGN_MODULE::MEMBER_PAIR_MEANS(g1, g2, *R, 21, M);
+    for (int j = 1; j <= L; ++j)
+      for (int i = 1; i <= L; ++i) {
+        const float m = M[static_cast<std::size_t>(i - 1 + L * (j - 1))];
+        const float plain = ZALIGN_MODULE::DISTSEQ3_ZA(g1, g2, i, j, *R, 21);
+        if (R == &whole) {
+          EXPECT_EQ(m, plain) << i << "," << j;
+          EXPECT_EQ(m, ZALIGN_MODULE::DISTSEQ2Z(g1, g2, i, j, *R, 21, ones)) << i << "," << j;
+        } else {
+          EXPECT_FLOAT_EQ(m, plain) << i << "," << j;
+        }
+      }
   }
 }
 
