@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "definitions/md_common.h"
 #include "definitions/model_common.h"
@@ -38,6 +40,38 @@ float kinetic_kcal() {
   return EKINETIC(sp(VX), sp(VY), sp(VZ), NATMS(1), selection()) / KCAL;
 }
 
+// Coordinates and velocities of the selected atoms, in selection order, and
+// the shifts of the step that led there.
+struct State {
+  std::vector<float> x, y, z, vx, vy, vz;
+  float shiftmax = 0.0f, shiftavr = 0.0f, shifttot = 0.0f;
+  void take() {
+    using namespace MODEL_COMMON;
+    shiftmax = OPT_COMMON::SHIFTMAX, shiftavr = OPT_COMMON::SHIFTAVR, shifttot = OPT_COMMON::SHIFTTOT;
+    const auto sel = selection();
+    for (auto* a : {&x, &y, &z, &vx, &vy, &vz}) a->resize(sel.size());
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+      const int i = sel[k];
+      x[k] = X(i), y[k] = Y(i), z[k] = Z(i), vx[k] = VX(i), vy[k] = VY(i), vz[k] = VZ(i);
+    }
+  }
+  void put() const {
+    using namespace MODEL_COMMON;
+    OPT_COMMON::SHIFTMAX = shiftmax, OPT_COMMON::SHIFTAVR = shiftavr, OPT_COMMON::SHIFTTOT = shifttot;
+    const auto sel = selection();
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+      const int i = sel[k];
+      X(i) = x[k], Y(i) = y[k], Z(i) = z[k], VX(i) = vx[k], VY(i) = vy[k], VZ(i) = vz[k];
+    }
+  }
+};
+
+bool coordinates_finite() {
+  using namespace MODEL_COMMON;
+  return std::ranges::all_of(selection(),
+                             [](int i) { return std::isfinite(X(i)) && std::isfinite(Y(i)) && std::isfinite(Z(i)); });
+}
+
 void keep_lowest() {
   using namespace MODEL_COMMON;
   for (int i : selection()) {
@@ -47,14 +81,27 @@ void keep_lowest() {
   }
 }
 
-// Turns the running sums into the mean energy, its deviation and the mean
-// shift: nsum energies were summed over nsteps steps.
-void finish_statistics(int nsum, int nsteps) {
+// Running sums of the energies met and of the mean shifts, in double
+// precision: the squares of large finite energies overflow a float.
+struct Sums {
+  int n = 0;
+  double e = 0.0, e2 = 0.0, shift = 0.0;
+  void add(float energy) {
+    ++n;
+    e += energy;
+    e2 += static_cast<double>(energy) * energy;
+  }
+};
+
+// The mean energy, its deviation and the mean shift into MD_COMMON: the sums
+// hold the energies of nsteps steps and of the start.
+void finish_statistics(const Sums& sums, int nsteps) {
   using namespace MD_COMMON;
-  const float n = static_cast<float>(std::max(nsum, 1));
-  EMDAVR = EMDAVR / n;
-  EMDSTD = std::sqrt(std::max(0.0f, EMDSTD / n - EMDAVR * EMDAVR));
-  if (nsteps > 0) SMDAVR = SMDAVR / static_cast<float>(nsteps);
+  const double n = std::max(sums.n, 1);
+  const double mean = sums.e / n;
+  EMDAVR = static_cast<float>(mean);
+  EMDSTD = static_cast<float>(std::sqrt(std::max(0.0, sums.e2 / n - mean * mean)));
+  SMDAVR = nsteps > 0 ? static_cast<float>(sums.shift / nsteps) : 0.0f;
 }
 
 }  // namespace
@@ -108,12 +155,11 @@ void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
   keep_lowest();
   MC::EMDMIN = MC::EMDMAX = e0;
   MC::IMDMIN = MC::IMDMAX = 0;
-  MC::EMDAVR = e0;
-  MC::EMDSTD = e0 * e0;
-  MC::SMDAVR = 0.0f;
-  int nsum = 1, nsteps = 0;
+  Sums sums;
+  sums.add(e0);
+  int nsteps = 0;
   if (IO_ROUTINES::RECOVER(0)) {
-    finish_statistics(nsum, nsteps);
+    finish_statistics(sums, nsteps);
     return;
   }
   float ek = kinetic_kcal();
@@ -122,9 +168,15 @@ void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
   CG_ROUTINES::WRDEB(out, false, 0, 0, e0, 0.0f, ek, t, ek + e0, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
 
   const int interval = std::abs(md.equilibrate);
+  // The state the current step starts from: a step that ends on coordinates,
+  // an energy or a gradient that are not finite (message 774, here or from
+  // the objective function), or on any other error of the evaluation, is
+  // given up, and the run ends in that state as if it had been the last step.
+  State start;
   for (int step = 1; step <= md.nsteps; ++step) {
     // Leapfrog step with capped velocity components.
     OPT_COMMON::ITER(1) = step;
+    start.take();
     float smax = 0.0f;
     double ssum = 0.0;
     for (int i : selection()) {
@@ -147,15 +199,25 @@ void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
     OPT_COMMON::SHIFTAVR = natms > 0 ? static_cast<float>(ssum / natms) : 0.0f;
     OPT_COMMON::SHIFTTOT += smax;
 
-    // Energy and temperature of the new state.
-    e = OBJFUNC(true, false, s);
+    // Energy and temperature of the new state.  Coordinates that overflowed
+    // have no energy: the objective function is not evaluated on them.
+    const bool moved = coordinates_finite();
+    if (!moved) IO_ROUTINES::WRTMSG(774, "md", {.R1 = std::numeric_limits<float>::quiet_NaN()});
+    const float e_step = moved ? OBJFUNC(true, false, s) : OBJECTIVE_FUNCTION_ROUTINES::FAILED;
+    bool given_up = !moved || IO_ROUTINES::RECOVER(0);
+    const float ek_step = given_up ? 0.0f : kinetic_kcal();
+    if (!given_up && !std::isfinite(ek_step + e_step)) {
+      IO_ROUTINES::WRTMSG(774, "md", {.R1 = ek_step + e_step});
+      given_up = true;
+    }
+    if (given_up) {
+      start.put();
+      break;
+    }
+    e = e_step;
     OPT_COMMON::ENERG2 = e;
     nsteps = step;
-    if (IO_ROUTINES::RECOVER(0)) {
-      finish_statistics(nsum, nsteps - 1);
-      return;
-    }
-    ek = kinetic_kcal();
+    ek = ek_step;
     t = TMPKIN(ek, natms);
 
     // Extremes and running sums.
@@ -167,10 +229,8 @@ void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
       MC::EMDMAX = e;
       MC::IMDMAX = step;
     }
-    MC::EMDAVR += e;
-    MC::EMDSTD += e * e;
-    MC::SMDAVR += OPT_COMMON::SHIFTAVR;
-    ++nsum;
+    sums.add(e);
+    sums.shift += OPT_COMMON::SHIFTAVR;
     CG_ROUTINES::WRDEB(out, false, step, step, e, 0.0f, ek, t, ek + e, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
 
     // Temperature control over the selected real and pseudo atoms.
@@ -186,7 +246,7 @@ void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_RO
   }
 
   // End: statistics, the last line, the lowest-energy state unless FINAL.
-  finish_statistics(nsum, nsteps);
+  finish_statistics(sums, nsteps);
   CG_ROUTINES::WRDEB(out, true, nsteps, nsteps, e, 0.0f, ek, t, ek + e, OPT_COMMON::SHIFTAVR, OPT_COMMON::SHIFTMAX);
   if (!STRING_ROUTINES::STRGIN(md.return_option, "FINAL")) {
     for (int i : selection()) {

@@ -44,7 +44,10 @@ float TMPKIN(float EK, int N);
 // The atoms end in the lowest-energy state met, and ENERG2 is its energy,
 // unless the return option holds FINAL (then the last step's state and
 // energy).  The statistics are finished on every return.  A time step
-// below 0.0001 fs is reported (message 509) and used.
+// below 0.0001 fs is reported (message 509) and used.  A step that ends on
+// coordinates, an energy or a gradient that are not finite (message 774),
+// or on another error of the evaluation, is given up: the run ends as if the
+// step before it had been the last.
 void MD(MdSettings& md, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s, const CG_ROUTINES::StatsOutput& out);
 
 }  // namespace MD_ROUTINES

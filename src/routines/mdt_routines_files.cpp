@@ -3,8 +3,7 @@
 // requirements.  Text lines are read 80 characters at a time.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "definitions/most_constants.h"
@@ -14,6 +13,7 @@
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/unformatted.h"
 #include "support/units.h"
 
 namespace MDT_ROUTINES {
@@ -321,28 +321,15 @@ void fake_values(FArray<float, 1>& RMDT, int NELMS2, int nb) {
   for (int p = 1; p <= NELMS2; ++p) RMDT(p) = 1.0f / static_cast<float>(nb);
 }
 
-// Records of an unformatted sequential file: a 4-byte length before and
-// after each record.
-class UnfRecords {
- public:
-  explicit UnfRecords(std::FILE* f) : f_(f) {}
-  bool next(std::vector<unsigned char>& rec) {
-    std::int32_t n = 0, m = 0;
-    if (!f_ || std::fread(&n, 4, 1, f_) != 1 || n < 0) return false;
-    rec.resize(static_cast<std::size_t>(n));
-    if (n > 0 && std::fread(rec.data(), 1, static_cast<std::size_t>(n), f_) != static_cast<std::size_t>(n))
-      return false;
-    return std::fread(&m, 4, 1, f_) == 1 && m == n;
-  }
-
- private:
-  std::FILE* f_;
-};
-
+// Reads the 32-bit integer or real at byte at of a record; false when the
+// record ends before it.
 template <typename T>
-bool take(const std::vector<unsigned char>& rec, std::size_t& at, T& v) {
+bool take(const std::string& rec, std::size_t& at, T& v) {
   if (at + 4 > rec.size()) return false;
-  std::memcpy(&v, rec.data() + at, 4);
+  if constexpr (std::is_same_v<T, float>)
+    v = velk::unformatted::get_real(rec, at);
+  else
+    v = velk::unformatted::get_int(rec, at);
   at += 4;
   return true;
 }
@@ -352,8 +339,10 @@ bool read_unformatted(int unit, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2, 
                       FArray<int, 1>& I2MDT, FArray<int, 1>& IDMDT, int& NALNS, int& NPROTS, int& NAPROTS,
                       float& RNPOINTS, FArray<std::string, 1>& FEATNAM2) {
   constexpr std::string_view tag = "rdmdt";
-  UnfRecords in(velk::units::stream(unit));
-  std::vector<unsigned char> rec;
+  // The record reader checks each record's length against the bytes left in
+  // the file, so a damaged length never sizes a buffer.
+  velk::unformatted::Reader in(velk::units::stream(unit));
+  std::string rec;
   std::size_t at = 0;
   std::int32_t fake = 0, n = 0, k = 0;
   if (!in.next(rec) || !take(rec, at = 0, fake)) return false;
@@ -369,7 +358,7 @@ bool read_unformatted(int unit, FArray<float, 1>& RMDT, FArray<int, 1>& NDMEN2, 
       return false;
     IFEAT2(i) = a;
     NDMEN2(i) = b;
-    FEATNAM2(i) = std::string(reinterpret_cast<const char*>(rec.data() + at), 50);
+    FEATNAM2(i) = rec.substr(at, 50);
   }
   for (int i = 1; i <= NFEAT2; ++i) {
     std::int32_t a = 0, b = 0, c = 0;

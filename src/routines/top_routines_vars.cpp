@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/most_constants.h"
 #include "definitions/top_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
@@ -652,6 +653,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
             else if (!velk::nearest_int(rvals(k), out))
               return fail(891, {.stop = 0, .S1 = velk::number_text(rvals(k)), .S2 = velk::trimmed(kw), .S3 = act});
           }
+          // The number of schedule steps selects columns of the schedule's
+          // arrays: no step, or more than they hold, would send every later
+          // objective-function run outside them.  The schedule stays as it was.
+          if (store && velk::eq_trim(kv.name, "N_SCHEDULE"))
+            for (const int n : v)
+              if (n < 1 || n > MOST_CONSTANTS::MAXSCH)
+                return fail(789, {.stop = 0, .I1 = n, .I2 = MOST_CONSTANTS::MAXSCH, .S1 = act});
           if (store) ALLOC_ROUTINES::SET11INTVARS(VARS.INTS.DAT(kidx), cnt + 1, cnt + nv, v, "assgn");
           cnt += nv;
           break;

@@ -17,12 +17,13 @@ build=${VELK_FUZZ_BUILD:-$root/build-fuzz}
 command -v clang++ >/dev/null || { echo "clang++ is missing (apt-get install clang)" >&2; exit 2; }
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=ON \
   -DVELK_FUZZ=ON -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${VELK_FUZZ_JOBS:-4}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for src in "$root"/tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
+# Only the targets to run and the libraries they link (not the programs).
+cmake --build "$build" -j"${VELK_FUZZ_JOBS:-4}" --target "${targets[@]}"
 
 findings=$build/fuzz-findings
 mkdir -p "$findings"

@@ -359,6 +359,13 @@ TEST_F(Mdt, UnformattedTableReadsLikeTheTextForm) {
   write_file("cut.unf", bytes.substr(0, bytes.size() - 20));
   TableRead u;
   EXPECT_FALSE(u.read("cut.unf", "UNFORMATTED"));
+  // A length beyond the end of the file (a text table read as unformatted
+  // begins with one of 2e9 bytes): refused without sizing a buffer by it.
+  for (const std::string& damaged : {std::string("MDT TABLE START: 6\n"), bytes.substr(0, 8) + "\xff\xff\xff\x7f"}) {
+    write_file("damaged.unf", damaged);
+    TableRead d;
+    EXPECT_FALSE(d.read("damaged.unf", "UNFORMATTED"));
+  }
 }
 
 // ---------------------------------------------------------------------------

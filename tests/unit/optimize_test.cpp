@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,67 @@ TEST_F(Optimisers, DynamicsWithoutStepsOrWithABadTimeStep) {
     const auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("md______509W>", 0), 0u) << lines[0];
+  }
+}
+
+TEST_F(Optimisers, DynamicsGivesUpAStepThatIsNotFinite) {
+  // Each case makes a step end on values that are not finite: an atom whose
+  // velocity carries it past the float range under an infinite cap (caught
+  // on the coordinates), and restraints so narrow (standard deviation
+  // 1e-6 A) that under a cap of 1e30 A their energy overflows a step or two
+  // on (caught by the objective function).  The run
+  // reports 774 once and ends in a state met with a finite energy: the
+  // lowest one, or with FINAL the last one, never the failed step's.
+  struct Case {
+    const char* what;
+    const char* message;  // the tag that reports it
+    bool first_step;      // the first step fails: the start state stays
+    float sd, cap;        // standard deviation of every restraint (0: 0.1 A kept)
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case c : {Case{"coordinate overflows", "md______774E>", true, 0.0f, inf},
+                       Case{"energy overflows", "objfunc_774E>", false, 1e-6f, 1e30f}}) {
+    for (const char* ret : {"LOWEST", "FINAL"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + ret);
+      SetUp();
+      perturb(0.5);
+      if (c.sd > 0.0f) {
+        for (int r = 1; r <= RC::NCSR; ++r) RC::PCSR(RC::IPCSR(r) + 1) = c.sd;
+        OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+      }
+      const std::vector<float> x0(M::X.data(), M::X.data() + kAtoms);
+      KeepRunning keep;
+      velk_test::CaptureUnit6 log;
+      MD_ROUTINES::MdSettings md = dynamics(20, 0, ret);
+      md.cap_atom_shift = c.cap;
+      if (c.first_step) {
+        md.init_velocities = false;
+        M::VX(5) = 3e38f;
+      }
+      MD_ROUTINES::MD(md, s, {});
+      int reports = 0, by_tag = 0;
+      for (const std::string& l : log.lines()) {
+        reports += l.find("774E>") == 8;
+        by_tag += l.rfind(c.message, 0) == 0;
+      }
+      EXPECT_EQ(reports, 1);
+      EXPECT_EQ(by_tag, 1);
+      EXPECT_LT(OPT_COMMON::ITER(1), 20);
+      for (int i = 1; i <= kAtoms; ++i)
+        ASSERT_TRUE(std::isfinite(M::X(i)) && std::isfinite(M::Y(i)) && std::isfinite(M::Z(i))) << "atom " << i;
+      for (const float v : {OPT_COMMON::ENERG2, MD_COMMON::EMDMIN, MD_COMMON::EMDMAX, MD_COMMON::EMDAVR,
+                            MD_COMMON::EMDSTD, MD_COMMON::SMDAVR, OPT_COMMON::SHIFTMAX, OPT_COMMON::SHIFTTOT})
+        EXPECT_TRUE(std::isfinite(v)) << v;
+      // The energy given is the energy of the state the atoms are left in.
+      IO_ROUTINES::set_control_value(8, 1, 0);
+      EXPECT_NE(OPT_COMMON::ENERG2, OBJECTIVE_FUNCTION_ROUTINES::FAILED);
+      const float e = OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(false, false, s);
+      EXPECT_NEAR(e, OPT_COMMON::ENERG2, 1e-4f * std::fabs(e) + 1e-4f);
+      if (c.first_step) {
+        EXPECT_EQ(std::vector<float>(M::X.data(), M::X.data() + kAtoms), x0);
+        EXPECT_EQ(OPT_COMMON::ENERG2, OPT_COMMON::ENERG1);
+      }
+    }
   }
 }
 
