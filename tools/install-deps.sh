@@ -33,6 +33,9 @@ command -v Rscript >/dev/null 2>&1 || need+=(r-base-core)
 # Compiler cache: repeated builds (the test and the sanitizer build of CI)
 # compile only what changed.
 command -v ccache >/dev/null 2>&1 || need+=(ccache)
+# clang with libFuzzer: CI's short run of the fuzz targets (g++ stays the
+# default compiler).
+command -v clang++ >/dev/null 2>&1 || need+=(clang)
 # GNU time: the start-up benchmark reads the run's resident size from it.
 [ -x /usr/bin/time ] || need+=(time)
 # Ghostscript: the plotting program's tests render every PostScript and EPS
