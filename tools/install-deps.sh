@@ -36,6 +36,7 @@ command -v ccache >/dev/null 2>&1 || need+=(ccache)
 # clang with libFuzzer: CI's short run of the fuzz targets (g++ stays the
 # default compiler).
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # GNU time: the start-up benchmark reads the run's resident size from it.
 [ -x /usr/bin/time ] || need+=(time)
 # Ghostscript: the plotting program's tests render every PostScript and EPS
