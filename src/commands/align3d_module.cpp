@@ -162,16 +162,18 @@ void align_under(const Trace& A, const Trace& B, const float* R, const float* T,
   M.resize(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
   ia.resize(static_cast<std::size_t>(MAXRES));
   ib.resize(ia.size());
+  const float inv_d02 = 1.0f / (d0 * d0);
   {
     for (int b = 0; b < n2; ++b) {
       const float bx = R[0] * B.x[b] + R[3] * B.y[b] + R[6] * B.z[b] + T[0];
       const float by = R[1] * B.x[b] + R[4] * B.y[b] + R[7] * B.z[b] + T[1];
       const float bz = R[2] * B.x[b] + R[5] * B.y[b] + R[8] * B.z[b] + T[2];
+      const bool bhere = B.here[static_cast<std::size_t>(b)] != 0;
       for (int a = 0; a < n1; ++a) {
         float c = 10.0f;
-        if (A.here[static_cast<std::size_t>(a)] && B.here[static_cast<std::size_t>(b)]) {
-          const float d = std::hypot(A.x[a] - bx, A.y[a] - by, A.z[a] - bz) / d0;
-          c = 10.0f - 10.0f / (1.0f + d * d);
+        if (bhere && A.here[static_cast<std::size_t>(a)]) {
+          const float dx = A.x[a] - bx, dy = A.y[a] - by, dz = A.z[a] - bz;
+          c = 10.0f - 10.0f / (1.0f + (dx * dx + dy * dy + dz * dz) * inv_d02);
         }
         M[static_cast<std::size_t>(b) * n1 + a] = c;
       }
@@ -217,10 +219,10 @@ bool refine_for_similarity(const Trace& A, const Trace& B, float d0, int DIAG, i
   return replaced;
 }
 
-// Starting superpositions from fragments: every window of entry 1 (steps
-// of half a window) superposed onto every window of entry 2 (steps of 2),
-// each followed by one dynamic programming step; the best `keep` by the
-// similarity score of their alignment are refined.  The best refined
+// Starting superpositions from fragments: windows of entry 1 (steps of
+// half a window or more) superposed onto windows of entry 2 (steps of 2 or
+// more), each followed by one dynamic programming step; the best `keep` by
+// the similarity score of their alignment are refined.  The best refined
 // alignment, its lists and score; false when no window fits.
 bool fragment_starts(const Trace& A, const Trace& B, float d0, int DIAG, int MAXRES, int keep,
                      std::vector<int>& out_ia, std::vector<int>& out_ib, int& out_len, float& out_score) {
@@ -234,8 +236,11 @@ bool fragment_starts(const Trace& A, const Trace& B, float d0, int DIAG, int MAX
   std::vector<Candidate> found;
   std::vector<std::pair<int, int>> window, next;
   std::vector<int> ia, ib;
-  for (int i = 0; i + w <= n1; i += std::max(1, w / 2))
-    for (int j = 0; j + w <= n2; j += 2) {
+  // About 15 windows of entry 1 and 40 of entry 2 at most, so that long
+  // chains cost a bounded number of superpositions.
+  const int step1 = std::max({1, w / 2, (n1 - w) / 10}), step2 = std::max(2, (n2 - w) / 25);
+  for (int i = 0; i + w <= n1; i += step1)
+    for (int j = 0; j + w <= n2; j += step2) {
       window.clear();
       for (int k = 0; k < w; ++k)
         if (A.here[static_cast<std::size_t>(i + k)] && B.here[static_cast<std::size_t>(j + k)])
