@@ -59,8 +59,8 @@ def main():
         for n, (a, b) in enumerate(pairs):
             if ours[n] < peer[n] - 0.1:
                 print(f'  {os.path.basename(a)} {os.path.basename(b)}: ALIGN3D {ours[n]:.3f}, TM-align {peer[n]:.3f}')
-        print(f'{len(pairs)} pairs: mean TM-score ALIGN3D {mean(ours):.3f} (worst {min(ours):.3f}), '
-              f'TM-align {mean(peer):.3f} (worst {min(peer):.3f}); ratio {mean(ours) / mean(peer):.3f}')
+        print(f'{len(pairs)} pairs: mean TM-score ALIGN3D {mean(ours):.4f} (worst {min(ours):.3f}), '
+              f'TM-align {mean(peer):.4f} (worst {min(peer):.3f}); ratio {mean(ours) / mean(peer):.3f}')
         print(f'processor time: ALIGN3D {ours_time:.2f} s, TM-align {peer_time:.2f} s; '
               f'ratio {ours_time / max(peer_time, 1e-3):.2f}')
     finally:

@@ -21,7 +21,7 @@ cat > job.top <<'TOP'
 READ_ALIGNMENT FILE = 'target.fasta', ALIGNMENT_FORMAT = 'FASTA', ALIGN_CODES = 'target'
 ALN_TO_PROF
 READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', CHAINS_LIST = 'all'
-BUILD_PROFILE FILE = 'db.fasta', RR_FILE = 'blosum62', DIRECTORY = '$(LIB)', GAP_PENALTIES_1D = -15 -5, MATRIX_OFFSET = -8, PSEUDO_COUNT_SCALE = -3.99992, N_PROF_ITERATIONS = 1, EVALUE_CUTOFF = 0.001
+BUILD_PROFILE FILE = 'db.fasta', RR_FILE = 'blosum62', DIRECTORY = '$(LIB)', GAP_PENALTIES_1D = -11 -1, PSEUDO_COUNT_SCALE = 0.34657, N_PROF_ITERATIONS = 1, EVALUE_CUTOFF = 0.001
 TOP
 seconds() {
   /usr/bin/time -o time.out -f "%U %S" taskset -c "$core" "$@" > /dev/null 2>&1 || true

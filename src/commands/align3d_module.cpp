@@ -62,6 +62,255 @@ void superpose(int fixed, int moving, float cut, int nres_fixed, int natm_fixed)
 }
 
 
+namespace {
+
+// The representative atoms of an entry in its current coordinates, by
+// residue (absent atoms flagged).
+struct Trace {
+  std::vector<float> x, y, z;
+  std::vector<char> here;
+};
+Trace trace(int entry) {
+  Trace t;
+  const int n = AL::NRESN(entry);
+  t.x.assign(static_cast<std::size_t>(n), 0.0f);
+  t.y = t.z = t.x;
+  t.here.assign(static_cast<std::size_t>(n), 0);
+  for (int r = 1; r <= n; ++r) {
+    const int i = MD::IDSTA1(r, entry);
+    if (i <= 0) continue;
+    const std::size_t k = static_cast<std::size_t>(r - 1);
+    t.x[k] = MD::XN(i, entry);
+    t.y[k] = MD::YN(i, entry);
+    t.z[k] = MD::ZN(i, entry);
+    t.here[k] = 1;
+  }
+  return t;
+}
+
+// The distance scale of the structural similarity score for chains of n
+// residues (0.5 at least).
+float d0_of(int n) { return std::max(0.5f, 1.24f * std::cbrt(static_cast<float>(std::max(n, 19) - 15)) - 1.8f); }
+
+// The structural similarity of pairs (a, b) of residue indices from 0 over
+// the best of a few superpositions: on all pairs, then repeatedly on the
+// pairs closer than a growing cut-off.  The sum over pairs of
+// 1 / (1 + (d / d0)^2).
+float pair_similarity(const Trace& A, const Trace& B, const std::vector<std::pair<int, int>>& pairs, float d0,
+                      float* bestR = nullptr, float* bestT = nullptr) {
+  std::vector<float> x1, y1, z1, x2, y2, z2, xo, yo, zo;
+  auto fit_on = [&](auto keep) {
+    x1.clear(), y1.clear(), z1.clear(), x2.clear(), y2.clear(), z2.clear();
+    for (const auto& [a, b] : pairs) {
+      if (!keep(a, b)) continue;
+      x1.push_back(A.x[a]), y1.push_back(A.y[a]), z1.push_back(A.z[a]);
+      x2.push_back(B.x[b]), y2.push_back(B.y[b]), z2.push_back(B.z[b]);
+    }
+    return static_cast<int>(x1.size());
+  };
+  float R[9], T[3];
+  std::vector<float> d(pairs.size());
+  auto score_fit = [&]() {
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const auto [a, b] = pairs[k];
+      const float bx = R[0] * B.x[b] + R[3] * B.y[b] + R[6] * B.z[b] + T[0];
+      const float by = R[1] * B.x[b] + R[4] * B.y[b] + R[7] * B.z[b] + T[1];
+      const float bz = R[2] * B.x[b] + R[5] * B.y[b] + R[8] * B.z[b] + T[2];
+      d[k] = std::hypot(A.x[a] - bx, A.y[a] - by, A.z[a] - bz);
+      sum += 1.0f / (1.0f + (d[k] / d0) * (d[k] / d0));
+    }
+    return sum;
+  };
+  auto fit = [&](int n) {
+    xo.resize(static_cast<std::size_t>(n)), yo.resize(xo.size()), zo.resize(xo.size());
+    FIT_ROUTINES::LSQFIT(n, x1, y1, z1, x2, y2, z2, xo, yo, zo, R, T);
+  };
+  const int n = fit_on([](int, int) { return true; });
+  if (n < 3) return 0.0f;
+  fit(n);
+  float best = score_fit();
+  auto keep_fit = [&]() {
+    if (bestR) std::copy(R, R + 9, bestR);
+    if (bestT) std::copy(T, T + 3, bestT);
+  };
+  keep_fit();
+  for (float cut : {std::max(d0, 1.0f) + 1.0f, std::max(d0, 1.0f) + 2.0f, std::max(d0, 1.0f) + 3.0f})
+    for (int rep = 0; rep < 3; ++rep) {
+      std::size_t k = 0;
+      std::vector<char> close(pairs.size());
+      for (; k < pairs.size(); ++k) close[k] = d[k] < cut;
+      k = 0;
+      const int m = fit_on([&](int, int) { return close[k++] != 0; });
+      if (m < 3) break;
+      fit(m);
+      const float sc = score_fit();
+      if (sc > best) best = sc, keep_fit();
+    }
+  return best;
+}
+
+// Dynamic programming over the similarity cost with entry 2 moved by R, T:
+// the cost of a pair is 10 (1 - 1 / (1 + (d / d0)^2)), of an unaligned
+// residue 5 (half a pair's full score, so that a pair is taken whenever it
+// adds to the score); opening a gap costs nothing more.  The alignment lists (alignment
+// columns, 0 a gap) and the aligned pairs.
+void align_under(const Trace& A, const Trace& B, const float* R, const float* T, float d0, int DIAG,
+                 int MAXRES, std::vector<int>& ia, std::vector<int>& ib, int& len, std::vector<std::pair<int, int>>& next) {
+  const int n1 = static_cast<int>(A.x.size()), n2 = static_cast<int>(B.x.size());
+  thread_local std::vector<float> M;
+  M.resize(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
+  ia.resize(static_cast<std::size_t>(MAXRES));
+  ib.resize(ia.size());
+  const float inv_d02 = 1.0f / (d0 * d0);
+  {
+    for (int b = 0; b < n2; ++b) {
+      const float bx = R[0] * B.x[b] + R[3] * B.y[b] + R[6] * B.z[b] + T[0];
+      const float by = R[1] * B.x[b] + R[4] * B.y[b] + R[7] * B.z[b] + T[1];
+      const float bz = R[2] * B.x[b] + R[5] * B.y[b] + R[8] * B.z[b] + T[2];
+      const bool bhere = B.here[static_cast<std::size_t>(b)] != 0;
+      for (int a = 0; a < n1; ++a) {
+        float c = 10.0f;
+        if (bhere && A.here[static_cast<std::size_t>(a)]) {
+          const float dx = A.x[a] - bx, dy = A.y[a] - by, dz = A.z[a] - bz;
+          c = 10.0f - 10.0f / (1.0f + (dx * dx + dy * dy + dz * dz) * inv_d02);
+        }
+        M[static_cast<std::size_t>(b) * n1 + a] = c;
+      }
+    }
+    float dpscore = 0.0f;
+    int overhang = 0;
+    len = 0;
+    COMPARE_ROUTINES::ALIGN_LINGP(M, n1, n2, 0.0f, 5.0f, dpscore, ia, ib, len, MAXRES, std::max(DIAG, n1 + n2), 1.0f,
+                                  overhang, false, 0.0f, 1, 0.0f, true);
+    next.clear();
+    for (int k = 0; k < len; ++k) {
+      const int a = ia[static_cast<std::size_t>(k)] - 1, b = ib[static_cast<std::size_t>(k)] - 1;
+      if (a >= 0 && b >= 0 && A.here[static_cast<std::size_t>(a)] && B.here[static_cast<std::size_t>(b)])
+        next.emplace_back(a, b);
+    }
+  }
+}
+
+// Refines an alignment for the structural similarity score itself: the
+// superposition that scores best over the aligned pairs, then dynamic
+// programming over the similarity cost (align_under).  Repeated
+// while the score grows; the pairs, the score and the alignment lists
+// (out_ia, out_ib, out_len as the alignment columns) are replaced when it
+// does.  True when the alignment was replaced.
+bool refine_for_similarity(const Trace& A, const Trace& B, float d0, int DIAG, int MAXRES,
+                           std::vector<std::pair<int, int>>& pairs, float& score, std::vector<int>& out_ia,
+                           std::vector<int>& out_ib, int& out_len) {
+  bool replaced = false;
+  std::vector<int> ia, ib;
+  for (int it = 0; it < 10; ++it) {
+    float R[9], T[3];
+    pair_similarity(A, B, pairs, d0, R, T);
+    std::vector<std::pair<int, int>> next;
+    int len = 0;
+    align_under(A, B, R, T, d0, DIAG, MAXRES, ia, ib, len, next);
+    const float sc = pair_similarity(A, B, next, d0);
+    if (!(sc > score + 1e-4f)) break;
+    score = sc;
+    pairs = std::move(next);
+    out_ia = ia, out_ib = ib, out_len = len;
+    replaced = true;
+  }
+  return replaced;
+}
+
+// Starting superpositions from fragments: windows of entry 1 (steps of
+// half a window or more) superposed onto windows of entry 2 (steps of 2 or
+// more), each followed by one dynamic programming step; the best `keep` by
+// the similarity score of their alignment are refined.  The best refined
+// alignment, its lists and score; false when no window fits.
+bool fragment_starts(const Trace& A, const Trace& B, float d0, int DIAG, int MAXRES, int keep,
+                     std::vector<int>& out_ia, std::vector<int>& out_ib, int& out_len, float& out_score) {
+  const int n1 = static_cast<int>(A.x.size()), n2 = static_cast<int>(B.x.size());
+  const int w = std::clamp(std::min(n1, n2) / 4, 6, 20);
+  if (std::min(n1, n2) < w) return false;
+  struct Candidate {
+    float score;
+    std::vector<std::pair<int, int>> pairs;
+  };
+  std::vector<Candidate> found;
+  std::vector<std::pair<int, int>> window, next;
+  std::vector<int> ia, ib;
+  // About 15 windows of entry 1 and 40 of entry 2 at most, so that long
+  // chains cost a bounded number of superpositions.
+  const int step1 = std::max({1, w / 2, (n1 - w) / 10}), step2 = std::max(2, (n2 - w) / 25);
+  for (int i = 0; i + w <= n1; i += step1)
+    for (int j = 0; j + w <= n2; j += step2) {
+      window.clear();
+      for (int k = 0; k < w; ++k)
+        if (A.here[static_cast<std::size_t>(i + k)] && B.here[static_cast<std::size_t>(j + k)])
+          window.emplace_back(i + k, j + k);
+      if (static_cast<int>(window.size()) < 3) continue;
+      float R[9], T[3];
+      pair_similarity(A, B, window, d0, R, T);
+      int len = 0;
+      align_under(A, B, R, T, d0, DIAG, MAXRES, ia, ib, len, next);
+      found.push_back({pair_similarity(A, B, next, d0), next});
+    }
+  if (found.empty()) return false;
+  const std::size_t k = std::min(found.size(), static_cast<std::size_t>(std::max(keep, 1)));
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k), found.end(),
+                    [](const Candidate& u, const Candidate& v) { return u.score > v.score; });
+  bool any = false;
+  out_score = -1.0f;
+  for (std::size_t c = 0; c < k; ++c) {
+    std::vector<std::pair<int, int>> pairs = found[c].pairs;
+    float score = -1.0f;  // the first step always yields lists
+    std::vector<int> fa, fb;
+    int flen = 0;
+    if (!refine_for_similarity(A, B, d0, DIAG, MAXRES, pairs, score, fa, fb, flen)) continue;
+    if (score > out_score) {
+      out_score = score;
+      out_ia = std::move(fa), out_ib = std::move(fb), out_len = flen;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The pairs of the current alignment whose residues both have their
+// representative atom.
+std::vector<std::pair<int, int>> aligned_pairs(const Trace& A, const Trace& B) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i <= AL::NALN; ++i) {
+    const int a = AL::IALN(i, 1) - 1, b = AL::IALN(i, 2) - 1;
+    if (a >= 0 && b >= 0 && A.here[static_cast<std::size_t>(a)] && B.here[static_cast<std::size_t>(b)])
+      pairs.emplace_back(a, b);
+  }
+  return pairs;
+}
+
+// The ungapped registers (s1, s2 as for INITALN) whose overlap of at least
+// half the shorter chain superposes best, the best first; at most `keep`.
+std::vector<std::pair<int, int>> best_registers(const Trace& A, const Trace& B, float d0, int keep) {
+  const int n1 = static_cast<int>(A.x.size()), n2 = static_cast<int>(B.x.size());
+  const int least = std::max(3, std::min(n1, n2) / 2);
+  std::vector<std::pair<float, int>> scored;
+  // Shift k pairs residue a of entry 1 with residue a - k of entry 2.
+  for (int k = -(n2 - least); k <= n1 - least; ++k) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = std::max(0, k); a < std::min(n1, n2 + k); ++a)
+      if (A.here[static_cast<std::size_t>(a)] && B.here[static_cast<std::size_t>(a - k)]) pairs.emplace_back(a, a - k);
+    if (static_cast<int>(pairs.size()) < least) continue;
+    scored.emplace_back(pair_similarity(A, B, pairs, d0), k);
+  }
+  std::sort(scored.begin(), scored.end(), [](const auto& u, const auto& v) { return u.first > v.first; });
+  std::vector<std::pair<int, int>> out;
+  for (const auto& [score, k] : scored) {
+    if (static_cast<int>(out.size()) >= keep) break;
+    // Positions from 1: entry 2 starts k places after entry 1, or before.
+    out.emplace_back(k >= 0 ? 1 : 1 - k, k >= 0 ? 1 + k : 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 void INITALN(int MAXRES, int& NALN, const velk::FArray<int, 1>& NRESN, velk::FArray<int, 2>& IALN, int s1, int s2) {
   const int L1 = NRESN(1) + s1, L2 = NRESN(2) + s2;
   const int n = std::max(L1, L2) - 1;
@@ -274,18 +523,67 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
   INIALIGN3D(LOGU, !more || LONG, !more || VERY_LONG, count, s, codes, drms);
   if (!more) return;
 
+  // The runs are compared by the structural similarity of their alignment
+  // (sum of 1 / (1 + (d / d0)^2) over the aligned pairs, d0 from the
+  // shorter chain): the count of aligned residues rewards long alignments
+  // of a poor superposition.
+  const int N1 = AL::NRESN(1), N2 = AL::NRESN(2), N = std::max(N1, N2);
+  const float d0 = d0_of(std::min(N1, N2));
   int best_len = 0, best_count = 0;
   std::vector<int> best;
-  BSTALN(AL::IALN, AL::NALN, count, best_len, best, best_count, MAXRES);
-  const int N1 = AL::NRESN(1), N2 = AL::NRESN(2), N = std::max(N1, N2);
-  const int starts[3][2] = {{1, 1}, {N - N1 + 1, N - N2 + 1}, {(N - N1) / 2 + 1, (N - N2) / 2 + 1}};
-  const int messages[3] = {322, 323, 324};
-  for (int r = 0; r < 3; ++r) {
-    INITALN(MAXRES, AL::NALN, AL::NRESN, AL::IALN, starts[r][0], starts[r][1]);
+  float best_sim = -1.0f;
+  bool refined = false;
+  // A refined alignment (lists from DP) becomes the best.
+  auto take = [&](const std::vector<int>& ia, const std::vector<int>& ib, int len, float sim) {
+    best_sim = sim;
+    refined = true;
+    best_len = len;
+    for (int i = 0; i < len; ++i) {
+      best[static_cast<std::size_t>(i)] = ia[static_cast<std::size_t>(i)];
+      best[static_cast<std::size_t>(MAXRES + i)] = ib[static_cast<std::size_t>(i)];
+    }
+  };
+  // Each run's alignment, refined for the similarity score, competes for
+  // the best.
+  auto consider = [&]() {
+    const Trace A = trace(1), B = trace(2);
+    std::vector<std::pair<int, int>> pairs = aligned_pairs(A, B);
+    float sim = pair_similarity(A, B, pairs, d0);
+    if (sim > best_sim) {
+      best_sim = sim;
+      refined = false;
+      BSTALN(AL::IALN, AL::NALN, count, best_len, best, best_count, MAXRES);
+    }
+    std::vector<int> ia, ib;
+    int len = 0;
+    if (refine_for_similarity(A, B, d0, s.DIAG, MAXRES, pairs, sim, ia, ib, len) && sim > best_sim)
+      take(ia, ib, len, sim);
+  };
+  consider();
+  auto try_start = [&](int s1, int s2, int message) {
+    INITALN(MAXRES, AL::NALN, AL::NRESN, AL::IALN, s1, s2);
     COMPARE_ROUTINES::RSTALN(all(AL::IALN), MAXRES, 2, AL::NALN, all(AL::CCALN), all(AL::INVALN), all(AL::CALN));
     INIALIGN3D(LOGU, LONG, VERY_LONG, count, s, codes, drms);
-    IO_ROUTINES::WRTMSG(messages[r], "align3d", {.I1 = count});
-    if (count > best_count) BSTALN(AL::IALN, AL::NALN, count, best_len, best, best_count, MAXRES);
+    if (message > 0) IO_ROUTINES::WRTMSG(message, "align3d", {.I1 = count});
+    consider();
+  };
+  const int starts[3][2] = {{1, 1}, {N - N1 + 1, N - N2 + 1}, {(N - N1) / 2 + 1, (N - N2) / 2 + 1}};
+  const int messages[3] = {322, 323, 324};
+  for (int r = 0; r < 3; ++r) try_start(starts[r][0], starts[r][1], messages[r]);
+  // Divergent chains whose termini do not meet need other registers: the
+  // ungapped registers that superpose best are tried as well.
+  {
+    const Trace A = trace(1), B = trace(2);
+    for (const auto& [s1, s2] : best_registers(A, B, d0, 3)) try_start(s1, s2, 0);
+  }
+  // Chains that share only part of their fold: starting superpositions
+  // from fragments, refined for the similarity score.
+  {
+    const Trace A = trace(1), B = trace(2);
+    std::vector<int> ia, ib;
+    int len = 0;
+    float sim = 0.0f;
+    if (fragment_starts(A, B, d0, s.DIAG, MAXRES, 3, ia, ib, len, sim) && sim > best_sim) take(ia, ib, len, sim);
   }
   const int old = AL::NALN;
   AL::NALN = best_len;
@@ -294,7 +592,9 @@ void ALIGN3D(int IOUNIT, int LOGU, std::span<const std::string> codes, TYPES::ST
     AL::IALN(i, 2) = i <= best_len ? best[static_cast<std::size_t>(MAXRES + i - 1)] : 0;
   }
   COMPARE_ROUTINES::RSTALN(all(AL::IALN), MAXRES, 2, AL::NALN, all(AL::CCALN), all(AL::INVALN), all(AL::CALN));
-  INIALIGN3D(LOGU, true, true, count, s, codes, drms);
+  Settings last = s;
+  last.ALIGN = !refined;
+  INIALIGN3D(LOGU, true, true, count, last, codes, drms);
 }
 
 }  // namespace ALIGN3D_MODULE

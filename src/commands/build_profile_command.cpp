@@ -28,6 +28,45 @@ int round_half_away(double v) { return static_cast<int>(std::lround(v)); }
 double per(double a, double b) { return b > 0.0 ? a / b : 0.0; }
 }  // namespace
 
+// The scale lambda (per matrix unit) at which the matrix, offset included,
+// is a log-odds matrix for the background frequencies: the positive root of
+// sum p(k) p(j) exp(lambda s(k, j)) = 1.  It exists when the expected score
+// is negative and some score is positive; 0 otherwise.
+double matrix_lambda(const velk::FArray<float, 2>& rr, int naa, float offset) {
+  double expected = 0.0, top = -1.0e30;
+  for (int k = 1; k <= naa; ++k)
+    for (int j = 1; j <= naa; ++j) {
+      const double s = static_cast<double>(rr(k, j)) + offset;
+      expected += static_cast<double>(BACK_PROB[k - 1]) * BACK_PROB[j - 1] * s;
+      top = std::max(top, s);
+    }
+  if (!(expected < 0.0) || !(top > 0.0)) return 0.0;
+  auto excess = [&](double lambda) {
+    double sum = 0.0;
+    for (int k = 1; k <= naa; ++k)
+      for (int j = 1; j <= naa; ++j)
+        sum += static_cast<double>(BACK_PROB[k - 1]) * BACK_PROB[j - 1] *
+               std::exp(lambda * (static_cast<double>(rr(k, j)) + offset));
+    return sum - 1.0;
+  };
+  // The sum dips below 1 and then grows without bound: bracket the root.
+  double lo = 0.0, hi = 1.0 / top;
+  for (int n = 0; n < 200 && excess(hi) < 0.0; ++n) lo = hi, hi *= 2.0;
+  if (excess(hi) < 0.0) return 0.0;
+  for (int n = 0; n < 100; ++n) {
+    const double mid = 0.5 * (lo + hi);
+    (excess(mid) < 0.0 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The matrix maps onto the integers 0..1000: IRR = (RR - lo) x scale.  The
+// settings are differences of scores (gap costs), a shift of the scores
+// (offset) or a scale per score unit (pseudo-count scale), so they follow
+// the map's factor only: a gap value g costs g x scale, IRR + IOFFSET is
+// (RR + offset) x scale, and the pseudo-count scale per integer unit is
+// the one per matrix unit divided by scale.  Shifting them by the matrix
+// minimum as well would turn the usual negative gap values into rewards.
 bool rescale(std::string_view rrfile, int nrr, float gap1, float gap2, float offset, float pcscale, ScoreWorld& w) {
   velk::FArray<float, 2> rr;
   rr.resize2(1, nrr, 1, nrr, false);
@@ -50,10 +89,12 @@ bool rescale(std::string_view rrfile, int nrr, float gap1, float gap2, float off
   w.IRR.resize2(1, nrr, 1, nrr, false);
   for (int k = 1; k <= nrr; ++k)
     for (int j = 1; j <= nrr; ++j) w.IRR(k, j) = round_half_away((rr(k, j) - lo) * scale);
-  w.igap1 = round_half_away((gap1 - lo) * scale);
-  w.igap2 = round_half_away((gap2 - lo) * scale);
-  w.ioffset = round_half_away((offset - lo) * scale);
-  w.x = static_cast<float>((pcscale - lo) * scale);
+  w.igap1 = round_half_away(gap1 * scale);
+  w.igap2 = round_half_away(gap2 * scale);
+  w.ioffset = round_half_away((static_cast<double>(offset) + lo) * scale);
+  // A pseudo-count scale of 0 is the matrix's own log-odds scale.
+  const double lambda = pcscale != 0.0f ? pcscale : matrix_lambda(rr, std::min(nrr - 1, 20), offset);
+  w.x = static_cast<float>(lambda / scale);
   // The local aligners need costs for gaps.
   if (w.igap1 >= 0 || w.igap2 >= 0) {
     IO_ROUTINES::WRTMSG(997, "build_profile", {.I1 = w.igap1, .I2 = w.igap2});

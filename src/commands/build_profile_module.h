@@ -181,7 +181,8 @@ struct ScoreWorld {
   float x = 0.0f;
 };
 
-// Reads the matrix file and maps it and the settings onto 0..1000.  False
+// Reads the matrix file and maps it onto 0..1000, the settings by the
+// map's factor (pcscale 0: the matrix's own log-odds scale).  False
 // (message 996 or 997) when the matrix is flat or the gap values do not
 // come out negative.
 bool rescale(std::string_view rrfile, int nrr, float gap1, float gap2, float offset, float pcscale, ScoreWorld& w);

@@ -44,7 +44,7 @@ def ours(velk, libs, db, work):
                 "READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', "
                 "CHAINS_LIST = 'all'\n"
                 "BUILD_PROFILE FILE = 'db.fasta', RR_FILE = 'blosum62', DIRECTORY = '$(LIB)', "
-                "GAP_PENALTIES_1D = -15 -5, MATRIX_OFFSET = -8, PSEUDO_COUNT_SCALE = -3.99992, "
+                "GAP_PENALTIES_1D = -11 -1, PSEUDO_COUNT_SCALE = 0.34657, "
                 f"N_PROF_ITERATIONS = {ROUNDS}, EVALUE_CUTOFF = {EVALUE}\n")
     env = dict(os.environ, LIBS_LIB7v7=libs, VELK_LIB=os.path.dirname(libs))
     t = time.time()

@@ -86,15 +86,12 @@ class BuildProfile : public velk_test::AlignmentTest {
     p.IPROFILE(1) = 0;
     return p;
   }
-  // BLOSUM62 in half-bits mapped onto 0..1000 (min -4, max 11): offset
-  // 2 min makes IRR + IOFFSET the matrix score; gaps -11 and -1 units;
-  // the pseudo-count scale is ln 2 / 2 per unit.
+  // BLOSUM62 in half-bits: gaps -11 and -1 units, the pseudo-count
+  // scale ln 2 / 2 per unit.
   void run(int niter, bool grow, bool scores = false, float evcut = 1e-3f) {
     const int sw[5] = {1, 1, 1, 1, 0};
-    const float scale = 1000.0f / 15.0f;
-    BP::BUILD_PROFILE(sw, -15.0f, -5.0f, -8.0f, std::string(VELK_LIB_DIR) + "/blosum62.mat", database(),
-                      velk::current_profile(), niter, evcut, 21, -4.0f + 0.34657359f / (scale * scale),
-                      false, scores, "scores.out", grow);
+    BP::BUILD_PROFILE(sw, -11.0f, -1.0f, 0.0f, std::string(VELK_LIB_DIR) + "/blosum62.mat", database(),
+                      velk::current_profile(), niter, evcut, 21, 0.34657359f, false, scores, "scores.out", grow);
   }
   void TearDown() override {
     auto p = velk::current_profile();
@@ -194,3 +191,50 @@ TEST_F(BuildProfile, UndefinedStatisticsAndEarlierErrorsAddNothing) {
 }
 
 }  // namespace
+
+// The matrix maps onto 0..1000; the settings follow the map's factor only,
+// so negative gap values stay costs, IRR + IOFFSET is the matrix score
+// plus the offset, and a pseudo-count scale of 0 is the matrix's own
+// log-odds scale (sum p p exp(lambda s) = 1 for the background frequencies).
+TEST_F(BuildProfile, SettingsFollowTheMatrixScale) {
+  struct Case {
+    const char* matrix;
+    float gap1, gap2, offset, pcscale;
+    int igap1, igap2;
+    double lambda;  // expected pseudo-count scale per matrix unit
+    bool ok;
+  };
+  const Case cases[] = {
+      // BLOSUM62: 15 units onto 1000; its own scale about 0.32 per half-bit.
+      {"blosum62.mat", -11.0f, -1.0f, 0.0f, 0.0f, -733, -67, 0.3208, true},
+      {"blosum62.mat", -11.0f, -1.0f, 0.0f, 0.34657f, -733, -67, 0.34657, true},
+      // The shipped defaults: as1.sim.mat spans 2590 units.
+      {"as1.sim.mat", -1500.0f, -350.0f, 0.0f, 0.0f, -579, -135, 0.002218, true},
+      // An offset that makes every score positive leaves no log-odds scale.
+      {"blosum62.mat", -11.0f, -1.0f, 5.0f, 0.0f, -733, -67, 0.0, true},
+      // A gap value that is not a cost stops the command.
+      {"blosum62.mat", -11.0f, 0.0f, 0.0f, 0.0f, -733, 0, 0.3208, false},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.matrix) + " offset " + std::to_string(c.offset));
+    refused += !c.ok;
+    BP::ScoreWorld w;
+    const std::string file = std::string(VELK_LIB_DIR) + "/" + c.matrix;
+    ASSERT_EQ(BP::rescale(file, 21, c.gap1, c.gap2, c.offset, c.pcscale, w), c.ok);
+    EXPECT_EQ(count_msg(997), refused);
+    EXPECT_EQ(w.igap1, c.igap1);
+    EXPECT_EQ(w.igap2, c.igap2);
+    if (!c.ok) continue;
+    int lo = 1000, hi = 0;
+    for (int k = 1; k <= 21; ++k)
+      for (int j = 1; j <= 21; ++j) lo = std::min(lo, w.IRR(k, j)), hi = std::max(hi, w.IRR(k, j));
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 1000);
+    // Alanine with alanine: the matrix score plus the offset, rescaled.
+    const double scale = std::string(c.matrix) == "as1.sim.mat" ? 1000.0 / 2590.0 : 1000.0 / 15.0;
+    const double aa = std::string(c.matrix) == "as1.sim.mat" ? 600.0 : 4.0;
+    EXPECT_NEAR(w.IRR(1, 1) + w.ioffset, (aa + c.offset) * scale, 1.0);
+    EXPECT_NEAR(w.x * scale, c.lambda, c.lambda * 1e-3 + 1e-9);
+  }
+}
