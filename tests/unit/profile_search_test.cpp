@@ -13,6 +13,7 @@
 #include "commands/build_profile_module.h"
 #include "definitions/residues_common.h"
 #include "routines/atom_residue_routines.h"
+#include "support/striped_fill.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ class ProfileSearch : public velk_test::AlignmentTest {
     for (int i = 1; i <= static_cast<int>(s.size()); ++i)
       for (int r = 1; r < NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == s[static_cast<std::size_t>(i - 1)] ? match : other);
     return m;
+  }
+  // The score in the lanes of every instruction set this processor has
+  // (0: none, the plain 16-bit scan), against the expected one.
+  static void expect_every_lane_width(const velk::FArray<std::int16_t, 2>& m, int npos, int offset, int g1, int g2,
+                                      const std::vector<int>& s, int want, const std::string& what) {
+    for (int w : {0, 8, 16, 32}) {
+      if (w > velk::striped::lanes()) continue;
+      velk::striped::limit_lanes(w);
+      const BP::FastldpProfile fast(m, npos, NRR, offset, g1, g2);
+      velk::striped::limit_lanes(-1);
+      EXPECT_EQ(fast.score(s), want) << what << " (" << w << " lanes)";
+    }
   }
 };
 
@@ -184,6 +197,7 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
       const BP::FastldpProfile fast(m, npos, NRR, md.offset, md.g1, md.g2);
       EXPECT_EQ(fast.score(s), want) << "case " << cases;
       EXPECT_EQ(fast.score(s, false), want) << "case " << cases << " (32-bit lanes)";
+      expect_every_lane_width(m, npos, md.offset, md.g1, md.g2, s, want, "case " + std::to_string(cases));
       ++cases;
     }
   // A parent against members that keep most of it: high scores, long
@@ -207,6 +221,7 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
     BP::FASTLDP_SCOREONLY(m, s, npos, static_cast<int>(s.size()), -450, -50, NRR, 0, want);
     const BP::FastldpProfile fast(m, npos, NRR, 0, -450, -50);
     EXPECT_EQ(fast.score(s), want) << "member " << rep;
+    expect_every_lane_width(m, npos, 0, -450, -50, s, want, "member " + std::to_string(rep));
   }
 }
 
