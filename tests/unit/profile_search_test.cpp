@@ -249,6 +249,46 @@ TEST_F(ProfileSearch, LongInsertionTracedBack) {
   EXPECT_EQ(a1(len), 2);
 }
 
+// The aligner keeps its tables between calls: a run of calls of changing
+// sizes (profiles longer and shorter, sequences longer and shorter) gives
+// each call the result it gives in the reverse order.
+TEST_F(ProfileSearch, AlignerResultsDoNotDependOnEarlierCalls) {
+  std::mt19937 g(64);
+  struct Call {
+    velk::FArray<std::int16_t, 2> m;
+    std::vector<int> s;
+    int npos;
+  };
+  std::vector<Call> calls;
+  for (const auto& [npos, len] : {std::pair{40, 90}, {40, 20}, {70, 10}, {12, 120}, {40, 95}, {1, 3}, {70, 60}}) {
+    Call c{{}, std::vector<int>(static_cast<std::size_t>(len)), npos};
+    c.m.resize2(1, npos, 1, NRR, false);
+    std::uniform_int_distribution<int> v(-12, 9), t(1, 20);
+    for (int i = 1; i <= npos; ++i)
+      for (int r = 1; r <= NRR; ++r) c.m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+    for (int& x : c.s) x = t(g);
+    calls.push_back(std::move(c));
+  }
+  auto run = [](const Call& c) {
+    const int len = static_cast<int>(c.s.size()), room = c.npos + len;
+    velk::FArray<int, 1> a1, a2;
+    a1.resize1(1, room, false);
+    a2.resize1(1, room, false);
+    int score = 0, naln = 0;
+    BP::ALIGN_LINGP_PROF5(c.m, c.s, c.npos, len, -4, -1, score, a1, a2, naln, room, 2, NRR, true);
+    std::vector<int> out{score, naln};
+    for (int k = 1; k <= naln; ++k) out.insert(out.end(), {a1(k), a2(k)});
+    return out;
+  };
+  std::vector<std::vector<int>> forward, backward(calls.size());
+  for (const Call& c : calls) forward.push_back(run(c));
+  for (std::size_t k = calls.size(); k-- > 0;) backward[k] = run(calls[k]);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    EXPECT_EQ(forward[k], backward[k]) << "call " << k;
+    EXPECT_GT(forward[k][0], 0) << "call " << k;
+  }
+}
+
 // Lists too short for the alignment: message 252, the pairs stored so far.
 TEST_F(ProfileSearch, TracebackCapacity) {
   const auto s = seq("ACDEFG");
