@@ -31,8 +31,8 @@ struct Args {
 namespace sse2 {
 using V = __m128i;
 constexpr int W = 8;
-inline V load(const std::int16_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
-inline void store(std::int16_t* p, V v) { _mm_store_si128(reinterpret_cast<V*>(p), v); }
+inline V load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(std::int16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
 inline V set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
 inline V adds(V a, V b) { return _mm_adds_epi16(a, b); }
 inline V vmax(V a, V b) { return _mm_max_epi16(a, b); }
@@ -50,8 +50,8 @@ inline V shift_in(V a, V b) { return _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli
 namespace avx2 {
 using V = __m256i;
 constexpr int W = 16;
-inline V load(const std::int16_t* p) { return _mm256_load_si256(reinterpret_cast<const V*>(p)); }
-inline void store(std::int16_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
+inline V load(const std::int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store(std::int16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 inline V set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
 inline V adds(V a, V b) { return _mm256_adds_epi16(a, b); }
 inline V vmax(V a, V b) { return _mm256_max_epi16(a, b); }
@@ -75,8 +75,8 @@ inline V shift_in(V a, V b) { return _mm256_alignr_epi8(a, _mm256_permute2x128_s
 namespace avx512 {
 using V = __m512i;
 constexpr int W = 32;
-inline V load(const std::int16_t* p) { return _mm512_load_si512(p); }
-inline void store(std::int16_t* p, V v) { _mm512_store_si512(p, v); }
+inline V load(const std::int16_t* p) { return _mm512_loadu_si512(p); }
+inline void store(std::int16_t* p, V v) { _mm512_storeu_si512(p, v); }
 inline V set1(int x) { return _mm512_set1_epi16(static_cast<short>(x)); }
 inline V adds(V a, V b) { return _mm512_adds_epi16(a, b); }
 inline V vmax(V a, V b) { return _mm512_max_epi16(a, b); }

@@ -49,8 +49,11 @@ class Profile16 {
  private:
   int n_ = 0, ntypes_ = 0, W_ = 0, seg_ = 0, open_ = 0, ext_ = 0, limit_ = 0;
   bool charged_ = false;
-  std::vector<std::int16_t> store_;  // (ntypes + 1) profiles of W x seg, 64-byte aligned within
-  std::size_t at_ = 0;                // offset of the first profile in store_
+  // (ntypes + 1) profiles of W x seg from element at_ of store_, aligned
+  // to 64 bytes there when built; a copy may lose the alignment, so the
+  // fills load without assuming it.
+  std::vector<std::int16_t> store_;
+  std::size_t at_ = 0;
 };
 
 }  // namespace velk::striped

@@ -90,6 +90,8 @@ class LingpScanTest : public velk_test::IoTest {
       velk::striped::limit_lanes(-1);
       const LingpScan s = lingp_scan(qw, b, false);
       EXPECT_EQ(s.score, want.score) << what << " (no count, " << w << " lanes)";
+      const LingpQuery copied = qw;  // its profile storage moves, with whatever alignment
+      EXPECT_EQ(lingp_scan(copied, b, false).score, want.score) << what << " (copy, " << w << " lanes)";
       EXPECT_EQ(std::signbit(s.score), std::signbit(want.score)) << what << " (no count, " << w << " lanes)";
     }
     EXPECT_EQ(lingp_scan(q, b, false, false).score, want.score) << what << " (no count, float fill)";
