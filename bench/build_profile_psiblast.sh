@@ -6,13 +6,16 @@
 # Every process runs pinned to one core with one thread.  psiblast searches
 # a database that makeblastdb has formatted beforehand (not timed); ours
 # reads the FASTA file itself.  Prints the processor time of each whole
-# process and the ratios; a peer that is not installed is skipped.
-# usage: bench/build_profile_psiblast.sh [build dir] [N] [core]
+# process and the ratios; a peer that is not installed is skipped.  With R
+# repeats (3 by default) they run in turn R times and the least and the
+# median ratio are printed.
+# usage: bench/build_profile_psiblast.sh [build dir] [N] [core] [R]
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$src/build}")
 n=${2:-20000}
 core=${3:-1}
+repeats=${4:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk_profile_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -27,16 +30,32 @@ seconds() {
   /usr/bin/time -o time.out -f "%U %S" taskset -c "$core" "$@" > /dev/null 2>&1 || true
   tail -1 time.out | awk '{printf "%.2f\n", $1 + $2}'
 }
-ours=$(seconds env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
-line="build_profile N=$n, one iteration: ${ours} s"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / (b > 0 ? b : 1e-3)}'; }
+least_median() { sort -g | awk '{v[NR] = $1} END{m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "min %.2f median %.2f", v[1], m}'; }
+blast=false
 if command -v psiblast > /dev/null && command -v makeblastdb > /dev/null; then
   makeblastdb -in db.fasta -dbtype prot -out db > /dev/null
-  peer=$(seconds psiblast -query target.fasta -db db -num_iterations 1 -num_threads 1 -evalue 0.001 -outfmt 6)
-  line="$line; psiblast: ${peer} s, ratio $(ratio "$ours" "$peer")"
+  blast=true
 fi
-if command -v jackhmmer > /dev/null; then
-  peer=$(seconds jackhmmer --cpu 0 -N 1 -E 0.001 --noali -o /dev/null target.fasta db.fasta)
-  line="$line; jackhmmer: ${peer} s, ratio $(ratio "$ours" "$peer")"
-fi
-echo "$line"
+: > ratios.psiblast
+: > ratios.jackhmmer
+for r in $(seq "$repeats"); do
+  ours=$(seconds env LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" job.top)
+  line="build_profile N=$n, one iteration: ${ours} s"
+  if $blast; then
+    peer=$(seconds psiblast -query target.fasta -db db -num_iterations 1 -num_threads 1 -evalue 0.001 -outfmt 6)
+    ratio "$ours" "$peer" >> ratios.psiblast && echo >> ratios.psiblast
+    line="$line; psiblast: ${peer} s, ratio $(ratio "$ours" "$peer")"
+  fi
+  if command -v jackhmmer > /dev/null; then
+    peer=$(seconds jackhmmer --cpu 0 -N 1 -E 0.001 --noali -o /dev/null target.fasta db.fasta)
+    ratio "$ours" "$peer" >> ratios.jackhmmer && echo >> ratios.jackhmmer
+    line="$line; jackhmmer: ${peer} s, ratio $(ratio "$ours" "$peer")"
+  fi
+  echo "$line"
+done
+for peer in psiblast jackhmmer; do
+  if [ -s "ratios.$peer" ]; then
+    echo "build_profile / $peer over $repeats runs: time ratio $(least_median < "ratios.$peer")"
+  fi
+done

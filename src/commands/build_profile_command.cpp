@@ -189,6 +189,9 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   const int step = std::max(1, round_half_away(0.1 * ndb));
   // The scoring matrix is striped for the lane scan once per iteration.
   const FastldpProfile lanes(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
+  // The alignment time of the scan is taken once around it: a processor
+  // clock reading per sequence costs a system call each.
+  T::TIME_START(3);
   for (int i = 1; i <= ndb; ++i) {
     if (i % step == 1) {
       const double t8 = T::TIME_COUNTER(8);
@@ -197,13 +200,15 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
           velk::fmt_F(per(t8, db.ISEQDB(i)), 14, 7) + velk::fmt_I(round_half_away(i / std::max(t8, 1.0)), 6));
     }
     const int l = load(i);
-    T::TIME_START(3);
     const int score = lanes.score(std::span<const int>(seq.data(), static_cast<std::size_t>(l)));
-    T::TIME_STOP(3);
-    if (IO_ROUTINES::RECOVER(0)) return;
+    if (IO_ROUTINES::RECOVER(0)) {
+      T::TIME_STOP(3);
+      return;
+    }
     scores[static_cast<std::size_t>(i - 1)] = static_cast<float>(score);
     lengths[static_cast<std::size_t>(i - 1)] = l;
   }
+  T::TIME_STOP(3);
   T::TIME_STOP(2);
   T::TIME_START(4);
   // 4. Length regression, z-scores, E-values; undefined statistics end the

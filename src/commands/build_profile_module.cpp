@@ -154,23 +154,44 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
   const int g = igap1, e = igap2;
   // "No state" lies far below every reachable value.
   constexpr int NONE = std::numeric_limits<int>::min() / 4;
-  // 1. Scores 0, codes "start"; gap lengths are 32-bit codes.
-  velk::FArray<int, 2> M, T;
-  M.resize2(0, npos, 0, len, false);
-  T.resize2(0, npos, 0, len, false);
-  M.fill(0);
-  T.fill(TRACE_START);
+  // 1. Scores 0, codes "start" on the borders; gap lengths are 32-bit
+  // codes.  The tables are kept between calls of one thread (the database
+  // scan aligns every hit): they grow along the sequence when needed, and
+  // every inner cell is written before it is read.
+  thread_local velk::FArray<int, 2> M, T;
+  if (M.ubound(1) != npos || M.ubound(2) < len || !M.allocated()) {
+    M.resize2(0, npos, 0, len, false);
+    T.resize2(0, npos, 0, len, false);
+  }
+  for (int i = 0; i <= npos; ++i) {
+    M(i, 0) = 0;
+    T(i, 0) = TRACE_START;
+  }
+  for (int j = 0; j <= len; ++j) {
+    M(0, j) = 0;
+    T(0, j) = TRACE_START;
+  }
   std::vector<int> ins(static_cast<std::size_t>(npos) + 1, NONE), ins_start(static_cast<std::size_t>(npos) + 1, 0);
   score = 0;
   int ibest = 0, jbest = 0;
   naln = 0;
-  // 2. Sequence residues outer, profile positions inner.
+  // 2. Sequence residues outer, profile positions inner; columns j - 1
+  // and j of the tables (element i is position i) and the residue's
+  // scores by position (element i - 1) as pointers.
+  const std::size_t ld = static_cast<std::size_t>(npos) + 1;
+  int* const Mt = M.data();
+  int* const Tt = T.data();
   for (int j = 1; j <= len; ++j) {
     int del = NONE, del_start = 0, del_len = 0;
     const int r = seq[static_cast<std::size_t>(j - 1)];
+    const int* const Mp = Mt + (static_cast<std::size_t>(j) - 1) * ld;
+    const int* const Tp = Tt + (static_cast<std::size_t>(j) - 1) * ld;
+    int* const Mc = Mt + static_cast<std::size_t>(j) * ld;
+    int* const Tc = Tt + static_cast<std::size_t>(j) * ld;
+    const std::int16_t* const col = r >= 1 && r <= nrr ? &PSSM(1, r) : nullptr;
     for (int i = 1; i <= npos; ++i) {
       // Deletion: profile positions without residue, along i.
-      const int dopen = T(i - 1, j) <= 0 ? M(i - 1, j) + g + e : NONE;
+      const int dopen = Tc[i - 1] <= 0 ? Mc[i - 1] + g + e : NONE;
       const int dext = del == NONE ? NONE : del + e;
       if (dopen >= dext) {
         del = dopen;
@@ -181,8 +202,8 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
         del_len = i - del_start;
       }
       // Insertion: residues without profile position, along j.
-      const int tl = T(i, j - 1);
-      const int iopen = (tl >= 0 || tl == TRACE_START) ? M(i, j - 1) + g + e : NONE;
+      const int tl = Tp[i];
+      const int iopen = (tl >= 0 || tl == TRACE_START) ? Mp[i] + g + e : NONE;
       auto& is = ins[static_cast<std::size_t>(i)];
       const int iext = is == NONE ? NONE : is + e;
       int ins_len = 0;
@@ -194,7 +215,7 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
         is = iext;
         ins_len = j - ins_start[static_cast<std::size_t>(i)];
       }
-      const int diag = M(i - 1, j - 1) + (r >= 1 && r <= nrr ? PSSM(i, r) : 0) + ioffset;
+      const int diag = Mp[i - 1] + (col ? col[i - 1] : 0) + ioffset;
       int v = 0, t = 0;
       if (diag >= std::max(del, is)) {
         v = diag;
@@ -215,8 +236,8 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
         ibest = i;
         jbest = j;
       }
-      M(i, j) = v;
-      T(i, j) = t;
+      Mc[i] = v;
+      Tc[i] = t;
     }
   }
   // 3. No positive cell.

@@ -13,6 +13,7 @@
 
 #include "definitions/profile_common.h"
 #include "support/farray.h"
+#include "support/striped_fill.h"
 
 namespace BUILD_PROFILE_MODULE {
 
@@ -70,6 +71,7 @@ class FastldpProfile {
   bool lanes_ = false, narrow_ = false;
   std::vector<std::int16_t> prof16_;
   std::vector<int> prof8_;
+  velk::striped::Profile16 striped16_;  // the saturating 16-bit lanes
 };
 
 // Best local alignment score and, when trace is true, the alignment in

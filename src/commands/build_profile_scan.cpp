@@ -170,7 +170,14 @@ FastldpProfile::FastldpProfile(const velk::FArray<std::int16_t, 2>& PSSM, int np
     }
   };
   fill(prof8_, 8, seg8_);
-  if (narrow_) fill(prof16_, 16, seg16_);
+  if (!narrow_) return;
+  fill(prof16_, 16, seg16_);
+  std::vector<std::int16_t> rows(static_cast<std::size_t>(nrr + 1) * static_cast<std::size_t>(npos), 0);
+  for (int r = 1; r <= nrr; ++r)
+    for (int i = 1; i <= npos; ++i)
+      rows[static_cast<std::size_t>(r) * static_cast<std::size_t>(npos) + static_cast<std::size_t>(i - 1)] =
+          static_cast<std::int16_t>(ioffset + PSSM(i, r));
+  striped16_ = velk::striped::Profile16(npos, nrr, rows, igap1, igap2, true);
 }
 
 template <typename E>
@@ -229,8 +236,13 @@ int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
     return s;
   }
   if (allow_narrow && narrow_) {
-    const int s = run<std::int16_t>(seq);
-    if (s != std::numeric_limits<int>::max()) return s;
+    if (striped16_.usable()) {
+      const int s = striped16_.best(seq);
+      if (s >= 0) return s;
+    } else {
+      const int s = run<std::int16_t>(seq);
+      if (s != std::numeric_limits<int>::max()) return s;
+    }
   }
   const int s = run<int>(seq);
   if (s != std::numeric_limits<int>::max()) return s;

@@ -244,6 +244,13 @@ void read_code_list(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int
                     std::string_view tag, CodeOf code_of) {
   ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
   if (!open_old(unit, fname, "FORMATTED")) return;
+  // The storing pass knows the count: the list gets its room at once, not
+  // by the growth steps of one code at a time (each copies every code
+  // stored so far).
+  if (!count_only && MAXCHN > 0) {
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, MAXCHN, tag);
+    ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
+  }
   std::string line, code;
   int n = 0;
   while (velk::units::read_line(unit, line) == 0) {

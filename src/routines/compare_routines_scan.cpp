@@ -431,6 +431,15 @@ LingpQuery::LingpQuery(const velk::FArray<float, 2>& table, int ntypes, std::spa
     for (int b = 0; b <= ntypes; ++b)
       prof16_[static_cast<std::size_t>(b) * sw16 + at] = static_cast<std::int16_t>(score(t, b));
   }
+  if (local_ && sgo_ >= 0.0f && sge_ >= 0.0f) {
+    // Similarities (the totals with the sign turned) by type, then query row.
+    std::vector<std::int16_t> rows(static_cast<std::size_t>(ntypes + 1) * static_cast<std::size_t>(n_));
+    for (int b = 0; b <= ntypes; ++b)
+      for (int i = 1; i <= n_; ++i)
+        rows[static_cast<std::size_t>(b) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(i - 1)] =
+            static_cast<std::int16_t>(-score(query_[static_cast<std::size_t>(i - 1)], b));
+    local16_ = velk::striped::Profile16(n_, ntypes, rows, static_cast<int>(-sgo_), static_cast<int>(-sge_), false);
+  }
 }
 
 struct LingpScanner {
@@ -550,6 +559,17 @@ LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool count
     ALIGN_LINGP(none, N1, N2, q.sgo_ * q.sense_, q.sge_ * q.sense_, out.score, ia, ib, naln,
                 static_cast<int>(ia.size()), 0, q.sense_, oh, q.local_, q.offset_, 1, 0.0f, false);
     return out;
+  }
+  if (allow_narrow && !count && q.local16_.usable()) {
+    // The best similarity is the least total with the sign turned.
+    const int b = q.local16_.best(chain);
+    if (b >= 0) {
+      if (messages && b == 0) IO_ROUTINES::WRTMSG(251, "align_lingp", {.R1 = q.offset_});
+      const float best = b > 0 ? -static_cast<float>(b) : 0.0f;
+      out.score = q.sense_ * best;
+      out.narrow = true;
+      return out;
+    }
   }
   if (allow_narrow && q.narrow_ && LingpScanner::run<std::int16_t>(q, chain, count, messages, out)) return out;
   LingpScanner::run<float>(q, chain, count, messages, out);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/farray.h"
+#include "support/striped_fill.h"
 
 namespace COMPARE_ROUTINES {
 
@@ -50,12 +51,16 @@ class LingpQuery {
   std::vector<float> prof8_, bcol8_, padlo8_;
   std::vector<std::int16_t> prof16_, bcol16_, padlo16_, padhi16_, qt16_;
   std::vector<int> qt8_;
+  // The score-only local fill in saturating 16-bit lanes, when the scores
+  // are small integers and no gap opens cheaper than it extends.
+  velk::striped::Profile16 local16_;
 };
 
 // The scan of one chain of residue types.  Issues the messages ALIGN_LINGP
 // issues for the same call (980 for a local alignment with an overhang, 251
 // when a local alignment finds no positive total; none with messages
-// false).  count false leaves the identity count 0 (a faster fill);
+// false).  count false leaves the identity count 0 (a faster fill: for a
+// local alignment with small integer scores, the saturating 16-bit lanes);
 // allow_narrow false forces the float fill.
 LingpScan lingp_scan(const LingpQuery& q, std::span<const int> chain, bool count = true, bool allow_narrow = true,
                      bool messages = true);

@@ -20,6 +20,7 @@
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "sequence_store_fixture.h"
+#include "support/striped_fill.h"
 
 using namespace COMPARE_ROUTINES;
 
@@ -80,6 +81,19 @@ class LingpScanTest : public velk_test::IoTest {
     const LingpQuery q(table, ntypes, a, p.go, p.ge, p.sense, p.overhang, p.local, p.offset);
     const LingpScan fast = lingp_scan(q, b), wide = lingp_scan(q, b, true, false);
     EXPECT_EQ(lingp_scan(q, b, false).score, want.score) << what << " (no count)";
+    // The score-only fill in the lanes of every instruction set this
+    // processor has (0: none, the plain 16-bit fill).
+    for (int w : {0, 8, 16, 32}) {
+      if (w > velk::striped::lanes()) continue;
+      velk::striped::limit_lanes(w);
+      const LingpQuery qw(table, ntypes, a, p.go, p.ge, p.sense, p.overhang, p.local, p.offset);
+      velk::striped::limit_lanes(-1);
+      const LingpScan s = lingp_scan(qw, b, false);
+      EXPECT_EQ(s.score, want.score) << what << " (no count, " << w << " lanes)";
+      const LingpQuery copied = qw;  // its profile storage moves, with whatever alignment
+      EXPECT_EQ(lingp_scan(copied, b, false).score, want.score) << what << " (copy, " << w << " lanes)";
+      EXPECT_EQ(std::signbit(s.score), std::signbit(want.score)) << what << " (no count, " << w << " lanes)";
+    }
     EXPECT_EQ(lingp_scan(q, b, false, false).score, want.score) << what << " (no count, float fill)";
     EXPECT_EQ(fast.score, want.score) << what;
     EXPECT_EQ(fast.nid, want.nid) << what;
@@ -99,6 +113,7 @@ TEST_F(LingpScanTest, RandomBlocksMatchTheFullAlignment) {
       {-3.0f, -1.0f, -1.0f, 0.0f, 0, false},  {-3.0f, -1.0f, -1.0f, 0.0f, 4, false},
       {3.0f, 1.0f, 1.0f, 0.0f, 2, false},     {2.0f, 1.0f, 1.0f, 1.0f, 0, true},
       {-1.0f, 0.0f, -1.0f, 0.0f, 0, true},    {0.0f, -1.0f, -1.0f, 0.0f, 100, false},
+      {0.0f, -1.0f, -1.0f, 0.0f, 0, true},    {0.0f, 0.0f, -1.0f, 0.0f, 0, true},
       {-3.0f, -1.0f, -1.0f, 0.0f, 3, true},   // local with an overhang: message 980, no effect
       // Opening cheaper than extending: no gap may open where one just ended.
       {1.0f, -2.0f, -1.0f, 0.0f, 0, true},    {-1.0f, 2.0f, 1.0f, 0.0f, 2, false},
@@ -140,6 +155,27 @@ TEST_F(LingpScanTest, FractionalAndOverflowingScoresFallBackToTheFloatFill) {
     EXPECT_FALSE(check(big, 3, a, a, p, local ? "overflow local" : "overflow global"));
     const auto b = random_chain(g, 6, 1, 3);  // a short chain stays in range
     EXPECT_TRUE(check(big, 3, a, b, p, local ? "in range local" : "in range global"));
+  }
+}
+
+// Long gaps in either chain: a vertical gap crosses many lanes of the
+// striped query, so the correction sweeps carry it through every lane.
+TEST_F(LingpScanTest, LongGapsAcrossLanes) {
+  std::mt19937 g(63);
+  velk::FArray<float, 2> id;
+  id.resize2(1, 20, 1, 20, false);
+  for (int x = 1; x <= 20; ++x)
+    for (int y = 1; y <= 20; ++y) id(x, y) = x == y ? 6.0f : -3.0f;
+  const auto parent = random_chain(g, 400, 1, 20);
+  for (int cut : {40, 150, 330}) {
+    // The parent without residues 30..30 + cut, and the reverse roles.
+    std::vector<int> part(parent.begin(), parent.begin() + 30);
+    part.insert(part.end(), parent.begin() + 30 + cut, parent.end());
+    for (const Params& p : {Params{-11.0f, -1.0f, -1.0f, 0.0f, 0, true}, Params{-4.0f, 0.0f, -1.0f, 0.0f, 0, true},
+                            Params{-11.0f, -1.0f, -1.0f, 0.0f, 0, false}}) {
+      check(id, 20, parent, part, p, "deletion of " + std::to_string(cut));
+      check(id, 20, part, parent, p, "insertion of " + std::to_string(cut));
+    }
   }
 }
 

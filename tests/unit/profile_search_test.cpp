@@ -13,6 +13,7 @@
 #include "commands/build_profile_module.h"
 #include "definitions/residues_common.h"
 #include "routines/atom_residue_routines.h"
+#include "support/striped_fill.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ class ProfileSearch : public velk_test::AlignmentTest {
     for (int i = 1; i <= static_cast<int>(s.size()); ++i)
       for (int r = 1; r < NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == s[static_cast<std::size_t>(i - 1)] ? match : other);
     return m;
+  }
+  // The score in the lanes of every instruction set this processor has
+  // (0: none, the plain 16-bit scan), against the expected one.
+  static void expect_every_lane_width(const velk::FArray<std::int16_t, 2>& m, int npos, int offset, int g1, int g2,
+                                      const std::vector<int>& s, int want, const std::string& what) {
+    for (int w : {0, 8, 16, 32}) {
+      if (w > velk::striped::lanes()) continue;
+      velk::striped::limit_lanes(w);
+      const BP::FastldpProfile fast(m, npos, NRR, offset, g1, g2);
+      velk::striped::limit_lanes(-1);
+      EXPECT_EQ(fast.score(s), want) << what << " (" << w << " lanes)";
+    }
   }
 };
 
@@ -184,6 +197,7 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
       const BP::FastldpProfile fast(m, npos, NRR, md.offset, md.g1, md.g2);
       EXPECT_EQ(fast.score(s), want) << "case " << cases;
       EXPECT_EQ(fast.score(s, false), want) << "case " << cases << " (32-bit lanes)";
+      expect_every_lane_width(m, npos, md.offset, md.g1, md.g2, s, want, "case " + std::to_string(cases));
       ++cases;
     }
   // A parent against members that keep most of it: high scores, long
@@ -207,6 +221,7 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
     BP::FASTLDP_SCOREONLY(m, s, npos, static_cast<int>(s.size()), -450, -50, NRR, 0, want);
     const BP::FastldpProfile fast(m, npos, NRR, 0, -450, -50);
     EXPECT_EQ(fast.score(s), want) << "member " << rep;
+    expect_every_lane_width(m, npos, 0, -450, -50, s, want, "member " + std::to_string(rep));
   }
 }
 
@@ -232,6 +247,46 @@ TEST_F(ProfileSearch, LongInsertionTracedBack) {
   EXPECT_EQ(a1(2), 0);
   EXPECT_EQ(a2(len - 1), len - 1);
   EXPECT_EQ(a1(len), 2);
+}
+
+// The aligner keeps its tables between calls: a run of calls of changing
+// sizes (profiles longer and shorter, sequences longer and shorter) gives
+// each call the result it gives in the reverse order.
+TEST_F(ProfileSearch, AlignerResultsDoNotDependOnEarlierCalls) {
+  std::mt19937 g(64);
+  struct Call {
+    velk::FArray<std::int16_t, 2> m;
+    std::vector<int> s;
+    int npos;
+  };
+  std::vector<Call> calls;
+  for (const auto& [npos, len] : {std::pair{40, 90}, {40, 20}, {70, 10}, {12, 120}, {40, 95}, {1, 3}, {70, 60}}) {
+    Call c{{}, std::vector<int>(static_cast<std::size_t>(len)), npos};
+    c.m.resize2(1, npos, 1, NRR, false);
+    std::uniform_int_distribution<int> v(-12, 9), t(1, 20);
+    for (int i = 1; i <= npos; ++i)
+      for (int r = 1; r <= NRR; ++r) c.m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+    for (int& x : c.s) x = t(g);
+    calls.push_back(std::move(c));
+  }
+  auto run = [](const Call& c) {
+    const int len = static_cast<int>(c.s.size()), room = c.npos + len;
+    velk::FArray<int, 1> a1, a2;
+    a1.resize1(1, room, false);
+    a2.resize1(1, room, false);
+    int score = 0, naln = 0;
+    BP::ALIGN_LINGP_PROF5(c.m, c.s, c.npos, len, -4, -1, score, a1, a2, naln, room, 2, NRR, true);
+    std::vector<int> out{score, naln};
+    for (int k = 1; k <= naln; ++k) out.insert(out.end(), {a1(k), a2(k)});
+    return out;
+  };
+  std::vector<std::vector<int>> forward, backward(calls.size());
+  for (const Call& c : calls) forward.push_back(run(c));
+  for (std::size_t k = calls.size(); k-- > 0;) backward[k] = run(calls[k]);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    EXPECT_EQ(forward[k], backward[k]) << "call " << k;
+    EXPECT_GT(forward[k][0], 0) << "call " << k;
+  }
 }
 
 // Lists too short for the alignment: message 252, the pairs stored so far.
