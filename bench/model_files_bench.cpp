@@ -223,7 +223,11 @@ constexpr int kReads = 50;
 // script reads the file kReads times, less that of a run of an empty
 // script, per read; kRuns runs of each, the minimum and the median.
 // gemmi's read_structure beside it (its own minimum and median per read in
-// one Python process); below 1 the command is faster than gemmi.
+// one Python process); below 1 the command is faster than gemmi.  Also the
+// first read of a run (a run of one read less the empty run: it pays for
+// the model arrays' first sizing) against gemmi's read, and the whole
+// process on each side (the program reading the file once against Python
+// importing gemmi and reading it once).
 void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   namespace fs = std::filesystem;
   const std::string file = plain_file(*f);
@@ -238,28 +242,39 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   }
   const fs::path work(dir);
   {
-    std::ofstream empty(work / "empty.top"), reads(work / "reads.top");
+    std::ofstream empty(work / "empty.top"), reads(work / "reads.top"), one(work / "one.top");
     empty << "# nothing\n";
     for (int k = 0; k < kReads; ++k) reads << "READ_MODEL FILE = '" << file << "'\n";
+    one << "READ_MODEL FILE = '" << file << "'\n";
   }
   setenv("LIBS_LIB7v7", VELK_SOURCE_DIR "/lib/libs.lib", 1);
   setenv("VELK_LIB", VELK_SOURCE_DIR "/lib", 1);
   const fs::path here = fs::current_path();
   fs::current_path(work);
   const int devnull = open("/dev/null", O_WRONLY);
-  auto run = [&](const char* script) {
+  auto run_process = [&](const std::vector<std::string>& argv) {
     const double t0 = children_seconds();
-    if (velk::process::run({VELK_MAIN_PROGRAM, script}, devnull) != 0) return -1.0;
+    if (velk::process::run(argv, devnull) != 0) return -1.0;
     return children_seconds() - t0;
   };
-  std::vector<double> per_read;
-  bool failed = false;
+  auto run = [&](const char* script) { return run_process({VELK_MAIN_PROGRAM, script}); };
+  // The whole process on each side: the program on a script of one read,
+  // Python importing gemmi and reading the file once.
+  const std::vector<std::string> gemmi_process{
+      "/usr/bin/python3", "-c", "import sys, gemmi; gemmi.read_structure(sys.argv[1])", file};
+  std::vector<double> per_read, first_read, whole, gemmi_whole;
+  bool failed = false, gemmi_ran = true;
   for (auto _ : state) {
     run("reads.top");  // the file into the page cache
     for (int i = 0; i < kRuns && !failed; ++i) {
-      const double base = run("empty.top"), with = run("reads.top");
-      failed = base < 0.0 || with < 0.0;
+      const double base = run("empty.top"), with = run("reads.top"), one = run("one.top");
+      failed = base < 0.0 || with < 0.0 || one < 0.0;
       per_read.push_back((with - base) / kReads);
+      whole.push_back(one);
+      first_read.push_back(one - base);
+      const double peer = gemmi_ran ? run_process(gemmi_process) : -1.0;
+      gemmi_ran = peer > 0.0;
+      if (gemmi_ran) gemmi_whole.push_back(peer);
     }
   }
   close(devnull);
@@ -279,6 +294,18 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
     state.counters["gemmi_median_ms"] = peer[1] * 1e3;
     state.counters["ours/gemmi_min"] = ours_min / peer[0];
     state.counters["ours/gemmi_median"] = ours_med / peer[1];
+    state.counters["first_read_ms"] = velk_bench::median(first_read) * 1e3;
+    state.counters["first ours/gemmi_min"] = *std::min_element(first_read.begin(), first_read.end()) / peer[0];
+    state.counters["first ours/gemmi_median"] = velk_bench::median(first_read) / peer[1];
+  }
+  if (gemmi_ran && !gemmi_whole.empty()) {
+    const double w_min = *std::min_element(whole.begin(), whole.end()), w_med = velk_bench::median(whole);
+    const double g_min = *std::min_element(gemmi_whole.begin(), gemmi_whole.end());
+    const double g_med = velk_bench::median(gemmi_whole);
+    state.counters["whole_ms"] = w_med * 1e3;
+    state.counters["gemmi_whole_ms"] = g_med * 1e3;
+    state.counters["whole ours/gemmi_min"] = w_min / g_min;
+    state.counters["whole ours/gemmi_median"] = w_med / g_med;
   }
 }
 BENCHMARK_CAPTURE(BM_ReadModelRealFile, 1tii, &kRealFiles[0])->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,9 +11,9 @@
 // The 1,841-residue job also reports its time over that of the 320-residue
 // job when both ran (linear in the residues is 5.75).
 //
-// The generated targets are several chains: their scripts first size the
-// model arrays by reading the template with N_RESIDUES_NEEDED set, since
-// GENERATE_TOPOLOGY alone sizes the atom room for one chain.
+// The generated targets are several chains; their scripts are the example's
+// with the file names changed: the atom room grows with the model, so no
+// sizing comes before GENERATE_TOPOLOGY.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -107,8 +107,8 @@ int write_alignment(const std::string& pdb, std::string_view chains, const std::
   return n;
 }
 
-// The example's script for the target of job.ali, with the sizing read
-// before GENERATE_TOPOLOGY.
+// The example's script for the target of job.ali; false when it has no
+// GENERATE_TOPOLOGY (not the modelling job this measures).
 bool write_script(const std::string& example, const std::string& out) {
   std::ifstream in(example);
   std::ofstream top(out);
@@ -116,18 +116,15 @@ bool write_script(const std::string& example, const std::string& out) {
   auto replace = [](std::string& s, std::string_view a, std::string_view b) {
     for (std::size_t k = s.find(a); k != std::string::npos; k = s.find(a, k + b.size())) s.replace(k, a.size(), b);
   };
-  bool sized = false;
+  bool generates = false;
   while (std::getline(in, line)) {
     replace(line, "cytc.ali", "job.ali");
     replace(line, "d1crj", "tmpl");
     replace(line, "cytc_target", "target");
-    if (line.rfind("GENERATE_TOPOLOGY", 0) == 0) {
-      top << "SET N_RESIDUES_NEEDED = 4000\nREAD_MODEL FILE = 'tmpl.pdb'\n";
-      sized = true;
-    }
+    generates = generates || line.rfind("GENERATE_TOPOLOGY", 0) == 0;
     top << line << "\n";
   }
-  return sized;
+  return generates;
 }
 
 void BM_ModelJob(benchmark::State& state, const Job* job) {

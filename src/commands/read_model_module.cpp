@@ -215,16 +215,23 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     return last_water;
   };
   int lineno = 0;
+  velk::units::BlockLines lines(IOUNIT);
+  std::string_view read;
+  line.reserve(80);
   for (;;) {
-    const int rc = velk::units::read_line(IOUNIT, line);
+    const int rc = lines.next(read);
     if (rc < 0) break;
     if (rc > 0) {
       IERR = 5;
       break;
     }
     ++lineno;
+    line.assign(read.substr(0, 80));
     line.resize(80, ' ');
     const std::string_view r6 = field(line, 1, 6);
+    // Only atom records are read beyond the header records below: the
+    // others (ANISOU, CONECT, ...) are passed at once.
+    const bool atom_record = r6 == "ATOM  " || r6 == "HETATM";
     if (r6 == "TER   ") {
       ter = true;
       continue;
@@ -264,6 +271,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     }
     // Only the first model of a file is read.
     if (r6 == "ENDMDL") break;
+    if (!atom_record) continue;
 
     // The atom filter works on the line's own fields.
     rec.assign(r6);

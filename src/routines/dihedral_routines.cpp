@@ -391,33 +391,58 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
   };
   // The dihedrals of a residue share most of their atoms: each reference
   // found is resolved once per residue (one not found, which may be
-  // reported, is looked up every time).
-  std::vector<std::pair<std::string_view, int>> resolved;
+  // reported, is looked up every time).  The references of a residue type
+  // are numbered once per call, each distinct text one number, so that a
+  // residue asks by number rather than by comparing texts.
+  struct TypeRefs {
+    bool made = false;
+    int ndih = 0;
+    std::vector<int> slot;                  // (a, d) -> number of its text
+    std::vector<const std::string*> text;   // number -> the reference
+  };
+  std::vector<TypeRefs> refs_of(static_cast<std::size_t>(std::max(MRES, 0)));
+  auto type_refs = [&](int t) -> const TypeRefs& {
+    TypeRefs& r = refs_of[static_cast<std::size_t>(t - 1)];
+    if (r.made) return r;
+    r.made = true;
+    r.ndih = std::max(0, std::min({NDIHLIB[t - 1], MDIH, NDIHTYP}));
+    for (int d = 1; d <= r.ndih; ++d)
+      for (int a = 1; a <= 4; ++a) {
+        const std::string& ref = DIHLIB[dihlib_index(a, d, t, MDIH)];
+        int k = 0;
+        while (k < static_cast<int>(r.text.size()) && *r.text[static_cast<std::size_t>(k)] != ref) ++k;
+        if (k == static_cast<int>(r.text.size())) r.text.push_back(&ref);
+        r.slot.push_back(k);
+      }
+    return r;
+  };
+  std::vector<int> resolved;
   for (int i = 1; i <= NRES; ++i) {
     // 1. No dihedral is defined until its atoms are found.
     for (int d = 1; d <= NDIHTYP; ++d) entry(1, d, i) = -999;
     const int t = IRESTYP[i - 1];
     if (t < 1 || t > MRES) continue;
-    resolved.clear();
+    const TypeRefs& refs = type_refs(t);
+    resolved.assign(refs.text.size(), 0);
     const int list[1] = {i};
-    auto atom_of = [&](const std::string& ref) {
+    auto atom_of = [&](int k) {
+      int& known = resolved[static_cast<std::size_t>(k)];
+      if (known > 0) return known;
+      const std::string& ref = *refs.text[static_cast<std::size_t>(k)];
       const bool blank = ref.empty() || ref[0] == ' ';
-      if (!blank)
-        for (const auto& [r, a] : resolved)
-          if (r == ref) return a;
       int atom = 0;
       bool found = false;
       ATOM_RESIDUE_ROUTINES::FNDATMS(ATMNAM, {}, IATMR1, NATM, NRES, std::span<const std::string>(&ref, 1), 1, list,
                                      1, false, std::span<int>(&atom, 1), found);
-      if (!blank && atom > 0) resolved.emplace_back(ref, atom);
+      if (!blank && atom > 0) known = atom;
       return atom;
     };
     // 2. The library's atoms of each dihedral type of the residue type.
-    for (int d = 1; d <= std::min({NDIHLIB[t - 1], MDIH, NDIHTYP}); ++d) {
+    for (int d = 1; d <= refs.ndih; ++d) {
       std::array<int, 4> atoms{};
       bool allfound = true;
       for (int a = 1; a <= 4; ++a) {
-        atoms[a - 1] = atom_of(DIHLIB[dihlib_index(a, d, t, MDIH)]);
+        atoms[a - 1] = atom_of(refs.slot[static_cast<std::size_t>(4 * (d - 1) + a - 1)]);
         allfound = allfound && atoms[a - 1] > 0;
       }
       if (allfound) {

@@ -10,7 +10,8 @@
 // A text array may be given its bounds without storage (defer): it then
 // counts as allocated with those bounds, and its blank elements are made at
 // the first access of any element.  The fixed tables of the shared state
-// are made so, so that a run pays only for the tables it uses.
+// are made so, and so is every text array resized with nothing to keep, so
+// that a run pays only for the tables it uses.
 #pragma once
 
 #include <algorithm>
@@ -82,6 +83,11 @@ class FArray {
   // leaving the array without storage, when memory cannot be had.
   bool resize(const Bounds& lo, const Bounds& hi, bool keep) noexcept {
     const std::size_t n = count(lo, hi);
+    // A text array with no element to keep is blank throughout: it gets its
+    // blanks at the first access, so that a table a run never reads (the
+    // per-entry copies of a model, say) costs it nothing.
+    if constexpr (kLazy)
+      if (!keep || !allocated_ || size_ == 0 || deferred()) return defer(lo, hi);
     if (keep && deferred() && !make_storage()) {
       release();
       return false;

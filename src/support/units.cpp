@@ -221,6 +221,47 @@ int read_line(int u, std::string& line) {
   return 0;
 }
 
+BlockLines::BlockLines(int u) {
+  Unit* p = find(u);
+  if (!p) return;
+  if (!p->last_read && p->writable && p->f != stdin) std::fseek(p->f, 0, SEEK_CUR);
+  p->last_read = true;
+  p->last_line_start = -1;
+  p->pending_line_bytes = -1;
+  f_ = p->f;
+  cap_ = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
+}
+
+int BlockLines::next(std::string_view& line) {
+  line = std::string_view();
+  if (!f_) return 1;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::size_t end = buf_.find('\n', pos_);
+  while (end == std::string::npos && !eof_) {
+    // Too little left for a whole line: keep the tail, read the next block.
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t have = buf_.size();
+    buf_.resize(have + kBlock);
+    const std::size_t got = std::fread(buf_.data() + have, 1, kBlock, f_);
+    buf_.resize(have + got);
+    if (got < kBlock) {
+      if (std::ferror(f_)) return 1;
+      eof_ = true;
+    }
+    end = buf_.find('\n', have);
+  }
+  if (pos_ >= buf_.size()) return -1;
+  // The last line of a file may lack its end of line.
+  const std::size_t stop = end == std::string::npos ? buf_.size() : end;
+  std::string_view l(buf_.data() + pos_, std::min(stop - pos_, cap_ + 1));
+  pos_ = end == std::string::npos ? buf_.size() : end + 1;
+  if (!l.empty() && l.back() == '\r' && l.size() <= cap_) l.remove_suffix(1);
+  if (l.size() > cap_) l = l.substr(0, cap_);
+  line = l;
+  return 0;
+}
+
 namespace {
 
 // Prepares unit p for writing: repositions after a read and ends a file

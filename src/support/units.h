@@ -47,6 +47,25 @@ bool exists(const std::string& path);
 // record length, characters beyond it are skipped.  Returns 0 on
 // success, -1 at the end of the file, 1 on a read error or a closed unit.
 int read_line(int u, std::string& line);
+// Reads the lines of unit u in large blocks, for a reader that takes a
+// whole file in one pass and then closes the unit: the stream is read ahead
+// of the lines handed out.  Each line is cut as read_line cuts it (end of
+// line taken off, a record length honoured); the view stays valid until the
+// next call.
+class BlockLines {
+ public:
+  explicit BlockLines(int u);
+  // 0 and the next line; -1 at the end of the file; 1 on a read error or a
+  // closed unit.
+  int next(std::string_view& line);
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::size_t cap_ = 0;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
 // Writes one line and its end-of-line.  Returns false when unit u is not
 // open for writing.
 bool write_line(int u, std::string_view line);

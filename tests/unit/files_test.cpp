@@ -228,6 +228,45 @@ TEST_F(Files, StepBackOverTheLastLineRead) {
   EXPECT_EQ(read_file("f.txt"), "one\r\nnew\n");
 }
 
+// Lines read in blocks are cut as lines read one at a time: CRLF ends, a
+// last line without its end, empty lines, NUL bytes, a line longer than a
+// block, and a record length (a "\r" beyond it is part of the cut text).
+TEST_F(Files, BlockLinesCutLinesAsReadLineDoes) {
+  namespace u = velk::units;
+  const std::string longline(200000, 'x');
+  struct Case {
+    std::string text;
+    int recl;
+  } cases[] = {
+      {"one\r\ntwo\nthree", 0},
+      {"\n\nA\r\r\n\r\n", 0},
+      {std::string("a\0b\nc", 5) + "\n", 0},
+      {"short\n" + longline + "\r\nend\n", 0},
+      {"abcdef\r\nabc\r\nabcd\r\n\n", 4},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    write_file("f.txt", c.text);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, c.recl));
+    std::vector<std::string> one_by_one;
+    std::string line;
+    while (u::read_line(31, line) == 0) one_by_one.push_back(line);
+    u::close(31);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, c.recl));
+    std::vector<std::string> blocks;
+    u::BlockLines lines(31);
+    std::string_view l;
+    int rc = 0;
+    while ((rc = lines.next(l)) == 0) blocks.emplace_back(l);
+    u::close(31);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(blocks, one_by_one) << "record length " << c.recl << ", " << c.text.size() << " bytes";
+  }
+  u::BlockLines closed(31);
+  std::string_view l;
+  EXPECT_EQ(closed.next(l), 1);
+}
+
 TEST_F(Files, ExpandedNameIsOpened) {
   fs::create_directory("d");
   write_file("d/f.txt", "x\n");
