@@ -76,8 +76,8 @@ suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
          promod3 0.849, 0.659, 0.733 (0.7328 both from the rounded rows),
          2 D residues (Asn 102 of galpha, next to a closed 10-residue
          deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
-  ratio ours/promod3: processor time 0.306; peak memory 0.075 (74 MB
-  against 979 MB).
+  ratio ours/promod3: processor time 0.306 (0.370 in a second run alone,
+  same scores); peak memory 0.075 (74 MB against 979 MB).
 The run before, with one minimisation from the model as built and template
 distances up to 8 A, gave means 0.851, 0.653 and 0.725 at 0.052 of
 promod3's time; what it lost, and the trials:
