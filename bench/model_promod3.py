@@ -55,29 +55,33 @@ is not installed, lDDT when `lddt` or its compound library is missing.
 PAIRS=name,name runs only those pairs, NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (3 runs each, core 2 of a loaded 8-core machine; promod3 3.2.1,
-OpenStructure 2.3.1, TM-align of Debian 12):
-  pair                 n  id%   ours: TM  GDT-HA lDDT  D cl  s     MB |  promod3: TM GDT-HA lDDT  D cl  s     MB
-  cytc_1m60_1u74     104  62   0.906 0.666 0.721 0 0  0.58   46 | 0.906 0.671 0.728 0 0 13.10  990
-  cytc_1lfm_1cih     103  58   0.971 0.876 0.856 0 0  0.54   46 | 0.973 0.891 0.858 0 0 12.16  943
-  hb_beta_alpha      146  43   0.906 0.630 0.731 0 0  0.85   49 | 0.899 0.632 0.730 0 0 14.71  960
-  hb_alpha_beta      141  43   0.914 0.660 0.749 0 0  0.74   49 | 0.923 0.661 0.777 0 0 11.52  958
-  cyclase_c2_c1      190  28   0.880 0.563 0.697 0 0  1.00   54 | 0.869 0.561 0.699 0 0 15.17 1001
-  galpha_7cfn_1cs4   232  86   0.760 0.553 0.677 0 0  1.63   68 | 0.760 0.561 0.713 1 0 36.73 1018
-  vhh_7cfn_1a0q      128  49   0.783 0.516 0.613 0 0  0.83   50 | 0.817 0.602 0.669 0 0 21.53  993
-  asp_struc3_struc2  323  56   0.955 0.734 0.822 0 0  1.07   65 | 0.954 0.731 0.832 0 0 27.45 1021
-  asp_struc1_struc3  323  29   0.926 0.600 0.685 0 0  1.62   65 | 0.923 0.599 0.699 1 0 18.31  990
-  asp_struc2_struc1  318  27   0.897 0.538 0.676 0 0  1.12   65 | 0.887 0.536 0.680 0 0 12.71  983
-  tnfr_3ij2_2hey      43  44   0.775 0.756 0.798 0 0  0.34   38 | 0.729 0.703 0.736 0 0  8.84  945
-  tnfr_1jma_1ext      44  34   0.852 0.818 0.808 0 0  0.35   38 | 0.852 0.824 0.824 0 0  9.16  938
-  znf_3znf_1sp2       30  27   0.538 0.575 0.590 0 0  0.38   37 | 0.539 0.600 0.581 0 0 12.08  985
-  means: ours TM-score 0.851, GDT-HA 0.653, lDDT 0.725, 0 D residues, 0 clashes;
-         promod3 0.849, 0.659, 0.733, 2 D residues (Asn 102 of galpha, next
-         to a closed 10-residue deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
-  ratio ours/promod3: processor time 0.052 (sums of minima), 0.055
-  (medians); peak memory 0.053 (52 MB against 979 MB).
-Every pair is modelled by both; TM-score is at least promod3's, GDT-HA and
-lDDT are 0.007 and 0.008 lower on the means.  Per residue (OpenStructure's
+Last run (1 run each, core 3 of a loaded 8-core machine while the test
+suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
+12), with the example's protocol of two starts (below):
+  pair                 n  id%  ours: TM  GDT-HA lDDT D cl  s    MB | promod3: TM GDT-HA lDDT D cl  s    MB
+  cytc_1m60_1u74      104  62   0.907 0.668 0.720 0 0  1.30   54 | 0.906 0.671 0.728 0 0  5.51  990
+  cytc_1lfm_1cih      103  58   0.972 0.871 0.859 0 0  1.68   54 | 0.973 0.891 0.858 0 0 14.51  943
+  hb_beta_alpha       146  43   0.905 0.639 0.740 0 0  5.75   60 | 0.899 0.632 0.730 0 0 13.14  960
+  hb_alpha_beta       141  43   0.923 0.665 0.760 0 0  4.22   60 | 0.923 0.661 0.777 0 0 18.99  958
+  cyclase_c2_c1       190  28   0.879 0.568 0.699 0 0  8.38   67 | 0.869 0.561 0.699 0 0 22.96 1001
+  galpha_7cfn_1cs4    232  86   0.780 0.560 0.709 0 0  9.37   92 | 0.760 0.561 0.713 1 0 33.96 1018
+  vhh_7cfn_1a0q       128  49   0.823 0.586 0.661 0 0  3.72   70 | 0.817 0.602 0.669 0 0 20.34  993
+  asp_struc3_struc2   323  56   0.955 0.733 0.821 0 0 11.80  126 | 0.954 0.731 0.832 0 0 26.12 1021
+  asp_struc1_struc3   323  29   0.925 0.597 0.685 0 0  9.73  128 | 0.923 0.599 0.699 1 0 16.64  989
+  asp_struc2_struc1   318  27   0.897 0.548 0.680 0 0  9.07  128 | 0.887 0.536 0.680 0 0 11.88  982
+  tnfr_3ij2_2hey       43  44   0.775 0.744 0.795 0 0  0.77   40 | 0.729 0.703 0.736 0 0 10.97  945
+  tnfr_1jma_1ext       44  34   0.848 0.830 0.800 0 0  0.61   40 | 0.852 0.824 0.824 0 0 10.60  938
+  znf_3znf_1sp2        30  27   0.545 0.583 0.598 0 0  0.61   37 | 0.539 0.600 0.581 0 0 13.16  985
+  means: ours TM-score 0.857, GDT-HA 0.661, lDDT 0.733, 0 D residues, 0 clashes;
+         promod3 0.849, 0.659, 0.733 (0.7328 both from the rounded rows),
+         2 D residues (Asn 102 of galpha, next to a closed 10-residue
+         deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
+  ratio ours/promod3: processor time 0.306 (0.370 in a second run alone,
+  same scores); peak memory 0.075 (74 MB against 979 MB).
+The run before, with one minimisation from the model as built and template
+distances up to 8 A, gave means 0.851, 0.653 and 0.725 at 0.052 of
+promod3's time; what it lost, and the trials:
+Per residue (OpenStructure's
 local lDDT, residues within two positions of an insertion, a deletion or
 an uncovered end apart from the rest):
   - where the target has residues without a template the models lose
@@ -102,7 +106,28 @@ evaluations instead of 300 changed the means by 0.003 or less, and a
 dynamics stage of the loop atoms (400 K, 300 steps) between minimisations
 lowered them (mean TM-score 0.832); distance restraints on main-chain
 and CB atoms only lowered mean lDDT to 0.715 (side chains lose the
-template's contacts).  The examples keep their protocol.
+template's contacts).
+Trials on all 13 pairs without the peer (1 run each; mean TM-score,
+GDT-HA, lDDT; every model without D residues and clashes unless said):
+  one minimisation, template distances to 8 A       0.852 0.652 0.726
+  the standard span schedule (MAKE_SCHEDULE 1)      0.848 0.650 0.726
+  3D_INTERPOLATION and that schedule                0.847 0.647 0.723
+  the same with the quick schedule (2)              0.847 0.645 0.721
+  DISTANCE_STDEV_SCALE 1.0 1.5                      0.853 0.654 0.728
+  distances to 10 A                                 0.854 0.658 0.729 (1 clash)
+  distances to 12 A                                 0.855 0.662 0.730 (4 clashes, 2 D)
+  distances to 10 A, SPHERE_STDV 0.025              0.853 0.655 0.729
+  distances to 12 A, SPHERE_STDV 0.025              0.854 0.656 0.730
+  the same, 600 evaluations                         0.855 0.658 0.731
+  distances to 14 A, SPHERE_STDV 0.025              0.855 0.661 0.731 (1 clash)
+  two starts, lower objective kept (8 A)            0.855 0.655 0.728
+  two starts, 10 A, SPHERE_STDV 0.025               0.855 0.659 0.730
+  two starts, 12 A, SPHERE_STDV 0.025 (example)     0.857 0.661 0.733
+  the same, quick schedule in the second start      0.856 0.660 0.731
+Setting the phi/psi of the loop residues to their restraints' heaviest
+class (ROTATE_DIHEDRALS) before minimising wrecked the models (TM-score
+0.235 on vhh: the turn moves the whole chain past an insertion), and
+side-chain dihedrals set that way lowered lDDT.
 """
 import math
 import os
