@@ -1,11 +1,13 @@
 // Reading a sequence database of 100,000 chains (lengths 50 to 500, fixed
 // seed) as read_sequence_db does: FASTA text in its counting and storing
 // passes, and the binary file written from the same store; Biopython's
-// SeqIO parse of the same FASTA file runs beside it when installed.  Also
+// SeqIO parse of the same FASTA file runs beside it when installed, in
+// turns with ours, several times (least and median ratio).  Also
 // the integer local alignment of seqfilter in cells per second, its vector
 // fill beside its cell-by-cell reference and Biopython's PairwiseAligner.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +100,34 @@ double biopython_seconds(const std::string& file) {
   return velk_bench::python_seconds(code, file);
 }
 
+// Processor time [s] of one FASTA read in a child process, or negative.
+double fresh_read_seconds(const std::string& file) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1.0;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1.0;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    Store s;
+    const double t0 = velk_bench::cpu_seconds();
+    s.read(file, "FASTA");
+    const double t = velk_bench::cpu_seconds() - t0;
+    const ssize_t put = write(fds[1], &t, sizeof t);
+    _exit(put == static_cast<ssize_t>(sizeof t) ? 0 : 1);
+  }
+  close(fds[1]);
+  double t = -1.0;
+  if (read(fds[0], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) t = -1.0;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1.0;
+}
+
 void BM_ReadSequenceDbFasta(benchmark::State& state) {
   setup_once();
   const std::string& file = fasta_file();
@@ -111,11 +141,27 @@ void BM_ReadSequenceDbFasta(benchmark::State& state) {
   }
   state.counters["chains"] = ALLOC_ROUTINES::GETDIM1STRVARS(s.CODEP);
   state.counters["residues"] = s.NRESDB;
-  const double ours = total / static_cast<double>(state.iterations());
-  const double peer = biopython_seconds(file);
-  if (peer > 0.0) {
-    state.counters["biopython_ms"] = peer * 1e3;
-    state.counters["ours/biopython"] = ours / peer;
+  state.counters["ours_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
+  // Ours beside Biopython, taken in turns on the same file: the least and
+  // the median ratio of the repeats (single figures drift with the load).
+  // Each of our reads runs in a child process of its own, so that it gets
+  // its memory from the system as a command's first read does (a read after
+  // a read in one process reuses pages already mapped), as the peer's does.
+  constexpr int kRepeats = 5;
+  std::vector<double> ratios;
+  double best_peer = 0.0;
+  for (int r = 0; r < kRepeats; ++r) {
+    const double ours = fresh_read_seconds(file);
+    const double peer = biopython_seconds(file);
+    if (ours <= 0.0 || peer <= 0.0) break;
+    best_peer = r == 0 ? peer : std::min(best_peer, peer);
+    ratios.push_back(ours / peer);
+  }
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["biopython_ms"] = best_peer * 1e3;
+    state.counters["ours/biopython_min"] = ratios.front();
+    state.counters["ours/biopython_median"] = ratios[ratios.size() / 2];
   }
 }
 BENCHMARK(BM_ReadSequenceDbFasta)->Unit(benchmark::kMillisecond)->Iterations(1);

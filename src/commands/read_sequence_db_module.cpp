@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "commands/read_alignment_module.h"
@@ -84,8 +85,19 @@ class FastaEntries {
   // Another reader moved the unit: the next read steps back for real.
   void forget() { replay_ = false; }
 
+  // Every code of the pass is read here and the unit is closed after it:
+  // nothing else reads the unit in between, so its lines may be read ahead
+  // in blocks (a step back over the last line is then taken from memory or,
+  // past the end, is none, as on the unit).  Set before the first read.
+  void read_in_blocks() { in_blocks_ = true; }
+
   static bool takes(const std::string& code) {
-    return !STRING_ROUTINES::STRGIN(code, "all") && velk::trimmed(code) != "@oNe@";
+    // The word "all" in any case can only be there when the letters are
+    // (the usual code has none: the word look-up is skipped).
+    const std::string_view head = std::string_view(code).substr(0, 512);
+    const bool maybe_all = std::search(head.begin(), head.end(), std::begin("all"), std::end("all") - 1,
+                                       [](char x, char y) { return (x | 0x20) == y; }) != head.end();
+    return !(maybe_all && STRING_ROUTINES::STRGIN(code, "all")) && velk::trimmed(code) != "@oNe@";
   }
 
   // Reads the entry: nseq entries found (0 or more), naln the longest, the
@@ -97,15 +109,16 @@ class FastaEntries {
     // The unit: open anew, or step back over the line that ended the last
     // entry.
     if (reopen || !open_on()) {
-      velk::units::close(unit_);
+      close();
       int ios = 0;
       bool compressed = false;
       IO_ROUTINES::OPENF4(unit_, fname_, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
       if (ios != 0) {
-        velk::units::close(unit_);
+        close();
         return false;
       }
       IO_ROUTINES::UNPREPFIL(fname_, compressed);
+      if (in_blocks_) blocks_.emplace(unit_);
     } else if (!replay_) {
       velk::units::backspace(unit_);
     }
@@ -127,13 +140,14 @@ class FastaEntries {
       }
       pending = false;
       const std::size_t e = line_.find(' ', 1);
-      std::string code = left_adjusted(line_.substr(1, e == std::string::npos ? std::string::npos : e - 1));
+      std::string code = left_adjusted(line_.substr(1, e == std::string_view::npos ? std::string_view::npos : e - 1));
       code = std::string(velk::trimmed(velk::fit(code, kEntryCodeLength)));
       if (STRING_ROUTINES::IFIND2WORD(code, list, 1) <= 0) continue;
       if (!counting) found_code = list[0] = code;
       ++nseq;
       chars.clear();
-      int nres = 0;
+      count_ = 0;
+      int nres = 0;  // 1 once a residue letter is seen
       // Sequence lines up to an empty line, a ">" line, a "C;" line or the
       // end of the file.
       bool at_end = false, next_entry = false, from_atoms = false;
@@ -143,7 +157,7 @@ class FastaEntries {
           break;
         }
         if (velk::len_trim(line_) == 0 || line_[0] == '>' || starts(line_, "C;")) {
-          next_entry = line_[0] == '>';
+          next_entry = !line_.empty() && line_[0] == '>';
           break;
         }
         if (line_[0] == '*' && nres == 0) {
@@ -155,21 +169,39 @@ class FastaEntries {
         }
         int last = velk::len_trim(line_);
         if (last > 0 && line_[static_cast<std::size_t>(last - 1)] == '*') --last;
-        for (int i = 0; i < last; ++i) {
-          const char ch = line_[static_cast<std::size_t>(i)];
-          if (ch == ' ') continue;
-          if (!counting && static_cast<int>(chars.size()) >= maxres) {
-            IO_ROUTINES::WRTMSG(223, tag, {.I1 = static_cast<int>(chars.size()) + 1, .I2 = maxres, .S1 = "MAXRES"});
-            velk::units::close(unit_);
-            IO_ROUTINES::RECOVER(1);
-            return false;
-          }
-          chars.push_back(ch);
-          if (letters_[static_cast<unsigned char>(ch)]) ++nres;
+        const std::string_view text(line_.data(), static_cast<std::size_t>(last));
+        // Blanks inside a line are dropped; a line without them (the usual
+        // case) goes in whole.  Only whether a residue letter was seen yet
+        // matters (for a "*" line), so letters are looked at until one is.
+        const std::size_t blanks = text.find(' ') == std::string_view::npos
+                                       ? 0
+                                       : static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+        const std::size_t kept = text.size() - blanks;
+        if (nres == 0)
+          nres = static_cast<int>(std::any_of(text.begin(), text.end(), [this](char ch) {
+            return ch != ' ' && letters_[static_cast<unsigned char>(ch)];
+          }));
+        if (counting) {
+          // The counting pass needs the length only.
+          count_ += kept;
+          continue;
+        }
+        if (chars.size() + kept > static_cast<std::size_t>(std::max(maxres, 0))) {
+          const int at = std::max(maxres, static_cast<int>(chars.size())) + 1;
+          IO_ROUTINES::WRTMSG(223, tag, {.I1 = at, .I2 = maxres, .S1 = "MAXRES"});
+          close();
+          IO_ROUTINES::RECOVER(1);
+          return false;
+        }
+        if (blanks == 0) {
+          chars.append(text);
+        } else {
+          for (const char ch : text)
+            if (ch != ' ') chars.push_back(ch);
         }
       }
       if (from_atoms) continue;  // the rest of the entry is passed over
-      naln = std::max(naln, static_cast<int>(chars.size()));
+      naln = std::max(naln, static_cast<int>(counting ? count_ : chars.size()));
       if (at_end || nseq == 1) break;
       pending = next_entry;
     }
@@ -187,18 +219,38 @@ class FastaEntries {
 
   // The next line; replay_ tells whether line_ is the last line the unit
   // gave (so that a step back over it may be taken from memory).
-  int next(std::string& l) {
-    const int rc = velk::units::read_line(unit_, l);
-    if (rc == 0 && static_cast<int>(l.size()) > kLineLength) l.resize(kLineLength);
+  int next(std::string_view& l) {
+    int rc = 0;
+    if (blocks_) {
+      rc = blocks_->next(l);
+    } else {
+      rc = velk::units::read_line(unit_, held_);
+      l = held_;
+    }
+    if (rc == 0 && static_cast<int>(l.size()) > kLineLength) l = l.substr(0, kLineLength);
     replay_ = rc == 0;
     return rc;
   }
-  bool open_on() const {
+  void close() {
+    // The last line outlives the block buffer.
+    if (blocks_ && line_.data() != held_.data()) {
+      held_.assign(line_);
+      line_ = held_;
+    }
+    blocks_.reset();
+    velk::units::close(unit_);
+  }
+  bool open_on() {
     if (!velk::units::is_open(unit_)) return false;
-    std::string plain, expanded;
-    IO_ROUTINES::NOZFNAM(fname_, plain);
-    IO_ROUTINES::EXPAND(plain, expanded);
-    return velk::units::name(unit_) == velk::trimmed(expanded);
+    // The file's name as the unit holds it, worked out once per read.
+    if (!expanded_known_) {
+      std::string plain, expanded;
+      IO_ROUTINES::NOZFNAM(fname_, plain);
+      IO_ROUTINES::EXPAND(plain, expanded);
+      expanded_ = std::string(velk::trimmed(expanded));
+      expanded_known_ = true;
+    }
+    return velk::units::name(unit_) == expanded_;
   }
   // The sequence of the entry's atom file (none is named): the counting or
   // storing read of the alignment reader, with its messages.
@@ -220,7 +272,7 @@ class FastaEntries {
     READ_ALIGNMENT_MODULE::RDSEQPDB(atmunit_, full, counting ? 0 : maxres, n, cod, ids, chs, rng, chn, false, false,
                                     false, st, counting);
     if (IO_ROUTINES::control_value(8, 1) > before) {
-      velk::units::close(unit_);
+      close();
       return false;
     }
     if (st > 0) IO_ROUTINES::WRTMSG(378, "rdpir", {.I1 = st});
@@ -232,8 +284,16 @@ class FastaEntries {
   }
 
   int unit_, atmunit_;
-  std::string fname_, line_;
+  std::string fname_, held_;
+  // The current line: in the block buffer or in held_; it stays valid
+  // until the next line is read.
+  std::string_view line_;
+  std::size_t count_ = 0;  // characters of the entry, when only counted
   bool replay_ = false;
+  std::string expanded_;
+  bool expanded_known_ = false;
+  bool in_blocks_ = false;
+  std::optional<velk::units::BlockLines> blocks_;
   const std::array<bool, 256> letters_ = residue_letters();
 };
 
@@ -251,9 +311,13 @@ void read_code_list(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int
     ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, MAXCHN, tag);
     ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
   }
-  std::string line, code;
+  // The list is read in one pass and the unit closed: the lines come in
+  // blocks.
+  velk::units::BlockLines lines(unit);
+  std::string_view line;
+  std::string code;
   int n = 0;
-  while (velk::units::read_line(unit, line) == 0) {
+  while (lines.next(line) == 0) {
     if (!code_of(line, code)) continue;
     ++n;
     if (count_only) continue;
@@ -281,12 +345,12 @@ void CLEAN_SEQ(std::span<std::int8_t> codes, int& n) {
 void READ_SEQUENCE_LIST1(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool fasta,
                          bool count_only) {
   read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list1",
-                 [fasta](std::string& line, std::string& code) {
-                   if (static_cast<int>(line.size()) > kHeaderScan) line.resize(kHeaderScan);
+                 [fasta](std::string_view line, std::string& code) {
+                   line = line.substr(0, kHeaderScan);
                    if (fasta) {
                      if (!starts(line, ">")) return false;
                      const std::size_t e = line.find(' ', 1);
-                     code = left_adjusted(line.substr(1, e == std::string::npos ? e : e - 1));
+                     code = left_adjusted(line.substr(1, e == std::string_view::npos ? e : e - 1));
                    } else {
                      if (!starts(line, ">P1;")) return false;
                      code = left_adjusted(line.substr(4));
@@ -297,7 +361,7 @@ void READ_SEQUENCE_LIST1(int unit, std::string_view fname, TYPES::STRVARS& CODEP
 
 void READ_SEQUENCE_LIST2(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool count_only) {
   read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list2",
-                 [](const std::string& line, std::string& code) {
+                 [](std::string_view line, std::string& code) {
                    code = velk::fit(line, kCodeChars);
                    return true;
                  });
@@ -333,6 +397,16 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
   TYPES::STRVARS wanted, atmcodes;
 
   FastaEntries fasta_entries(unit, unit2, fname);
+  // The codes that the FASTA reader takes.
+  std::vector<char> own_code(static_cast<std::size_t>(n), 0);
+  if (fasta) {
+    // The codes looked at in place where the list holds them.
+    const int held = CODEP.VAL.allocated() ? CODEP.VAL.ubound() : 0;
+    for (int i = 1; i <= n; ++i)
+      own_code[static_cast<std::size_t>(i - 1)] =
+          FastaEntries::takes(i <= held ? CODEP.VAL(i) : ALLOC_ROUTINES::GET1STRVARS(CODEP, i));
+    if (std::all_of(own_code.begin(), own_code.end(), [](char o) { return o != 0; })) fasta_entries.read_in_blocks();
+  }
   bool opened = false;
   int k = 1;  // next free chain slot
   for (int i = 1; i <= n && k <= maxchn; ++i) {
@@ -351,7 +425,7 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
     };
     // FASTA entries go through the dedicated reader, whose characters
     // stand in for the one-entry alignment's.
-    const bool own = fasta && FastaEntries::takes(code);
+    const bool own = own_code[static_cast<std::size_t>(i - 1)] != 0;
     const int errors = IO_ROUTINES::control_value(8, 1);
     auto read_any = [&](bool reopen) {
       if (own) {
@@ -374,7 +448,8 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
     // 2. Counting: the chains long enough before cleaning.
     if (count_only) {
       if (length >= minlen) {
-        ALLOC_ROUTINES::SET1STRVARS(CODEP, k, code, tag);
+        // A code kept in its own place is already there.
+        if (k != i) ALLOC_ROUTINES::SET1STRVARS(CODEP, k, code, tag);
         ++k;
       }
       continue;
@@ -392,9 +467,13 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
     }
     const std::size_t s = static_cast<std::size_t>(ISEQDB(k) - 1);
     std::int8_t* chain = SEQDB.data() + s;
-    for (int j = 0; j < length; ++j)
-      chain[j] = codes[static_cast<unsigned char>(own ? fasta_entries.chars[static_cast<std::size_t>(j)]
-                                                      : velk::ch(caln[static_cast<std::size_t>(j)], 1))];
+    if (own) {
+      const char* text = fasta_entries.chars.data();
+      for (int j = 0; j < length; ++j) chain[j] = codes[static_cast<unsigned char>(text[j])];
+    } else {
+      for (int j = 0; j < length; ++j)
+        chain[j] = codes[static_cast<unsigned char>(velk::ch(caln[static_cast<std::size_t>(j)], 1))];
+    }
     int kept = length;
     if (clean) CLEAN_SEQ(std::span<std::int8_t>(chain, static_cast<std::size_t>(length)), kept);
     NSEQDB(k) = kept;

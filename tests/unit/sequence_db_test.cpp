@@ -139,6 +139,22 @@ TEST_F(SequenceDb, FastaEntriesReadAsTheAlignmentReaderReadsThem) {
   }
 }
 
+// A code list that hands the file from the FASTA reader to the alignment
+// reader ("all") and back: each goes on from the line that ended the entry
+// before.  "all" after q must see r alone (a reader left past that line or
+// at the start finds none or several, and several end the run), and p after
+// it is found again from the start.
+TEST_F(SequenceDb, FastaCodeListGoesOnWhereTheLastEntryEnded) {
+  velk_test::write_file("db.fasta", ">p\nAAAAA\n>q\nCCCC\n>r\nDD\n");
+  velk_test::write_file("codes.list", "q\nall\np\n");
+  Store s;
+  read(s, "db.fasta", "FASTA", "codes.list");
+  ASSERT_EQ(s.n(), 3);
+  const char* const want[] = {"CCCC", "DD", "AAAAA"};
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.chain(i), want[i - 1]) << "chain " << i;
+  expect_consistent(s);
+}
+
 TEST_F(SequenceDb, PirHeadersGiveEntryTypeAndResolution) {
   velk_test::write_file("db.pir", kPir);
   Store s;
