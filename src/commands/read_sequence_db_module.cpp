@@ -399,9 +399,12 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
   FastaEntries fasta_entries(unit, unit2, fname);
   // The codes that the FASTA reader takes.
   std::vector<char> own_code(static_cast<std::size_t>(n), 0);
+  // The codes are looked at in place where the list holds them: the list
+  // keeps its room through the read (chains are stored at or before the
+  // place of their code), and a code is read before its place is written.
+  const int held = CODEP.VAL.allocated() ? CODEP.VAL.ubound() : 0;
+  std::string spare;
   if (fasta) {
-    // The codes looked at in place where the list holds them.
-    const int held = CODEP.VAL.allocated() ? CODEP.VAL.ubound() : 0;
     for (int i = 1; i <= n; ++i)
       own_code[static_cast<std::size_t>(i - 1)] =
           FastaEntries::takes(i <= held ? CODEP.VAL(i) : ALLOC_ROUTINES::GET1STRVARS(CODEP, i));
@@ -412,7 +415,7 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
   for (int i = 1; i <= n && k <= maxchn; ++i) {
     // 1. The entry of code i, reading on from the current position; a code
     // earlier in the file is searched again from the start.
-    const std::string code = ALLOC_ROUTINES::GET1STRVARS(CODEP, i);
+    const std::string& code = i <= held ? CODEP.VAL(i) : (spare = ALLOC_ROUTINES::GET1STRVARS(CODEP, i));
     int nseq = 0, naln = 0, ncomment = 0, ieof = 0;
     auto read_entry = [&](bool reopen) {
       ALLOC_ROUTINES::SETDIM1STRVARS(wanted, 0, tag);
