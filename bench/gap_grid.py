@@ -21,6 +21,8 @@ usage: bench/gap_grid.py [build dir]
 import gzip, itertools, os, shutil, subprocess, sys, tempfile
 
 SRC = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SRC, 'tests', 'cross'))
+from structural_pairs import equivalent_pairs, tmalign_rows  # noqa: E402
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SRC, 'build'))
 TC = '/usr/share/doc/t-coffee/examples'
 TH = '/usr/share/doc/theseus/examples/cytochromes'
@@ -55,23 +57,10 @@ def chains(work):
     return out
 
 
-def tmalign(a, b):
-    """TM-align's aligned rows and the equivalence markers."""
-    out = subprocess.run(['TMalign', a, b], capture_output=True, text=True).stdout.splitlines()
-    k = next(i for i, l in enumerate(out) if l.startswith('(":"'))
-    return out[k + 1], out[k + 2], out[k + 3]
-
-
-def pairs_of(r1, r2, marks=None):
-    """Residue index pairs (0-based) of two aligned rows, only marked ones."""
-    i = j = 0
-    got = set()
-    for p, (x, y) in enumerate(zip(r1, r2)):
-        if x != '-' and y != '-' and (marks is None or marks[p] == ':'):
-            got.add((i, j))
-        i += x != '-'
-        j += y != '-'
-    return got
+# The reference pairs come from the cross-checks' helper (msa_grid.py takes
+# them from here under these names).
+tmalign = tmalign_rows
+pairs_of = equivalent_pairs
 
 
 def read_fasta(path):

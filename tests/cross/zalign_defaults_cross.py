@@ -20,6 +20,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from structural_pairs import equivalent_pairs, tmalign_rows  # noqa: E402
+
 velk, libs, libdir, work = sys.argv[1:5]
 TC = '/usr/share/doc/t-coffee/examples'
 MU = '/usr/share/doc/mustang/examples'
@@ -35,19 +38,6 @@ if not shutil.which('TMalign') or not all(os.path.exists(f) for fs in FAMILIES.v
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 
-
-def equivalent_pairs(r1, r2, marks=None):
-    """Residue index pairs of two aligned rows (only the marked ones)."""
-    i = j = 0
-    got = set()
-    for p, (x, y) in enumerate(zip(r1, r2)):
-        if x != '-' and y != '-' and (marks is None or marks[p] == ':'):
-            got.add((i, j))
-        i += x != '-'
-        j += y != '-'
-    return got
-
-
 failures = []
 for fam, files in FAMILIES.items():
     codes = []
@@ -58,10 +48,7 @@ for fam, files in FAMILIES.items():
         codes.append(code)
     seqs, ref = {}, {}
     for a, b in itertools.combinations(codes, 2):
-        out = subprocess.run(['TMalign', a + '.pdb', b + '.pdb'], cwd=work, capture_output=True,
-                             text=True).stdout.splitlines()
-        k = next(n for n, l in enumerate(out) if l.startswith('(":"'))
-        r1, marks, r2 = out[k + 1:k + 4]
+        r1, marks, r2 = tmalign_rows(a + '.pdb', b + '.pdb', cwd=work)
         seqs.setdefault(a, r1.replace('-', ''))
         seqs.setdefault(b, r2.replace('-', ''))
         ref[(a, b)] = equivalent_pairs(r1, r2, marks)
