@@ -970,9 +970,15 @@ void UPDATE_MAXCNS(int report, int restraints_needed) {
 void ROOM_FOR_RESTRAINTS(int report, int restraints, int atoms, int parameters) {
   using namespace RESTR_COMMON;
   // Each limit at least doubles when it grows, so appending one restraint
-  // at a time costs amortised constant time.
-  if (NCSR + static_cast<long long>(restraints) >= DA::MAXCNS || NICSR + static_cast<long long>(restraints) > DA::MAXCNS)
-    UPDATE_MAXCNS(report, clamp_size(std::max(2LL * DA::MAXCNS, std::max(NCSR, NICSR) + restraints + 10LL)));
+  // at a time costs amortised constant time.  The atom and parameter lists
+  // grow by their own use below, not by the per-restraint allowances of
+  // UPDATE_MAXCNS: twenty parameters for every restraint slot would make a
+  // store of millions of two-parameter distance restraints ten times its
+  // size, most of the time of a large job going to filling fresh memory.
+  if (NCSR + static_cast<long long>(restraints) >= DA::MAXCNS || NICSR + static_cast<long long>(restraints) > DA::MAXCNS) {
+    DA::MAXCNS = clamp_size(std::max(2LL * DA::MAXCNS, std::max(NCSR, NICSR) + restraints + 10LL));
+    AMAXCNS(report, DA::MAXCNS, RESTRAINT_CONSTANTS::NCSRDESC, ITCSR, IATM, IPCSR, INDCSR);
+  }
   if (NATMCNS + static_cast<long long>(atoms) > DA::MATMCNS) {
     DA::MATMCNS = clamp_size(std::max(2LL * DA::MATMCNS, NATMCNS + static_cast<long long>(atoms)));
     AMATMCNS(report, DA::MATMCNS, INDATM);

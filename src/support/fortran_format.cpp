@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velk {
 
@@ -39,16 +42,37 @@ std::string fmt_F(double v, int w, int d) {
   if (w <= 0) return std::string();
   if (d < 0) d = 0;
   if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
-  std::vector<char> buf(static_cast<std::size_t>(d) + 400);
-  // "#": F w.0 keeps its decimal point ("43.").
-  std::snprintf(buf.data(), buf.size(), "%#.*f", d, v);
-  std::string s(buf.data());
-  // Drop the optional zero before the point when the field has no room.
-  if (static_cast<int>(s.size()) > w) {
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  // Fixed notation with d decimals, the digits printf's "%.*f" gives (the
+  // largest double has 309 integer digits); a stack buffer for the usual
+  // precisions, since restraint and model files format millions of fields.
+  char small[512];
+  std::vector<char> big;
+  char* buf = small;
+  std::size_t size = sizeof(small);
+  if (static_cast<std::size_t>(d) + 400 > size) {
+    big.resize(static_cast<std::size_t>(d) + 400);
+    buf = big.data();
+    size = big.size();
   }
-  return right(s, w);
+  const auto res = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, d);
+  char* end = res.ptr;
+  // F w.0 keeps its decimal point ("43.").
+  if (d == 0) *end++ = '.';
+  const char* begin = buf;
+  // Drop the optional zero before the point when the field has no room.
+  if (end - begin > w) {
+    if (end - begin >= 2 && begin[0] == '0' && begin[1] == '.') {
+      ++begin;
+    } else if (end - begin >= 3 && begin[0] == '-' && begin[1] == '0' && begin[2] == '.') {
+      buf[1] = '-';
+      ++begin;
+    }
+  }
+  const auto n = static_cast<int>(end - begin);
+  if (n > w) return stars(w);
+  std::string out(static_cast<std::size_t>(w), ' ');
+  std::copy(begin, static_cast<const char*>(end), out.begin() + (w - n));
+  return out;
 }
 
 std::string fmt_E(double v, int w, int d) {

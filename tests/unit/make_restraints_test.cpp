@@ -329,6 +329,10 @@ TEST_F(Derivation, TheStoreGrowsInsteadOfOverflowing) {
   EXPECT_GT(R::NCSR, K::NBND + K::NANG + K::NIMP);
   EXPECT_LT(R::NCSR, DA::MAXCNS);
   EXPECT_EQ(restraint(R::NCSR).atoms.size(), 4u);
+  // The atom and parameter lists grow by their own use (each at most
+  // doubling past it), not by a fixed allowance per restraint slot.
+  EXPECT_LE(DA::MATMCNS, 2 * R::NATMCNS);
+  EXPECT_LE(DA::MPRMCNS, 2 * R::NPRMCNS);
 }
 
 // Resizing the store for a model never cuts the atom and parameter lists

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <cstdio>
+#include <vector>
 #include <string>
 
 #include "support/farray.h"
@@ -156,6 +159,35 @@ TEST(Formatter, FixedFields) {
       {fmt_L(true, 2), " T"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// The fixed-point field against printf's digits, the form it was first
+// written in: rounding halves, negative zero, values that only fit
+// without the leading zero, fields too narrow, huge magnitudes and long
+// precisions.
+TEST(Formatter, FixedFieldMatchesPrintf) {
+  auto reference = [](double v, int w, int d) {
+    std::vector<char> buf(static_cast<std::size_t>(d) + 400);
+    std::snprintf(buf.data(), buf.size(), "%#.*f", d, v);
+    std::string s(buf.data());
+    if (static_cast<int>(s.size()) > w) {
+      if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+      else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    }
+    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+  };
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.125, 0.375, 2.5, -2.5, 1e-7, -1e-7, 0.999999,
+                                -0.0049, 0.005, 9.995, 123456.789, -98765.4321, 1e300, -1.7976931348623157e308,
+                                4.9406564584124654e-324};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> mant(-1.0, 1.0);
+  std::uniform_int_distribution<int> expo(-6, 9);
+  for (int k = 0; k < 3000; ++k) values.push_back(mant(rng) * std::pow(10.0, expo(rng)));
+  for (int k = 0; k < 200; ++k) values.push_back(static_cast<float>(mant(rng) * 1000.0));  // float inputs
+  for (double v : values)
+    for (int d : {0, 1, 2, 3, 4, 5, 8, 15, 120})
+      for (int w : {1, 2, 4, 6, 8, 10, 15, 40, 700}) ASSERT_EQ(fmt_F(v, w, d), reference(v, w, d)) << v << " " << w << " " << d;
 }
 
 TEST(ListDirected, ValuesRepeatsAndSlash) {
