@@ -1,5 +1,6 @@
 // The modelling job of examples/model_cytc.top (stereochemical, dihedral,
-// phi/psi and distance restraints, CG/MD/CG optimisation) run as a user
+// phi/psi and distance restraints, conjugate gradients from two starts,
+// the second through a schedule of residue spans) run as a user
 // runs it, at four sizes: the example's 104-residue cytochrome c from one
 // template, and targets made from shipped structures, each modelled on its
 // own structure: three chains of 1tii (pymol-data, H, A and C: 320
@@ -9,7 +10,11 @@
 // the share of each phase in the CPU time from the log's time marks
 // (topology and starting coordinates, restraints, optimisation, output).
 // The 1,841-residue job also reports its time over that of the 320-residue
-// job when both ran (linear in the residues is 5.75).
+// job when both ran (linear in the residues is 5.75).  How long conjugate
+// gradients run depends on the structure, not only on its size: each job
+// also reports its conjugate-gradient iterations and restraints (from the
+// log), and the large job the ratio of time per restraint and iteration,
+// which is 1 when each evaluation is linear in the restraints.
 //
 // The generated targets are several chains; their scripts are the example's
 // with the file names changed: the atom room grows with the model, so no
@@ -21,11 +26,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -49,6 +56,25 @@ std::vector<double> time_marks(const std::string& log) {
   return out;
 }
 
+// The sum of the optimiser's iterations and the number of restraints the
+// last restraint command left, from the log.
+std::pair<double, double> iterations_and_restraints(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  double iterations = 0.0, restraints = 0.0;
+  const std::string it_key = "Number of iterations", rsr_key = "Restraints before, now:";
+  while (std::getline(in, line)) {
+    if (line.rfind(it_key, 0) == 0) {
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) iterations += std::atof(line.c_str() + colon + 1);
+    } else if (const auto k = line.find(rsr_key); k != std::string::npos) {
+      double before = 0.0, now = 0.0;
+      if (std::sscanf(line.c_str() + k + rsr_key.size(), "%lf %lf", &before, &now) == 2) restraints = now;
+    }
+  }
+  return {iterations, restraints};
+}
+
 struct Job {
   const char* label;
   const char* pdb;     // the template structure (gzip-packed when it ends in .gz); null: the example itself
@@ -59,8 +85,9 @@ constexpr Job kJobs[] = {{"cytc_104", nullptr, ""},
                          {"3v2u_CD_1030", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "CD"},
                          {"3v2u_ABCD_1841", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "ABCD"}};
 
-// Wall seconds of each job that ran, by label.
-std::map<std::string, double> g_wall;
+// Wall seconds of each job that ran, by label, and its restraints times
+// conjugate-gradient iterations.
+std::map<std::string, double> g_wall, g_work;
 
 // One-letter code of a standard residue name; 0 for another.
 char one_letter(std::string_view name) {
@@ -192,13 +219,21 @@ void BM_ModelJob(benchmark::State& state, const Job* job) {
   state.counters["per_residue"] =
       benchmark::Counter(static_cast<double>(residues), benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
+  const auto [iterations, restraints] = iterations_and_restraints(log);
+  state.counters["cg_iterations"] = iterations;
+  state.counters["restraints"] = restraints;
   if (!walls.empty()) {
     const double wall = velk_bench::median(walls);
     g_wall[job->label] = wall;
+    g_work[job->label] = iterations * restraints;
     state.counters["wall_s"] = wall;
     const auto small = g_wall.find("1tii_HAC_320");
-    if (std::string_view(job->label) == "3v2u_ABCD_1841" && small != g_wall.end() && small->second > 0.0)
+    if (std::string_view(job->label) == "3v2u_ABCD_1841" && small != g_wall.end() && small->second > 0.0) {
       state.counters["time/time_320"] = wall / small->second;
+      const double work = g_work["1tii_HAC_320"];
+      if (work > 0.0 && iterations * restraints > 0.0)
+        state.counters["per_work/per_work_320"] = (wall / (iterations * restraints)) / (small->second / work);
+    }
   }
   // The resident size of one more run, as GNU time reports it.
   if (access("/usr/bin/time", X_OK) == 0 &&
