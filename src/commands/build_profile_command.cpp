@@ -189,24 +189,37 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   const int step = std::max(1, round_half_away(0.1 * ndb));
   // The scoring matrix is striped for the lane scan once per iteration.
   const FastldpProfile lanes(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
+  // The chains as spans of the residue array, scanned between progress
+  // lines several at a time.
+  std::vector<std::size_t> starts(static_cast<std::size_t>(ndb));
+  std::vector<int> got(static_cast<std::size_t>(ndb));
+  const std::span<const std::int8_t> residues(db.SEQDB.data(), db.SEQDB.size());
+  for (int i = 1; i <= ndb; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    lengths[k] = db.NSEQDB(i);
+    starts[k] = lengths[k] > 0 ? static_cast<std::size_t>(db.ISEQDB(i) - db.SEQDB.lbound()) : 0;
+  }
   // The alignment time of the scan is taken once around it: a processor
   // clock reading per sequence costs a system call each.
   T::TIME_START(3);
-  for (int i = 1; i <= ndb; ++i) {
+  for (int i = 1; i <= ndb;) {
     if (i % step == 1) {
       const double t8 = T::TIME_COUNTER(8);
       log("profile_iteration_> processing sequence: " + velk::fmt_I(i, 7) + velk::fmt_I(ndb, 7) +
           velk::fmt_I(p.NSEQ, 7) + velk::fmt_F(t8, 14, 7) + velk::fmt_F(t8 / i, 14, 7) +
           velk::fmt_F(per(t8, db.ISEQDB(i)), 14, 7) + velk::fmt_I(round_half_away(i / std::max(t8, 1.0)), 6));
     }
-    const int l = load(i);
-    const int score = lanes.score(std::span<const int>(seq.data(), static_cast<std::size_t>(l)));
+    int last = i;
+    while (last < ndb && (last + 1) % step != 1) ++last;
+    const auto k = static_cast<std::size_t>(i - 1), nk = static_cast<std::size_t>(last - i + 1);
+    lanes.score_many(residues, std::span<const std::size_t>(starts).subspan(k, nk),
+                     std::span<const int>(lengths).subspan(k, nk), std::span<int>(got).subspan(k, nk));
     if (IO_ROUTINES::RECOVER(0)) {
       T::TIME_STOP(3);
       return;
     }
-    scores[static_cast<std::size_t>(i - 1)] = static_cast<float>(score);
-    lengths[static_cast<std::size_t>(i - 1)] = l;
+    for (std::size_t q = k; q < k + nk; ++q) scores[q] = static_cast<float>(got[q]);
+    i = last + 1;
   }
   T::TIME_STOP(3);
   T::TIME_STOP(2);

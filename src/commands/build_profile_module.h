@@ -61,6 +61,12 @@ class FastldpProfile {
   // FASTLDP_SCOREONLY's score of seq (residue types); allow_narrow false
   // keeps to 32-bit lanes.
   int score(std::span<const int> seq, bool allow_narrow = true) const;
+  // score() of many sequences held in one array of residue types: sequence
+  // k is res[start[k]] .. res[start[k] + length[k] - 1], its score goes to
+  // out[k].  In 16-bit lanes, several sequences at a time when the lanes
+  // allow it.
+  void score_many(std::span<const std::int8_t> res, std::span<const std::size_t> start, std::span<const int> length,
+                  std::span<int> out) const;
 
  private:
   template <typename E>

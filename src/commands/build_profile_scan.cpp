@@ -251,4 +251,19 @@ int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
   return plain;
 }
 
+void FastldpProfile::score_many(std::span<const std::int8_t> res, std::span<const std::size_t> start,
+                                std::span<const int> length, std::span<int> out) const {
+  const std::size_t count = std::min({start.size(), length.size(), out.size()});
+  const bool many = lanes_ && narrow_ && striped16_.usable();
+  if (many) striped16_.best_many(res, start.first(count), length.first(count), out.first(count));
+  std::vector<int> seq;
+  for (std::size_t k = 0; k < count; ++k) {
+    // What the 16-bit lanes could not hold, or everything without them.
+    if (many && out[k] >= 0) continue;
+    seq.resize(static_cast<std::size_t>(std::max(length[k], 0)));
+    for (std::size_t r = 0; r < seq.size(); ++r) seq[r] = res[start[k] + r];
+    out[k] = score(seq, !many);
+  }
+}
+
 }  // namespace BUILD_PROFILE_MODULE

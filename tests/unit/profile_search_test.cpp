@@ -13,6 +13,7 @@
 #include "commands/build_profile_module.h"
 #include "definitions/residues_common.h"
 #include "routines/atom_residue_routines.h"
+#include "sequence_store_fixture.h"
 #include "support/striped_fill.h"
 
 namespace {
@@ -222,6 +223,79 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
     const BP::FastldpProfile fast(m, npos, NRR, 0, -450, -50);
     EXPECT_EQ(fast.score(s), want) << "member " << rep;
     expect_every_lane_width(m, npos, 0, -450, -50, s, want, "member " + std::to_string(rep));
+  }
+}
+
+// Many sequences scanned at once (each lane of the widest lanes filling a
+// sequence of its own) against FASTLDP_SCOREONLY of each, in every lane
+// width: batches shorter and longer than the lanes so that lanes finish and
+// take new sequences at different steps, empty sequences among them, types
+// outside 1..NRR (negative ones included), scores that leave the 16-bit
+// range, and gap values the lanes leave to the plain routine.  Then the
+// example database against profiles of its own chains on BLOSUM62 as the
+// command rescales it (close relatives leave the 16-bit range).
+TEST_F(ProfileSearch, ManySequencesAtOnceEqualScoreOnlyRoutine) {
+  auto check = [](const velk::FArray<std::int16_t, 2>& m, int npos, int offset, int g1, int g2,
+                  const std::vector<std::vector<int>>& seqs, const std::string& what) {
+    const SequenceStore db(seqs, {}, "s");
+    std::vector<std::size_t> start;
+    std::vector<int> length, want;
+    for (int i = 1; i <= static_cast<int>(seqs.size()); ++i) {
+      start.push_back(static_cast<std::size_t>(db.ISEQDB(i) - 1));
+      length.push_back(db.NSEQDB(i));
+      int v = 0;
+      BP::FASTLDP_SCOREONLY(m, seqs[static_cast<std::size_t>(i - 1)], npos, db.NSEQDB(i), g1, g2, NRR, offset, v);
+      want.push_back(v);
+    }
+    const std::span<const std::int8_t> res(db.SEQDB.data(), db.SEQDB.size());
+    for (int w : {0, 8, 16, 32}) {
+      if (w > velk::striped::lanes()) continue;
+      velk::striped::limit_lanes(w);
+      const BP::FastldpProfile fast(m, npos, NRR, offset, g1, g2);
+      velk::striped::limit_lanes(-1);
+      std::vector<int> got(seqs.size(), -7);
+      fast.score_many(res, start, length, got);
+      for (std::size_t k = 0; k < seqs.size(); ++k)
+        EXPECT_EQ(got[k], want[k]) << what << ", sequence " << k << " (" << w << " lanes)";
+    }
+  };
+  std::mt19937 g(61);
+  struct Mode {
+    int lo, hi, offset, g1, g2;
+  };
+  const Mode modes[] = {{-4, 4, 0, -5, -1},     {-1, 1, 0, -1, -1},          {-30, 20, 3, -11, -1},
+                        {-400, 300, 0, -450, -50}, {500, 1500, 0, -10, -10}, {-2000, 1800, 0, -900, -100},
+                        {-3, 3, 0, 0, 0},       {-3, 3, 0, 2, -1}};
+  int cases = 0;
+  for (const Mode& md : modes)
+    for (int rep = 0; rep < 6; ++rep, ++cases) {
+      const int npos = 1 + static_cast<int>(g() % 80);
+      velk::FArray<std::int16_t, 2> m;
+      m.resize2(1, npos, 1, NRR, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(-2, NRR + 1);
+      for (int i = 1; i <= npos; ++i)
+        for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+      std::vector<std::vector<int>> seqs(rep % 2 ? 5 + g() % 20 : 40 + g() % 60);
+      for (auto& s : seqs) {
+        s.resize(g() % 4 == 0 ? g() % 3 : g() % 150);
+        for (int& c : s) c = t(g);
+      }
+      check(m, npos, md.offset, md.g1, md.g2, seqs, "case " + std::to_string(cases));
+    }
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  const auto chains = example_chains([](char c) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)); });
+  ASSERT_GT(chains.size(), 100u);
+  BP::ScoreWorld w;
+  ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", NRR, -11.0f, -1.0f, 0.0f, 0.34657f, w));
+  for (std::size_t t : {0u, 9u, 40u}) {
+    const auto& q = chains[t];
+    const int npos = static_cast<int>(q.size());
+    velk::FArray<int, 2> prof;
+    prof.resize2(1, npos, 1, 1, false);
+    for (int i = 1; i <= npos; ++i) prof(i, 1) = q[static_cast<std::size_t>(i - 1)];
+    velk::FArray<std::int16_t, 2> m;
+    BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
+    check(m, npos, w.ioffset, w.igap1, w.igap2, chains, "example chains against chain " + std::to_string(t));
   }
 }
 
