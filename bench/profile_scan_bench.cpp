@@ -58,6 +58,44 @@ void BM_ScoreOnlyScan(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreOnlyScan)->Unit(benchmark::kMillisecond);
 
+// The same pass as the command runs it: one chain at a time in the lanes,
+// and many chains at a time (one chain per lane where the lanes allow).
+void BM_LaneScan(benchmark::State& state) {
+  const Scan& s = scan();
+  const BUILD_PROFILE_MODULE::FastldpProfile lanes(s.pssm, 300, NRR, 0, -700, -70);
+  long long total = 0;
+  for (auto _ : state)
+    for (const auto& q : s.chains) total += lanes.score(q);
+  benchmark::DoNotOptimize(total);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(s.cells) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LaneScan)->Unit(benchmark::kMillisecond);
+
+void BM_LaneScanManyAtOnce(benchmark::State& state) {
+  const Scan& s = scan();
+  const BUILD_PROFILE_MODULE::FastldpProfile lanes(s.pssm, 300, NRR, 0, -700, -70);
+  std::vector<std::int8_t> res;
+  std::vector<std::size_t> start;
+  std::vector<int> length, out(s.chains.size());
+  for (const auto& q : s.chains) {
+    start.push_back(res.size());
+    length.push_back(static_cast<int>(q.size()));
+    for (int r : q) res.push_back(static_cast<std::int8_t>(r));
+  }
+  long long total = 0;
+  for (auto _ : state) {
+    lanes.score_many(res, start, length, out);
+    for (int v : out) total += v;
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(s.cells) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LaneScanManyAtOnce)->Unit(benchmark::kMillisecond);
+
 void BM_FullAlignmentOfAHit(benchmark::State& state) {
   const Scan& s = scan();
   std::vector<int> q(300);

@@ -27,7 +27,7 @@ struct Args {
 
 // What a fill of many sequences, one per lane, reads and writes.  Arrays
 // of n x 32 elements hold row i's 32 lanes at elements (i - 1) 32 .. ;
-// border(i - 1) is the left border value of row i.
+// border(i - 1) is G of the left border at row i.
 struct ManyArgs {
   const std::int16_t* bytype = nullptr;
   int n = 0, ntypes = 0, open = 0, ext = 0, limit = 0;
@@ -37,7 +37,7 @@ struct ManyArgs {
   const int* length = nullptr;
   int count = 0;
   int* out = nullptr;
-  std::int16_t *H = nullptr, *E = nullptr;
+  std::int16_t *G = nullptr, *E = nullptr;
   const std::int16_t* border = nullptr;
 };
 
@@ -105,16 +105,23 @@ inline V shift_in(V a, V b) {
 }
 #include "support/striped_fill_kernel.inc"
 
-// Each lane fills a sequence of its own: one step takes residue j of every
-// lane's sequence, and runs down the query rows with H and E of column
-// j - 1 by row in H and E (all lanes at once) and F carried down.  The
-// scores of a row for the 32 lanes are picked from the row's scores by
-// type by each lane's residue type.  A lane whose sequence ends hands its
-// best value out and starts the next sequence from the left border.
+// Each lane fills a sequence of its own: one step takes residues j and
+// j + 1 of every lane's sequence and runs down the query rows once for both
+// columns, with G = H + open + ext and E of column j - 1 by row in G and E
+// (all lanes at once) and F carried down.  Keeping H + open + ext spares
+// the opening sum of both gap states; the diagonal step adds the score less
+// open + ext back (bytype holds it so), exact while H + score stays in
+// range, which the limit sees to (a border value that saturated low gives a
+// sum below 0 either way).  The scores of a row for the 32 lanes are
+// picked from the row's scores by type by each lane's residue type; type
+// 31, the least score, stands for the column after a sequence's last, and
+// raises no cell.  A lane whose sequence ends hands its best value out and
+// starts the next sequence from the left border.
 void fill_many(const ManyArgs& a) {
+  constexpr int PAST = 31;
   const int n = a.n;
   const V oe = set1(a.open + a.ext), ext = set1(a.ext), zero = set1(0), low = set1(-32768);
-  alignas(64) std::int16_t idx[W], top[W], lane_best[W];
+  alignas(64) std::int16_t idx1[W], idx2[W], top1[W], top2[W], lane_best[W];
   int seqk[W], pos[W];
   int next = 0, active = 0;
   __mmask32 fresh = 0;
@@ -127,48 +134,60 @@ void fill_many(const ManyArgs& a) {
     fresh |= __mmask32{1} << l;
     ++active;
   };
+  // G(0, p) of the top border.
+  auto top = [&](int p) {
+    const long long h = a.charged && p > 0 ? a.open + static_cast<long long>(p) * a.ext : 0;
+    return static_cast<std::int16_t>(std::max(h + a.open + a.ext, -32768LL));
+  };
   for (int l = 0; l < W; ++l) take(l);
   V best = zero;
   while (active > 0) {
     if (fresh != 0) {
       for (int i = 0; i < n; ++i) {
-        std::int16_t* const h = a.H + static_cast<std::size_t>(i) * W;
+        std::int16_t* const g = a.G + static_cast<std::size_t>(i) * W;
         std::int16_t* const e = a.E + static_cast<std::size_t>(i) * W;
-        store(h, _mm512_mask_mov_epi16(load(h), fresh, set1(a.border[i])));
+        store(g, _mm512_mask_mov_epi16(load(g), fresh, set1(a.border[i])));
         store(e, _mm512_mask_mov_epi16(load(e), fresh, low));
       }
       best = _mm512_mask_mov_epi16(best, fresh, zero);
       fresh = 0;
     }
     for (int l = 0; l < W; ++l) {
-      idx[l] = 0;
-      top[l] = 0;
+      idx1[l] = idx2[l] = PAST;
+      top1[l] = top2[l] = 0;
       if (seqk[l] < 0) continue;
-      const int t = a.res[a.start[seqk[l]] + static_cast<std::size_t>(pos[l])];
-      idx[l] = static_cast<std::int16_t>(t >= 1 && t <= a.ntypes ? t : 0);
-      // Row 1 continues the top border: H(0, j - 1).
-      if (a.charged && pos[l] > 0)
-        top[l] = static_cast<std::int16_t>(std::max(a.open + static_cast<long long>(pos[l]) * a.ext, -32768LL));
+      const int p = pos[l], len = a.length[seqk[l]];
+      const std::int8_t* const r = a.res + a.start[seqk[l]];
+      idx1[l] = static_cast<std::int16_t>(r[p] >= 1 && r[p] <= a.ntypes ? r[p] : 0);
+      if (p + 1 < len) idx2[l] = static_cast<std::int16_t>(r[p + 1] >= 1 && r[p + 1] <= a.ntypes ? r[p + 1] : 0);
+      top1[l] = top(p);
+      top2[l] = top(p + 1);
     }
-    const V types = load(idx);
-    V diag = load(top), F = low;
+    const V types1 = load(idx1), types2 = load(idx2);
+    V diag1 = load(top1), diag2 = load(top2), F1 = low, F2 = low;
     const std::int16_t* row = a.bytype;
-    std::int16_t *h = a.H, *e = a.E;
-    for (int i = 0; i < n; ++i, row += W, h += W, e += W) {
-      const V left = load(h);
-      const V E = vmax(adds(load(e), ext), adds(left, oe));
-      store(e, E);
-      const V sc = _mm512_permutexvar_epi16(types, load(row));
-      const V H = vmax(vmax(adds(diag, sc), zero), vmax(E, F));
-      store(h, H);
-      best = vmax(best, H);
-      F = vmax(adds(F, ext), adds(H, oe));
-      diag = left;
+    std::int16_t *g = a.G, *e = a.E;
+    for (int i = 0; i < n; ++i, row += W, g += W, e += W) {
+      const V left = load(g);
+      const V prof = load(row);
+      const V E1 = vmax(adds(load(e), ext), left);
+      const V H1 = vmax(vmax(vmax(adds(diag1, _mm512_permutexvar_epi16(types1, prof)), zero), E1), F1);
+      const V G1 = adds(H1, oe);
+      F1 = vmax(adds(F1, ext), G1);
+      const V E2 = vmax(adds(E1, ext), G1);
+      const V H2 = vmax(vmax(vmax(adds(diag2, _mm512_permutexvar_epi16(types2, prof)), zero), E2), F2);
+      const V G2 = adds(H2, oe);
+      F2 = vmax(adds(F2, ext), G2);
+      store(e, E2);
+      store(g, G2);
+      best = vmax(best, vmax(H1, H2));
+      diag1 = left;
+      diag2 = G1;
     }
     // A lane that went past the limit may have saturated high.
     bool read = false;
     for (int l = 0; l < W; ++l) {
-      if (seqk[l] < 0 || ++pos[l] < a.length[seqk[l]]) continue;
+      if (seqk[l] < 0 || (pos[l] += 2) < a.length[seqk[l]]) continue;
       if (!read) store(lane_best, best);
       read = true;
       a.out[seqk[l]] = lane_best[l] > a.limit ? -1 : lane_best[l];
@@ -242,15 +261,16 @@ Profile16::Profile16(int n, int ntypes, std::span<const std::int16_t> rows, int 
       store_[at_ + static_cast<std::size_t>(t) * sw + s] =
           rows[static_cast<std::size_t>(t) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)];
     }
-  if (W_ != 32 || ntypes + 1 > 32) return;
+  // Type 31 is kept for the column after a sequence's end.
+  if (W_ != 32 || ntypes + 1 > 31) return;
   const std::size_t nw = static_cast<std::size_t>(n) * 32;
   const std::int16_t* by = aligned(bytype_, nw);
   bytype_at_ = static_cast<std::size_t>(by - bytype_.data());
   std::fill(bytype_.begin(), bytype_.end(), std::int16_t{-32768});
   for (int t = 0; t <= ntypes; ++t)
     for (int i = 1; i <= n; ++i)
-      bytype_[bytype_at_ + static_cast<std::size_t>(i - 1) * 32 + static_cast<std::size_t>(t)] =
-          rows[static_cast<std::size_t>(t) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)];
+      bytype_[bytype_at_ + static_cast<std::size_t>(i - 1) * 32 + static_cast<std::size_t>(t)] = static_cast<std::int16_t>(
+          rows[static_cast<std::size_t>(t) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] - open - ext);
 }
 
 int Profile16::best(std::span<const int> seq) const {
@@ -319,12 +339,12 @@ void Profile16::best_many(std::span<const std::int8_t> res, std::span<const std:
   a.length = length.data();
   a.count = static_cast<int>(count);
   a.out = out.data();
-  a.H = aligned(h, nw);
+  a.G = aligned(h, nw);
   a.E = aligned(e, nw);
   border.resize(static_cast<std::size_t>(n_));
   for (int i = 1; i <= n_; ++i)
     border[static_cast<std::size_t>(i - 1)] = static_cast<std::int16_t>(
-        std::max(charged_ ? open_ + static_cast<long long>(i) * ext_ : 0LL, -32768LL));
+        std::max((charged_ ? open_ + static_cast<long long>(i) * ext_ : 0LL) + open_ + ext_, -32768LL));
   a.border = border.data();
   avx512::fill_many(a);
 #endif
