@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "align_test_support.h"
@@ -297,6 +298,47 @@ TEST_F(ProfileSearch, ManySequencesAtOnceEqualScoreOnlyRoutine) {
     BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
     check(m, npos, w.ioffset, w.igap1, w.igap2, chains, "example chains against chain " + std::to_string(t));
   }
+}
+
+// The 16-bit lanes by themselves: many sequences at once against each one
+// alone, with free and charged borders, scores of the catch-all type 0
+// above 0 (a step past a sequence's end must still raise nothing), odd and
+// even lengths, and sums that leave the 16-bit range (-1 either way).
+TEST_F(ProfileSearch, StripedLanesManyAtOnceEqualOneAtATime) {
+  std::mt19937 g(62);
+  int cases = 0;
+  for (const bool charged : {false, true})
+    for (const auto& [lo, hi, open, ext] : {std::tuple{-5, 6, -4, -1}, {-300, 400, -700, -70}, {-20, 7900, -10, -3}})
+      for (int rep = 0; rep < 4; ++rep, ++cases) {
+        const int n = 1 + static_cast<int>(g() % 70), ntypes = 20;
+        std::uniform_int_distribution<int> v(lo, hi), t(-1, ntypes + 2);
+        std::vector<std::int16_t> rows(static_cast<std::size_t>((ntypes + 1) * n));
+        for (auto& x : rows) x = static_cast<std::int16_t>(std::abs(v(g)));
+        for (int i = 0; i < n; ++i)
+          for (int k = 1; k <= ntypes; ++k) rows[static_cast<std::size_t>(k * n + i)] = static_cast<std::int16_t>(v(g));
+        std::vector<std::int8_t> res;
+        std::vector<std::size_t> start;
+        std::vector<int> length;
+        for (int k = 0; k < 70; ++k) {
+          start.push_back(res.size());
+          length.push_back(static_cast<int>(g() % 5 == 0 ? g() % 3 : g() % 120));
+          for (int r = 0; r < length.back(); ++r) res.push_back(static_cast<std::int8_t>(t(g)));
+        }
+        for (int w : {8, 16, 32}) {
+          if (w > velk::striped::lanes()) continue;
+          velk::striped::limit_lanes(w);
+          const velk::striped::Profile16 p(n, ntypes, rows, open, ext, charged);
+          velk::striped::limit_lanes(-1);
+          ASSERT_TRUE(p.usable());
+          std::vector<int> got(length.size(), -7);
+          p.best_many(res, start, length, got);
+          for (std::size_t k = 0; k < length.size(); ++k) {
+            std::vector<int> one(res.begin() + static_cast<std::ptrdiff_t>(start[k]),
+                                 res.begin() + static_cast<std::ptrdiff_t>(start[k]) + length[k]);
+            EXPECT_EQ(got[k], p.best(one)) << "case " << cases << ", sequence " << k << " (" << w << " lanes)";
+          }
+        }
+      }
 }
 
 // An insertion of 40000 residues between two matched positions: gap
