@@ -1,7 +1,8 @@
 // Speed of the profile search scan: cells per second of the score-only
 // local alignment of a 300-position scoring matrix against 2,000 random
 // chains of 50 to 550 residues (one database pass of a search iteration),
-// and of the full aligner with traceback on one 300-residue hit.
+// and of the full aligner with traceback on one 300-residue hit, each with
+// the fast form the command runs beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -114,5 +115,25 @@ void BM_FullAlignmentOfAHit(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FullAlignmentOfAHit)->Unit(benchmark::kMillisecond);
+
+// The same hit through the hit aligner the command uses.
+void BM_HitAligner(benchmark::State& state) {
+  const Scan& s = scan();
+  std::vector<int> q(300);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> aa(1, 20);
+  for (int& r : q) r = aa(rng);
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 600, false);
+  a2.resize1(1, 600, false);
+  for (auto _ : state) {
+    int score = 0, naln = 0;
+    BUILD_PROFILE_MODULE::align_hit(s.pssm, q, 300, 300, -700, -70, score, a1, a2, naln, 600, 0, NRR);
+    benchmark::DoNotOptimize(naln);
+  }
+  state.counters["cells/s"] = benchmark::Counter(90000.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HitAligner)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -286,7 +286,7 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
     // b. Alignment against this iteration's matrix.
     int score = 0, naln = 0, ng = 0;
     T::TIME_START(3);
-    ALIGN_LINGP_PROF5(pssm, s, p.NPOS, l, w.igap1, w.igap2, score, a1, a2, naln, p.NPOS + l, w.ioffset, nrr, true);
+    align_hit(pssm, s, p.NPOS, l, w.igap1, w.igap2, score, a1, a2, naln, p.NPOS + l, w.ioffset, nrr);
     T::TIME_STOP(3);
     if (naln < 1) continue;  // nothing to add
     COUNT_GAPS(a1, naln, ng);

@@ -249,6 +249,93 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
   if (trace) PNTDP_I_EN(npos, len, IALN1, IALN2, naln, T, ibest, jbest, maxaln);
 }
 
+namespace {
+// a when c holds, else b, chosen by masks rather than by a branch: the
+// choices of an alignment cell are not predictable.
+inline int pick(bool c, int a, int b) {
+  const int m = -static_cast<int>(c);
+  return (a & m) | (b & ~m);
+}
+}  // namespace
+
+void align_hit(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> seq, int npos, int len, int igap1,
+               int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
+               int maxaln, int ioffset, int nrr) {
+  const int e = igap2, ge = igap1 + igap2;
+  constexpr int NONE = std::numeric_limits<int>::min() / 4;
+  // The trace codes of every cell, kept between calls of one thread like
+  // ALIGN_LINGP_PROF5's; scores only for columns j - 1 and j.
+  thread_local velk::FArray<int, 2> T;
+  thread_local std::vector<int> Mprev, Mcur, ins, ins_start;
+  if (T.ubound(1) != npos || T.ubound(2) < len || !T.allocated()) T.resize2(0, npos, 0, len, false);
+  const auto n1 = static_cast<std::size_t>(npos) + 1;
+  Mprev.assign(n1, 0);
+  Mcur.assign(n1, 0);
+  ins.assign(n1, NONE);
+  ins_start.assign(n1, 0);
+  for (int i = 0; i <= npos; ++i) T(i, 0) = TRACE_START;
+  for (int j = 0; j <= len; ++j) T(0, j) = TRACE_START;
+  score = 0;
+  int ibest = 0, jbest = 0;
+  naln = 0;
+  const std::size_t ld = n1;
+  int* const Tt = T.data();
+  int* const is_v = ins.data();
+  int* const is_s = ins_start.data();
+  for (int j = 1; j <= len; ++j) {
+    const int r = seq[static_cast<std::size_t>(j - 1)];
+    const int* const Tp = Tt + (static_cast<std::size_t>(j) - 1) * ld;
+    int* const Tc = Tt + static_cast<std::size_t>(j) * ld;
+    const int* const Mp = Mprev.data();
+    int* const Mc = Mcur.data();
+    const std::int16_t* const col = r >= 1 && r <= nrr ? &PSSM(1, r) : nullptr;
+    // The cell above (i - 1) and the deletion state running down the column.
+    int up = 0, tup = TRACE_START, del = NONE, del_start = 0;
+    int col_best = 0, col_ibest = 0;
+    for (int i = 1; i <= npos; ++i) {
+      // Without a state, "extending" lies below every opening, so the
+      // comparisons choose as ALIGN_LINGP_PROF5's do.
+      const int dopen = pick(tup <= 0, up + ge, NONE);
+      const int dext = del + e;
+      const bool dnew = dopen >= dext;
+      del = pick(dnew, dopen, dext);
+      del_start = pick(dnew, i - 1, del_start);
+      const int tl = Tp[i];
+      const int iopen = pick((tl >= 0) | (tl == TRACE_START), Mp[i] + ge, NONE);
+      const int iext = is_v[i] + e;
+      const bool inew = iopen >= iext;
+      const int is = pick(inew, iopen, iext);
+      const int istart = pick(inew, j - 1, is_s[i]);
+      is_v[i] = is;
+      is_s[i] = istart;
+      const int diag = Mp[i - 1] + (col ? col[i - 1] : 0) + ioffset;
+      const int gap = std::max(del, is);
+      const bool d = diag >= gap;
+      const bool positive = std::max(diag, gap) > 0;
+      const int v = pick(positive, std::max(diag, gap), 0);
+      const int t = pick(positive, pick(d, 0, pick(del > is, i - del_start, istart - j)), TRACE_START);
+      // The first cell of the column above the best so far.
+      col_ibest = pick(v > col_best, i, col_ibest);
+      col_best = std::max(v, col_best);
+      Mc[i] = v;
+      Tc[i] = t;
+      up = v;
+      tup = t;
+    }
+    if (col_best > score) {
+      score = col_best;
+      ibest = col_ibest;
+      jbest = j;
+    }
+    std::swap(Mprev, Mcur);
+  }
+  if (ibest == 0 || score <= 0) {
+    IO_ROUTINES::WRTMSG(251, "align_lingp_prof4", {.I1 = ioffset});
+    return;
+  }
+  PNTDP_I_EN(npos, len, IALN1, IALN2, naln, T, ibest, jbest, maxaln);
+}
+
 void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln) {
   (void)npos;

@@ -86,6 +86,13 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
                        int igap1, int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2,
                        int& naln, int maxaln, int ioffset, int nrr, bool trace);
 
+// ALIGN_LINGP_PROF5 with the alignment, the same score, pairs and messages,
+// for the hits of the database scan: the cells are chosen without branches
+// and only two columns of scores are kept (the trace codes are kept whole).
+void align_hit(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> seq, int npos, int len, int igap1,
+               int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
+               int maxaln, int ioffset, int nrr);
+
 // Traceback through T(0..npos, 0..len) from the best cell.
 void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln);

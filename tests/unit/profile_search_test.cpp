@@ -341,6 +341,74 @@ TEST_F(ProfileSearch, StripedLanesManyAtOnceEqualOneAtATime) {
       }
 }
 
+// The hit aligner against ALIGN_LINGP_PROF5 itself: score, pairs and
+// messages on random matrices (narrow score ranges and free gaps make many
+// equal cells and ties among the three moves), types outside 1..NRR, short
+// pair lists (message 252), no positive cell (message 251), calls of
+// changing sizes one after another, and the example chains against
+// profiles of some of them on BLOSUM62 as the command rescales it.
+TEST_F(ProfileSearch, HitAlignerEqualsFullAligner) {
+  auto check = [this](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<int>& s, int g1, int g2,
+                      int offset, int room, const std::string& what) {
+    const int len = static_cast<int>(s.size());
+    std::vector<int> out[2];
+    for (int k = 0; k < 2; ++k) {
+      velk::FArray<int, 1> a1, a2;
+      a1.resize1(1, npos + len + 1, false);
+      a2.resize1(1, npos + len + 1, false);
+      a1.fill(0);
+      a2.fill(0);
+      int score = -1, naln = -1;
+      const int m251 = count_msg(251), m252 = count_msg(252);
+      if (k == 0)
+        BP::ALIGN_LINGP_PROF5(m, s, npos, len, g1, g2, score, a1, a2, naln, room, offset, NRR, true);
+      else
+        BP::align_hit(m, s, npos, len, g1, g2, score, a1, a2, naln, room, offset, NRR);
+      out[k] = {score, naln, count_msg(251) - m251, count_msg(252) - m252};
+      for (int q = 1; q <= naln; ++q) out[k].insert(out[k].end(), {a1(q), a2(q)});
+    }
+    EXPECT_EQ(out[1], out[0]) << what;
+  };
+  std::mt19937 g(63);
+  struct Mode {
+    int lo, hi, offset, g1, g2;
+  };
+  const Mode modes[] = {{-1, 1, 0, -1, -1},  {-1, 1, 0, 0, 0},     {0, 2, -1, -1, 0},   {-4, 4, 0, -5, -1},
+                        {-3, 3, 0, 2, -1},   {-12, 9, 2, -4, -1},  {-400, 300, 0, -450, -50}, {-9, -1, 0, -3, -1}};
+  int cases = 0;
+  for (const Mode& md : modes)
+    for (int rep = 0; rep < 12; ++rep, ++cases) {
+      const int npos = 1 + static_cast<int>(g() % 60), len = 1 + static_cast<int>(g() % 70);
+      velk::FArray<std::int16_t, 2> m;
+      m.resize2(1, npos, 1, NRR, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, NRR + 1);
+      for (int i = 1; i <= npos; ++i)
+        for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+      std::vector<int> s(static_cast<std::size_t>(len));
+      for (int& c : s) c = t(g);
+      const int room = rep % 4 == 3 ? 1 + static_cast<int>(g() % 6) : npos + len;
+      check(m, npos, s, md.g1, md.g2, md.offset, room, "case " + std::to_string(cases));
+    }
+  reset_controls();  // the messages above leave an error status behind
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  const auto chains = example_chains([](char c) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)); });
+  ASSERT_GT(chains.size(), 100u);
+  BP::ScoreWorld w;
+  ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", NRR, -11.0f, -1.0f, 0.0f, 0.34657f, w));
+  for (std::size_t t : {0u, 40u}) {
+    const auto& q = chains[t];
+    const int npos = static_cast<int>(q.size());
+    velk::FArray<int, 2> prof;
+    prof.resize2(1, npos, 1, 1, false);
+    for (int i = 1; i <= npos; ++i) prof(i, 1) = q[static_cast<std::size_t>(i - 1)];
+    velk::FArray<std::int16_t, 2> m;
+    BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
+    for (std::size_t j = 0; j < chains.size(); j += 4)
+      check(m, npos, chains[j], w.igap1, w.igap2, w.ioffset, npos + static_cast<int>(chains[j].size()),
+            "chain " + std::to_string(j) + " against chain " + std::to_string(t));
+  }
+}
+
 // An insertion of 40000 residues between two matched positions: gap
 // lengths beyond 16 bits are traced back whole.
 TEST_F(ProfileSearch, LongInsertionTracedBack) {
