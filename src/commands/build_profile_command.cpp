@@ -180,12 +180,6 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   // 3. Score every chain; the progress step is at least 1.
   std::vector<float> scores(static_cast<std::size_t>(ndb));
   std::vector<int> lengths(static_cast<std::size_t>(ndb));
-  std::vector<int> seq(static_cast<std::size_t>(std::max(maxlen, 1)));
-  auto load = [&](int i) {
-    const int l = db.NSEQDB(i);
-    for (int r = 0; r < l; ++r) seq[static_cast<std::size_t>(r)] = db.SEQDB(db.ISEQDB(i) + r);
-    return l;
-  };
   const int step = std::max(1, round_half_away(0.1 * ndb));
   // The scoring matrix is striped for the lane scan once per iteration.
   const FastldpProfile lanes(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
@@ -274,11 +268,31 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   T::TIME_START(5);
   int nposl = p.NPOS;
   velk::FArray<int, 1> a1, a2;
-  for (int i = 1; i <= ndb; ++i) {
-    if (!(eval[static_cast<std::size_t>(i - 1)] <= evcut) || IS_SEQ_IN_PROFILE(p.IPROFILE, p.NSEQ, i)) continue;
+  // The hits are aligned several at a time, in their order; rows added
+  // here belong to earlier chains, so the list is known beforehand.
+  std::vector<int> hits;
+  for (int i = 1; i <= ndb; ++i)
+    if (eval[static_cast<std::size_t>(i - 1)] <= evcut && !IS_SEQ_IN_PROFILE(p.IPROFILE, p.NSEQ, i)) hits.push_back(i);
+  HitLanes aligner(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
+  std::vector<std::vector<int>> held(HitLanes::WIDTH);
+  for (std::size_t h = 0; h < hits.size(); ++h) {
+    const int i = hits[h];
+    const auto lane = h % HitLanes::WIDTH;
+    if (lane == 0) {
+      std::vector<std::span<const int>> next;
+      for (std::size_t q = h; q < std::min(hits.size(), h + HitLanes::WIDTH); ++q) {
+        auto& r = held[q - h];
+        r.resize(static_cast<std::size_t>(db.NSEQDB(hits[q])));
+        for (std::size_t k = 0; k < r.size(); ++k) r[k] = db.SEQDB(db.ISEQDB(hits[q]) + static_cast<int>(k));
+        next.emplace_back(r);
+      }
+      T::TIME_START(3);
+      aligner.fill(next);
+      T::TIME_STOP(3);
+    }
     // a. The chain and its pair lists.
-    const int l = load(i);
-    const std::span<const int> s(seq.data(), static_cast<std::size_t>(l));
+    const std::span<const int> s(held[lane]);
+    const int l = static_cast<int>(s.size());
     a1.resize1(1, p.NPOS + l, false);
     a2.resize1(1, p.NPOS + l, false);
     a1.fill(0);
@@ -286,7 +300,7 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
     // b. Alignment against this iteration's matrix.
     int score = 0, naln = 0, ng = 0;
     T::TIME_START(3);
-    align_hit(pssm, s, p.NPOS, l, w.igap1, w.igap2, score, a1, a2, naln, p.NPOS + l, w.ioffset, nrr);
+    aligner.result(static_cast<int>(lane), score, a1, a2, naln, p.NPOS + l);
     T::TIME_STOP(3);
     if (naln < 1) continue;  // nothing to add
     COUNT_GAPS(a1, naln, ng);

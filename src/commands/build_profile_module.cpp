@@ -340,6 +340,11 @@ void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln) {
   (void)npos;
   (void)len;
+  trace_codes(&T(0, 0), 1, T.extent(1), IALN1, IALN2, naln, ibest, jbest, maxaln);
+}
+
+void trace_codes(const int* T00, std::ptrdiff_t si, std::ptrdiff_t sj, velk::FArray<int, 1>& IALN1,
+                 velk::FArray<int, 1>& IALN2, int& naln, int ibest, int jbest, int maxaln) {
   naln = 0;
   int i = ibest, j = jbest;
   // Appends one pair; false when the lists are full (message 252).
@@ -354,7 +359,7 @@ void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int
     return true;
   };
   while (i > 0 && j > 0) {
-    const int c = T(i, j);
+    const int c = T00[i * si + j * sj];
     if (c == TRACE_START) break;
     if (c == 0) {
       if (!add(i, j)) return;

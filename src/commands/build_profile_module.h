@@ -5,6 +5,7 @@
 // z-score histogram, chi-square and Kolmogorov-Smirnov checks).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -97,7 +98,38 @@ void align_hit(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> s
 void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln);
 
-// Writes the aligned sequence into row n without new columns.
+// PNTDP_I_EN over trace codes laid out in any order: the code of cell
+// (i, j) is T00[i si + j sj].
+void trace_codes(const int* T00, std::ptrdiff_t si, std::ptrdiff_t sj, velk::FArray<int, 1>& IALN1,
+                 velk::FArray<int, 1>& IALN2, int& naln, int ibest, int jbest, int maxaln);
+
+// The alignments of the hits of one scan against one scoring matrix, as
+// align_hit gives them, filled several hits at a time: each vector lane
+// fills a hit of its own, column by column, with the same choices in the
+// same order (the trace codes of every lane kept whole).  Hits whose trace
+// codes would take too much room are aligned alone by align_hit.  The
+// matrix must outlive the object.
+class HitLanes {
+ public:
+  HitLanes(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1, int igap2);
+  // Hits filled together.
+  static constexpr int WIDTH = 8;
+  // Fills up to WIDTH sequences (they must stay in place until the last
+  // result() of them).
+  void fill(std::span<const std::span<const int>> seqs);
+  // align_hit's results for sequence k of the last fill, messages included.
+  void result(int k, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln, int maxaln);
+
+ private:
+  const velk::FArray<std::int16_t, 2>* pssm_;
+  int npos_, nrr_, ioffset_, g_, e_;
+  std::vector<std::span<const int>> seqs_;
+  std::vector<int> codes_;  // (len + 1) x (npos + 1) x WIDTH
+  int score_[WIDTH] = {}, ibest_[WIDTH] = {}, jbest_[WIDTH] = {};
+  bool filled_[WIDTH] = {};
+};
+
+// Writes the aligned sequence into row n without new columns.// Writes the aligned sequence into row n without new columns.
 void DISPERSE6_EN(velk::FArray<int, 2>& PROFILE, int n, int npos, std::span<const int> seq, int len,
                   const velk::FArray<int, 1>& IALN1, const velk::FArray<int, 1>& IALN2, int naln, int& npos_out,
                   int& k_out);

@@ -341,18 +341,24 @@ TEST_F(ProfileSearch, StripedLanesManyAtOnceEqualOneAtATime) {
       }
 }
 
-// The hit aligner against ALIGN_LINGP_PROF5 itself: score, pairs and
-// messages on random matrices (narrow score ranges and free gaps make many
-// equal cells and ties among the three moves), types outside 1..NRR, short
-// pair lists (message 252), no positive cell (message 251), calls of
-// changing sizes one after another, and the example chains against
-// profiles of some of them on BLOSUM62 as the command rescales it.
-TEST_F(ProfileSearch, HitAlignerEqualsFullAligner) {
-  auto check = [this](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<int>& s, int g1, int g2,
-                      int offset, int room, const std::string& what) {
-    const int len = static_cast<int>(s.size());
-    std::vector<int> out[2];
-    for (int k = 0; k < 2; ++k) {
+// The hit aligners against ALIGN_LINGP_PROF5 itself: score, pairs and
+// messages, one hit at a time and several hits at a time (batches of hits
+// of different lengths, so that lanes run past their hit's end), on random
+// matrices (narrow score ranges and free gaps make many equal cells and
+// ties among the three moves), types outside 1..NRR, empty hits, short
+// pair lists (message 252), no positive cell (message 251), a hit too long
+// for the lanes' trace codes, and the example chains against profiles of
+// some of them on BLOSUM62 as the command rescales it.
+TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
+  struct Hit {
+    std::vector<int> s;
+    int room;
+  };
+  auto check = [this](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<Hit>& hits, int g1, int g2,
+                      int offset, const std::string& what) {
+    // One alignment: score, pairs and the messages it gave.
+    auto run = [&](const Hit& h, auto align) {
+      const int len = static_cast<int>(h.s.size());
       velk::FArray<int, 1> a1, a2;
       a1.resize1(1, npos + len + 1, false);
       a2.resize1(1, npos + len + 1, false);
@@ -360,14 +366,36 @@ TEST_F(ProfileSearch, HitAlignerEqualsFullAligner) {
       a2.fill(0);
       int score = -1, naln = -1;
       const int m251 = count_msg(251), m252 = count_msg(252);
-      if (k == 0)
-        BP::ALIGN_LINGP_PROF5(m, s, npos, len, g1, g2, score, a1, a2, naln, room, offset, NRR, true);
-      else
-        BP::align_hit(m, s, npos, len, g1, g2, score, a1, a2, naln, room, offset, NRR);
-      out[k] = {score, naln, count_msg(251) - m251, count_msg(252) - m252};
-      for (int q = 1; q <= naln; ++q) out[k].insert(out[k].end(), {a1(q), a2(q)});
+      align(a1, a2, score, naln);
+      std::vector<int> out{score, naln, count_msg(251) - m251, count_msg(252) - m252};
+      for (int q = 1; q <= naln; ++q) out.insert(out.end(), {a1(q), a2(q)});
+      return out;
+    };
+    BP::HitLanes lanes(m, npos, NRR, offset, g1, g2);
+    std::vector<std::span<const int>> batch;
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      const Hit& h = hits[k];
+      const int len = static_cast<int>(h.s.size());
+      const auto want = run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+        BP::ALIGN_LINGP_PROF5(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, NRR, true);
+      });
+      EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+                  BP::align_hit(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, NRR);
+                }),
+                want)
+          << what << ", hit " << k << " alone";
+      const auto lane = static_cast<int>(k % BP::HitLanes::WIDTH);
+      if (lane == 0) {
+        batch.clear();
+        for (std::size_t q = k; q < std::min(hits.size(), k + BP::HitLanes::WIDTH); ++q) batch.emplace_back(hits[q].s);
+        lanes.fill(batch);
+      }
+      EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+                  lanes.result(lane, score, a1, a2, naln, h.room);
+                }),
+                want)
+          << what << ", hit " << k << " in lane " << lane;
     }
-    EXPECT_EQ(out[1], out[0]) << what;
   };
   std::mt19937 g(63);
   struct Mode {
@@ -377,18 +405,39 @@ TEST_F(ProfileSearch, HitAlignerEqualsFullAligner) {
                         {-3, 3, 0, 2, -1},   {-12, 9, 2, -4, -1},  {-400, 300, 0, -450, -50}, {-9, -1, 0, -3, -1}};
   int cases = 0;
   for (const Mode& md : modes)
-    for (int rep = 0; rep < 12; ++rep, ++cases) {
-      const int npos = 1 + static_cast<int>(g() % 60), len = 1 + static_cast<int>(g() % 70);
+    for (int rep = 0; rep < 3; ++rep, ++cases) {
+      const int npos = 1 + static_cast<int>(g() % 60);
       velk::FArray<std::int16_t, 2> m;
       m.resize2(1, npos, 1, NRR, false);
       std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, NRR + 1);
       for (int i = 1; i <= npos; ++i)
         for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
-      std::vector<int> s(static_cast<std::size_t>(len));
-      for (int& c : s) c = t(g);
-      const int room = rep % 4 == 3 ? 1 + static_cast<int>(g() % 6) : npos + len;
-      check(m, npos, s, md.g1, md.g2, md.offset, room, "case " + std::to_string(cases));
+      std::vector<Hit> hits(11 + g() % 8);
+      for (std::size_t k = 0; k < hits.size(); ++k) {
+        hits[k].s.resize(k == 3 ? 0 : 1 + g() % 70);
+        for (int& c : hits[k].s) c = t(g);
+        const int len = static_cast<int>(hits[k].s.size());
+        hits[k].room = k % 4 == 1 ? 1 + static_cast<int>(g() % 6) : npos + len;
+      }
+      check(m, npos, hits, md.g1, md.g2, md.offset, "case " + std::to_string(cases));
     }
+  // A hit whose trace codes would take too much room for the lanes, among
+  // short ones.
+  {
+    const int npos = 300;
+    velk::FArray<std::int16_t, 2> m;
+    m.resize2(1, npos, 1, NRR, false);
+    std::uniform_int_distribution<int> v(-5, 4), t(1, 20);
+    for (int i = 1; i <= npos; ++i)
+      for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+    std::vector<Hit> hits(3);
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      hits[k].s.resize(k == 1 ? 7200 : 40);
+      for (int& c : hits[k].s) c = t(g);
+      hits[k].room = npos + static_cast<int>(hits[k].s.size());
+    }
+    check(m, npos, hits, -5, -1, 0, "long hit");
+  }
   reset_controls();  // the messages above leave an error status behind
   READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
   const auto chains = example_chains([](char c) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)); });
@@ -403,9 +452,10 @@ TEST_F(ProfileSearch, HitAlignerEqualsFullAligner) {
     for (int i = 1; i <= npos; ++i) prof(i, 1) = q[static_cast<std::size_t>(i - 1)];
     velk::FArray<std::int16_t, 2> m;
     BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
+    std::vector<Hit> hits;
     for (std::size_t j = 0; j < chains.size(); j += 4)
-      check(m, npos, chains[j], w.igap1, w.igap2, w.ioffset, npos + static_cast<int>(chains[j].size()),
-            "chain " + std::to_string(j) + " against chain " + std::to_string(t));
+      hits.push_back({chains[j], npos + static_cast<int>(chains[j].size())});
+    check(m, npos, hits, w.igap1, w.igap2, w.ioffset, "against chain " + std::to_string(t));
   }
 }
 
