@@ -127,7 +127,11 @@ void HitLanes::fill(std::span<const std::span<const int>> seqs) {
     for (bool& b : filled_) b = false;
     return;
   }
-  codes_.resize((static_cast<std::size_t>(f.lmax) + 1) * (static_cast<std::size_t>(npos_) + 1) * W);
+  const std::size_t need = (static_cast<std::size_t>(f.lmax) + 1) * (static_cast<std::size_t>(npos_) + 1) * W;
+  if (need > room_) {
+    room_ = need + need / 4;
+    codes_.reset(new int[room_]);
+  }
   f.pssm = &(*pssm_)(1, 1);
   f.ld = pssm_->extent(1);
   f.npos = npos_;
@@ -135,7 +139,7 @@ void HitLanes::fill(std::span<const std::span<const int>> seqs) {
   f.ioffset = ioffset_;
   f.g = g_;
   f.e = e_;
-  f.codes = codes_.data();
+  f.codes = codes_.get();
   f.score = score_;
   f.ibest = ibest_;
   f.jbest = jbest_;
@@ -155,7 +159,7 @@ void HitLanes::result(int k, int& score, velk::FArray<int, 1>& IALN1, velk::FArr
     IO_ROUTINES::WRTMSG(251, "align_lingp_prof4", {.I1 = ioffset_});
     return;
   }
-  trace_codes(codes_.data() + k, W, static_cast<std::ptrdiff_t>(npos_ + 1) * W, IALN1, IALN2, naln, ibest_[k],
+  trace_codes(codes_.get() + k, W, static_cast<std::ptrdiff_t>(npos_ + 1) * W, IALN1, IALN2, naln, ibest_[k],
               jbest_[k], maxaln);
 }
 

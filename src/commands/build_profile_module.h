@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,7 +125,10 @@ class HitLanes {
   const velk::FArray<std::int16_t, 2>* pssm_;
   int npos_, nrr_, ioffset_, g_, e_;
   std::vector<std::span<const int>> seqs_;
-  std::vector<int> codes_;  // (len + 1) x (npos + 1) x WIDTH
+  // (len + 1) x (npos + 1) x WIDTH trace codes; every code read is written
+  // first, so the room is taken without clearing and kept between fills.
+  std::unique_ptr<int[]> codes_;
+  std::size_t room_ = 0;
   int score_[WIDTH] = {}, ibest_[WIDTH] = {}, jbest_[WIDTH] = {};
   bool filled_[WIDTH] = {};
 };
