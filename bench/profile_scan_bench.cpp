@@ -136,4 +136,31 @@ void BM_HitAligner(benchmark::State& state) {
 }
 BENCHMARK(BM_HitAligner)->Unit(benchmark::kMillisecond);
 
+// Hits as the command aligns them: a batch as wide as the lanes, each
+// filled and traced back.
+void BM_HitLanes(benchmark::State& state) {
+  const Scan& s = scan();
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> aa(1, 20);
+  std::vector<std::vector<int>> hits(BUILD_PROFILE_MODULE::HitLanes::WIDTH, std::vector<int>(300));
+  for (auto& q : hits)
+    for (int& r : q) r = aa(rng);
+  const std::vector<std::span<const int>> batch(hits.begin(), hits.end());
+  velk::FArray<int, 1> a1, a2;
+  a1.resize1(1, 600, false);
+  a2.resize1(1, 600, false);
+  BUILD_PROFILE_MODULE::HitLanes lanes(s.pssm, 300, NRR, 0, -700, -70);
+  for (auto _ : state) {
+    lanes.fill(batch);
+    for (int k = 0; k < static_cast<int>(hits.size()); ++k) {
+      int score = 0, naln = 0;
+      lanes.result(k, score, a1, a2, naln, 600);
+      benchmark::DoNotOptimize(naln);
+    }
+  }
+  state.counters["cells/s"] = benchmark::Counter(
+      90000.0 * static_cast<double>(hits.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HitLanes)->Unit(benchmark::kMillisecond);
+
 }  // namespace

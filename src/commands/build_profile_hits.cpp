@@ -27,6 +27,9 @@ constexpr std::size_t kCodeBytes = std::size_t{64} << 20;
 struct HitFill {
   const std::int16_t* pssm = nullptr;  // PSSM(1, 1); type r's scores from (r - 1) ld
   std::ptrdiff_t ld = 0;
+  // The pair scores of position i by type t at bytype[32 i + t] (type 0
+  // for the types outside 1..nrr, type 31 for a lane past its hit's end).
+  const int* bytype = nullptr;
   int npos = 0, nrr = 0, ioffset = 0, g = 0, e = 0, lmax = 0;
   const int* seq[W] = {};
   int len[W] = {};
@@ -34,11 +37,16 @@ struct HitFill {
   int *score = nullptr, *ibest = nullptr, *jbest = nullptr;
 };
 
-__attribute__((target_clones("avx2", "default"))) void fill_hits(const HitFill& f) {
+// A lane past its hit's end scores this low, so that its cells stay small;
+// they are never read.
+constexpr int PAST = -(1 << 28);
+constexpr int PAST_TYPE = 31;
+
+// The scores of column j are picked from the rows by type by each lane's
+// residue type (ByType), or laid out lane by lane from the matrix.
+template <bool ByType>
+[[gnu::always_inline]] inline void fill_body(const HitFill& f) {
   constexpr int NONE = std::numeric_limits<int>::min() / 4;
-  // A lane past its hit's end scores this low, so that its cells stay
-  // small; they are never read.
-  constexpr int PAST = -(1 << 28);
   const int npos = f.npos, e = f.e, ge = f.g + f.e;
   const auto n1 = static_cast<std::size_t>(npos) + 1;
   // Work rows of n1 x W elements: scores of columns j - 1 and j, the
@@ -49,7 +57,13 @@ __attribute__((target_clones("avx2", "default"))) void fill_hits(const HitFill& 
   for (int k = 0; k < W; ++k) f.score[k] = f.ibest[k] = f.jbest[k] = 0;
   for (int j = 1; j <= f.lmax; ++j) {
     // The scores of this column by position, lane by lane.
-    for (int k = 0; k < W; ++k) {
+    V types = V{} + PAST_TYPE;
+    for (int k = 0; k < W && ByType; ++k)
+      if (j <= f.len[k]) {
+        const int r = f.seq[k][j - 1];
+        types[k] = r >= 1 && r <= f.nrr ? r : 0;
+      }
+    for (int k = 0; k < W && !ByType; ++k) {
       int* const s = sc.data() + k;
       if (j > f.len[k]) {
         for (int i = 1; i <= npos; ++i) s[static_cast<std::size_t>(i) * W] = PAST;
@@ -63,31 +77,51 @@ __attribute__((target_clones("avx2", "default"))) void fill_hits(const HitFill& 
     int* const Tc = f.codes + static_cast<std::size_t>(j) * n1 * W;
     LANES_STORE(Tc, start);
     V up = zero, tup = start, del = V{} + NONE, del_start = zero, col_best = zero, col_ibest = zero;
-    const V jm1 = V{} + (j - 1), jv = V{} + j;
+    const V jm1 = V{} + (j - 1), jv = V{} + j, none = V{} + NONE;
     for (int i = 1; i <= npos; ++i) {
       const auto ui = static_cast<std::size_t>(i);
       const V iv = V{} + i;
-      const V dopen = tup <= zero ? up + ge : V{} + NONE;
+      // Masks of all bits or none, and choices made with them.
+      auto pick = [](V m, V x, V y) { return (x & m) | (y & ~m); };
+      const V dopen = pick(tup <= zero, up + ge, none);
       const V dext = del + e;
-      const auto dnew = dopen >= dext;
-      del = dnew ? dopen : dext;
-      del_start = dnew ? iv - 1 : del_start;
+      const V dnew = dopen >= dext;
+      del = pick(dnew, dopen, dext);
+      del_start = pick(dnew, iv - 1, del_start);
       const V tl = LANES_LOAD(V, Tp + ui * W);
-      const V iopen = (tl >= zero) | (tl == start) ? LANES_LOAD(V, &Mp[ui * W]) + ge : V{} + NONE;
+      // Not an insertion: a code of 0 or above, or the start code (the
+      // insertion codes lie between -(1 << 30) and -1, the only codes
+      // whose top two bits are both set).
+      const V not_ins = (tl >> 30) != V{} - 1;
+      const V iopen = pick(not_ins, LANES_LOAD(V, &Mp[ui * W]) + ge, none);
       const V iext = LANES_LOAD(V, &ins[ui * W]) + e;
-      const auto inew = iopen >= iext;
-      const V is = inew ? iopen : iext;
-      const V istart = inew ? jm1 : LANES_LOAD(V, &ins_start[ui * W]);
+      const V inew = iopen >= iext;
+      const V is = pick(inew, iopen, iext);
+      const V istart = pick(inew, jm1, LANES_LOAD(V, &ins_start[ui * W]));
       LANES_STORE(&ins[ui * W], is);
       LANES_STORE(&ins_start[ui * W], istart);
-      const V diag = LANES_LOAD(V, &Mp[(ui - 1) * W]) + LANES_LOAD(V, &sc[ui * W]);
-      const V gap = del > is ? del : is;
-      const V best = diag >= gap ? diag : gap;
-      const auto positive = best > zero;
-      const V v = positive ? best : zero;
-      const V t = positive ? (diag >= gap ? zero : (del > is ? iv - del_start : istart - jv)) : start;
-      col_ibest = v > col_best ? iv : col_ibest;
-      col_best = v > col_best ? v : col_best;
+      V pair;
+      if constexpr (ByType) {
+        const int* const row = f.bytype + ui * 32;
+#if defined(__clang__)
+        for (int k = 0; k < W; ++k) pair[k] = row[types[k]];
+#else
+        pair = __builtin_shuffle(LANES_LOAD(V, row), LANES_LOAD(V, row + W), types);
+#endif
+      } else {
+        pair = LANES_LOAD(V, &sc[ui * W]);
+      }
+      const V diag = LANES_LOAD(V, &Mp[(ui - 1) * W]) + pair;
+      const V del_wins = del > is;
+      const V gap = pick(del_wins, del, is);
+      const V diag_wins = diag >= gap;
+      const V best = pick(diag_wins, diag, gap);
+      const V positive = best > zero;
+      const V v = best & positive;
+      const V t = pick(positive, pick(diag_wins, zero, pick(del_wins, iv - del_start, istart - jv)), start);
+      const V raise = v > col_best;
+      col_ibest = pick(raise, iv, col_ibest);
+      col_best = pick(raise, v, col_best);
       LANES_STORE(&Mc[ui * W], v);
       LANES_STORE(Tc + ui * W, t);
       up = v;
@@ -103,10 +137,25 @@ __attribute__((target_clones("avx2", "default"))) void fill_hits(const HitFill& 
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default"))) void fill_hits(const HitFill& f) {
+  if (f.bytype)
+    fill_body<true>(f);
+  else
+    fill_body<false>(f);
+}
+
 }  // namespace
 
 HitLanes::HitLanes(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1, int igap2)
-    : pssm_(&PSSM), npos_(npos), nrr_(nrr), ioffset_(ioffset), g_(igap1), e_(igap2) {}
+    : pssm_(&PSSM), npos_(npos), nrr_(nrr), ioffset_(ioffset), g_(igap1), e_(igap2) {
+  static_assert(W == 16, "the rows by type are two vectors of lanes");
+  if (npos < 1 || nrr < 1 || nrr >= PAST_TYPE) return;
+  bytype_.assign((static_cast<std::size_t>(npos) + 1) * 32, 0);
+  for (int i = 1; i <= npos; ++i) {
+    int* const row = bytype_.data() + static_cast<std::size_t>(i) * 32;
+    for (int t = 0; t < 32; ++t) row[t] = t == PAST_TYPE ? PAST : ioffset + (t >= 1 && t <= nrr ? PSSM(i, t) : 0);
+  }
+}
 
 void HitLanes::fill(std::span<const std::span<const int>> seqs) {
   seqs_.assign(seqs.begin(), seqs.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(seqs.size()), W));
@@ -140,6 +189,7 @@ void HitLanes::fill(std::span<const std::span<const int>> seqs) {
   f.g = g_;
   f.e = e_;
   f.codes = codes_.get();
+  f.bytype = bytype_.empty() ? nullptr : bytype_.data();
   f.score = score_;
   f.ibest = ibest_;
   f.jbest = jbest_;

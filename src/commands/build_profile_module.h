@@ -114,7 +114,7 @@ class HitLanes {
  public:
   HitLanes(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1, int igap2);
   // Hits filled together.
-  static constexpr int WIDTH = 8;
+  static constexpr int WIDTH = 16;
   // Fills up to WIDTH sequences (they must stay in place until the last
   // result() of them).
   void fill(std::span<const std::span<const int>> seqs);
@@ -129,6 +129,7 @@ class HitLanes {
   // first, so the room is taken without clearing and kept between fills.
   std::unique_ptr<int[]> codes_;
   std::size_t room_ = 0;
+  std::vector<int> bytype_;  // position i's pair scores by type from element 32 i
   int score_[WIDTH] = {}, ibest_[WIDTH] = {}, jbest_[WIDTH] = {};
   bool filled_[WIDTH] = {};
 };
