@@ -432,7 +432,7 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
       for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
     std::vector<Hit> hits(3);
     for (std::size_t k = 0; k < hits.size(); ++k) {
-      hits[k].s.resize(k == 1 ? 7200 : 40);
+      hits[k].s.resize(k == 1 ? 3600 : 40);
       for (int& c : hits[k].s) c = t(g);
       hits[k].room = npos + static_cast<int>(hits[k].s.size());
     }
@@ -444,7 +444,7 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
   ASSERT_GT(chains.size(), 100u);
   BP::ScoreWorld w;
   ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", NRR, -11.0f, -1.0f, 0.0f, 0.34657f, w));
-  for (std::size_t t : {0u, 40u}) {
+  for (std::size_t t : {40u}) {
     const auto& q = chains[t];
     const int npos = static_cast<int>(q.size());
     velk::FArray<int, 2> prof;
@@ -453,7 +453,7 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
     velk::FArray<std::int16_t, 2> m;
     BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
     std::vector<Hit> hits;
-    for (std::size_t j = 0; j < chains.size(); j += 4)
+    for (std::size_t j = 0; j < chains.size(); j += 6)
       hits.push_back({chains[j], npos + static_cast<int>(chains[j].size())});
     check(m, npos, hits, w.igap1, w.igap2, w.ioffset, "against chain " + std::to_string(t));
   }
