@@ -11,6 +11,7 @@
 
 #include "commands/build_profile_module.h"
 #include "routines/io_routines.h"
+#include "support/striped_fill.h"
 #include "support/vector_lanes.h"
 
 namespace BUILD_PROFILE_MODULE {
@@ -137,11 +138,28 @@ template <bool ByType>
   }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void fill_hits(const HitFill& f) {
+[[gnu::always_inline]] inline void fill_either(const HitFill& f) {
   if (f.bytype)
     fill_body<true>(f);
   else
     fill_body<false>(f);
+}
+
+// Compiled for each instruction set; the widest the lanes in use allow is
+// taken (velk::striped::lanes(), which tests narrow to reach the others).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx512f"))) void fill_avx512(const HitFill& f) { fill_either(f); }
+__attribute__((target("avx2"))) void fill_avx2(const HitFill& f) { fill_either(f); }
+#endif
+void fill_plain(const HitFill& f) { fill_either(f); }
+
+void fill_hits(const HitFill& f) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  const int w = velk::striped::lanes();
+  if (w >= 32) return fill_avx512(f);
+  if (w >= 16) return fill_avx2(f);
+#endif
+  fill_plain(f);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ struct WideMany {
   int* out = nullptr;
 };
 
-__attribute__((target_clones("avx2", "default"))) void scan_many_int(const WideMany& a) {
+[[gnu::always_inline]] inline void scan_many_body(const WideMany& a) {
   constexpr int W = 8;
   using V = v8i;
   constexpr int FLOOR = Lanes<int>::FLOOR;
@@ -238,6 +238,23 @@ __attribute__((target_clones("avx2", "default"))) void scan_many_int(const WideM
       take(l);
     }
   }
+}
+
+// Compiled for each instruction set; the widest the lanes in use allow is
+// taken (velk::striped::lanes(), which tests narrow to reach the others).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx512f"))) void scan_many_avx512(const WideMany& a) { scan_many_body(a); }
+__attribute__((target("avx2"))) void scan_many_avx2(const WideMany& a) { scan_many_body(a); }
+#endif
+void scan_many_plain(const WideMany& a) { scan_many_body(a); }
+
+void scan_many_int(const WideMany& a) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  const int w = velk::striped::lanes();
+  if (w >= 32) return scan_many_avx512(a);
+  if (w >= 16) return scan_many_avx2(a);
+#endif
+  scan_many_plain(a);
 }
 
 template <typename V>

@@ -253,9 +253,9 @@ TEST_F(ProfileSearch, ManySequencesAtOnceEqualScoreOnlyRoutine) {
       if (w > velk::striped::lanes()) continue;
       velk::striped::limit_lanes(w);
       const BP::FastldpProfile fast(m, npos, NRR, offset, g1, g2);
-      velk::striped::limit_lanes(-1);
       std::vector<int> got(seqs.size(), -7);
       fast.score_many(res, start, length, got);
+      velk::striped::limit_lanes(-1);
       for (std::size_t k = 0; k < seqs.size(); ++k)
         EXPECT_EQ(got[k], want[k]) << what << ", sequence " << k << " (" << w << " lanes)";
     }
@@ -354,8 +354,9 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
     std::vector<int> s;
     int room;
   };
-  auto check = [this](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<Hit>& hits, int g1, int g2,
-                      int offset, const std::string& what) {
+  int turn = 0;  // fills so far, for the instruction set of the next
+  auto check = [this, &turn](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<Hit>& hits, int g1,
+                             int g2, int offset, const std::string& what) {
     // One alignment: score, pairs and the messages it gave.
     auto run = [&](const Hit& h, auto align) {
       const int len = static_cast<int>(h.s.size());
@@ -373,6 +374,11 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
     };
     BP::HitLanes lanes(m, npos, NRR, offset, g1, g2);
     std::vector<std::span<const int>> batch;
+    // Each batch in the lanes of another instruction set, in turn.
+    std::vector<int> widths;
+    for (int w : {32, 16, 8})
+      if (w <= velk::striped::lanes()) widths.push_back(w);
+    int width = 0;
     for (std::size_t k = 0; k < hits.size(); ++k) {
       const Hit& h = hits[k];
       const int len = static_cast<int>(h.s.size());
@@ -388,13 +394,16 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
       if (lane == 0) {
         batch.clear();
         for (std::size_t q = k; q < std::min(hits.size(), k + BP::HitLanes::WIDTH); ++q) batch.emplace_back(hits[q].s);
+        width = widths[static_cast<std::size_t>(turn++) % widths.size()];
+        velk::striped::limit_lanes(width);
         lanes.fill(batch);
+        velk::striped::limit_lanes(-1);
       }
       EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
                   lanes.result(lane, score, a1, a2, naln, h.room);
                 }),
                 want)
-          << what << ", hit " << k << " in lane " << lane;
+          << what << ", hit " << k << " in lane " << lane << " (" << width << "-lane instruction set)";
     }
   };
   std::mt19937 g(63);
