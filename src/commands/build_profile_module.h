@@ -196,7 +196,7 @@ void GET_STDDEV(std::span<const float> v, int n, float mean, float& sdev);
 // The usable bins of a binning of the scores along the log lengths.
 struct BinTable {
   int n = 0;                        // usable bins
-  velk::FArray<float, 2> sc, xl;    // (n, kmax) member scores and log lengths
+  velk::FArray<float, 2> sc, xl;    // (kmax, n) member scores and log lengths, a bin's members together
   velk::FArray<int, 1> count;       // (n)
   velk::FArray<float, 1> mean, sdev, serr, centre;
 };
