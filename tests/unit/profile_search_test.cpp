@@ -310,7 +310,8 @@ TEST_F(ProfileSearch, StripedLanesManyAtOnceEqualOneAtATime) {
   for (const bool charged : {false, true})
     for (const auto& [lo, hi, open, ext] : {std::tuple{-5, 6, -4, -1}, {-300, 400, -700, -70}, {-20, 7900, -10, -3}})
       for (int rep = 0; rep < 4; ++rep, ++cases) {
-        const int n = 1 + static_cast<int>(g() % 70), ntypes = 20;
+        // More types than the lanes pick from by type, once per setting.
+        const int n = 1 + static_cast<int>(g() % 70), ntypes = rep == 3 ? 40 : 20;
         std::uniform_int_distribution<int> v(lo, hi), t(-1, ntypes + 2);
         std::vector<std::int16_t> rows(static_cast<std::size_t>((ntypes + 1) * n));
         for (auto& x : rows) x = static_cast<std::int16_t>(std::abs(v(g)));
@@ -372,7 +373,8 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
       for (int q = 1; q <= naln; ++q) out.insert(out.end(), {a1(q), a2(q)});
       return out;
     };
-    BP::HitLanes lanes(m, npos, NRR, offset, g1, g2);
+    const int nrr = m.extent(2);
+    BP::HitLanes lanes(m, npos, nrr, offset, g1, g2);
     std::vector<std::span<const int>> batch;
     // Each batch in the lanes of another instruction set, in turn.
     std::vector<int> widths;
@@ -383,10 +385,10 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
       const Hit& h = hits[k];
       const int len = static_cast<int>(h.s.size());
       const auto want = run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
-        BP::ALIGN_LINGP_PROF5(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, NRR, true);
+        BP::ALIGN_LINGP_PROF5(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, nrr, true);
       });
       EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
-                  BP::align_hit(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, NRR);
+                  BP::align_hit(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, nrr);
                 }),
                 want)
           << what << ", hit " << k << " alone";
@@ -415,12 +417,13 @@ TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
   int cases = 0;
   for (const Mode& md : modes)
     for (int rep = 0; rep < 3; ++rep, ++cases) {
-      const int npos = 1 + static_cast<int>(g() % 60);
+      // More types than the lanes pick from by type, once per mode.
+      const int npos = 1 + static_cast<int>(g() % 60), nrr = rep == 2 ? 40 : NRR;
       velk::FArray<std::int16_t, 2> m;
-      m.resize2(1, npos, 1, NRR, false);
-      std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, NRR + 1);
+      m.resize2(1, npos, 1, nrr, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, nrr + 1);
       for (int i = 1; i <= npos; ++i)
-        for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+        for (int r = 1; r <= nrr; ++r) m(i, r) = static_cast<std::int16_t>(r == nrr ? 0 : v(g));
       std::vector<Hit> hits(11 + g() % 8);
       for (std::size_t k = 0; k < hits.size(); ++k) {
         hits[k].s.resize(k == 3 ? 0 : 1 + g() % 70);
