@@ -21,9 +21,10 @@ namespace {
 constexpr int W = HitLanes::WIDTH;
 using V = int __attribute__((vector_size(W * sizeof(int))));
 
-// Trace codes beyond this many bytes for one fill: the hit is aligned
-// alone instead.
-constexpr std::size_t kCodeBytes = std::size_t{64} << 20;
+// A hit whose lane of trace codes would take the lanes beyond this many
+// bytes (a chain of some 1,600 residues against 330 positions) is aligned
+// alone instead, in the room of one table.
+constexpr std::size_t kCodeBytes = std::size_t{32} << 20;
 
 struct HitFill {
   const std::int16_t* pssm = nullptr;  // PSSM(1, 1); type r's scores from (r - 1) ld
