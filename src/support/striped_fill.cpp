@@ -105,23 +105,27 @@ inline V shift_in(V a, V b) {
 }
 #include "support/striped_fill_kernel.inc"
 
-// Each lane fills a sequence of its own: one step takes residues j and
-// j + 1 of every lane's sequence and runs down the query rows once for both
-// columns, with G = H + open + ext and E of column j - 1 by row in G and E
-// (all lanes at once) and F carried down.  Keeping H + open + ext spares
-// the opening sum of both gap states; the diagonal step adds the score less
-// open + ext back (bytype holds it so), exact while H + score stays in
-// range, which the limit sees to (a border value that saturated low gives a
-// sum below 0 either way).  The scores of a row for the 32 lanes are
-// picked from the row's scores by type by each lane's residue type; type
-// 31, the least score, stands for the column after a sequence's last, and
-// raises no cell.  A lane whose sequence ends hands its best value out and
-// starts the next sequence from the left border.
+// Each lane fills a sequence of its own: one step takes residues j ..
+// j + COLUMNS - 1 of every lane's sequence and runs down the query rows
+// once for all of them, with G = H + open + ext and E of column j - 1 by
+// row in G and E (all lanes at once) and F carried down.  Keeping
+// H + open + ext spares the opening sum of both gap states; the diagonal
+// step adds the score less open + ext back (bytype holds it so), exact
+// while H + score stays in range, which the limit sees to (a border value
+// that saturated low gives a sum below 0 either way).  The scores of a row
+// for the 32 lanes are picked from the row's scores by type by each lane's
+// residue type; type 31, the least score, stands for the columns after a
+// sequence's last, and raises no cell.  A lane whose sequence ends hands
+// its best value out and starts the next sequence from the left border.
+// (Four columns per step measure the same as two: the sums, not the loads,
+// set the pace.)
+constexpr int COLUMNS = 2;
+
 void fill_many(const ManyArgs& a) {
-  constexpr int PAST = 31;
+  constexpr int PAST = 31, K = COLUMNS;
   const int n = a.n;
   const V oe = set1(a.open + a.ext), ext = set1(a.ext), zero = set1(0), low = set1(-32768);
-  alignas(64) std::int16_t idx1[W], idx2[W], top1[W], top2[W], lane_best[W];
+  alignas(64) std::int16_t idx[K][W], tops[K][W], lane_best[W];
   int seqk[W], pos[W];
   int next = 0, active = 0;
   __mmask32 fresh = 0;
@@ -153,41 +157,50 @@ void fill_many(const ManyArgs& a) {
       fresh = 0;
     }
     for (int l = 0; l < W; ++l) {
-      idx1[l] = idx2[l] = PAST;
-      top1[l] = top2[l] = 0;
+      for (int c = 0; c < K; ++c) {
+        idx[c][l] = PAST;
+        tops[c][l] = 0;
+      }
       if (seqk[l] < 0) continue;
       const int p = pos[l], len = a.length[seqk[l]];
       const std::int8_t* const r = a.res + a.start[seqk[l]];
-      idx1[l] = static_cast<std::int16_t>(r[p] >= 1 && r[p] <= a.ntypes ? r[p] : 0);
-      if (p + 1 < len) idx2[l] = static_cast<std::int16_t>(r[p + 1] >= 1 && r[p + 1] <= a.ntypes ? r[p + 1] : 0);
-      top1[l] = top(p);
-      top2[l] = top(p + 1);
+      for (int c = 0; c < K; ++c) {
+        if (p + c < len) idx[c][l] = static_cast<std::int16_t>(r[p + c] >= 1 && r[p + c] <= a.ntypes ? r[p + c] : 0);
+        tops[c][l] = top(p + c);
+      }
     }
-    const V types1 = load(idx1), types2 = load(idx2);
-    V diag1 = load(top1), diag2 = load(top2), F1 = low, F2 = low;
+    V types[K], diag[K], F[K];
+    for (int c = 0; c < K; ++c) {
+      types[c] = load(idx[c]);
+      diag[c] = load(tops[c]);
+      F[c] = low;
+    }
     const std::int16_t* row = a.bytype;
     std::int16_t *g = a.G, *e = a.E;
     for (int i = 0; i < n; ++i, row += W, g += W, e += W) {
-      const V left = load(g);
       const V prof = load(row);
-      const V E1 = vmax(adds(load(e), ext), left);
-      const V H1 = vmax(vmax(vmax(adds(diag1, _mm512_permutexvar_epi16(types1, prof)), zero), E1), F1);
-      const V G1 = adds(H1, oe);
-      F1 = vmax(adds(F1, ext), G1);
-      const V E2 = vmax(adds(E1, ext), G1);
-      const V H2 = vmax(vmax(vmax(adds(diag2, _mm512_permutexvar_epi16(types2, prof)), zero), E2), F2);
-      const V G2 = adds(H2, oe);
-      F2 = vmax(adds(F2, ext), G2);
-      store(e, E2);
-      store(g, G2);
-      best = vmax(best, vmax(H1, H2));
-      diag1 = left;
-      diag2 = G1;
+      // Column c's E and G at this row feed column c + 1; G of column c
+      // is the diagonal of column c + 1 one row down.
+      V Ec = load(e), Gc = load(g), m = best;
+#pragma GCC unroll 8
+      for (int c = 0; c < K; ++c) {
+        const V E = vmax(adds(Ec, ext), Gc);
+        const V H = vmax(vmax(vmax(adds(diag[c], _mm512_permutexvar_epi16(types[c], prof)), zero), E), F[c]);
+        const V G = adds(H, oe);
+        F[c] = vmax(adds(F[c], ext), G);
+        diag[c] = Gc;
+        Ec = E;
+        Gc = G;
+        m = vmax(m, H);
+      }
+      best = m;
+      store(e, Ec);
+      store(g, Gc);
     }
     // A lane that went past the limit may have saturated high.
     bool read = false;
     for (int l = 0; l < W; ++l) {
-      if (seqk[l] < 0 || (pos[l] += 2) < a.length[seqk[l]]) continue;
+      if (seqk[l] < 0 || (pos[l] += K) < a.length[seqk[l]]) continue;
       if (!read) store(lane_best, best);
       read = true;
       a.out[seqk[l]] = lane_best[l] > a.limit ? -1 : lane_best[l];
