@@ -429,19 +429,32 @@ bool DISPERSE_PROFILE(velk::FArray<int, 2>& PROFILE, int& npos, int n, std::span
     IALN2(k) = 0;
     ++K;
   };
+  // New columns are noted as they come (each after the ones before it, so
+  // its place holds) and the earlier rows are moved once at the end: the
+  // column at t is then the original column t less the new ones so far.
+  const int L0 = L;
+  std::vector<int> fresh;
   for (int k = 1; k <= K; ++k) {
     const int t = m + k - 1;
-    const bool inserted = t <= L && PROFILE(t, 1) == -1;
+    const bool inserted = t <= L && PROFILE(t - static_cast<int>(fresh.size()), 1) == -1;
     if (IALN1(k) == 0 && IALN2(k) > 0) {
       if (inserted) continue;  // an insertion of an earlier hit takes it
-      for (int s = 1; s <= n - 1; ++s) {
-        for (int q = L; q >= t; --q) PROFILE(q + 1, s) = PROFILE(q, s);
-        PROFILE(t, s) = -1;
-      }
+      fresh.push_back(t);
       ++L;
     } else if (inserted) {
       // The new row has a gap in that column; the pair moves to the next.
       insert_pair(k);
+    }
+  }
+  for (int s = 1; s <= n - 1 && !fresh.empty(); ++s) {
+    int from = L0;
+    for (int q = L, f = static_cast<int>(fresh.size()) - 1; f >= 0; --q) {
+      if (fresh[static_cast<std::size_t>(f)] == q) {
+        PROFILE(q, s) = -1;
+        --f;
+      } else {
+        PROFILE(q, s) = PROFILE(from--, s);
+      }
     }
   }
   // 4. The new row.

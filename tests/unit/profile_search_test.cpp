@@ -572,7 +572,7 @@ TEST_F(ProfileSearch, NoPositiveCell) {
 // them; the third without it gets gaps there; without growth the
 // insertion is dropped.
 TEST_F(ProfileSearch, HitsGrowTheProfile) {
-  velk::FArray<int, 2> p = cells({"ACDEF", "ACDEF"}, 10, 3);
+  velk::FArray<int, 2> p = cells({"ACDEF", "ACDEF"}, 10, 4);
   int npos = 5;
   const auto hit = seq("CDWWE");
   // Pairs: (2,1) (3,2) (0,3) (0,4) (4,5).
@@ -610,8 +610,19 @@ TEST_F(ProfileSearch, HitsGrowTheProfile) {
   ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 5, plain, 4, a1, a2, 4, k));
   EXPECT_EQ(k, 6);
   EXPECT_EQ(row(p, 5, 7), "-CD--EF");
-  BP::PROFILE_CONVERT(p, 5, 7);
-  EXPECT_EQ(row(p, 1, 7), "ACD--EF");
+  // Insertions in two places, the first longer than the columns an earlier
+  // hit opened there: those are taken, then new ones opened.
+  const auto two = seq("DWWWEYF");
+  lists({3, 0, 0, 0, 4, 0, 5}, {1, 2, 3, 4, 5, 6, 7}, a1, a2);
+  ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 6, two, 7, a1, a2, 7, k));
+  EXPECT_EQ(npos, 9);
+  EXPECT_EQ(k, 7);
+  EXPECT_EQ(row(p, 1, 9), "ACD???E?F");
+  EXPECT_EQ(row(p, 3, 9), "-CDWW?E?-");
+  EXPECT_EQ(row(p, 5, 9), "-CD--?E?F");
+  EXPECT_EQ(row(p, 6, 9), "--DWWWEYF");
+  BP::PROFILE_CONVERT(p, 6, 9);
+  EXPECT_EQ(row(p, 1, 9), "ACD---E-F");
   // Growth off: the insertion is dropped.
   velk::FArray<int, 2> q = cells({"ACDEF"}, 0, 1);
   lists({2, 3, 0, 0, 4}, {1, 2, 3, 4, 5}, a1, a2);
