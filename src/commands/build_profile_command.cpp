@@ -180,33 +180,40 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   // 3. Score every chain; the progress step is at least 1.
   std::vector<float> scores(static_cast<std::size_t>(ndb));
   std::vector<int> lengths(static_cast<std::size_t>(ndb));
-  std::vector<int> seq(static_cast<std::size_t>(std::max(maxlen, 1)));
-  auto load = [&](int i) {
-    const int l = db.NSEQDB(i);
-    for (int r = 0; r < l; ++r) seq[static_cast<std::size_t>(r)] = db.SEQDB(db.ISEQDB(i) + r);
-    return l;
-  };
   const int step = std::max(1, round_half_away(0.1 * ndb));
   // The scoring matrix is striped for the lane scan once per iteration.
   const FastldpProfile lanes(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
+  // The chains as spans of the residue array, scanned between progress
+  // lines several at a time.
+  std::vector<std::size_t> starts(static_cast<std::size_t>(ndb));
+  std::vector<int> got(static_cast<std::size_t>(ndb));
+  const std::span<const std::int8_t> residues(db.SEQDB.data(), db.SEQDB.size());
+  for (int i = 1; i <= ndb; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    lengths[k] = db.NSEQDB(i);
+    starts[k] = lengths[k] > 0 ? static_cast<std::size_t>(db.ISEQDB(i) - db.SEQDB.lbound()) : 0;
+  }
   // The alignment time of the scan is taken once around it: a processor
   // clock reading per sequence costs a system call each.
   T::TIME_START(3);
-  for (int i = 1; i <= ndb; ++i) {
+  for (int i = 1; i <= ndb;) {
     if (i % step == 1) {
       const double t8 = T::TIME_COUNTER(8);
       log("profile_iteration_> processing sequence: " + velk::fmt_I(i, 7) + velk::fmt_I(ndb, 7) +
           velk::fmt_I(p.NSEQ, 7) + velk::fmt_F(t8, 14, 7) + velk::fmt_F(t8 / i, 14, 7) +
           velk::fmt_F(per(t8, db.ISEQDB(i)), 14, 7) + velk::fmt_I(round_half_away(i / std::max(t8, 1.0)), 6));
     }
-    const int l = load(i);
-    const int score = lanes.score(std::span<const int>(seq.data(), static_cast<std::size_t>(l)));
+    int last = i;
+    while (last < ndb && (last + 1) % step != 1) ++last;
+    const auto k = static_cast<std::size_t>(i - 1), nk = static_cast<std::size_t>(last - i + 1);
+    lanes.score_many(residues, std::span<const std::size_t>(starts).subspan(k, nk),
+                     std::span<const int>(lengths).subspan(k, nk), std::span<int>(got).subspan(k, nk));
     if (IO_ROUTINES::RECOVER(0)) {
       T::TIME_STOP(3);
       return;
     }
-    scores[static_cast<std::size_t>(i - 1)] = static_cast<float>(score);
-    lengths[static_cast<std::size_t>(i - 1)] = l;
+    for (std::size_t q = k; q < k + nk; ++q) scores[q] = static_cast<float>(got[q]);
+    i = last + 1;
   }
   T::TIME_STOP(3);
   T::TIME_STOP(2);
@@ -261,11 +268,31 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
   T::TIME_START(5);
   int nposl = p.NPOS;
   velk::FArray<int, 1> a1, a2;
-  for (int i = 1; i <= ndb; ++i) {
-    if (!(eval[static_cast<std::size_t>(i - 1)] <= evcut) || IS_SEQ_IN_PROFILE(p.IPROFILE, p.NSEQ, i)) continue;
+  // The hits are aligned several at a time, in their order; rows added
+  // here belong to earlier chains, so the list is known beforehand.
+  std::vector<int> hits;
+  for (int i = 1; i <= ndb; ++i)
+    if (eval[static_cast<std::size_t>(i - 1)] <= evcut && !IS_SEQ_IN_PROFILE(p.IPROFILE, p.NSEQ, i)) hits.push_back(i);
+  HitLanes aligner(pssm, p.NPOS, nrr, w.ioffset, w.igap1, w.igap2);
+  std::vector<std::vector<int>> held(HitLanes::WIDTH);
+  for (std::size_t h = 0; h < hits.size(); ++h) {
+    const int i = hits[h];
+    const auto lane = h % HitLanes::WIDTH;
+    if (lane == 0) {
+      std::vector<std::span<const int>> next;
+      for (std::size_t q = h; q < std::min(hits.size(), h + HitLanes::WIDTH); ++q) {
+        auto& r = held[q - h];
+        r.resize(static_cast<std::size_t>(db.NSEQDB(hits[q])));
+        for (std::size_t k = 0; k < r.size(); ++k) r[k] = db.SEQDB(db.ISEQDB(hits[q]) + static_cast<int>(k));
+        next.emplace_back(r);
+      }
+      T::TIME_START(3);
+      aligner.fill(next);
+      T::TIME_STOP(3);
+    }
     // a. The chain and its pair lists.
-    const int l = load(i);
-    const std::span<const int> s(seq.data(), static_cast<std::size_t>(l));
+    const std::span<const int> s(held[lane]);
+    const int l = static_cast<int>(s.size());
     a1.resize1(1, p.NPOS + l, false);
     a2.resize1(1, p.NPOS + l, false);
     a1.fill(0);
@@ -273,7 +300,7 @@ void PROFILE_ITERATION(std::span<const int> switches, bool write_scores, int nse
     // b. Alignment against this iteration's matrix.
     int score = 0, naln = 0, ng = 0;
     T::TIME_START(3);
-    ALIGN_LINGP_PROF5(pssm, s, p.NPOS, l, w.igap1, w.igap2, score, a1, a2, naln, p.NPOS + l, w.ioffset, nrr, true);
+    aligner.result(static_cast<int>(lane), score, a1, a2, naln, p.NPOS + l);
     T::TIME_STOP(3);
     if (naln < 1) continue;  // nothing to add
     COUNT_GAPS(a1, naln, ng);

@@ -249,10 +249,102 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
   if (trace) PNTDP_I_EN(npos, len, IALN1, IALN2, naln, T, ibest, jbest, maxaln);
 }
 
+namespace {
+// a when c holds, else b, chosen by masks rather than by a branch: the
+// choices of an alignment cell are not predictable.
+inline int pick(bool c, int a, int b) {
+  const int m = -static_cast<int>(c);
+  return (a & m) | (b & ~m);
+}
+}  // namespace
+
+void align_hit(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> seq, int npos, int len, int igap1,
+               int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
+               int maxaln, int ioffset, int nrr) {
+  const int e = igap2, ge = igap1 + igap2;
+  constexpr int NONE = std::numeric_limits<int>::min() / 4;
+  // The trace codes of every cell, kept between calls of one thread like
+  // ALIGN_LINGP_PROF5's; scores only for columns j - 1 and j.
+  thread_local velk::FArray<int, 2> T;
+  thread_local std::vector<int> Mprev, Mcur, ins, ins_start;
+  if (T.ubound(1) != npos || T.ubound(2) < len || !T.allocated()) T.resize2(0, npos, 0, len, false);
+  const auto n1 = static_cast<std::size_t>(npos) + 1;
+  Mprev.assign(n1, 0);
+  Mcur.assign(n1, 0);
+  ins.assign(n1, NONE);
+  ins_start.assign(n1, 0);
+  for (int i = 0; i <= npos; ++i) T(i, 0) = TRACE_START;
+  for (int j = 0; j <= len; ++j) T(0, j) = TRACE_START;
+  score = 0;
+  int ibest = 0, jbest = 0;
+  naln = 0;
+  const std::size_t ld = n1;
+  int* const Tt = T.data();
+  int* const is_v = ins.data();
+  int* const is_s = ins_start.data();
+  for (int j = 1; j <= len; ++j) {
+    const int r = seq[static_cast<std::size_t>(j - 1)];
+    const int* const Tp = Tt + (static_cast<std::size_t>(j) - 1) * ld;
+    int* const Tc = Tt + static_cast<std::size_t>(j) * ld;
+    const int* const Mp = Mprev.data();
+    int* const Mc = Mcur.data();
+    const std::int16_t* const col = r >= 1 && r <= nrr ? &PSSM(1, r) : nullptr;
+    // The cell above (i - 1) and the deletion state running down the column.
+    int up = 0, tup = TRACE_START, del = NONE, del_start = 0;
+    int col_best = 0, col_ibest = 0;
+    for (int i = 1; i <= npos; ++i) {
+      // Without a state, "extending" lies below every opening, so the
+      // comparisons choose as ALIGN_LINGP_PROF5's do.
+      const int dopen = pick(tup <= 0, up + ge, NONE);
+      const int dext = del + e;
+      const bool dnew = dopen >= dext;
+      del = pick(dnew, dopen, dext);
+      del_start = pick(dnew, i - 1, del_start);
+      const int tl = Tp[i];
+      const int iopen = pick((tl >= 0) | (tl == TRACE_START), Mp[i] + ge, NONE);
+      const int iext = is_v[i] + e;
+      const bool inew = iopen >= iext;
+      const int is = pick(inew, iopen, iext);
+      const int istart = pick(inew, j - 1, is_s[i]);
+      is_v[i] = is;
+      is_s[i] = istart;
+      const int diag = Mp[i - 1] + (col ? col[i - 1] : 0) + ioffset;
+      const int gap = std::max(del, is);
+      const bool d = diag >= gap;
+      const bool positive = std::max(diag, gap) > 0;
+      const int v = pick(positive, std::max(diag, gap), 0);
+      const int t = pick(positive, pick(d, 0, pick(del > is, i - del_start, istart - j)), TRACE_START);
+      // The first cell of the column above the best so far.
+      col_ibest = pick(v > col_best, i, col_ibest);
+      col_best = std::max(v, col_best);
+      Mc[i] = v;
+      Tc[i] = t;
+      up = v;
+      tup = t;
+    }
+    if (col_best > score) {
+      score = col_best;
+      ibest = col_ibest;
+      jbest = j;
+    }
+    std::swap(Mprev, Mcur);
+  }
+  if (ibest == 0 || score <= 0) {
+    IO_ROUTINES::WRTMSG(251, "align_lingp_prof4", {.I1 = ioffset});
+    return;
+  }
+  PNTDP_I_EN(npos, len, IALN1, IALN2, naln, T, ibest, jbest, maxaln);
+}
+
 void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln) {
   (void)npos;
   (void)len;
+  trace_codes(&T(0, 0), 1, T.extent(1), IALN1, IALN2, naln, ibest, jbest, maxaln);
+}
+
+void trace_codes(const int* T00, std::ptrdiff_t si, std::ptrdiff_t sj, velk::FArray<int, 1>& IALN1,
+                 velk::FArray<int, 1>& IALN2, int& naln, int ibest, int jbest, int maxaln) {
   naln = 0;
   int i = ibest, j = jbest;
   // Appends one pair; false when the lists are full (message 252).
@@ -267,7 +359,7 @@ void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int
     return true;
   };
   while (i > 0 && j > 0) {
-    const int c = T(i, j);
+    const int c = T00[i * si + j * sj];
     if (c == TRACE_START) break;
     if (c == 0) {
       if (!add(i, j)) return;
@@ -337,19 +429,32 @@ bool DISPERSE_PROFILE(velk::FArray<int, 2>& PROFILE, int& npos, int n, std::span
     IALN2(k) = 0;
     ++K;
   };
+  // New columns are noted as they come (each after the ones before it, so
+  // its place holds) and the earlier rows are moved once at the end: the
+  // column at t is then the original column t less the new ones so far.
+  const int L0 = L;
+  std::vector<int> fresh;
   for (int k = 1; k <= K; ++k) {
     const int t = m + k - 1;
-    const bool inserted = t <= L && PROFILE(t, 1) == -1;
+    const bool inserted = t <= L && PROFILE(t - static_cast<int>(fresh.size()), 1) == -1;
     if (IALN1(k) == 0 && IALN2(k) > 0) {
       if (inserted) continue;  // an insertion of an earlier hit takes it
-      for (int s = 1; s <= n - 1; ++s) {
-        for (int q = L; q >= t; --q) PROFILE(q + 1, s) = PROFILE(q, s);
-        PROFILE(t, s) = -1;
-      }
+      fresh.push_back(t);
       ++L;
     } else if (inserted) {
       // The new row has a gap in that column; the pair moves to the next.
       insert_pair(k);
+    }
+  }
+  for (int s = 1; s <= n - 1 && !fresh.empty(); ++s) {
+    int from = L0;
+    for (int q = L, f = static_cast<int>(fresh.size()) - 1; f >= 0; --q) {
+      if (fresh[static_cast<std::size_t>(f)] == q) {
+        PROFILE(q, s) = -1;
+        --f;
+      } else {
+        PROFILE(q, s) = PROFILE(from--, s);
+      }
     }
   }
   // 4. The new row.

@@ -5,7 +5,9 @@
 // z-score histogram, chi-square and Kolmogorov-Smirnov checks).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +63,12 @@ class FastldpProfile {
   // FASTLDP_SCOREONLY's score of seq (residue types); allow_narrow false
   // keeps to 32-bit lanes.
   int score(std::span<const int> seq, bool allow_narrow = true) const;
+  // score() of many sequences held in one array of residue types: sequence
+  // k is res[start[k]] .. res[start[k] + length[k] - 1], its score goes to
+  // out[k].  In 16-bit lanes, several sequences at a time when the lanes
+  // allow it.
+  void score_many(std::span<const std::int8_t> res, std::span<const std::size_t> start, std::span<const int> length,
+                  std::span<int> out) const;
 
  private:
   template <typename E>
@@ -80,11 +88,53 @@ void ALIGN_LINGP_PROF5(const velk::FArray<std::int16_t, 2>& PSSM, std::span<cons
                        int igap1, int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2,
                        int& naln, int maxaln, int ioffset, int nrr, bool trace);
 
+// ALIGN_LINGP_PROF5 with the alignment, the same score, pairs and messages,
+// for the hits of the database scan: the cells are chosen without branches
+// and only two columns of scores are kept (the trace codes are kept whole).
+void align_hit(const velk::FArray<std::int16_t, 2>& PSSM, std::span<const int> seq, int npos, int len, int igap1,
+               int igap2, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
+               int maxaln, int ioffset, int nrr);
+
 // Traceback through T(0..npos, 0..len) from the best cell.
 void PNTDP_I_EN(int npos, int len, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln,
                 const velk::FArray<int, 2>& T, int ibest, int jbest, int maxaln);
 
-// Writes the aligned sequence into row n without new columns.
+// PNTDP_I_EN over trace codes laid out in any order: the code of cell
+// (i, j) is T00[i si + j sj].
+void trace_codes(const int* T00, std::ptrdiff_t si, std::ptrdiff_t sj, velk::FArray<int, 1>& IALN1,
+                 velk::FArray<int, 1>& IALN2, int& naln, int ibest, int jbest, int maxaln);
+
+// The alignments of the hits of one scan against one scoring matrix, as
+// align_hit gives them, filled several hits at a time: each vector lane
+// fills a hit of its own, column by column, with the same choices in the
+// same order (the trace codes of every lane kept whole).  Hits whose trace
+// codes would take too much room are aligned alone by align_hit.  The
+// matrix must outlive the object.
+class HitLanes {
+ public:
+  HitLanes(const velk::FArray<std::int16_t, 2>& PSSM, int npos, int nrr, int ioffset, int igap1, int igap2);
+  // Hits filled together.
+  static constexpr int WIDTH = 16;
+  // Fills up to WIDTH sequences (they must stay in place until the last
+  // result() of them).
+  void fill(std::span<const std::span<const int>> seqs);
+  // align_hit's results for sequence k of the last fill, messages included.
+  void result(int k, int& score, velk::FArray<int, 1>& IALN1, velk::FArray<int, 1>& IALN2, int& naln, int maxaln);
+
+ private:
+  const velk::FArray<std::int16_t, 2>* pssm_;
+  int npos_, nrr_, ioffset_, g_, e_;
+  std::vector<std::span<const int>> seqs_;
+  // (len + 1) x (npos + 1) x WIDTH trace codes; every code read is written
+  // first, so the room is taken without clearing and kept between fills.
+  std::unique_ptr<int[]> codes_;
+  std::size_t room_ = 0;
+  std::vector<int> bytype_;  // position i's pair scores by type from element 32 i
+  int score_[WIDTH] = {}, ibest_[WIDTH] = {}, jbest_[WIDTH] = {};
+  bool filled_[WIDTH] = {};
+};
+
+// Writes the aligned sequence into row n without new columns.// Writes the aligned sequence into row n without new columns.
 void DISPERSE6_EN(velk::FArray<int, 2>& PROFILE, int n, int npos, std::span<const int> seq, int len,
                   const velk::FArray<int, 1>& IALN1, const velk::FArray<int, 1>& IALN2, int naln, int& npos_out,
                   int& k_out);
@@ -146,7 +196,7 @@ void GET_STDDEV(std::span<const float> v, int n, float mean, float& sdev);
 // The usable bins of a binning of the scores along the log lengths.
 struct BinTable {
   int n = 0;                        // usable bins
-  velk::FArray<float, 2> sc, xl;    // (n, kmax) member scores and log lengths
+  velk::FArray<float, 2> sc, xl;    // (kmax, n) member scores and log lengths, a bin's members together
   velk::FArray<int, 1> count;       // (n)
   velk::FArray<float, 1> mean, sdev, serr, centre;
 };

@@ -138,6 +138,125 @@ __attribute__((target_clones("avx2", "default"))) void scan_short(ScanFill<std::
 }
 __attribute__((target_clones("avx2", "default"))) void scan_int(ScanFill<int>& f) { scan_body<int>(f); }
 
+// Sequences the 16-bit lanes could not hold, several at a time in 32-bit
+// lanes: each lane fills a sequence of its own, one residue (column) per
+// step down the profile positions, with H and E of the column before by
+// position in Hs and Es and F carried down; the pair scores of a step are
+// gathered lane by lane.  The same floor argument as above: gap states are
+// held at FLOOR.  A lane whose best passes the limit gets -1.
+struct WideMany {
+  const std::int16_t* pssm = nullptr;  // PSSM(1, 1); type r's scores from (r - 1) ld
+  std::ptrdiff_t ld = 0;
+  int npos = 0, nrr = 0, ioffset = 0, g = 0, e = 0, limit = 0;
+  const std::int8_t* res = nullptr;
+  const std::size_t* start = nullptr;
+  const int* length = nullptr;
+  const std::size_t* which = nullptr;  // the sequences to fill
+  std::size_t count = 0;
+  int* out = nullptr;
+};
+
+[[gnu::always_inline]] inline void scan_many_body(const WideMany& a) {
+  constexpr int W = 8;
+  using V = v8i;
+  constexpr int FLOOR = Lanes<int>::FLOOR;
+  const int n = a.npos;
+  const auto n1 = static_cast<std::size_t>(n) + 1;
+  auto held = [](long long v) { return static_cast<int>(std::max(v, static_cast<long long>(FLOOR))); };
+  std::vector<int> Hs(n1 * W, 0), Es(n1 * W, 0), sc(n1 * W, 0), hb(n1), eb(n1);
+  for (int i = 1; i <= n; ++i) {
+    hb[static_cast<std::size_t>(i)] = held(a.g + static_cast<long long>(i) * a.e);
+    eb[static_cast<std::size_t>(i)] = held(2LL * a.g + static_cast<long long>(i) * a.e);
+  }
+  const V g = V{} + a.g, e = V{} + a.e, floor = V{} + FLOOR, zero = V{};
+  std::size_t next = 0;
+  int seqk[W], pos[W], lane_best[W];
+  int active = 0;
+  auto take = [&](int l) {
+    seqk[l] = -1;
+    while (next < a.count && a.length[a.which[next]] <= 0) a.out[a.which[next++]] = 0;
+    if (next >= a.count) return;
+    seqk[l] = static_cast<int>(next++);
+    pos[l] = 0;
+    lane_best[l] = 0;
+    ++active;
+    for (std::size_t i = 1; i < n1; ++i) {
+      Hs[i * W + static_cast<std::size_t>(l)] = hb[i];
+      Es[i * W + static_cast<std::size_t>(l)] = eb[i];
+    }
+  };
+  for (int l = 0; l < W; ++l) take(l);
+  V best = zero;
+  alignas(32) int diag0[W], fin[W];
+  while (active > 0) {
+    for (int l = 0; l < W; ++l) {
+      diag0[l] = 0;
+      fin[l] = FLOOR;
+      int* const s = sc.data() + l;
+      if (seqk[l] < 0) {
+        for (int i = 1; i <= n; ++i) s[static_cast<std::size_t>(i) * W] = 0;
+        continue;
+      }
+      const std::size_t k = a.which[seqk[l]];
+      const int j = pos[l] + 1;
+      const int r = a.res[a.start[k] + static_cast<std::size_t>(pos[l])];
+      const std::int16_t* const col = r >= 1 && r <= a.nrr ? a.pssm + (r - 1) * a.ld : nullptr;
+      for (int i = 1; i <= n; ++i)
+        s[static_cast<std::size_t>(i) * W] = col ? a.ioffset + col[i - 1] : 0;
+      // H(0, j - 1) on the diagonal of position 1; F entering it.
+      diag0[l] = j > 1 ? held(a.g + static_cast<long long>(j - 1) * a.e) : 0;
+      fin[l] = std::max(held(a.g + static_cast<long long>(j) * a.e) + a.g, held(2LL * a.g + static_cast<long long>(j) * a.e)) +
+               a.e;
+    }
+    V diag = LANES_LOAD(V, diag0), F = LANES_LOAD(V, fin);
+    for (std::size_t i = 1; i < n1; ++i) {
+      const V left = LANES_LOAD(V, &Hs[i * W]);
+      const V Ev = PSCAN_MAX(PSCAN_MAX(LANES_LOAD(V, &Es[i * W]), left + g), floor) + e;
+      LANES_STORE(&Es[i * W], Ev);
+      const V D = PSCAN_MAX(diag + LANES_LOAD(V, &sc[i * W]), zero);
+      const V H = PSCAN_MAX(PSCAN_MAX(Ev, D), F);
+      LANES_STORE(&Hs[i * W], H);
+      best = PSCAN_MAX(best, H);
+      F = PSCAN_MAX(PSCAN_MAX(H + g, F), floor) + e;
+      diag = left;
+    }
+    for (int l = 0; l < W; ++l) {
+      if (seqk[l] < 0) continue;
+      lane_best[l] = std::max(lane_best[l], static_cast<int>(best[l]));
+      best[l] = 0;
+      const std::size_t k = a.which[seqk[l]];
+      // A cell rises by at most the largest pair score per column: stop
+      // while the next column cannot yet leave the range.
+      if (lane_best[l] > a.limit) {
+        a.out[k] = -1;
+      } else if (++pos[l] < a.length[k]) {
+        continue;
+      } else {
+        a.out[k] = lane_best[l];
+      }
+      --active;
+      take(l);
+    }
+  }
+}
+
+// Compiled for each instruction set; the widest the lanes in use allow is
+// taken (velk::striped::lanes(), which tests narrow to reach the others).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx512f"))) void scan_many_avx512(const WideMany& a) { scan_many_body(a); }
+__attribute__((target("avx2"))) void scan_many_avx2(const WideMany& a) { scan_many_body(a); }
+#endif
+void scan_many_plain(const WideMany& a) { scan_many_body(a); }
+
+void scan_many_int(const WideMany& a) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  const int w = velk::striped::lanes();
+  if (w >= 32) return scan_many_avx512(a);
+  if (w >= 16) return scan_many_avx2(a);
+#endif
+  scan_many_plain(a);
+}
+
 template <typename V>
 void at_least(V& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
@@ -249,6 +368,45 @@ int FastldpProfile::score(std::span<const int> seq, bool allow_narrow) const {
   int plain = 0;
   FASTLDP_SCOREONLY(*pssm_, seq, npos_, static_cast<int>(seq.size()), g_, e_, nrr_, ioffset_, plain);
   return plain;
+}
+
+void FastldpProfile::score_many(std::span<const std::int8_t> res, std::span<const std::size_t> start,
+                                std::span<const int> length, std::span<int> out) const {
+  const std::size_t count = std::min({start.size(), length.size(), out.size()});
+  const bool many = lanes_ && narrow_ && striped16_.usable();
+  if (many) {
+    striped16_.best_many(res, start.first(count), length.first(count), out.first(count));
+    // What the 16-bit lanes could not hold, in 32-bit lanes.
+    std::vector<std::size_t> wide;
+    for (std::size_t k = 0; k < count; ++k)
+      if (out[k] < 0) wide.push_back(k);
+    if (!wide.empty()) {
+      WideMany a;
+      a.pssm = &(*pssm_)(1, 1);
+      a.ld = pssm_->extent(1);
+      a.npos = npos_;
+      a.nrr = nrr_;
+      a.ioffset = ioffset_;
+      a.g = g_;
+      a.e = e_;
+      a.limit = static_cast<int>(std::numeric_limits<int>::max() / 2 - 2 * smax_ - 1);
+      a.res = res.data();
+      a.start = start.data();
+      a.length = length.data();
+      a.which = wide.data();
+      a.count = wide.size();
+      a.out = out.data();
+      scan_many_int(a);
+    }
+  }
+  std::vector<int> seq;
+  for (std::size_t k = 0; k < count; ++k) {
+    // What the 16-bit lanes could not hold, or everything without them.
+    if (many && out[k] >= 0) continue;
+    seq.resize(static_cast<std::size_t>(std::max(length[k], 0)));
+    for (std::size_t r = 0; r < seq.size(); ++r) seq[r] = res[start[k] + r];
+    out[k] = score(seq, !many);
+  }
 }
 
 }  // namespace BUILD_PROFILE_MODULE

@@ -125,8 +125,8 @@ void BIN_SCORES(std::span<const float> scores, std::span<const float> xl, int n,
   t.n = static_cast<int>(usable.size());
   if (t.n == 0) return;
   // Second pass: members in input order, centre and statistics.
-  t.sc.resize2(1, t.n, 1, kmax, false);
-  t.xl.resize2(1, t.n, 1, kmax, false);
+  t.sc.resize2(1, kmax, 1, t.n, false);
+  t.xl.resize2(1, kmax, 1, t.n, false);
   for (auto* a : {&t.mean, &t.sdev, &t.serr, &t.centre}) a->resize1(1, t.n, false);
   t.count.resize1(1, t.n, false);
   std::vector<int> row(cnt.size(), 0);
@@ -135,14 +135,14 @@ void BIN_SCORES(std::span<const float> scores, std::span<const float> xl, int n,
     const int j = row[static_cast<std::size_t>(bin[static_cast<std::size_t>(i)])];
     if (j == 0) continue;
     const int m = ++t.count(j);
-    t.sc(j, m) = scores[static_cast<std::size_t>(i)];
-    t.xl(j, m) = xl[static_cast<std::size_t>(i)];
+    t.sc(m, j) = scores[static_cast<std::size_t>(i)];
+    t.xl(m, j) = xl[static_cast<std::size_t>(i)];
   }
   std::vector<float> v(static_cast<std::size_t>(kmax));
   for (int j = 1; j <= t.n; ++j) {
     const int k = usable[static_cast<std::size_t>(j - 1)];
     t.centre(j) = xmin + (static_cast<float>(k) - 0.5f) * width;
-    for (int m = 1; m <= t.count(j); ++m) v[static_cast<std::size_t>(m - 1)] = t.sc(j, m);
+    for (int m = 1; m <= t.count(j); ++m) v[static_cast<std::size_t>(m - 1)] = t.sc(m, j);
     GET_STAT(v, t.count(j), t.mean(j), t.sdev(j), t.serr(j));
   }
 }
@@ -152,14 +152,14 @@ void PRUNE_BY_ZSC(int& k, const BinTable& t, float a, float b, std::span<float> 
   for (int j = 1; j <= t.n; ++j) {
     const float e = a + b * t.centre(j);
     double q = 0.0;
-    for (int m = 1; m <= t.count(j); ++m) q += (t.sc(j, m) - e) * (t.sc(j, m) - e);
+    for (int m = 1; m <= t.count(j); ++m) q += (t.sc(m, j) - e) * (t.sc(m, j) - e);
     const float d = static_cast<float>(std::sqrt(q / (t.count(j) - 1)));
     for (int m = 1; m <= t.count(j); ++m) {
       // All members on the line (d = 0) are all kept.
-      const float z = d > 0.0f ? (t.sc(j, m) - e) / d : 0.0f;
+      const float z = d > 0.0f ? (t.sc(m, j) - e) / d : 0.0f;
       if (z >= -3.0f && z <= 5.0f) {
-        kept_sc[static_cast<std::size_t>(k)] = t.sc(j, m);
-        kept_xl[static_cast<std::size_t>(k)] = t.xl(j, m);
+        kept_sc[static_cast<std::size_t>(k)] = t.sc(m, j);
+        kept_xl[static_cast<std::size_t>(k)] = t.xl(m, j);
         ++k;
       }
     }
@@ -239,8 +239,8 @@ bool REGRESS_PARAM(std::span<const int> switches, std::span<const float> scores,
   for (int j = 1; j <= t.n; ++j) {
     if (std::fabs(t.mean(j) - (a + b * t.centre(j))) > 3.0f * avrse) continue;
     for (int m = 1; m <= t.count(j); ++m) {
-      ksc[static_cast<std::size_t>(k)] = t.sc(j, m);
-      kxl[static_cast<std::size_t>(k)] = t.xl(j, m);
+      ksc[static_cast<std::size_t>(k)] = t.sc(m, j);
+      kxl[static_cast<std::size_t>(k)] = t.xl(m, j);
       ++k;
     }
   }
@@ -252,7 +252,7 @@ bool REGRESS_PARAM(std::span<const int> switches, std::span<const float> scores,
   int total = 0;
   for (int j = 1; j <= t.n; ++j) {
     const float e = a + b * t.centre(j);
-    for (int m = 1; m <= t.count(j); ++m) q += (t.sc(j, m) - e) * (t.sc(j, m) - e);
+    for (int m = 1; m <= t.count(j); ++m) q += (t.sc(m, j) - e) * (t.sc(m, j) - e);
     total += t.count(j);
   }
   sigma = total > 0 ? static_cast<float>(std::sqrt(q / total)) : 0.0f;

@@ -25,6 +25,22 @@ struct Args {
   std::int16_t *H0 = nullptr, *H1 = nullptr, *E0 = nullptr, *E1 = nullptr;
 };
 
+// What a fill of many sequences, one per lane, reads and writes.  Arrays
+// of n x 32 elements hold row i's 32 lanes at elements (i - 1) 32 .. ;
+// border(i - 1) is G of the left border at row i.
+struct ManyArgs {
+  const std::int16_t* bytype = nullptr;
+  int n = 0, ntypes = 0, open = 0, ext = 0, limit = 0;
+  bool charged = false;
+  const std::int8_t* res = nullptr;
+  const std::size_t* start = nullptr;
+  const int* length = nullptr;
+  int count = 0;
+  int* out = nullptr;
+  std::int16_t *G = nullptr, *E = nullptr;
+  const std::int16_t* border = nullptr;
+};
+
 #ifdef VELK_STRIPED_X86
 
 // SSE2 is part of every x86-64 processor: no region needed.
@@ -88,6 +104,111 @@ inline V shift_in(V a, V b) {
   return _mm512_permutex2var_epi16(a, up, b);
 }
 #include "support/striped_fill_kernel.inc"
+
+// Each lane fills a sequence of its own: one step takes residues j ..
+// j + COLUMNS - 1 of every lane's sequence and runs down the query rows
+// once for all of them, with G = H + open + ext and E of column j - 1 by
+// row in G and E (all lanes at once) and F carried down.  Keeping
+// H + open + ext spares the opening sum of both gap states; the diagonal
+// step adds the score less open + ext back (bytype holds it so), exact
+// while H + score stays in range, which the limit sees to (a border value
+// that saturated low gives a sum below 0 either way).  The scores of a row
+// for the 32 lanes are picked from the row's scores by type by each lane's
+// residue type; type 31, the least score, stands for the columns after a
+// sequence's last, and raises no cell.  A lane whose sequence ends hands
+// its best value out and starts the next sequence from the left border.
+// (Four columns per step measure the same as two: the sums, not the loads,
+// set the pace.)
+constexpr int COLUMNS = 2;
+
+void fill_many(const ManyArgs& a) {
+  constexpr int PAST = 31, K = COLUMNS;
+  const int n = a.n;
+  const V oe = set1(a.open + a.ext), ext = set1(a.ext), zero = set1(0), low = set1(-32768);
+  alignas(64) std::int16_t idx[K][W], tops[K][W], lane_best[W];
+  int seqk[W], pos[W];
+  int next = 0, active = 0;
+  __mmask32 fresh = 0;
+  auto take = [&](int l) {
+    while (next < a.count && a.length[next] <= 0) a.out[next++] = 0;
+    seqk[l] = -1;
+    if (next >= a.count) return;
+    seqk[l] = next++;
+    pos[l] = 0;
+    fresh |= __mmask32{1} << l;
+    ++active;
+  };
+  // G(0, p) of the top border.
+  auto top = [&](int p) {
+    const long long h = a.charged && p > 0 ? a.open + static_cast<long long>(p) * a.ext : 0;
+    return static_cast<std::int16_t>(std::max(h + a.open + a.ext, -32768LL));
+  };
+  for (int l = 0; l < W; ++l) take(l);
+  V best = zero;
+  while (active > 0) {
+    if (fresh != 0) {
+      for (int i = 0; i < n; ++i) {
+        std::int16_t* const g = a.G + static_cast<std::size_t>(i) * W;
+        std::int16_t* const e = a.E + static_cast<std::size_t>(i) * W;
+        store(g, _mm512_mask_mov_epi16(load(g), fresh, set1(a.border[i])));
+        store(e, _mm512_mask_mov_epi16(load(e), fresh, low));
+      }
+      best = _mm512_mask_mov_epi16(best, fresh, zero);
+      fresh = 0;
+    }
+    for (int l = 0; l < W; ++l) {
+      for (int c = 0; c < K; ++c) {
+        idx[c][l] = PAST;
+        tops[c][l] = 0;
+      }
+      if (seqk[l] < 0) continue;
+      const int p = pos[l], len = a.length[seqk[l]];
+      const std::int8_t* const r = a.res + a.start[seqk[l]];
+      for (int c = 0; c < K; ++c) {
+        if (p + c < len) idx[c][l] = static_cast<std::int16_t>(r[p + c] >= 1 && r[p + c] <= a.ntypes ? r[p + c] : 0);
+        tops[c][l] = top(p + c);
+      }
+    }
+    V types[K], diag[K], F[K];
+    for (int c = 0; c < K; ++c) {
+      types[c] = load(idx[c]);
+      diag[c] = load(tops[c]);
+      F[c] = low;
+    }
+    const std::int16_t* row = a.bytype;
+    std::int16_t *g = a.G, *e = a.E;
+    for (int i = 0; i < n; ++i, row += W, g += W, e += W) {
+      const V prof = load(row);
+      // Column c's E and G at this row feed column c + 1; G of column c
+      // is the diagonal of column c + 1 one row down.
+      V Ec = load(e), Gc = load(g), m = best;
+#pragma GCC unroll 8
+      for (int c = 0; c < K; ++c) {
+        const V E = vmax(adds(Ec, ext), Gc);
+        const V H = vmax(vmax(vmax(adds(diag[c], _mm512_permutexvar_epi16(types[c], prof)), zero), E), F[c]);
+        const V G = adds(H, oe);
+        F[c] = vmax(adds(F[c], ext), G);
+        diag[c] = Gc;
+        Ec = E;
+        Gc = G;
+        m = vmax(m, H);
+      }
+      best = m;
+      store(e, Ec);
+      store(g, Gc);
+    }
+    // A lane that went past the limit may have saturated high.
+    bool read = false;
+    for (int l = 0; l < W; ++l) {
+      if (seqk[l] < 0 || (pos[l] += K) < a.length[seqk[l]]) continue;
+      if (!read) store(lane_best, best);
+      read = true;
+      a.out[seqk[l]] = lane_best[l] > a.limit ? -1 : lane_best[l];
+      --active;
+      take(l);
+    }
+  }
+}
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -153,6 +274,16 @@ Profile16::Profile16(int n, int ntypes, std::span<const std::int16_t> rows, int 
       store_[at_ + static_cast<std::size_t>(t) * sw + s] =
           rows[static_cast<std::size_t>(t) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)];
     }
+  // Type 31 is kept for the column after a sequence's end.
+  if (W_ != 32 || ntypes + 1 > 31) return;
+  const std::size_t nw = static_cast<std::size_t>(n) * 32;
+  const std::int16_t* by = aligned(bytype_, nw);
+  bytype_at_ = static_cast<std::size_t>(by - bytype_.data());
+  std::fill(bytype_.begin(), bytype_.end(), std::int16_t{-32768});
+  for (int t = 0; t <= ntypes; ++t)
+    for (int i = 1; i <= n; ++i)
+      bytype_[bytype_at_ + static_cast<std::size_t>(i - 1) * 32 + static_cast<std::size_t>(t)] = static_cast<std::int16_t>(
+          rows[static_cast<std::size_t>(t) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] - open - ext);
 }
 
 int Profile16::best(std::span<const int> seq) const {
@@ -190,6 +321,45 @@ int Profile16::best(std::span<const int> seq) const {
   }
 #else
   return -1;
+#endif
+}
+
+void Profile16::best_many(std::span<const std::int8_t> res, std::span<const std::size_t> start,
+                          std::span<const int> length, std::span<int> out) const {
+  const std::size_t count = std::min({start.size(), length.size(), out.size()});
+  if (bytype_.empty()) {
+    std::vector<int> seq;
+    for (std::size_t k = 0; k < count; ++k) {
+      seq.resize(static_cast<std::size_t>(std::max(length[k], 0)));
+      for (std::size_t r = 0; r < seq.size(); ++r) seq[r] = res[start[k] + r];
+      out[k] = best(seq);
+    }
+    return;
+  }
+#ifdef VELK_STRIPED_X86
+  thread_local std::vector<std::int16_t> h, e, border;
+  const std::size_t nw = static_cast<std::size_t>(n_) * 32;
+  ManyArgs a;
+  a.bytype = bytype_.data() + bytype_at_;
+  a.n = n_;
+  a.ntypes = ntypes_;
+  a.open = open_;
+  a.ext = ext_;
+  a.limit = limit_;
+  a.charged = charged_;
+  a.res = res.data();
+  a.start = start.data();
+  a.length = length.data();
+  a.count = static_cast<int>(count);
+  a.out = out.data();
+  a.G = aligned(h, nw);
+  a.E = aligned(e, nw);
+  border.resize(static_cast<std::size_t>(n_));
+  for (int i = 1; i <= n_; ++i)
+    border[static_cast<std::size_t>(i - 1)] = static_cast<std::int16_t>(
+        std::max((charged_ ? open_ + static_cast<long long>(i) * ext_ : 0LL) + open_ + ext_, -32768LL));
+  a.border = border.data();
+  avx512::fill_many(a);
 #endif
 }
 

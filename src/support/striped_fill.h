@@ -45,6 +45,14 @@ class Profile16 {
   // The best cell value (0 when none is above 0), or -1 when a value may
   // have left the 16-bit range.
   int best(std::span<const int> seq) const;
+  // best() of many sequences held in one array of residue types: sequence
+  // k is res[start[k]] .. res[start[k] + length[k] - 1], its value goes to
+  // out[k].  With 32 lanes and at most 32 sequence types, each lane fills
+  // a sequence of its own, one residue of it per step, the query running
+  // down the lanes, and takes the next sequence when its own ends: no
+  // correction sweeps, every lane busy.  Otherwise best() of each.
+  void best_many(std::span<const std::int8_t> res, std::span<const std::size_t> start, std::span<const int> length,
+                 std::span<int> out) const;
 
  private:
   int n_ = 0, ntypes_ = 0, W_ = 0, seg_ = 0, open_ = 0, ext_ = 0, limit_ = 0;
@@ -54,6 +62,10 @@ class Profile16 {
   // fills load without assuming it.
   std::vector<std::int16_t> store_;
   std::size_t at_ = 0;
+  // For the lanes that each fill a sequence: row i's scores by type at
+  // elements (i - 1) 32 + t, aligned like store_ (empty when unused).
+  std::vector<std::int16_t> bytype_;
+  std::size_t bytype_at_ = 0;
 };
 
 }  // namespace velk::striped

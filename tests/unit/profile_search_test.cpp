@@ -7,12 +7,14 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "align_test_support.h"
 #include "commands/build_profile_module.h"
 #include "definitions/residues_common.h"
 #include "routines/atom_residue_routines.h"
+#include "sequence_store_fixture.h"
 #include "support/striped_fill.h"
 
 namespace {
@@ -225,6 +227,250 @@ TEST_F(ProfileSearch, LaneScanEqualsScoreOnlyRoutine) {
   }
 }
 
+// Many sequences scanned at once (each lane of the widest lanes filling a
+// sequence of its own) against FASTLDP_SCOREONLY of each, in every lane
+// width: batches shorter and longer than the lanes so that lanes finish and
+// take new sequences at different steps, empty sequences among them, types
+// outside 1..NRR (negative ones included), scores that leave the 16-bit
+// range, and gap values the lanes leave to the plain routine.  Then the
+// example database against profiles of its own chains on BLOSUM62 as the
+// command rescales it (close relatives leave the 16-bit range).
+TEST_F(ProfileSearch, ManySequencesAtOnceEqualScoreOnlyRoutine) {
+  auto check = [](const velk::FArray<std::int16_t, 2>& m, int npos, int offset, int g1, int g2,
+                  const std::vector<std::vector<int>>& seqs, const std::string& what) {
+    const SequenceStore db(seqs, {}, "s");
+    std::vector<std::size_t> start;
+    std::vector<int> length, want;
+    for (int i = 1; i <= static_cast<int>(seqs.size()); ++i) {
+      start.push_back(static_cast<std::size_t>(db.ISEQDB(i) - 1));
+      length.push_back(db.NSEQDB(i));
+      int v = 0;
+      BP::FASTLDP_SCOREONLY(m, seqs[static_cast<std::size_t>(i - 1)], npos, db.NSEQDB(i), g1, g2, NRR, offset, v);
+      want.push_back(v);
+    }
+    const std::span<const std::int8_t> res(db.SEQDB.data(), db.SEQDB.size());
+    for (int w : {0, 8, 16, 32}) {
+      if (w > velk::striped::lanes()) continue;
+      velk::striped::limit_lanes(w);
+      const BP::FastldpProfile fast(m, npos, NRR, offset, g1, g2);
+      std::vector<int> got(seqs.size(), -7);
+      fast.score_many(res, start, length, got);
+      velk::striped::limit_lanes(-1);
+      for (std::size_t k = 0; k < seqs.size(); ++k)
+        EXPECT_EQ(got[k], want[k]) << what << ", sequence " << k << " (" << w << " lanes)";
+    }
+  };
+  std::mt19937 g(61);
+  struct Mode {
+    int lo, hi, offset, g1, g2;
+  };
+  const Mode modes[] = {{-4, 4, 0, -5, -1},     {-1, 1, 0, -1, -1},          {-30, 20, 3, -11, -1},
+                        {-400, 300, 0, -450, -50}, {500, 1500, 0, -10, -10}, {-2000, 1800, 0, -900, -100},
+                        {-3, 3, 0, 0, 0},       {-3, 3, 0, 2, -1}};
+  int cases = 0;
+  for (const Mode& md : modes)
+    for (int rep = 0; rep < 6; ++rep, ++cases) {
+      const int npos = 1 + static_cast<int>(g() % 80);
+      velk::FArray<std::int16_t, 2> m;
+      m.resize2(1, npos, 1, NRR, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(-2, NRR + 1);
+      for (int i = 1; i <= npos; ++i)
+        for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+      std::vector<std::vector<int>> seqs(rep % 2 ? 5 + g() % 20 : 40 + g() % 60);
+      for (auto& s : seqs) {
+        s.resize(g() % 4 == 0 ? g() % 3 : g() % 150);
+        for (int& c : s) c = t(g);
+      }
+      check(m, npos, md.offset, md.g1, md.g2, seqs, "case " + std::to_string(cases));
+    }
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  const auto chains = example_chains([](char c) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)); });
+  ASSERT_GT(chains.size(), 100u);
+  BP::ScoreWorld w;
+  ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", NRR, -11.0f, -1.0f, 0.0f, 0.34657f, w));
+  for (std::size_t t : {0u, 9u, 40u}) {
+    const auto& q = chains[t];
+    const int npos = static_cast<int>(q.size());
+    velk::FArray<int, 2> prof;
+    prof.resize2(1, npos, 1, 1, false);
+    for (int i = 1; i <= npos; ++i) prof(i, 1) = q[static_cast<std::size_t>(i - 1)];
+    velk::FArray<std::int16_t, 2> m;
+    BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
+    check(m, npos, w.ioffset, w.igap1, w.igap2, chains, "example chains against chain " + std::to_string(t));
+  }
+}
+
+// The 16-bit lanes by themselves: many sequences at once against each one
+// alone, with free and charged borders, scores of the catch-all type 0
+// above 0 (a step past a sequence's end must still raise nothing), odd and
+// even lengths, and sums that leave the 16-bit range (-1 either way).
+TEST_F(ProfileSearch, StripedLanesManyAtOnceEqualOneAtATime) {
+  std::mt19937 g(62);
+  int cases = 0;
+  for (const bool charged : {false, true})
+    for (const auto& [lo, hi, open, ext] : {std::tuple{-5, 6, -4, -1}, {-300, 400, -700, -70}, {-20, 7900, -10, -3}})
+      for (int rep = 0; rep < 4; ++rep, ++cases) {
+        // More types than the lanes pick from by type, once per setting.
+        const int n = 1 + static_cast<int>(g() % 70), ntypes = rep == 3 ? 40 : 20;
+        std::uniform_int_distribution<int> v(lo, hi), t(-1, ntypes + 2);
+        std::vector<std::int16_t> rows(static_cast<std::size_t>((ntypes + 1) * n));
+        for (auto& x : rows) x = static_cast<std::int16_t>(std::abs(v(g)));
+        for (int i = 0; i < n; ++i)
+          for (int k = 1; k <= ntypes; ++k) rows[static_cast<std::size_t>(k * n + i)] = static_cast<std::int16_t>(v(g));
+        std::vector<std::int8_t> res;
+        std::vector<std::size_t> start;
+        std::vector<int> length;
+        for (int k = 0; k < 70; ++k) {
+          start.push_back(res.size());
+          length.push_back(static_cast<int>(g() % 5 == 0 ? g() % 3 : g() % 120));
+          for (int r = 0; r < length.back(); ++r) res.push_back(static_cast<std::int8_t>(t(g)));
+        }
+        for (int w : {8, 16, 32}) {
+          if (w > velk::striped::lanes()) continue;
+          velk::striped::limit_lanes(w);
+          const velk::striped::Profile16 p(n, ntypes, rows, open, ext, charged);
+          velk::striped::limit_lanes(-1);
+          ASSERT_TRUE(p.usable());
+          std::vector<int> got(length.size(), -7);
+          p.best_many(res, start, length, got);
+          for (std::size_t k = 0; k < length.size(); ++k) {
+            std::vector<int> one(res.begin() + static_cast<std::ptrdiff_t>(start[k]),
+                                 res.begin() + static_cast<std::ptrdiff_t>(start[k]) + length[k]);
+            EXPECT_EQ(got[k], p.best(one)) << "case " << cases << ", sequence " << k << " (" << w << " lanes)";
+          }
+        }
+      }
+}
+
+// The hit aligners against ALIGN_LINGP_PROF5 itself: score, pairs and
+// messages, one hit at a time and several hits at a time (batches of hits
+// of different lengths, so that lanes run past their hit's end), on random
+// matrices (narrow score ranges and free gaps make many equal cells and
+// ties among the three moves), types outside 1..NRR, empty hits, short
+// pair lists (message 252), no positive cell (message 251), a hit too long
+// for the lanes' trace codes, and the example chains against profiles of
+// some of them on BLOSUM62 as the command rescales it.
+TEST_F(ProfileSearch, HitAlignersEqualFullAligner) {
+  struct Hit {
+    std::vector<int> s;
+    int room;
+  };
+  int turn = 0;  // fills so far, for the instruction set of the next
+  auto check = [this, &turn](const velk::FArray<std::int16_t, 2>& m, int npos, const std::vector<Hit>& hits, int g1,
+                             int g2, int offset, const std::string& what) {
+    // One alignment: score, pairs and the messages it gave.
+    auto run = [&](const Hit& h, auto align) {
+      const int len = static_cast<int>(h.s.size());
+      velk::FArray<int, 1> a1, a2;
+      a1.resize1(1, npos + len + 1, false);
+      a2.resize1(1, npos + len + 1, false);
+      a1.fill(0);
+      a2.fill(0);
+      int score = -1, naln = -1;
+      const int m251 = count_msg(251), m252 = count_msg(252);
+      align(a1, a2, score, naln);
+      std::vector<int> out{score, naln, count_msg(251) - m251, count_msg(252) - m252};
+      for (int q = 1; q <= naln; ++q) out.insert(out.end(), {a1(q), a2(q)});
+      return out;
+    };
+    const int nrr = m.extent(2);
+    BP::HitLanes lanes(m, npos, nrr, offset, g1, g2);
+    std::vector<std::span<const int>> batch;
+    // Each batch in the lanes of another instruction set, in turn.
+    std::vector<int> widths;
+    for (int w : {32, 16, 8})
+      if (w <= velk::striped::lanes()) widths.push_back(w);
+    int width = 0;
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      const Hit& h = hits[k];
+      const int len = static_cast<int>(h.s.size());
+      const auto want = run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+        BP::ALIGN_LINGP_PROF5(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, nrr, true);
+      });
+      EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+                  BP::align_hit(m, h.s, npos, len, g1, g2, score, a1, a2, naln, h.room, offset, nrr);
+                }),
+                want)
+          << what << ", hit " << k << " alone";
+      const auto lane = static_cast<int>(k % BP::HitLanes::WIDTH);
+      if (lane == 0) {
+        batch.clear();
+        for (std::size_t q = k; q < std::min(hits.size(), k + BP::HitLanes::WIDTH); ++q) batch.emplace_back(hits[q].s);
+        width = widths[static_cast<std::size_t>(turn++) % widths.size()];
+        velk::striped::limit_lanes(width);
+        lanes.fill(batch);
+        velk::striped::limit_lanes(-1);
+      }
+      EXPECT_EQ(run(h, [&](auto& a1, auto& a2, int& score, int& naln) {
+                  lanes.result(lane, score, a1, a2, naln, h.room);
+                }),
+                want)
+          << what << ", hit " << k << " in lane " << lane << " (" << width << "-lane instruction set)";
+    }
+  };
+  std::mt19937 g(63);
+  struct Mode {
+    int lo, hi, offset, g1, g2;
+  };
+  const Mode modes[] = {{-1, 1, 0, -1, -1},  {-1, 1, 0, 0, 0},     {0, 2, -1, -1, 0},   {-4, 4, 0, -5, -1},
+                        {-3, 3, 0, 2, -1},   {-12, 9, 2, -4, -1},  {-400, 300, 0, -450, -50}, {-9, -1, 0, -3, -1}};
+  int cases = 0;
+  for (const Mode& md : modes)
+    for (int rep = 0; rep < 3; ++rep, ++cases) {
+      // More types than the lanes pick from by type, once per mode.
+      const int npos = 1 + static_cast<int>(g() % 60), nrr = rep == 2 ? 40 : NRR;
+      velk::FArray<std::int16_t, 2> m;
+      m.resize2(1, npos, 1, nrr, false);
+      std::uniform_int_distribution<int> v(md.lo, md.hi), t(0, nrr + 1);
+      for (int i = 1; i <= npos; ++i)
+        for (int r = 1; r <= nrr; ++r) m(i, r) = static_cast<std::int16_t>(r == nrr ? 0 : v(g));
+      std::vector<Hit> hits(11 + g() % 8);
+      for (std::size_t k = 0; k < hits.size(); ++k) {
+        hits[k].s.resize(k == 3 ? 0 : 1 + g() % 70);
+        for (int& c : hits[k].s) c = t(g);
+        const int len = static_cast<int>(hits[k].s.size());
+        hits[k].room = k % 4 == 1 ? 1 + static_cast<int>(g() % 6) : npos + len;
+      }
+      check(m, npos, hits, md.g1, md.g2, md.offset, "case " + std::to_string(cases));
+    }
+  // A hit whose trace codes would take too much room for the lanes, among
+  // short ones.
+  {
+    const int npos = 300;
+    velk::FArray<std::int16_t, 2> m;
+    m.resize2(1, npos, 1, NRR, false);
+    std::uniform_int_distribution<int> v(-5, 4), t(1, 20);
+    for (int i = 1; i <= npos; ++i)
+      for (int r = 1; r <= NRR; ++r) m(i, r) = static_cast<std::int16_t>(r == NRR ? 0 : v(g));
+    std::vector<Hit> hits(3);
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      hits[k].s.resize(k == 1 ? 3600 : 40);
+      for (int& c : hits[k].s) c = t(g);
+      hits[k].room = npos + static_cast<int>(hits[k].s.size());
+    }
+    check(m, npos, hits, -5, -1, 0, "long hit");
+  }
+  reset_controls();  // the messages above leave an error status behind
+  READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, std::string(VELK_LIB_DIR) + "/restyp.lib");
+  const auto chains = example_chains([](char c) { return ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, c)); });
+  ASSERT_GT(chains.size(), 100u);
+  BP::ScoreWorld w;
+  ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", NRR, -11.0f, -1.0f, 0.0f, 0.34657f, w));
+  for (std::size_t t : {40u}) {
+    const auto& q = chains[t];
+    const int npos = static_cast<int>(q.size());
+    velk::FArray<int, 2> prof;
+    prof.resize2(1, npos, 1, 1, false);
+    for (int i = 1; i <= npos; ++i) prof(i, 1) = q[static_cast<std::size_t>(i - 1)];
+    velk::FArray<std::int16_t, 2> m;
+    BP::GET_PSSM_PC1(m, npos, 1, w.IRR, NRR, prof, w.ioffset, w.x);
+    std::vector<Hit> hits;
+    for (std::size_t j = 0; j < chains.size(); j += 6)
+      hits.push_back({chains[j], npos + static_cast<int>(chains[j].size())});
+    check(m, npos, hits, w.igap1, w.igap2, w.ioffset, "against chain " + std::to_string(t));
+  }
+}
+
 // An insertion of 40000 residues between two matched positions: gap
 // lengths beyond 16 bits are traced back whole.
 TEST_F(ProfileSearch, LongInsertionTracedBack) {
@@ -326,7 +572,7 @@ TEST_F(ProfileSearch, NoPositiveCell) {
 // them; the third without it gets gaps there; without growth the
 // insertion is dropped.
 TEST_F(ProfileSearch, HitsGrowTheProfile) {
-  velk::FArray<int, 2> p = cells({"ACDEF", "ACDEF"}, 10, 3);
+  velk::FArray<int, 2> p = cells({"ACDEF", "ACDEF"}, 10, 4);
   int npos = 5;
   const auto hit = seq("CDWWE");
   // Pairs: (2,1) (3,2) (0,3) (0,4) (4,5).
@@ -364,8 +610,19 @@ TEST_F(ProfileSearch, HitsGrowTheProfile) {
   ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 5, plain, 4, a1, a2, 4, k));
   EXPECT_EQ(k, 6);
   EXPECT_EQ(row(p, 5, 7), "-CD--EF");
-  BP::PROFILE_CONVERT(p, 5, 7);
-  EXPECT_EQ(row(p, 1, 7), "ACD--EF");
+  // Insertions in two places, the first longer than the columns an earlier
+  // hit opened there: those are taken, then new ones opened.
+  const auto two = seq("DWWWEYF");
+  lists({3, 0, 0, 0, 4, 0, 5}, {1, 2, 3, 4, 5, 6, 7}, a1, a2);
+  ASSERT_TRUE(BP::DISPERSE_PROFILE(p, npos, 6, two, 7, a1, a2, 7, k));
+  EXPECT_EQ(npos, 9);
+  EXPECT_EQ(k, 7);
+  EXPECT_EQ(row(p, 1, 9), "ACD???E?F");
+  EXPECT_EQ(row(p, 3, 9), "-CDWW?E?-");
+  EXPECT_EQ(row(p, 5, 9), "-CD--?E?F");
+  EXPECT_EQ(row(p, 6, 9), "--DWWWEYF");
+  BP::PROFILE_CONVERT(p, 6, 9);
+  EXPECT_EQ(row(p, 1, 9), "ACD---E-F");
   // Growth off: the insertion is dropped.
   velk::FArray<int, 2> q = cells({"ACDEF"}, 0, 1);
   lists({2, 3, 0, 0, 4}, {1, 2, 3, 4, 5}, a1, a2);
