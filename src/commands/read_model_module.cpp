@@ -4,8 +4,10 @@
 #include "commands/read_model_module.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/model_file_open.h"
@@ -28,9 +30,51 @@ std::string_view field(std::string_view line, int i, int j) {
   return line.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - i + 1));
 }
 
+// Exact powers of ten for the plain decimal fields below.
+constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A field of blanks, a sign first, at most 15 digits and one point, read
+// in place: the digits make an exact integer and one division by an exact
+// power of ten rounds it as the general reader does.  False for anything
+// else (the general reader then decides).
+bool plain_fixed_real(std::string_view f, int d, float& x) {
+  std::uint64_t m = 0;
+  int digits = 0, frac = -1;
+  bool neg = false, any = false;
+  for (const char c : f) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (frac >= 0) ++frac;
+    } else if (c == '.' && frac < 0) {
+      frac = 0;
+    } else if ((c == '-' || c == '+') && !any) {
+      neg = c == '-';
+    } else {
+      return false;
+    }
+    any = true;
+  }
+  if (!any) {
+    x = 0.0f;
+    return true;
+  }
+  if (digits == 0) return false;
+  double v = static_cast<double>(m);
+  if (frac > 0) v /= kTens[frac];
+  if (neg) v = -v;
+  if (frac < 0) v /= std::pow(10.0, d);
+  if (!std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
+  x = static_cast<float>(v);
+  return true;
+}
+
 // A fixed-width real read as Fw.d: blanks are ignored, a blank field is 0,
 // and a field without a decimal point has d implied decimals.
 bool read_fixed_real(std::string_view f, int d, float& x) {
+  if (f.size() < 40 && plain_fixed_real(f, d, x)) return true;
   char buf[40];
   std::size_t n = 0;
   bool point = false;
@@ -108,38 +152,54 @@ void append_entry_text(std::string_view line, std::string& text) {
 
 namespace {
 
-// The record filter of PDBLIN; is_water answers for a residue name whether
-// it is water, so that a reader can ask once per residue name.
+// True when the n characters at p are the text t (n its length).
+template <std::size_t N>
+bool is(const char* p, const char (&t)[N]) {
+  return std::memcmp(p, t, N - 1) == 0;
+}
+template <std::size_t N>
+void put(char* p, const char (&t)[N]) {
+  std::memcpy(p, t, N - 1);
+}
+
+// The atom filter on an atom record in place: columns 1-6 the record name,
+// 13-16 the atom name, 17 the alternate location, 18-20 the residue name
+// (p points at column 1; at least 20 columns).  Renamed residues and atoms
+// are written back into their columns.  is_water answers for the residue
+// name (3 characters) whether it is water, so that a reader can ask once
+// per residue name.
 template <typename IsWater>
-bool pdb_filter(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
-                bool LHYDROGEN, bool LHETATM, IsWater&& is_water) {
-  const bool atom_or_het = REC == "ATOM  " || REC == "HETATM";
+bool filter_record(char* p, bool LWATER, bool LHYDROGEN, bool LHETATM, IsWater&& is_water) {
+  char* const rec = p;
+  char* const atm = p + 12;
+  char* const res = p + 17;
+  const char alt = p[16];
+  const bool atom_or_het = is(rec, "ATOM  ") || is(rec, "HETATM");
   // Selenomethionine becomes methionine, its selenium the sulphur SD.
-  if ((RESNAM == "MET" || RESNAM == "MSE") && atom_or_het) {
-    REC = "ATOM  ";
-    RESNAM = "MET";
-    if (velk::eq_trim(ATMNAM, "SE") || velk::eq_trim(ATMNAM, " SE")) velk::assign_field(ATMNAM, " SD ");
+  if (atom_or_het && (is(res, "MET") || is(res, "MSE"))) {
+    put(rec, "ATOM  ");
+    put(res, "MET");
+    if (is(atm, "SE  ") || is(atm, " SE ")) put(atm, " SD ");
   }
   // Aminobutyric acid and methylcysteine are read as cysteine.
-  if ((RESNAM == "ABU" || RESNAM == "MEX") && atom_or_het) {
-    REC = "ATOM  ";
-    RESNAM = "CYS";
+  if (atom_or_het && (is(res, "ABU") || is(res, "MEX"))) {
+    put(rec, "ATOM  ");
+    put(res, "CYS");
   }
-  if (RESNAM == "GLU" && velk::eq_trim(ATMNAM, " OE")) velk::assign_field(ATMNAM, " OE1");
+  if (is(res, "GLU") && is(atm, " OE ")) put(atm, " OE1");
 
   // Acceptance by record: water follows the water switch, other hetero
   // groups the hetero-atom switch.
   // Only atom records ask about water: header records hold any text there.
   bool use;
-  if (REC == "ATOM  ")
-    use = LWATER || !is_water(RESNAM);
-  else if (REC == "HETATM")
-    use = is_water(RESNAM) ? LWATER : LHETATM;
+  if (is(rec, "ATOM  "))
+    use = LWATER || !is_water(std::string_view(res, 3));
+  else if (is(rec, "HETATM"))
+    use = is_water(std::string_view(res, 3)) ? LWATER : LHETATM;
   else
     use = false;
-  if (!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(ATMNAM)) use = false;
-  if (velk::eq_trim(ATMNAM, " UNK") || velk::ch(ATMNAM, 2) == 'Q') use = false;
-  const char alt = velk::ch(ALTLOC, 1);
+  if (!LHYDROGEN && ATOM_RESIDUE_ROUTINES::ISHYDROGEN(std::string_view(atm, 4))) use = false;
+  if (is(atm, " UNK") || atm[1] == 'Q') use = false;
   if (!(alt == ' ' || alt == '1' || alt == 'A')) use = false;
   return use;
 }
@@ -148,9 +208,27 @@ bool pdb_filter(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std:
 
 bool PDBLIN(std::string& REC, std::string& RESNAM, std::string& ALTLOC, std::string& ATMNAM, bool LWATER,
             bool LHYDROGEN, bool LHETATM) {
-  return pdb_filter(REC, RESNAM, ALTLOC, ATMNAM, LWATER, LHYDROGEN, LHETATM, [](std::string_view name) {
+  // The fields (of their record widths) in their columns of a record, and
+  // back.
+  char r[20];
+  std::memset(r, ' ', sizeof r);
+  auto in = [&](const std::string& f, int col, std::size_t width) {
+    std::memcpy(r + col - 1, f.data(), std::min(f.size(), width));
+  };
+  in(REC, 1, 6);
+  in(ATMNAM, 13, 4);
+  in(ALTLOC, 17, 1);
+  in(RESNAM, 18, 3);
+  const bool use = filter_record(r, LWATER, LHYDROGEN, LHETATM, [](std::string_view name) {
     return ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP;
   });
+  auto out = [&](std::string& f, int col, std::size_t width) {
+    std::memcpy(f.data(), r + col - 1, std::min(f.size(), width));
+  };
+  out(REC, 1, 6);
+  out(ATMNAM, 13, 4);
+  out(RESNAM, 18, 3);
+  return use;
 }
 
 // ---------------------------------------------------------------------------
@@ -191,33 +269,43 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
   if (maxseg >= 1) IRESS1[0] = 1;
   const int maxatm = COUNTING ? MAXATM : usable(MAXATM, X, Y, Z, ATMNAM4, IRESATM, BISO);
   const int maxres = COUNTING ? MAXRES : usable(MAXRES, RESNAM3, RESNUM, IATMR1, CHAIN);
-  std::string prev_num = "%%%%%", prev_nam = "%%%";
-  char prev_chain = '%';
+  // The residue last opened: name (columns 18-20), chain (22), number
+  // (23-27), side by side.
+  char prev[9];
+  std::memset(prev, '%', sizeof prev);
+  const std::string_view prev_num(prev + 4, 5);
   bool in_range = false, ter = false, seg_full_reported = false;
   IERR = 0;
 
   // Step 3: the records, one 80-column line at a time.
-  std::string line, rec, resn, alt, atn;
-  rec.reserve(6);
   // A file holds few distinct residue names: the residue-type lookup that
-  // tells water is made once per name and file.
-  // Atoms come residue by residue, so the last name answers most asks.
-  std::unordered_map<std::string, bool> water_of;
-  std::string last_name;
+  // tells water is made once per name and file.  Atoms come residue by
+  // residue, so the last name answers most asks.
+  auto key3 = [](std::string_view n) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(n[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(n[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(n[2])) << 16;
+  };
+  std::vector<std::pair<std::uint32_t, bool>> water_of;
+  std::uint32_t last_name = 0xFFFFFFFFu;  // no name of 3 characters
   bool last_water = false;
-  auto is_water = [&](const std::string& name) {
-    if (!last_name.empty() && name == last_name) return last_water;
-    auto it = water_of.find(name);
-    if (it == water_of.end())
-      it = water_of.emplace(name, ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP).first;
-    last_name = name;
+  auto is_water = [&](std::string_view name) {
+    const std::uint32_t k = key3(name);
+    if (k == last_name) return last_water;
+    auto it = std::find_if(water_of.begin(), water_of.end(), [k](const auto& e) { return e.first == k; });
+    if (it == water_of.end()) {
+      water_of.emplace_back(k, ATOM_RESIDUE_ROUTINES::ISTR2INT(name) == RESIDUES_COMMON::IWATTYP);
+      it = water_of.end() - 1;
+    }
+    last_name = k;
     last_water = it->second;
     return last_water;
   };
   int lineno = 0;
   velk::units::BlockLines lines(IOUNIT);
   std::string_view read;
-  line.reserve(80);
+  char buf[80];  // the record cut or blank-padded to 80 columns
+  const std::string_view line(buf, sizeof buf);
   for (;;) {
     const int rc = lines.next(read);
     if (rc < 0) break;
@@ -226,69 +314,62 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       break;
     }
     ++lineno;
-    line.assign(read.substr(0, 80));
-    line.resize(80, ' ');
-    const std::string_view r6 = field(line, 1, 6);
-    // Only atom records are read beyond the header records below: the
-    // others (ANISOU, CONECT, ...) are passed at once.
-    const bool atom_record = r6 == "ATOM  " || r6 == "HETATM";
-    if (r6 == "TER   ") {
-      ter = true;
-      continue;
-    }
-    if (r6 == "HEADER") {
-      HEADER = line.substr(0, 80);
-      continue;
-    }
-    if (NAMEMOD && r6 == "COMPND") {
-      append_entry_text(line, *NAMEMOD);
-      continue;
-    }
-    if (SOURCEMOD && r6 == "SOURCE") {
-      append_entry_text(line, *SOURCEMOD);
-      continue;
-    }
-    if (RESOLMOD && field(line, 1, 22) == "REMARK   2 RESOLUTION.") {
-      float r = -1.0f;
-      int ierr = 0;
-      STRING_ROUTINES::STR_R(field(line, 23, 27), r, ierr);
-      *RESOLMOD = ierr == 0 ? r : -1.0f;
-      continue;
-    }
-    if (PROTTYPMOD && r6 == "EXPDTA") {
-      const char* kind = "structureM";
-      if (line.find("NMR") != std::string::npos) kind = "structureN";
-      else if (line.find("X-RAY") != std::string::npos) kind = "structureX";
-      else if (line.find("ELECTRON") != std::string::npos) kind = "structureE";
-      else if (line.find("FIBER") != std::string::npos) kind = "structureF";
-      else if (line.find("NEUTRON") != std::string::npos) kind = "structureU";
-      *PROTTYPMOD = velk::fit(kind, 80);
-      if (velk::eq_trim(*PROTTYPMOD, "structureN") || velk::eq_trim(*PROTTYPMOD, "structureM")) {
-        if (RESOLMOD) *RESOLMOD = -1.0f;
-        if (RFACTRMOD) *RFACTRMOD = -1.0f;
+    const std::size_t len = std::min(read.size(), sizeof buf);
+    std::memcpy(buf, read.data(), len);
+    std::memset(buf + len, ' ', sizeof buf - len);
+    // Atom records first: the header records below have other names, and
+    // the others (ANISOU, CONECT, ...) are passed at once.
+    const bool atom_record = is(buf, "ATOM  ") || is(buf, "HETATM");
+    if (!atom_record) {
+      if (is(buf, "TER   ")) {
+        ter = true;
+        continue;
       }
+      if (is(buf, "HEADER")) {
+        HEADER.assign(line);
+        continue;
+      }
+      if (NAMEMOD && is(buf, "COMPND")) {
+        append_entry_text(line, *NAMEMOD);
+        continue;
+      }
+      if (SOURCEMOD && is(buf, "SOURCE")) {
+        append_entry_text(line, *SOURCEMOD);
+        continue;
+      }
+      if (RESOLMOD && is(buf, "REMARK   2 RESOLUTION.")) {
+        float r = -1.0f;
+        int ierr = 0;
+        STRING_ROUTINES::STR_R(field(line, 23, 27), r, ierr);
+        *RESOLMOD = ierr == 0 ? r : -1.0f;
+        continue;
+      }
+      if (PROTTYPMOD && is(buf, "EXPDTA")) {
+        const char* kind = "structureM";
+        if (line.find("NMR") != std::string_view::npos) kind = "structureN";
+        else if (line.find("X-RAY") != std::string_view::npos) kind = "structureX";
+        else if (line.find("ELECTRON") != std::string_view::npos) kind = "structureE";
+        else if (line.find("FIBER") != std::string_view::npos) kind = "structureF";
+        else if (line.find("NEUTRON") != std::string_view::npos) kind = "structureU";
+        *PROTTYPMOD = velk::fit(kind, 80);
+        if (velk::eq_trim(*PROTTYPMOD, "structureN") || velk::eq_trim(*PROTTYPMOD, "structureM")) {
+          if (RESOLMOD) *RESOLMOD = -1.0f;
+          if (RFACTRMOD) *RFACTRMOD = -1.0f;
+        }
+        continue;
+      }
+      // Only the first model of a file is read.
+      if (is(buf, "ENDMDL")) break;
       continue;
     }
-    // Only the first model of a file is read.
-    if (r6 == "ENDMDL") break;
-    if (!atom_record) continue;
 
-    // The atom filter works on the line's own fields.
-    rec.assign(r6);
-    resn.assign(field(line, 18, 20));
-    alt.assign(field(line, 17, 17));
-    atn.assign(field(line, 13, 16));
-    const bool use = pdb_filter(rec, resn, alt, atn, LWATER, LHYDROGEN, LHETATM, is_water);
-    // The filter keeps the fields' lengths: copy them back in place.
-    std::copy_n(rec.data(), std::min<std::size_t>(rec.size(), 6), line.begin());
-    std::copy_n(resn.data(), std::min<std::size_t>(resn.size(), 3), line.begin() + 17);
-    std::copy_n(atn.data(), std::min<std::size_t>(atn.size(), 4), line.begin() + 12);
-    if (!use) continue;
+    // The atom filter works on the record's own columns.
+    if (!filter_record(buf, LWATER, LHYDROGEN, LHETATM, is_water)) continue;
 
     // An accepted atom record.  The range tests come first, so that an
     // atom that is not read never counts against the atom table.
     ++NATM;
-    const char chain = line[21];
+    const char chain = buf[21];
     const std::string_view resnum = field(line, 23, 27);
     const std::string_view resnam = field(line, 18, 20);
 
@@ -306,7 +387,12 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     }
 
     // A new residue: test the end of the range, then open the residue.
-    if (chain != prev_chain || resnum != prev_num || resnam != prev_nam) {
+    char now[9];
+    std::memcpy(now, buf + 17, 3);
+    now[3] = chain;
+    std::memcpy(now + 4, buf + 22, 5);
+    if (std::memcmp(now, prev, sizeof now) != 0) {
+      const char prev_chain = prev[3];
       bool ends = false;
       if (to_end)
         ends = false;
@@ -331,9 +417,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
         RESNUM[r].assign(resnum);
         IATMR1[r] = NATM;
       }
-      prev_num.assign(resnum);
-      prev_nam.assign(resnam);
-      prev_chain = chain;
+      std::memcpy(prev, now, sizeof prev);
       // A TER record before this residue ends the current segment.
       if (NRES > 1 && ter) {
         if (NSEGM + 1 > maxseg) {
@@ -362,7 +446,13 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
         IERR = 5;
         break;
       }
-      ATMNAM4[a] = left_adjusted(field(line, 13, 16), 4);
+      // The atom name left-adjusted in its 4 columns.
+      const char* n = buf + 12;
+      int lead = 0;
+      while (lead < 4 && n[lead] == ' ') ++lead;
+      char name[4] = {' ', ' ', ' ', ' '};
+      std::memcpy(name, n + lead, static_cast<std::size_t>(4 - lead));
+      ATMNAM4[a].assign(name, 4);
       X[a] = x;
       Y[a] = y;
       Z[a] = z;

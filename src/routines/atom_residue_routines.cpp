@@ -704,9 +704,12 @@ bool CHNBRK(int i, std::span<const int> list, int n) {
 }
 
 bool ISHYDROGEN(std::string_view name) {
-  std::string a = left_adjust(name);
-  if (!a.empty() && a[0] == 'H') return true;
-  return !name.empty() && name[0] >= '0' && name[0] <= '9' && a.size() >= 2 && a[1] == 'H';
+  // The first letter of the left-adjusted name, or the second after a
+  // leading digit ("1HB").
+  const std::size_t p = name.find_first_not_of(' ');
+  if (p == std::string_view::npos) return false;
+  if (name[p] == 'H') return true;
+  return name[0] >= '0' && name[0] <= '9' && name.size() >= 2 && name[1] == 'H';
 }
 
 bool ISALPHACARBON(std::string_view name) { return velk::eq_trim(left_adjust(name), "CA"); }

@@ -15,6 +15,7 @@
 
 #include "routines/algebra_routines.h"
 #include "routines/io_routines.h"
+#include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
@@ -393,12 +394,21 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
   // found is resolved once per residue (one not found, which may be
   // reported, is looked up every time).  The references of a residue type
   // are numbered once per call, each distinct text one number, so that a
-  // residue asks by number rather than by comparing texts.
+  // residue asks by number rather than by comparing texts; a plain
+  // reference (an atom name, perhaps with a shift to the residue before or
+  // after: nothing to report) is also parsed then.
+  struct Ref {
+    const std::string* text = nullptr;
+    bool plain = false;
+    std::string name;        // the atom name of a plain reference
+    std::string_view word;   // its word as the name search takes it
+    int shift = 0;
+  };
   struct TypeRefs {
     bool made = false;
     int ndih = 0;
-    std::vector<int> slot;                  // (a, d) -> number of its text
-    std::vector<const std::string*> text;   // number -> the reference
+    std::vector<int> slot;  // (a, d) -> number of its text
+    std::vector<Ref> refs;  // number -> the reference
   };
   std::vector<TypeRefs> refs_of(static_cast<std::size_t>(std::max(MRES, 0)));
   auto type_refs = [&](int t) -> const TypeRefs& {
@@ -410,11 +420,48 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
       for (int a = 1; a <= 4; ++a) {
         const std::string& ref = DIHLIB[dihlib_index(a, d, t, MDIH)];
         int k = 0;
-        while (k < static_cast<int>(r.text.size()) && *r.text[static_cast<std::size_t>(k)] != ref) ++k;
-        if (k == static_cast<int>(r.text.size())) r.text.push_back(&ref);
+        while (k < static_cast<int>(r.refs.size()) && *r.refs[static_cast<std::size_t>(k)].text != ref) ++k;
+        if (k == static_cast<int>(r.refs.size())) r.refs.push_back({&ref});
         r.slot.push_back(k);
       }
+    // A reference of at least 4 characters that starts with its name and
+    // names no other list position than the first is plain.
+    for (Ref& e : r.refs) {
+      const std::string& ref = *e.text;
+      if (ref.size() < 4 || ref[0] == ' ') continue;
+      int pos = 0;
+      e.name.assign(ref.size(), ' ');
+      ATOM_RESIDUE_ROUTINES::ATMPARSE2(ref, e.name, pos, e.shift);
+      e.plain = pos <= 1;
+      e.word = STRING_ROUTINES::bare_word(e.name);
+    }
     return r;
+  };
+  // The names of the atoms as single words (the text between the leading
+  // and the trailing blanks), or empty with a flag for a name of several
+  // words, which is searched as a text.
+  std::vector<std::string_view> word(static_cast<std::size_t>(std::max(0, std::min(NATM, static_cast<int>(ATMNAM.size())))));
+  std::vector<char> several(word.size(), 0);
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    const std::string_view n = ATMNAM[j];
+    const std::size_t f = n.find_first_not_of(' ');
+    if (f == std::string_view::npos) continue;
+    const std::string_view w = n.substr(f, static_cast<std::size_t>(velk::len_trim(n)) - f);
+    if (w.find(' ') != std::string_view::npos)
+      several[j] = 1;
+    else
+      word[j] = w;
+  }
+  // The first atom of residue r that holds the word w (as INDXATM finds it).
+  auto atom_named = [&](std::string_view w, int r) {
+    if (r < 1 || r > NRES || w.empty()) return 0;
+    const int last = std::min(ATOM_RESIDUE_ROUTINES::IATMR2(IATMR1, NRES, NATM, r), static_cast<int>(ATMNAM.size()));
+    const int first = std::max(r <= static_cast<int>(IATMR1.size()) ? IATMR1[static_cast<std::size_t>(r - 1)] : 0, 1);
+    for (int j = first; j <= last; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j - 1);
+      if (u >= word.size() || several[u] ? STRING_ROUTINES::INDEXW(ATMNAM[u], w) > 0 : word[u] == w) return j;
+    }
+    return 0;
   };
   std::vector<int> resolved;
   for (int i = 1; i <= NRES; ++i) {
@@ -423,12 +470,14 @@ void INDDIHS(int NRES, std::span<int> IDIHRES, std::span<const int> IRESTYP, std
     const int t = IRESTYP[i - 1];
     if (t < 1 || t > MRES) continue;
     const TypeRefs& refs = type_refs(t);
-    resolved.assign(refs.text.size(), 0);
+    resolved.assign(refs.refs.size(), 0);
     const int list[1] = {i};
     auto atom_of = [&](int k) {
       int& known = resolved[static_cast<std::size_t>(k)];
       if (known > 0) return known;
-      const std::string& ref = *refs.text[static_cast<std::size_t>(k)];
+      const Ref& e = refs.refs[static_cast<std::size_t>(k)];
+      if (e.plain) return known = atom_named(e.word, i + e.shift);
+      const std::string& ref = *e.text;
       const bool blank = ref.empty() || ref[0] == ' ';
       int atom = 0;
       bool found = false;

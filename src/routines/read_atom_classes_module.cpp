@@ -3,6 +3,9 @@
 #include "routines/read_atom_classes_module.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "definitions/atmcls_common.h"
@@ -102,10 +105,48 @@ int IATMCLS(std::string_view resnam, std::string_view atmnam) {
 void ATMCLS(std::span<const std::string> RESNAM, std::span<const std::string> ATMNAM, int NATM, int NRES,
             std::span<const int> IRESATM, int NSS, std::span<const int> IATMR1, const velk::FArray<int, 2>& ISS,
             std::span<int> IATTA) {
-  auto at = [](auto span, int i) { return span[static_cast<std::size_t>(i - 1)]; };
+  auto at = [](auto span, int i) -> const auto& { return span[static_cast<std::size_t>(i - 1)]; };
+  // A model repeats few residue and atom names: the class of each pair of
+  // 4-character names found is kept for this call.  A name pair without a
+  // class is asked again, so that each of its atoms is reported.
+  auto key4 = [](std::string_view n) {
+    std::uint32_t k = 0;
+    std::memcpy(&k, n.data(), 4);
+    return k;
+  };
+  struct ResidueClasses {
+    std::uint32_t res;
+    std::vector<std::pair<std::uint32_t, int>> atoms;
+  };
+  std::vector<ResidueClasses> known;
+  std::size_t last = 0;
   for (int j = 1; j <= NATM; ++j) {
     const int r = at(IRESATM, j);
-    IATTA[static_cast<std::size_t>(j - 1)] = (r >= 1 && r <= NRES) ? IATMCLS(at(RESNAM, r), at(ATMNAM, j)) : 0;
+    int& cls = IATTA[static_cast<std::size_t>(j - 1)];
+    if (r < 1 || r > NRES) {
+      cls = 0;
+      continue;
+    }
+    const std::string& res = at(RESNAM, r);
+    const std::string& atm = at(ATMNAM, j);
+    if (res.size() != 4 || atm.size() != 4) {
+      cls = IATMCLS(res, atm);
+      continue;
+    }
+    const std::uint32_t rk = key4(res), ak = key4(atm);
+    if (last >= known.size() || known[last].res != rk) {
+      last = 0;
+      while (last < known.size() && known[last].res != rk) ++last;
+      if (last == known.size()) known.push_back({rk, {}});
+    }
+    auto& atoms = known[last].atoms;
+    const auto hit = std::find_if(atoms.begin(), atoms.end(), [ak](const auto& e) { return e.first == ak; });
+    if (hit != atoms.end()) {
+      cls = hit->second;
+      continue;
+    }
+    cls = IATMCLS(res, atm);
+    if (cls != 0) atoms.emplace_back(ak, cls);
   }
   for (int k = 1; k <= NSS; ++k) {
     for (int s = 1; s <= 2; ++s) {

@@ -530,16 +530,14 @@ void I_STR(int i, std::string& s, int npre) {
 // ===========================================================================
 // Search, comparison and substitution
 
-namespace {
-
-// The word of INDEXW without its leading separators and trailing blanks;
-// empty when there is none.
 std::string_view bare_word(std::string_view word) {
   const int L2 = lt(word);
   const int b = LENL(word);
   if (L2 == 0 || L2 < b) return {};
   return part(word, b, L2);
 }
+
+namespace {
 
 // The first blank-delimited occurrence of a bare word w in s (1-based), 0
 // when none.  w ends in a non-blank, so a match never reaches into the

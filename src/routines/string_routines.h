@@ -137,6 +137,9 @@ void I_STR(int i, std::string& s, int npre);
 // First word-delimited occurrence of word (its leading separators and
 // trailing blanks ignored) in s; 0 when none.
 int INDEXW(std::string_view s, std::string_view word);
+// The word INDEXW looks for: without its leading separators and trailing
+// blanks; empty when there is none.
+std::string_view bare_word(std::string_view word);
 // INDEXW plus the trimmed length of word minus 1; 0 when INDEXW is 0.
 int INDEXWR(std::string_view s, std::string_view word);
 // Position of the last character of the first occurrence of sub (full

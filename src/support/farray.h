@@ -11,7 +11,8 @@
 // counts as allocated with those bounds, and its blank elements are made at
 // the first access of any element.  The fixed tables of the shared state
 // are made so, and so is every text array resized with nothing to keep, so
-// that a run pays only for the tables it uses.
+// that a run pays only for the tables it uses; such a resize still fails
+// when the system would not grant the table's memory at that time.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 
@@ -87,7 +89,15 @@ class FArray {
     // blanks at the first access, so that a table a run never reads (the
     // per-entry copies of a model, say) costs it nothing.
     if constexpr (kLazy)
-      if (!keep || !allocated_ || size_ == 0 || deferred()) return defer(lo, hi);
+      if (!keep || !allocated_ || size_ == 0 || deferred()) {
+        // Whether the storage can be had is asked now, so that a table too
+        // large for the memory fails here rather than at its first access.
+        if (!storage_available(n)) {
+          release();
+          return false;
+        }
+        return defer(lo, hi);
+      }
     if (keep && deferred() && !make_storage()) {
       release();
       return false;
@@ -244,6 +254,22 @@ class FArray {
       }
     }
     return data_.get();
+  }
+
+  // True when the system grants the address space of n texts of the fill's
+  // length now (their array and the characters of texts too long to be
+  // held in place).  Small tables are not asked about: the heap has them.
+  bool storage_available(std::size_t n) const noexcept {
+    constexpr std::size_t kAsked = std::size_t{1} << 20;
+    const std::size_t in_place = std::string().capacity();
+    const std::size_t each = sizeof(T) + (fill_.size() > in_place ? fill_.size() + 1 : 0);
+    if (n == 0 || n <= kAsked / each) return true;
+    if (n > static_cast<std::size_t>(-1) / each) return false;
+    // A mapping that is never touched costs no memory; it is returned at once.
+    void* p = ::mmap(nullptr, n * each, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    ::munmap(p, n * each);
+    return true;
   }
 
   // Makes the fill-valued storage of a deferred array.

@@ -1,6 +1,9 @@
 // Resize members: exact bounds, kept overlap, fill values, message 215.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "routines/alloc_routines.h"
@@ -69,4 +72,28 @@ TEST(AllocRoutinesDeath, BoundsBelowLowerReport215AndKeepArray) {
         ALLOC1INT(a, 3, 2, true, "amaxatm", "x");
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// A text table is given its blanks at its first access, but whether its
+// memory can be had is settled by the resize: a table the system will not
+// grant gives message 215 and the error end, not a failure at first use.
+void text_table_beyond_the_memory() {
+  // The process's address space now, plus 256 MB.
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256ULL << 20);
+  const rlimit r{limit, limit};
+  setrlimit(RLIMIT_AS, &r);
+  velk::FArray<std::string, 1> a(4);
+  ALLOC1CHR(a, 1, 40'000'000, false, "amaxatm", "atmnam");  // 1.3 GB of texts
+  a(1) = "CA  ";
+  std::exit(0);
+}
+
+TEST(AllocRoutinesDeath, TextTableBeyondTheMemoryReports215) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit does not apply beside the sanitizer's own mappings";
+#else
+  EXPECT_EXIT(text_table_beyond_the_memory(), ::testing::ExitedWithCode(1), "");
+#endif
 }

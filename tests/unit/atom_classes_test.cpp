@@ -130,6 +130,33 @@ TEST_F(Classes, DisulfideCysteinesTakeTheirOwnClasses) {
   EXPECT_EQ(plain[4], cls[4]);
 }
 
+// A model's atoms take the class of their own residue and atom names, as
+// one look-up each gives it, whatever the names that came before them
+// (fields of 4 characters, shorter names, repeated pairs); every atom that
+// has no class is reported, not only the first of its names.
+TEST_F(Classes, ModelAtomsTakeTheClassOfTheirNamesAndEachUnknownIsReported) {
+  load(kLib + "/atmcls.lib");
+  const std::vector<std::string> res = {"ALA ", "GLY ", "ALA ", "SER", "ALA "};
+  const std::vector<std::string> atoms = {"N   ", "CA  ", "CG  ", "N   ", "CA  ", "CA  ",
+                                          "CG  ", "N   ", "CA",   "OG",   "CA  ", "CG  "};
+  const std::vector<int> resatm = {1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5}, first = {1, 4, 6, 9, 11};
+  const FArray<int, 2> ss = velk::fixed2<int>(2, 50);
+  std::vector<int> cls(atoms.size(), -1);
+  const std::size_t before = unit6().size();
+  ATOM_RESIDUE_ROUTINES::ATMCLS(res, atoms, 12, 5, resatm, 0, first, ss, cls);
+  const std::size_t reported = unit6().size() - before;
+  for (std::size_t j = 0; j < atoms.size(); ++j) {
+    SCOPED_TRACE(res[static_cast<std::size_t>(resatm[j] - 1)] + ":" + atoms[j]);
+    EXPECT_EQ(cls[j], ATOM_RESIDUE_ROUTINES::IATMCLS(res[static_cast<std::size_t>(resatm[j] - 1)], atoms[j]));
+  }
+  EXPECT_GT(cls[1], 0);
+  EXPECT_NE(cls[1], cls[4]);  // CA of ALA and of GLY
+  EXPECT_EQ(cls[1], cls[5]);
+  EXPECT_GT(cls[8], 0);       // SER:CA, 3-character names
+  EXPECT_EQ(cls[2], 0);       // ALA:CG, three times
+  EXPECT_EQ(reported, 3u);
+}
+
 // ---------------------------------------------------------------------------
 // Structure entry list
 

@@ -269,6 +269,24 @@ TEST_F(DihedralTest, AtomIndexTableOfTheModel) {
   EXPECT_EQ(e(4, 2, 2), n2 + 2);
   EXPECT_EQ(e(4, 5, 2), n2 + 5);  // OG of the serine
   EXPECT_EQ(e(1, 5, 3), -999);   // glycine has no chi1
+
+  // An atom is found by a word of its name: blanks around the name do not
+  // count, a name of several words holds each of them.
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  for (const Case c : {Case{"OG", true}, Case{" OG ", true}, Case{"X OG", true}, Case{"OG X", true},
+                       Case{"OGX ", false}, Case{"O G ", false}, Case{"    ", false}}) {
+    SCOPED_TRACE(c.name);
+    Mol v = m;
+    v.atm[static_cast<std::size_t>(n2 + 5 - 1)] = c.name;
+    std::fill(idih.begin(), idih.end(), 0);
+    INDDIHS(3, idih, restyp, lib.ndihlib, v.atm, v.iresatm, v.iatmr1, v.natm(), lib.dihlib, 0, {}, 9, 150);
+    EXPECT_EQ(e(4, 5, 2), c.found ? n2 + 5 : 0);
+    EXPECT_EQ(e(1, 5, 2), c.found ? n2 : -999);
+    EXPECT_EQ(e(1, 2, 2), c1);
+  }
 }
 
 TEST_F(DihedralTest, DihFileLayout) {

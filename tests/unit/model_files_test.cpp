@@ -317,6 +317,69 @@ TEST_F(ModelFiles, AtomLineFilter) {
   }
 }
 
+// Records as files hold them around the atoms: a short line, a line ended
+// by a carriage return, columns beyond 80, ANISOU records, a record name in
+// lower case, alternate locations, renamed residues and atoms, signs and
+// blanks inside the numbers, an insertion code, a second model.
+TEST_F(ModelFiles, OddRecordsAroundTheAtoms) {
+  // Fields by column: record 1-6, serial 7-11, atom 13-16, alternate
+  // location 17, residue 18-20, chain 22, number 23-27, x y z 31-54,
+  // occupancy 55-60, B 61-66.
+  auto rec = [](std::string r, int serial, std::string atom, char alt, std::string res, char chain,
+                std::string num, std::string xyz, std::string b) {
+    std::string l = velk::fit(r, 6) + velk::fmt_I(serial, 5) + " " + velk::fit(atom, 4) + std::string(1, alt) +
+                    velk::fit(res, 3) + " " + std::string(1, chain) + velk::fit(num, 5) + "   " + xyz;
+    return b.empty() ? l : velk::fit(l, 54) + "  1.00" + velk::fit(b, 6);
+  };
+  const std::string xyz = "   1.000   2.000   3.000";
+  const std::string file =
+      velk::fit("HEADER    ODD RECORDS", 80) + "BEYOND COLUMN 80\n" +
+      "REMARK   2 RESOLUTION. 1.90 ANGSTROMS.\n" +
+      "ATOM      1  N   ALA A   1\r\n" +
+      "ANISOU    1  N   ALA A   1     1234   5678   9012      0      0      0\n" +
+      rec("ATOM", 2, " CA ", ' ', "ALA", 'A', "   1 ", "  +1.500  1 .250    -0.5", " 10.00") + "  C  EXTRA\n" +
+      rec("HETATM", 3, "SE  ", ' ', "MSE", 'A', "   2 ", xyz, " 20.00") + "\n" +
+      rec("HETATM", 4, " CA ", 'B', "MSE", 'A', "   2 ", xyz, " 20.00") + "\n" +
+      rec("HETATM", 5, " CA ", 'A', "MSE", 'A', "   2 ", xyz, " 20.00") + "\n" +
+      rec("ATOM", 6, " OE ", ' ', "GLU", 'A', "   3 ", xyz, " 30.00") + "\n" +
+      rec("atom", 7, " CA ", ' ', "GLY", 'A', "   4 ", xyz, " 30.00") + "\n" +
+      "TER\n" +
+      rec("ATOM", 8, " CA ", ' ', "GLY", 'B', "   5A", xyz, "  5.5") + "\n" +
+      "ENDMDL\n" +
+      rec("ATOM", 9, " CA ", ' ', "GLY", 'B', "   6 ", xyz, " 40.00") + "\n";
+  write_file("odd.pdb", file);
+  const Model m = read_model("odd.pdb");
+  ASSERT_EQ(m.natm, 6);
+  ASSERT_EQ(m.nres, 4);
+  const std::vector<std::string> atoms = {"N   ", "CA  ", "SD  ", "CA  ", "OE1 ", "CA  "};
+  const std::vector<int> residue = {1, 1, 2, 2, 3, 4};
+  for (int j = 0; j < 6; ++j) {
+    EXPECT_EQ(m.atmnam[j], atoms[j]) << j;
+    EXPECT_EQ(m.iresatm[j], residue[j]) << j;
+  }
+  const std::vector<std::string> names = {"ALA", "MET", "GLU", "GLY"}, numbers = {"   1 ", "   2 ", "   3 ", "   5A"};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(velk::trimmed(m.resnam[r]), names[r]) << r;
+    EXPECT_EQ(m.resnum[r], numbers[r]) << r;
+    EXPECT_EQ(m.chain[r], r < 3 ? "A" : "B") << r;
+  }
+  EXPECT_EQ(m.iatmr1[3], 6);
+  // The short line has blank coordinates: zero.
+  EXPECT_EQ(m.x[0], 0.0f);
+  EXPECT_EQ(m.biso[0], 0.0f);
+  EXPECT_FLOAT_EQ(m.x[1], 1.5f);
+  EXPECT_FLOAT_EQ(m.y[1], 1.25f);
+  EXPECT_FLOAT_EQ(m.z[1], -0.5f);
+  EXPECT_FLOAT_EQ(m.biso[1], 10.0f);
+  EXPECT_FLOAT_EQ(m.biso[5], 5.5f);
+  // The segment that the TER record ends; the header cut to 80 columns.
+  EXPECT_EQ(m.nsegm, 2);
+  EXPECT_EQ(m.iress2[0], 3);
+  EXPECT_EQ(m.iress1[1], 4);
+  EXPECT_EQ(m.header, velk::fit("HEADER    ODD RECORDS", 80));
+  EXPECT_FLOAT_EQ(m.resol, 1.9f);
+}
+
 // ---------------------------------------------------------------------------
 // Segments
 
