@@ -12,6 +12,11 @@
 // the first access of any element.  The fixed tables of the shared state
 // are made so, and so is every text array resized with nothing to keep, so
 // that a run pays only for the tables it uses.
+//
+// A resize that keeps values moves the kept elements of a text (or other
+// class) array into the new storage and makes only the others from the
+// fill value.  An array marked dense (written whole soon after it is
+// sized) takes a large zero-filled storage in huge pages.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +30,8 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#include "support/dense_memory.h"
 
 namespace velk {
 
@@ -42,11 +49,8 @@ class FArray {
   explicit FArray(int text_length) { set_text_length(text_length); }
 
   FArray(const FArray& o)
-      : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
-    if (o.data_ && size_ > 0) {
-      data_ = make(size_);
-      std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
-    }
+      : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), dense_(o.dense_), fill_(o.fill_) {
+    if (o.data_ && size_ > 0) data_ = copy_of(o.data_.get(), size_);
   }
   FArray& operator=(const FArray& o) {
     if (this != &o) {
@@ -63,6 +67,7 @@ class FArray {
     std::swap(hi_, o.hi_);
     std::swap(size_, o.size_);
     std::swap(allocated_, o.allocated_);
+    std::swap(dense_, o.dense_);
     std::swap(fill_, o.fill_);
     data_.swap(o.data_);
   }
@@ -78,6 +83,11 @@ class FArray {
   const T& fill_value() const { return fill_; }
   void set_fill_value(const T& v) { fill_ = v; }
 
+  // Marks the array as written whole soon after each resize: a large
+  // zero-filled storage of numbers is then taken in huge pages (fewer
+  // first-write page faults).  Takes effect at the next resize.
+  void set_dense(bool on) { dense_ = on; }
+
   // Resizes to exactly [lo, hi] per dimension.  An upper bound below its
   // lower bound gives an empty (but allocated) dimension.  Returns false,
   // leaving the array without storage, when memory cannot be had.
@@ -92,14 +102,21 @@ class FArray {
       release();
       return false;
     }
+    const bool kept = keep && allocated_ && size_ > 0 && n > 0;
     Storage nd;
     try {
-      if (n > 0) nd = make_filled(n, fill_);
+      if constexpr (kRaw) {
+        if (n > 0) nd = make_filled(n, fill_, dense_);
+        if (kept) copy_overlap(nd.get(), lo, hi);
+      } else {
+        // Kept elements are moved in, not made from the fill value first.
+        if (kept) nd = moved_into(lo, hi);
+        else if (n > 0) nd = make_filled(n, fill_, false);
+      }
     } catch (...) {
       release();
       return false;
     }
-    if (keep && allocated_ && size_ > 0 && n > 0) copy_overlap(nd.get(), lo, hi);
     data_ = std::move(nd);
     lo_ = lo;
     hi_ = hi;
@@ -181,41 +198,81 @@ class FArray {
  private:
   // Numbers and logicals live in plain C memory: a zero fill then comes
   // from calloc, whose large blocks are fresh pages of the system that cost
-  // nothing until an element is written.  Other elements use new[].
+  // nothing until an element is written (or from a huge-page mapping for a
+  // dense array).  Other elements are constructed one by one in memory of
+  // operator new, so that a resize can move kept elements in.
   static constexpr bool kRaw = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "FArray elements need at most new's alignment");
   struct Release {
+    std::size_t mapped = 0;  // numbers: bytes of a huge-page mapping, 0 for malloc
+    std::size_t count = 0;   // other elements: how many were constructed
     void operator()(T* p) const noexcept {
-      if constexpr (kRaw) std::free(p);
-      else delete[] p;
+      if constexpr (kRaw) {
+        if (mapped > 0) dense_memory::release(p, mapped);
+        else std::free(p);
+      } else {
+        std::destroy_n(p, count);
+        ::operator delete(static_cast<void*>(p));
+      }
     }
   };
   using Storage = std::unique_ptr<T[], Release>;
 
-  // Storage of n elements (n > 0), their values unset for numbers.
-  static Storage make(std::size_t n) {
+  static void check_count(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  }
+
+  // Storage of n elements (n > 0) of a class type, element k made by
+  // make_one(k, place); on an exception the elements made are destroyed.
+  template <typename MakeOne>
+  static Storage build(std::size_t n, MakeOne&& make_one) {
+    check_count(n);
+    T* p = static_cast<T*>(::operator new(n * sizeof(T)));
+    std::size_t k = 0;
+    try {
+      for (; k < n; ++k) make_one(k, p + k);
+    } catch (...) {
+      std::destroy_n(p, k);
+      ::operator delete(static_cast<void*>(p));
+      throw;
+    }
+    return Storage(p, Release{0, n});
+  }
+
+  // A copy of n elements (n > 0).
+  static Storage copy_of(const T* src, std::size_t n) {
     if constexpr (kRaw) {
-      if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+      check_count(n);
       T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
       if (!p) throw std::bad_alloc();
+      std::copy(src, src + n, p);
       return Storage(p);
     } else {
-      return Storage(new T[n]);
+      return build(n, [src](std::size_t k, T* at) { ::new (static_cast<void*>(at)) T(src[k]); });
     }
   }
   // Storage of n elements (n > 0), each v.
-  static Storage make_filled(std::size_t n, const T& v) {
+  static Storage make_filled(std::size_t n, const T& v, bool dense) {
     if constexpr (kRaw) {
+      check_count(n);
       unsigned char bytes[sizeof(T)];
       std::memcpy(bytes, &v, sizeof(T));
       if (std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; })) {
+        if (dense && n * sizeof(T) >= dense_memory::kLeast) {
+          std::size_t mapped = 0;
+          if (void* m = dense_memory::acquire(n * sizeof(T), mapped)) return Storage(static_cast<T*>(m), Release{mapped, 0});
+        }
         T* p = static_cast<T*>(std::calloc(n, sizeof(T)));
         if (!p) throw std::bad_alloc();
         return Storage(p);
       }
+      T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
+      if (!p) throw std::bad_alloc();
+      std::fill(p, p + n, v);
+      return Storage(p);
+    } else {
+      return build(n, [&v](std::size_t, T* at) { ::new (static_cast<void*>(at)) T(v); });
     }
-    Storage p = make(n);
-    std::fill(p.get(), p.get() + n, v);
-    return p;
   }
 
   // Only texts are deferred: their elements cost a construction each, while
@@ -249,7 +306,7 @@ class FArray {
   // Makes the fill-valued storage of a deferred array.
   bool make_storage() const noexcept {
     try {
-      data_ = make_filled(size_, fill_);
+      data_ = make_filled(size_, fill_, false);
       return true;
     } catch (...) {
       return false;
@@ -299,6 +356,20 @@ class FArray {
     }
   }
 
+  // New storage of bounds [nlo, nhi] (not empty) for a class-type array:
+  // the elements of the overlap with the present bounds moved in, index by
+  // index, the others made from the fill value.
+  Storage moved_into(const Bounds& nlo, const Bounds& nhi) {
+    Bounds idx = nlo;
+    return build(count(nlo, nhi), [&](std::size_t, T* at) {
+      bool old = true;
+      for (int d = 0; d < Rank; ++d) old = old && idx[d] >= lo_[d] && idx[d] <= hi_[d];
+      if (old) ::new (static_cast<void*>(at)) T(std::move(data_[offset_unchecked(idx)]));
+      else ::new (static_cast<void*>(at)) T(fill_);
+      for (int d = 0; d < Rank && ++idx[d] > nhi[d]; ++d) idx[d] = nlo[d];
+    });
+  }
+
   std::size_t offset_unchecked(const Bounds& idx) const {
     std::size_t off = 0, stride = 1;
     for (int d = 0; d < Rank; ++d) {
@@ -313,6 +384,7 @@ class FArray {
   Bounds hi_{};
   std::size_t size_ = 0;
   bool allocated_ = false;
+  bool dense_ = false;
   T fill_{};
 };
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/farray.h"
 #include "support/fixed_array.h"
@@ -100,6 +102,79 @@ TEST(FArray, FixedTextTablesMakeTheirElementsAtFirstUse) {
   velk::FArray<int, 2> n = velk::fixed2<int>(2, 2);
   EXPECT_FALSE(n.deferred());  // numbers are made at once
   EXPECT_EQ(n(2, 2), 0);
+}
+
+// A keeping resize moves the kept elements of a text or record array into
+// the new storage index by index (texts longer than a short string's inner
+// room, so that each owns its storage) and makes the others blank; what a
+// shrink drops is blank when the bounds grow again.
+TEST(FArray, KeepingResizesOfTextsAndRecordsKeepTheOverlap) {
+  struct Step { int lo1, hi1, lo2, hi2; };
+  const Step steps[] = {
+      {1, 4, 1, 3},    // first sizing: nothing kept
+      {1, 9, 1, 5},    // grow in both dimensions
+      {0, 9, 2, 5},    // new lower bounds: a blank row 0, column 1 dropped
+      {3, 5, 3, 4},    // shrink inside
+      {-2, 12, 1, 7},  // grow again: the dropped places come back blank
+      {6, 8, 9, 10},   // no overlap at all
+  };
+  auto text = [](int i, int j) { return "entry " + std::to_string(i) + "," + std::to_string(j) + std::string(30, '.'); };
+  Array2<std::string> t(40);
+  Array2<std::vector<int>> r;
+  r.set_fill_value({-1});
+  bool first = true;
+  int olo1 = 1, ohi1 = 0, olo2 = 1, ohi2 = 0;  // bounds of the values set so far
+  for (const Step& s : steps) {
+    ASSERT_TRUE(t.resize2(s.lo1, s.hi1, s.lo2, s.hi2, !first));
+    ASSERT_TRUE(r.resize2(s.lo1, s.hi1, s.lo2, s.hi2, !first));
+    for (int j = s.lo2; j <= s.hi2; ++j)
+      for (int i = s.lo1; i <= s.hi1; ++i) {
+        const bool kept = i >= olo1 && i <= ohi1 && j >= olo2 && j <= ohi2;
+        EXPECT_EQ(t(i, j), kept ? fit(text(i, j), 40) : std::string(40, ' ')) << i << "," << j;
+        EXPECT_EQ(r(i, j), (kept ? std::vector<int>{i, j} : std::vector<int>{-1})) << i << "," << j;
+      }
+    // Every place now holds its value, for the next step to keep.
+    for (int j = s.lo2; j <= s.hi2; ++j)
+      for (int i = s.lo1; i <= s.hi1; ++i) {
+        t(i, j) = fit(text(i, j), 40);
+        r(i, j) = {i, j};
+      }
+    // A shrink that drops places keeps only the new bounds' values.
+    olo1 = s.lo1, ohi1 = s.hi1, olo2 = s.lo2, ohi2 = s.hi2;
+    first = false;
+  }
+  // A rank-3 text array: the overlap of all three dimensions.
+  Array3<std::string> c(20);
+  ASSERT_TRUE(c.resize3(1, 2, 1, 2, 1, 2, false));
+  c(2, 1, 2) = fit("kept across the resize", 20);
+  ASSERT_TRUE(c.resize3(2, 4, 0, 1, 2, 3, true));
+  EXPECT_EQ(c(2, 1, 2), fit("kept across the resize", 20));
+  EXPECT_EQ(c(4, 0, 3), std::string(20, ' '));
+}
+
+// A dense array is zero-filled and keeps its values through resizes as any
+// other, whether its storage is small or large enough for huge pages.
+TEST(FArray, DenseNumbersAreZeroFilledAndKeepTheirValues) {
+  for (const int n : {1000, 9 << 20}) {
+    Array1<std::int8_t> a;
+    a.set_dense(true);
+    ASSERT_TRUE(a.resize1(1, n, true));
+    EXPECT_EQ(a(1), 0);
+    EXPECT_EQ(a(n / 2), 0);
+    EXPECT_EQ(a(n), 0);
+    for (int i = 1; i <= n; i += 997) a(i) = static_cast<std::int8_t>(i % 100 + 1);
+    a(n) = 7;
+    ASSERT_TRUE(a.resize1(1, n + n / 3, true));
+    for (int i = 1; i <= n; i += 997) ASSERT_EQ(a(i), static_cast<std::int8_t>(i % 100 + 1)) << n << " at " << i;
+    EXPECT_EQ(a(n), 7);
+    EXPECT_EQ(a(n + 1), 0);
+    EXPECT_EQ(a(n + n / 3), 0);
+    const Array1<std::int8_t> copy = a;
+    EXPECT_EQ(copy(n), 7);
+    ASSERT_TRUE(a.resize1(1, n, false));
+    EXPECT_EQ(a(n), 0);
+    EXPECT_EQ(copy(n), 7);
+  }
 }
 
 #ifdef VELK_CHECKED_ARRAYS
