@@ -107,7 +107,7 @@ class FArray {
     try {
       if constexpr (kRaw) {
         if (n > 0) nd = make_filled(n, fill_, dense_);
-        if (kept) copy_overlap(nd.get(), lo, hi);
+        if (kept) copy_overlap(nd.get(), lo, hi, all_zero(fill_));
       } else {
         // Kept elements are moved in, not made from the fill value first.
         if (kept) nd = moved_into(lo, hi);
@@ -255,9 +255,7 @@ class FArray {
   static Storage make_filled(std::size_t n, const T& v, bool dense) {
     if constexpr (kRaw) {
       check_count(n);
-      unsigned char bytes[sizeof(T)];
-      std::memcpy(bytes, &v, sizeof(T));
-      if (std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; })) {
+      if (all_zero(v)) {
         if (dense && n * sizeof(T) >= dense_memory::kLeast) {
           std::size_t mapped = 0;
           if (void* m = dense_memory::acquire(n * sizeof(T), mapped)) return Storage(static_cast<T*>(m), Release{mapped, 0});
@@ -328,7 +326,12 @@ class FArray {
     return off;
   }
 
-  void copy_overlap(T* nd, const Bounds& nlo, const Bounds& nhi) {
+  // Copies the values of the overlap of the present and the new bounds
+  // into nd (numbers and logicals), a run of the first dimension at a time.
+  // Over a zero fill only the values that are not zero are written, so that
+  // a page of fresh storage that would get nothing but zeros is never
+  // touched.
+  void copy_overlap(T* nd, const Bounds& nlo, const Bounds& nhi, bool zero_fill) {
     Bounds olo, ohi;
     for (int d = 0; d < Rank; ++d) {
       olo[d] = std::max(lo_[d], nlo[d]);
@@ -343,17 +346,31 @@ class FArray {
       }
       return off;
     };
+    const std::size_t run = static_cast<std::size_t>(ohi[0] - olo[0] + 1);
     Bounds idx = olo;
     for (;;) {
-      nd[new_off(idx)] = std::move(data_[offset_unchecked(idx)]);
-      int d = 0;
+      const T* from = data_.get() + offset_unchecked(idx);
+      T* to = nd + new_off(idx);
+      if (zero_fill) {
+        for (std::size_t k = 0; k < run; ++k)
+          if (!all_zero(from[k])) to[k] = from[k];
+      } else {
+        std::copy_n(from, run, to);
+      }
+      int d = 1;
       while (d < Rank) {
         if (++idx[d] <= ohi[d]) break;
         idx[d] = olo[d];
         ++d;
       }
-      if (d == Rank) break;
+      if (d >= Rank) break;
     }
+  }
+
+  static bool all_zero(const T& v) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    return std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; });
   }
 
   // New storage of bounds [nlo, nhi] (not empty) for a class-type array:

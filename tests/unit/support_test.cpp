@@ -152,6 +152,29 @@ TEST(FArray, KeepingResizesOfTextsAndRecordsKeepTheOverlap) {
   EXPECT_EQ(c(4, 0, 3), std::string(20, ' '));
 }
 
+// Kept numbers come through whatever the fill: zeros over a fill that is
+// not zero, and a negative zero (not all bits zero) over a zero fill.
+TEST(FArray, KeptZerosAndNegativeZerosOfNumbers) {
+  Array2<float> a;
+  ASSERT_TRUE(a.resize2(1, 2, 1, 2, false));
+  a(1, 1) = -0.0f;
+  a(2, 2) = 3.5f;
+  ASSERT_TRUE(a.resize2(1, 300, 1, 40, true));
+  EXPECT_TRUE(std::signbit(a(1, 1)));
+  EXPECT_EQ(a(2, 2), 3.5f);
+  EXPECT_FALSE(std::signbit(a(2, 1)));
+  EXPECT_EQ(a(300, 40), 0.0f);
+
+  Array1<int> b;
+  b.set_fill_value(7);
+  ASSERT_TRUE(b.resize1(1, 3, false));
+  b(2) = 0;
+  ASSERT_TRUE(b.resize1(1, 5, true));
+  EXPECT_EQ(b(1), 7);
+  EXPECT_EQ(b(2), 0);
+  EXPECT_EQ(b(5), 7);
+}
+
 // A dense array is zero-filled and keeps its values through resizes as any
 // other, whether its storage is small or large enough for huge pages.
 TEST(FArray, DenseNumbersAreZeroFilledAndKeepTheirValues) {
