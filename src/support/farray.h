@@ -8,10 +8,12 @@
 // builds and bounds-checked when VELK_CHECKED_ARRAYS is defined.
 //
 // A text array may be given its bounds without storage (defer): it then
-// counts as allocated with those bounds, and its blank elements are made at
-// the first access of any element.  The fixed tables of the shared state
-// are made so, and so is every text array resized with nothing to keep, so
-// that a run pays only for the tables it uses.
+// counts as allocated with those bounds, and its blank elements are made
+// when first reached: an access of an element makes the elements before it
+// (in storage order) that are not made yet, a walk over the storage makes
+// them all.  The fixed tables of the shared state are made so, and so is
+// every text array resized with nothing to keep, so that a run pays only
+// for the tables, and the leading parts of tables, that it uses.
 //
 // A resize that keeps values moves the kept elements of a text (or other
 // class) array into the new storage and makes only the others from the
@@ -50,7 +52,7 @@ class FArray {
 
   FArray(const FArray& o)
       : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), dense_(o.dense_), fill_(o.fill_) {
-    if (o.data_ && size_ > 0) data_ = copy_of(o.data_.get(), size_);
+    if (o.data_ && size_ > 0) data_ = copy_of(o.data_.get(), size_, o.made());
   }
   FArray& operator=(const FArray& o) {
     if (this != &o) {
@@ -74,14 +76,19 @@ class FArray {
 
   // Sets the length that new text elements are given (texts only).
   void set_text_length(int n) {
-    if constexpr (std::is_same_v<T, std::string>) fill_ = std::string(static_cast<std::size_t>(std::max(n, 0)), ' ');
+    if constexpr (std::is_same_v<T, std::string>) set_fill_value(std::string(static_cast<std::size_t>(std::max(n, 0)), ' '));
   }
   int text_length() const {
     if constexpr (std::is_same_v<T, std::string>) return static_cast<int>(fill_.size());
     return 0;
   }
   const T& fill_value() const { return fill_; }
-  void set_fill_value(const T& v) { fill_ = v; }
+  void set_fill_value(const T& v) {
+    // Elements not made yet of a partly made table are the old fill.
+    if constexpr (kLazy)
+      if (data_ && made() < size_ && v != fill_) make_up_to(size_);
+    fill_ = v;
+  }
 
   // Marks the array as written whole soon after each resize: a large
   // zero-filled storage of numbers is then taken in huge pages (fewer
@@ -98,10 +105,6 @@ class FArray {
     // per-entry copies of a model, say) costs it nothing.
     if constexpr (kLazy)
       if (!keep || !allocated_ || size_ == 0 || deferred()) return defer(lo, hi);
-    if (keep && deferred() && !make_storage()) {
-      release();
-      return false;
-    }
     const bool kept = keep && allocated_ && size_ > 0 && n > 0;
     Storage nd;
     try {
@@ -177,12 +180,12 @@ class FArray {
   // Sets every element to v.
   void fill(const T& v) { std::fill(begin(), end(), v); }
 
-  T& operator()(int i) requires(Rank == 1) { return store()[offset({i})]; }
-  const T& operator()(int i) const requires(Rank == 1) { return store()[offset({i})]; }
-  T& operator()(int i, int j) requires(Rank == 2) { return store()[offset({i, j})]; }
-  const T& operator()(int i, int j) const requires(Rank == 2) { return store()[offset({i, j})]; }
-  T& operator()(int i, int j, int k) requires(Rank == 3) { return store()[offset({i, j, k})]; }
-  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return store()[offset({i, j, k})]; }
+  T& operator()(int i) requires(Rank == 1) { return at(offset({i})); }
+  const T& operator()(int i) const requires(Rank == 1) { return at(offset({i})); }
+  T& operator()(int i, int j) requires(Rank == 2) { return at(offset({i, j})); }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return at(offset({i, j})); }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return at(offset({i, j, k})); }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return at(offset({i, j, k})); }
 
   // Pointer to column j of a rank-2 array (elements (lo1..hi1, j) in order).
   T* column(int j) requires(Rank == 2) { return store() + offset({lo_[0], j}); }
@@ -222,25 +225,30 @@ class FArray {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
   }
 
-  // Storage of n elements (n > 0) of a class type, element k made by
-  // make_one(k, place); on an exception the elements made are destroyed.
+  // Storage for n elements (n > 0) of a class type, the first `made` of
+  // them made by make_one(k, place); on an exception the elements made are
+  // destroyed.
   template <typename MakeOne>
-  static Storage build(std::size_t n, MakeOne&& make_one) {
+  static Storage build(std::size_t n, std::size_t made, MakeOne&& make_one) {
     check_count(n);
     T* p = static_cast<T*>(::operator new(n * sizeof(T)));
     std::size_t k = 0;
     try {
-      for (; k < n; ++k) make_one(k, p + k);
+      for (; k < made; ++k) make_one(k, p + k);
     } catch (...) {
       std::destroy_n(p, k);
       ::operator delete(static_cast<void*>(p));
       throw;
     }
-    return Storage(p, Release{0, n});
+    return Storage(p, Release{0, made});
+  }
+  template <typename MakeOne>
+  static Storage build(std::size_t n, MakeOne&& make_one) {
+    return build(n, n, make_one);
   }
 
-  // A copy of n elements (n > 0).
-  static Storage copy_of(const T* src, std::size_t n) {
+  // A copy of n elements (n > 0) of which the first `made` are made.
+  static Storage copy_of(const T* src, std::size_t n, std::size_t made) {
     if constexpr (kRaw) {
       check_count(n);
       T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
@@ -248,7 +256,7 @@ class FArray {
       std::copy(src, src + n, p);
       return Storage(p);
     } else {
-      return build(n, [src](std::size_t k, T* at) { ::new (static_cast<void*>(at)) T(src[k]); });
+      return build(n, made, [src](std::size_t k, T* place) { ::new (static_cast<void*>(place)) T(src[k]); });
     }
   }
   // Storage of n elements (n > 0), each v.
@@ -269,7 +277,7 @@ class FArray {
       std::fill(p, p + n, v);
       return Storage(p);
     } else {
-      return build(n, [&v](std::size_t, T* at) { ::new (static_cast<void*>(at)) T(v); });
+      return build(n, [&v](std::size_t, T* place) { ::new (static_cast<void*>(place)) T(v); });
     }
   }
 
@@ -288,23 +296,41 @@ class FArray {
     return n;
   }
 
-  // The storage, made first when the array was deferred.
+  // Elements made from the start of the storage (texts; all of them for
+  // other types).
+  std::size_t made() const {
+    if constexpr (kLazy) return data_ ? data_.get_deleter().count : 0;
+    return size_;
+  }
+
+  // The storage, every element made.
   T* store() const {
-    if constexpr (kLazy) {
-      if (!data_ && allocated_ && size_ > 0) [[unlikely]] {
-        if (!make_storage()) {
-          std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
-          std::abort();
-        }
-      }
-    }
+    if constexpr (kLazy)
+      if (made() < size_) [[unlikely]] make_up_to(size_);
     return data_.get();
   }
 
-  // Makes the fill-valued storage of a deferred array.
-  bool make_storage() const noexcept {
+  // The element at storage offset off, made first when it is not yet.
+  T& at(std::size_t off) const {
+    if constexpr (kLazy)
+      if (off >= made()) [[unlikely]] make_up_to(off + 1);
+    return data_[off];
+  }
+
+  // Makes the elements of a text array up to offset k - 1 at least, as
+  // fill values: at least twice as many as were made, so that a walk
+  // element by element makes them in few steps.
+  void make_up_to(std::size_t k) const {
+    if (!make_elements(std::min(size_, std::max({k, 2 * made(), std::size_t{16}})))) {
+      std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
+      std::abort();
+    }
+  }
+  bool make_elements(std::size_t k) const noexcept {
     try {
-      data_ = make_filled(size_, fill_, false);
+      if (!data_) data_ = build(size_, 0, [](std::size_t, T*) {});
+      Release& r = data_.get_deleter();
+      for (; r.count < k; ++r.count) ::new (static_cast<void*>(data_.get() + r.count)) T(fill_);
       return true;
     } catch (...) {
       return false;
@@ -378,11 +404,13 @@ class FArray {
   // index, the others made from the fill value.
   Storage moved_into(const Bounds& nlo, const Bounds& nhi) {
     Bounds idx = nlo;
-    return build(count(nlo, nhi), [&](std::size_t, T* at) {
+    const std::size_t old_made = made();
+    return build(count(nlo, nhi), [&](std::size_t, T* place) {
       bool old = true;
       for (int d = 0; d < Rank; ++d) old = old && idx[d] >= lo_[d] && idx[d] <= hi_[d];
-      if (old) ::new (static_cast<void*>(at)) T(std::move(data_[offset_unchecked(idx)]));
-      else ::new (static_cast<void*>(at)) T(fill_);
+      const std::size_t from = old ? offset_unchecked(idx) : 0;
+      if (old && from < old_made) ::new (static_cast<void*>(place)) T(std::move(data_[from]));
+      else ::new (static_cast<void*>(place)) T(fill_);
       for (int d = 0; d < Rank && ++idx[d] > nhi[d]; ++d) idx[d] = nlo[d];
     });
   }

@@ -178,7 +178,7 @@ TEST(FArray, KeptZerosAndNegativeZerosOfNumbers) {
 // A dense array is zero-filled and keeps its values through resizes as any
 // other, whether its storage is small or large enough for huge pages.
 TEST(FArray, DenseNumbersAreZeroFilledAndKeepTheirValues) {
-  for (const int n : {1000, 9 << 20}) {
+  for (const int n : {1000, (4 << 20) + 1000}) {
     Array1<std::int8_t> a;
     a.set_dense(true);
     ASSERT_TRUE(a.resize1(1, n, true));
@@ -198,6 +198,43 @@ TEST(FArray, DenseNumbersAreZeroFilledAndKeepTheirValues) {
     EXPECT_EQ(a(n), 0);
     EXPECT_EQ(copy(n), 7);
   }
+}
+
+// A deferred text table reached only at its first elements: every way of
+// looking at it (an element past the made ones, a walk, a copy, a keeping
+// resize, a new text length) sees the values stored and blanks elsewhere.
+TEST(FArray, PartlyMadeTextTablesReadAsWhole) {
+  Array2<std::string> t(30);
+  ASSERT_TRUE(t.defer({1, 1}, {50, 40}));
+  t(3, 1) = fit("third", 30);
+  const Array2<std::string> copy = t;  // a copy of the made part
+  t(7, 2) = fit("seventh of two", 30);
+  EXPECT_EQ(t(50, 40), std::string(30, ' '));  // the last element, reached from the front
+  EXPECT_EQ(copy(3, 1), fit("third", 30));
+  EXPECT_EQ(copy(7, 2), std::string(30, ' '));
+  int stored = 0, blank = 0;
+  for (const std::string& v : copy) (v == std::string(30, ' ') ? blank : stored) += 1;
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(blank, 1999);
+
+  Array1<std::string> r(12);
+  ASSERT_TRUE(r.defer({1}, {1000}));
+  r(2) = fit("second", 12);
+  r.set_text_length(5);  // later elements of a made part keep the old length
+  EXPECT_EQ(r(999), std::string(12, ' '));
+  ASSERT_TRUE(r.resize1(0, 1200, true));
+  EXPECT_EQ(r(0), std::string(5, ' '));
+  EXPECT_EQ(r(2), fit("second", 12));
+  EXPECT_EQ(r(1000), std::string(12, ' '));
+  EXPECT_EQ(r(1200), std::string(5, ' '));
+
+  Array1<std::string> q(8);
+  ASSERT_TRUE(q.defer({1}, {600}));
+  q(1) = "12345678";
+  ASSERT_TRUE(q.resize1(1, 700, true));  // kept past the made part: blanks
+  EXPECT_EQ(q(1), "12345678");
+  EXPECT_EQ(q(600), std::string(8, ' '));
+  EXPECT_EQ(q(700), std::string(8, ' '));
 }
 
 #ifdef VELK_CHECKED_ARRAYS
