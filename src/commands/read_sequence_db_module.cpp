@@ -298,10 +298,11 @@ class FastaEntries {
 };
 
 // Shared steps of the two code-list readers; code_of gives the code of a
-// line, or false for a line that gives none.
+// line, or false for a line that gives none.  A lead character other than
+// NUL says that only lines starting with it can give a code.
 template <typename CodeOf>
 void read_code_list(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool count_only,
-                    std::string_view tag, CodeOf code_of) {
+                    std::string_view tag, char lead, CodeOf code_of) {
   ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
   if (!open_old(unit, fname, "FORMATTED")) return;
   // The storing pass knows the count: the list gets its room at once, not
@@ -317,7 +318,7 @@ void read_code_list(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int
   std::string_view line;
   std::string code;
   int n = 0;
-  while (lines.next(line) == 0) {
+  while ((lead != '\0' ? lines.next_starting(lead, line) : lines.next(line)) == 0) {
     if (!code_of(line, code)) continue;
     ++n;
     if (count_only) continue;
@@ -344,7 +345,8 @@ void CLEAN_SEQ(std::span<std::int8_t> codes, int& n) {
 
 void READ_SEQUENCE_LIST1(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool fasta,
                          bool count_only) {
-  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list1",
+  // Entry lines (">" or ">P1;") are the only lines that name a code.
+  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list1", '>',
                  [fasta](std::string_view line, std::string& code) {
                    line = line.substr(0, kHeaderScan);
                    if (fasta) {
@@ -360,7 +362,7 @@ void READ_SEQUENCE_LIST1(int unit, std::string_view fname, TYPES::STRVARS& CODEP
 }
 
 void READ_SEQUENCE_LIST2(int unit, std::string_view fname, TYPES::STRVARS& CODEP, int& MAXCHN, bool count_only) {
-  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list2",
+  read_code_list(unit, fname, CODEP, MAXCHN, count_only, "read_sequence_list2", '\0',
                  [](std::string_view line, std::string& code) {
                    code = velk::fit(line, kCodeChars);
                    return true;

@@ -218,7 +218,17 @@ int GETDIM1REALVARS(const TYPES::REALVARS& v) { return v.NVAL; }
 int GETDIM1LOGVARS(const TYPES::LOGVARS& v) { return v.NVAL; }
 
 void SET1STRVARS(TYPES::STRVARS& v, int i, std::string_view value, std::string_view label) {
-  set1(v, i, std::string(value), label);
+  // A list that must grow takes a copy of the value first (it may be one of
+  // the list's own); otherwise the value goes into its field in place.
+  if (std::max(v.NVAL, i) > capacity(v.VAL)) {
+    set1(v, i, std::string(value), label);
+    return;
+  }
+  v.NVAL = std::max(v.NVAL, i);
+  if (i < 1) return;
+  std::string& field = v.VAL(i);
+  if (field.size() == static_cast<std::size_t>(LSTR)) velk::assign_field(field, value);
+  else field = velk::fit(value, LSTR);
 }
 void SET1INTVARS(TYPES::INTVARS& v, int i, int value, std::string_view label) { set1(v, i, value, label); }
 void SET1REALVARS(TYPES::REALVARS& v, int i, float value, std::string_view label) { set1(v, i, value, label); }
@@ -711,6 +721,8 @@ void AMAXCHN(int report, int maxchn, velk::FArray<int, 1>& ISEQDB, velk::FArray<
 }
 
 void AMRESDB(int report, int mresdb, velk::FArray<std::int8_t, 1>& SEQDB) {
+  // The store is written whole by the read that sized it.
+  SEQDB.set_dense(true);
   ALLOC11INT(SEQDB, 1, mresdb, KEEP, "amresdb", "seqdb");
   if (report > 0) MEM_ALLOCATED(report, "amresdb");
 }

@@ -8,11 +8,19 @@
 // builds and bounds-checked when VELK_CHECKED_ARRAYS is defined.
 //
 // A text array may be given its bounds without storage (defer): it then
-// counts as allocated with those bounds, and its blank elements are made at
-// the first access of any element.  The fixed tables of the shared state
-// are made so, and so is every text array resized with nothing to keep, so
-// that a run pays only for the tables it uses; such a resize still fails
-// when the system would not grant the table's memory at that time.
+// counts as allocated with those bounds, and its blank elements are made
+// when first reached: an access of an element makes the elements before it
+// (in storage order) that are not made yet, a walk over the storage makes
+// them all.  The fixed tables of the shared state are made so, and so is
+// every text array resized with nothing to keep, so that a run pays only
+// for the tables, and the leading parts of tables, that it uses; such a
+// resize still fails when the system would not grant the table's memory
+// at that time.
+//
+// A resize that keeps values moves the kept elements of a text (or other
+// class) array into the new storage and makes only the others from the
+// fill value.  An array marked dense (written whole soon after it is
+// sized) takes a large zero-filled storage in huge pages.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +35,8 @@
 #include <sys/mman.h>
 #include <type_traits>
 #include <utility>
+
+#include "support/dense_memory.h"
 
 namespace velk {
 
@@ -44,11 +54,8 @@ class FArray {
   explicit FArray(int text_length) { set_text_length(text_length); }
 
   FArray(const FArray& o)
-      : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), fill_(o.fill_) {
-    if (o.data_ && size_ > 0) {
-      data_ = make(size_);
-      std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
-    }
+      : lo_(o.lo_), hi_(o.hi_), size_(o.size_), allocated_(o.allocated_), dense_(o.dense_), fill_(o.fill_) {
+    if (o.data_ && size_ > 0) data_ = copy_of(o.data_.get(), size_, o.made());
   }
   FArray& operator=(const FArray& o) {
     if (this != &o) {
@@ -65,20 +72,31 @@ class FArray {
     std::swap(hi_, o.hi_);
     std::swap(size_, o.size_);
     std::swap(allocated_, o.allocated_);
+    std::swap(dense_, o.dense_);
     std::swap(fill_, o.fill_);
     data_.swap(o.data_);
   }
 
   // Sets the length that new text elements are given (texts only).
   void set_text_length(int n) {
-    if constexpr (std::is_same_v<T, std::string>) fill_ = std::string(static_cast<std::size_t>(std::max(n, 0)), ' ');
+    if constexpr (std::is_same_v<T, std::string>) set_fill_value(std::string(static_cast<std::size_t>(std::max(n, 0)), ' '));
   }
   int text_length() const {
     if constexpr (std::is_same_v<T, std::string>) return static_cast<int>(fill_.size());
     return 0;
   }
   const T& fill_value() const { return fill_; }
-  void set_fill_value(const T& v) { fill_ = v; }
+  void set_fill_value(const T& v) {
+    // Elements not made yet of a partly made table are the old fill.
+    if constexpr (kLazy)
+      if (data_ && made() < size_ && v != fill_) make_up_to(size_);
+    fill_ = v;
+  }
+
+  // Marks the array as written whole soon after each resize: a large
+  // zero-filled storage of numbers is then taken in huge pages (fewer
+  // first-write page faults).  Takes effect at the next resize.
+  void set_dense(bool on) { dense_ = on; }
 
   // Resizes to exactly [lo, hi] per dimension.  An upper bound below its
   // lower bound gives an empty (but allocated) dimension.  Returns false,
@@ -98,18 +116,21 @@ class FArray {
         }
         return defer(lo, hi);
       }
-    if (keep && deferred() && !make_storage()) {
-      release();
-      return false;
-    }
+    const bool kept = keep && allocated_ && size_ > 0 && n > 0;
     Storage nd;
     try {
-      if (n > 0) nd = make_filled(n, fill_);
+      if constexpr (kRaw) {
+        if (n > 0) nd = make_filled(n, fill_, dense_);
+        if (kept) copy_overlap(nd.get(), lo, hi, all_zero(fill_));
+      } else {
+        // Kept elements are moved in, not made from the fill value first.
+        if (kept) nd = moved_into(lo, hi);
+        else if (n > 0) nd = make_filled(n, fill_, false);
+      }
     } catch (...) {
       release();
       return false;
     }
-    if (keep && allocated_ && size_ > 0 && n > 0) copy_overlap(nd.get(), lo, hi);
     data_ = std::move(nd);
     lo_ = lo;
     hi_ = hi;
@@ -170,12 +191,12 @@ class FArray {
   // Sets every element to v.
   void fill(const T& v) { std::fill(begin(), end(), v); }
 
-  T& operator()(int i) requires(Rank == 1) { return store()[offset({i})]; }
-  const T& operator()(int i) const requires(Rank == 1) { return store()[offset({i})]; }
-  T& operator()(int i, int j) requires(Rank == 2) { return store()[offset({i, j})]; }
-  const T& operator()(int i, int j) const requires(Rank == 2) { return store()[offset({i, j})]; }
-  T& operator()(int i, int j, int k) requires(Rank == 3) { return store()[offset({i, j, k})]; }
-  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return store()[offset({i, j, k})]; }
+  T& operator()(int i) requires(Rank == 1) { return at(offset({i})); }
+  const T& operator()(int i) const requires(Rank == 1) { return at(offset({i})); }
+  T& operator()(int i, int j) requires(Rank == 2) { return at(offset({i, j})); }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return at(offset({i, j})); }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return at(offset({i, j, k})); }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return at(offset({i, j, k})); }
 
   // Pointer to column j of a rank-2 array (elements (lo1..hi1, j) in order).
   T* column(int j) requires(Rank == 2) { return store() + offset({lo_[0], j}); }
@@ -191,41 +212,84 @@ class FArray {
  private:
   // Numbers and logicals live in plain C memory: a zero fill then comes
   // from calloc, whose large blocks are fresh pages of the system that cost
-  // nothing until an element is written.  Other elements use new[].
+  // nothing until an element is written (or from a huge-page mapping for a
+  // dense array).  Other elements are constructed one by one in memory of
+  // operator new, so that a resize can move kept elements in.
   static constexpr bool kRaw = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "FArray elements need at most new's alignment");
   struct Release {
+    std::size_t mapped = 0;  // numbers: bytes of a huge-page mapping, 0 for malloc
+    std::size_t count = 0;   // other elements: how many were constructed
     void operator()(T* p) const noexcept {
-      if constexpr (kRaw) std::free(p);
-      else delete[] p;
+      if constexpr (kRaw) {
+        if (mapped > 0) dense_memory::release(p, mapped);
+        else std::free(p);
+      } else {
+        std::destroy_n(p, count);
+        ::operator delete(static_cast<void*>(p));
+      }
     }
   };
   using Storage = std::unique_ptr<T[], Release>;
 
-  // Storage of n elements (n > 0), their values unset for numbers.
-  static Storage make(std::size_t n) {
+  static void check_count(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  }
+
+  // Storage for n elements (n > 0) of a class type, the first `made` of
+  // them made by make_one(k, place); on an exception the elements made are
+  // destroyed.
+  template <typename MakeOne>
+  static Storage build(std::size_t n, std::size_t made, MakeOne&& make_one) {
+    check_count(n);
+    T* p = static_cast<T*>(::operator new(n * sizeof(T)));
+    std::size_t k = 0;
+    try {
+      for (; k < made; ++k) make_one(k, p + k);
+    } catch (...) {
+      std::destroy_n(p, k);
+      ::operator delete(static_cast<void*>(p));
+      throw;
+    }
+    return Storage(p, Release{0, made});
+  }
+  template <typename MakeOne>
+  static Storage build(std::size_t n, MakeOne&& make_one) {
+    return build(n, n, make_one);
+  }
+
+  // A copy of n elements (n > 0) of which the first `made` are made.
+  static Storage copy_of(const T* src, std::size_t n, std::size_t made) {
     if constexpr (kRaw) {
-      if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+      check_count(n);
       T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
       if (!p) throw std::bad_alloc();
+      std::copy(src, src + n, p);
       return Storage(p);
     } else {
-      return Storage(new T[n]);
+      return build(n, made, [src](std::size_t k, T* place) { ::new (static_cast<void*>(place)) T(src[k]); });
     }
   }
   // Storage of n elements (n > 0), each v.
-  static Storage make_filled(std::size_t n, const T& v) {
+  static Storage make_filled(std::size_t n, const T& v, bool dense) {
     if constexpr (kRaw) {
-      unsigned char bytes[sizeof(T)];
-      std::memcpy(bytes, &v, sizeof(T));
-      if (std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; })) {
+      check_count(n);
+      if (all_zero(v)) {
+        if (dense && n * sizeof(T) >= dense_memory::kLeast) {
+          std::size_t mapped = 0;
+          if (void* m = dense_memory::acquire(n * sizeof(T), mapped)) return Storage(static_cast<T*>(m), Release{mapped, 0});
+        }
         T* p = static_cast<T*>(std::calloc(n, sizeof(T)));
         if (!p) throw std::bad_alloc();
         return Storage(p);
       }
+      T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
+      if (!p) throw std::bad_alloc();
+      std::fill(p, p + n, v);
+      return Storage(p);
+    } else {
+      return build(n, [&v](std::size_t, T* place) { ::new (static_cast<void*>(place)) T(v); });
     }
-    Storage p = make(n);
-    std::fill(p.get(), p.get() + n, v);
-    return p;
   }
 
   // Only texts are deferred: their elements cost a construction each, while
@@ -243,16 +307,17 @@ class FArray {
     return n;
   }
 
-  // The storage, made first when the array was deferred.
+  // Elements made from the start of the storage (texts; all of them for
+  // other types).
+  std::size_t made() const {
+    if constexpr (kLazy) return data_ ? data_.get_deleter().count : 0;
+    return size_;
+  }
+
+  // The storage, every element made.
   T* store() const {
-    if constexpr (kLazy) {
-      if (!data_ && allocated_ && size_ > 0) [[unlikely]] {
-        if (!make_storage()) {
-          std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
-          std::abort();
-        }
-      }
-    }
+    if constexpr (kLazy)
+      if (made() < size_) [[unlikely]] make_up_to(size_);
     return data_.get();
   }
 
@@ -272,10 +337,27 @@ class FArray {
     return true;
   }
 
-  // Makes the fill-valued storage of a deferred array.
-  bool make_storage() const noexcept {
+  // The element at storage offset off, made first when it is not yet.
+  T& at(std::size_t off) const {
+    if constexpr (kLazy)
+      if (off >= made()) [[unlikely]] make_up_to(off + 1);
+    return data_[off];
+  }
+
+  // Makes the elements of a text array up to offset k - 1 at least, as
+  // fill values: at least twice as many as were made, so that a walk
+  // element by element makes them in few steps.
+  void make_up_to(std::size_t k) const {
+    if (!make_elements(std::min(size_, std::max({k, 2 * made(), std::size_t{16}})))) {
+      std::fprintf(stderr, "FArray: no memory for a table of %zu texts\n", size_);
+      std::abort();
+    }
+  }
+  bool make_elements(std::size_t k) const noexcept {
     try {
-      data_ = make_filled(size_, fill_);
+      if (!data_) data_ = build(size_, 0, [](std::size_t, T*) {});
+      Release& r = data_.get_deleter();
+      for (; r.count < k; ++r.count) ::new (static_cast<void*>(data_.get() + r.count)) T(fill_);
       return true;
     } catch (...) {
       return false;
@@ -297,7 +379,12 @@ class FArray {
     return off;
   }
 
-  void copy_overlap(T* nd, const Bounds& nlo, const Bounds& nhi) {
+  // Copies the values of the overlap of the present and the new bounds
+  // into nd (numbers and logicals), a run of the first dimension at a time.
+  // Over a zero fill only the values that are not zero are written, so that
+  // a page of fresh storage that would get nothing but zeros is never
+  // touched.
+  void copy_overlap(T* nd, const Bounds& nlo, const Bounds& nhi, bool zero_fill) {
     Bounds olo, ohi;
     for (int d = 0; d < Rank; ++d) {
       olo[d] = std::max(lo_[d], nlo[d]);
@@ -312,17 +399,47 @@ class FArray {
       }
       return off;
     };
+    const std::size_t run = static_cast<std::size_t>(ohi[0] - olo[0] + 1);
     Bounds idx = olo;
     for (;;) {
-      nd[new_off(idx)] = std::move(data_[offset_unchecked(idx)]);
-      int d = 0;
+      const T* from = data_.get() + offset_unchecked(idx);
+      T* to = nd + new_off(idx);
+      if (zero_fill) {
+        for (std::size_t k = 0; k < run; ++k)
+          if (!all_zero(from[k])) to[k] = from[k];
+      } else {
+        std::copy_n(from, run, to);
+      }
+      int d = 1;
       while (d < Rank) {
         if (++idx[d] <= ohi[d]) break;
         idx[d] = olo[d];
         ++d;
       }
-      if (d == Rank) break;
+      if (d >= Rank) break;
     }
+  }
+
+  static bool all_zero(const T& v) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    return std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; });
+  }
+
+  // New storage of bounds [nlo, nhi] (not empty) for a class-type array:
+  // the elements of the overlap with the present bounds moved in, index by
+  // index, the others made from the fill value.
+  Storage moved_into(const Bounds& nlo, const Bounds& nhi) {
+    Bounds idx = nlo;
+    const std::size_t old_made = made();
+    return build(count(nlo, nhi), [&](std::size_t, T* place) {
+      bool old = true;
+      for (int d = 0; d < Rank; ++d) old = old && idx[d] >= lo_[d] && idx[d] <= hi_[d];
+      const std::size_t from = old ? offset_unchecked(idx) : 0;
+      if (old && from < old_made) ::new (static_cast<void*>(place)) T(std::move(data_[from]));
+      else ::new (static_cast<void*>(place)) T(fill_);
+      for (int d = 0; d < Rank && ++idx[d] > nhi[d]; ++d) idx[d] = nlo[d];
+    });
   }
 
   std::size_t offset_unchecked(const Bounds& idx) const {
@@ -339,6 +456,7 @@ class FArray {
   Bounds hi_{};
   std::size_t size_ = 0;
   bool allocated_ = false;
+  bool dense_ = false;
   T fill_{};
 };
 

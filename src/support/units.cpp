@@ -232,23 +232,29 @@ BlockLines::BlockLines(int u) {
   cap_ = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
 }
 
+bool BlockLines::read_block() {
+  constexpr std::size_t kBlock = 1 << 16;
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t have = buf_.size();
+  buf_.resize(have + kBlock);
+  const std::size_t got = std::fread(buf_.data() + have, 1, kBlock, f_);
+  buf_.resize(have + got);
+  if (got < kBlock) {
+    if (std::ferror(f_)) return false;
+    eof_ = true;
+  }
+  return true;
+}
+
 int BlockLines::next(std::string_view& line) {
   line = std::string_view();
   if (!f_) return 1;
-  constexpr std::size_t kBlock = 1 << 16;
   std::size_t end = buf_.find('\n', pos_);
   while (end == std::string::npos && !eof_) {
     // Too little left for a whole line: keep the tail, read the next block.
-    buf_.erase(0, pos_);
-    pos_ = 0;
-    const std::size_t have = buf_.size();
-    buf_.resize(have + kBlock);
-    const std::size_t got = std::fread(buf_.data() + have, 1, kBlock, f_);
-    buf_.resize(have + got);
-    if (got < kBlock) {
-      if (std::ferror(f_)) return 1;
-      eof_ = true;
-    }
+    const std::size_t have = buf_.size() - pos_;
+    if (!read_block()) return 1;
     end = buf_.find('\n', have);
   }
   if (pos_ >= buf_.size()) return -1;
@@ -260,6 +266,33 @@ int BlockLines::next(std::string_view& line) {
   if (l.size() > cap_) l = l.substr(0, cap_);
   line = l;
   return 0;
+}
+
+int BlockLines::next_starting(char c, std::string_view& line) {
+  line = std::string_view();
+  if (!f_) return 1;
+  for (;;) {
+    // pos_ is always at the start of a line: that line, or a c just after
+    // an end of line further on.
+    std::size_t at = pos_;
+    while (at < buf_.size()) {
+      if (buf_[at] == c && (at == pos_ || buf_[at - 1] == '\n')) {
+        pos_ = at;
+        return next(line);
+      }
+      const std::size_t k = buf_.find(c, at + 1);
+      if (k == std::string::npos) break;
+      at = k;
+    }
+    if (eof_) {
+      pos_ = buf_.size();
+      return -1;
+    }
+    // No such line in the block: its whole lines are passed over.
+    const std::size_t last = buf_.rfind('\n');
+    if (last != std::string::npos && last >= pos_) pos_ = last + 1;
+    if (!read_block()) return 1;
+  }
 }
 
 namespace {

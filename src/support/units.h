@@ -58,8 +58,15 @@ class BlockLines {
   // 0 and the next line; -1 at the end of the file; 1 on a read error or a
   // closed unit.
   int next(std::string_view& line);
+  // As next, for the next line whose first character is c: the lines in
+  // between are passed over in the block without being cut one by one.
+  int next_starting(char c, std::string_view& line);
 
  private:
+  // Keeps the text from pos_ on and appends the next block; false on a
+  // read error.
+  bool read_block();
+
   std::FILE* f_ = nullptr;
   std::size_t cap_ = 0;
   std::string buf_;

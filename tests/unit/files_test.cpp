@@ -230,7 +230,8 @@ TEST_F(Files, StepBackOverTheLastLineRead) {
 
 // Lines read in blocks are cut as lines read one at a time: CRLF ends, a
 // last line without its end, empty lines, NUL bytes, a line longer than a
-// block, and a record length (a "\r" beyond it is part of the cut text).
+// block, and a record length (a "\r" beyond it is part of the cut text);
+// so are the lines of one first character picked out of the blocks.
 TEST_F(Files, BlockLinesCutLinesAsReadLineDoes) {
   namespace u = velk::units;
   const std::string longline(200000, 'x');
@@ -261,6 +262,30 @@ TEST_F(Files, BlockLinesCutLinesAsReadLineDoes) {
     u::close(31);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(blocks, one_by_one) << "record length " << c.recl << ", " << c.text.size() << " bytes";
+  }
+  // The lines starting with ">" are those of a line-by-line read, wherever
+  // the blocks end and whatever else holds a ">".
+  std::string fasta = ">first\nAC>GT\n\n>>second\r\n";
+  for (int i = 0; i < 3000; ++i) fasta += "ACDEFGHIKLMNPQRSTVWY>ACDEFGHIKLMNPQRSTVWY\n";
+  fasta += ">third " + longline + "\n" + longline + ">x\n>last";
+  const Case headers[] = {{fasta, 0}, {fasta, 3}, {"no entries\n>", 0}, {">", 0}, {"", 0}};
+  for (const Case& c : headers) {
+    write_file("f.txt", c.text);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, c.recl));
+    std::vector<std::string> one_by_one;
+    std::string line;
+    while (u::read_line(31, line) == 0)
+      if (!line.empty() && line[0] == '>') one_by_one.push_back(line);
+    u::close(31);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, c.recl));
+    std::vector<std::string> skipped;
+    u::BlockLines lines(31);
+    std::string_view l;
+    int rc = 0;
+    while ((rc = lines.next_starting('>', l)) == 0) skipped.emplace_back(l);
+    u::close(31);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(skipped, one_by_one) << "record length " << c.recl << ", " << c.text.size() << " bytes";
   }
   u::BlockLines closed(31);
   std::string_view l;

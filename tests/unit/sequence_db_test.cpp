@@ -401,4 +401,41 @@ TEST_F(SequenceDb, SecondReadReplacesAndShrinks) {
   EXPECT_EQ(velk_test::read_file("small.fasta"), "");
 }
 
+// A read after a smaller one grows every table of the store (more chains,
+// codes longer than a short string holds, a residue store large enough for
+// huge pages), and a smaller read after it shrinks them again.
+TEST_F(SequenceDb, LargerSecondReadGrowsTheStore) {
+  velk_test::write_file("small.fasta", ">x\nAC\n");
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+  auto chain_of = [&](int c) {
+    std::string r;
+    for (int k = 0; k < 2100 + c % 7; ++k) r += letters[static_cast<std::size_t>((c + k * (c % 5 + 1)) % 20)];
+    return r;
+  };
+  {
+    std::ofstream out("big.fasta");
+    for (int c = 1; c <= 2000; ++c) {
+      out << ">chain_with_a_long_code_" << c << " made here\n";
+      const std::string r = chain_of(c);
+      for (std::size_t k = 0; k < r.size(); k += 60) out << r.substr(k, 60) << "\n";
+    }
+  }
+  Store s;
+  read(s, "small.fasta", "FASTA");
+  ASSERT_EQ(s.n(), 1);
+  read(s, "big.fasta", "FASTA");
+  ASSERT_EQ(s.n(), 2000);
+  expect_consistent(s);
+  EXPECT_GT(s.NRESDB, 4 << 20);
+  for (const int c : {1, 2, 999, 1000, 1999, 2000}) {
+    EXPECT_EQ(s.code(c), "chain_with_a_long_code_" + std::to_string(c));
+    EXPECT_EQ(s.chain(c), chain_of(c)) << "chain " << c;
+  }
+  read(s, "small.fasta", "FASTA");
+  ASSERT_EQ(s.n(), 1);
+  EXPECT_EQ(s.MRESDB, 2);
+  EXPECT_EQ(s.code(1), "x");
+  EXPECT_EQ(s.chain(1), "AC");
+}
+
 }  // namespace

@@ -9,8 +9,9 @@
 #include <limits>
 #include <random>
 #include <cstdio>
-#include <vector>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/farray.h"
 #include "support/fixed_array.h"
@@ -103,6 +104,139 @@ TEST(FArray, FixedTextTablesMakeTheirElementsAtFirstUse) {
   velk::FArray<int, 2> n = velk::fixed2<int>(2, 2);
   EXPECT_FALSE(n.deferred());  // numbers are made at once
   EXPECT_EQ(n(2, 2), 0);
+}
+
+// A keeping resize moves the kept elements of a text or record array into
+// the new storage index by index (texts longer than a short string's inner
+// room, so that each owns its storage) and makes the others blank; what a
+// shrink drops is blank when the bounds grow again.
+TEST(FArray, KeepingResizesOfTextsAndRecordsKeepTheOverlap) {
+  struct Step { int lo1, hi1, lo2, hi2; };
+  const Step steps[] = {
+      {1, 4, 1, 3},    // first sizing: nothing kept
+      {1, 9, 1, 5},    // grow in both dimensions
+      {0, 9, 2, 5},    // new lower bounds: a blank row 0, column 1 dropped
+      {3, 5, 3, 4},    // shrink inside
+      {-2, 12, 1, 7},  // grow again: the dropped places come back blank
+      {6, 8, 9, 10},   // no overlap at all
+  };
+  auto text = [](int i, int j) { return "entry " + std::to_string(i) + "," + std::to_string(j) + std::string(30, '.'); };
+  Array2<std::string> t(40);
+  Array2<std::vector<int>> r;
+  r.set_fill_value({-1});
+  bool first = true;
+  int olo1 = 1, ohi1 = 0, olo2 = 1, ohi2 = 0;  // bounds of the values set so far
+  for (const Step& s : steps) {
+    ASSERT_TRUE(t.resize2(s.lo1, s.hi1, s.lo2, s.hi2, !first));
+    ASSERT_TRUE(r.resize2(s.lo1, s.hi1, s.lo2, s.hi2, !first));
+    for (int j = s.lo2; j <= s.hi2; ++j)
+      for (int i = s.lo1; i <= s.hi1; ++i) {
+        const bool kept = i >= olo1 && i <= ohi1 && j >= olo2 && j <= ohi2;
+        EXPECT_EQ(t(i, j), kept ? fit(text(i, j), 40) : std::string(40, ' ')) << i << "," << j;
+        EXPECT_EQ(r(i, j), (kept ? std::vector<int>{i, j} : std::vector<int>{-1})) << i << "," << j;
+      }
+    // Every place now holds its value, for the next step to keep.
+    for (int j = s.lo2; j <= s.hi2; ++j)
+      for (int i = s.lo1; i <= s.hi1; ++i) {
+        t(i, j) = fit(text(i, j), 40);
+        r(i, j) = {i, j};
+      }
+    // A shrink that drops places keeps only the new bounds' values.
+    olo1 = s.lo1, ohi1 = s.hi1, olo2 = s.lo2, ohi2 = s.hi2;
+    first = false;
+  }
+  // A rank-3 text array: the overlap of all three dimensions.
+  Array3<std::string> c(20);
+  ASSERT_TRUE(c.resize3(1, 2, 1, 2, 1, 2, false));
+  c(2, 1, 2) = fit("kept across the resize", 20);
+  ASSERT_TRUE(c.resize3(2, 4, 0, 1, 2, 3, true));
+  EXPECT_EQ(c(2, 1, 2), fit("kept across the resize", 20));
+  EXPECT_EQ(c(4, 0, 3), std::string(20, ' '));
+}
+
+// Kept numbers come through whatever the fill: zeros over a fill that is
+// not zero, and a negative zero (not all bits zero) over a zero fill.
+TEST(FArray, KeptZerosAndNegativeZerosOfNumbers) {
+  Array2<float> a;
+  ASSERT_TRUE(a.resize2(1, 2, 1, 2, false));
+  a(1, 1) = -0.0f;
+  a(2, 2) = 3.5f;
+  ASSERT_TRUE(a.resize2(1, 300, 1, 40, true));
+  EXPECT_TRUE(std::signbit(a(1, 1)));
+  EXPECT_EQ(a(2, 2), 3.5f);
+  EXPECT_FALSE(std::signbit(a(2, 1)));
+  EXPECT_EQ(a(300, 40), 0.0f);
+
+  Array1<int> b;
+  b.set_fill_value(7);
+  ASSERT_TRUE(b.resize1(1, 3, false));
+  b(2) = 0;
+  ASSERT_TRUE(b.resize1(1, 5, true));
+  EXPECT_EQ(b(1), 7);
+  EXPECT_EQ(b(2), 0);
+  EXPECT_EQ(b(5), 7);
+}
+
+// A dense array is zero-filled and keeps its values through resizes as any
+// other, whether its storage is small or large enough for huge pages.
+TEST(FArray, DenseNumbersAreZeroFilledAndKeepTheirValues) {
+  for (const int n : {1000, (4 << 20) + 1000}) {
+    Array1<std::int8_t> a;
+    a.set_dense(true);
+    ASSERT_TRUE(a.resize1(1, n, true));
+    EXPECT_EQ(a(1), 0);
+    EXPECT_EQ(a(n / 2), 0);
+    EXPECT_EQ(a(n), 0);
+    for (int i = 1; i <= n; i += 997) a(i) = static_cast<std::int8_t>(i % 100 + 1);
+    a(n) = 7;
+    ASSERT_TRUE(a.resize1(1, n + n / 3, true));
+    for (int i = 1; i <= n; i += 997) ASSERT_EQ(a(i), static_cast<std::int8_t>(i % 100 + 1)) << n << " at " << i;
+    EXPECT_EQ(a(n), 7);
+    EXPECT_EQ(a(n + 1), 0);
+    EXPECT_EQ(a(n + n / 3), 0);
+    const Array1<std::int8_t> copy = a;
+    EXPECT_EQ(copy(n), 7);
+    ASSERT_TRUE(a.resize1(1, n, false));
+    EXPECT_EQ(a(n), 0);
+    EXPECT_EQ(copy(n), 7);
+  }
+}
+
+// A deferred text table reached only at its first elements: every way of
+// looking at it (an element past the made ones, a walk, a copy, a keeping
+// resize, a new text length) sees the values stored and blanks elsewhere.
+TEST(FArray, PartlyMadeTextTablesReadAsWhole) {
+  Array2<std::string> t(30);
+  ASSERT_TRUE(t.defer({1, 1}, {50, 40}));
+  t(3, 1) = fit("third", 30);
+  const Array2<std::string> copy = t;  // a copy of the made part
+  t(7, 2) = fit("seventh of two", 30);
+  EXPECT_EQ(t(50, 40), std::string(30, ' '));  // the last element, reached from the front
+  EXPECT_EQ(copy(3, 1), fit("third", 30));
+  EXPECT_EQ(copy(7, 2), std::string(30, ' '));
+  int stored = 0, blank = 0;
+  for (const std::string& v : copy) (v == std::string(30, ' ') ? blank : stored) += 1;
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(blank, 1999);
+
+  Array1<std::string> r(12);
+  ASSERT_TRUE(r.defer({1}, {1000}));
+  r(2) = fit("second", 12);
+  r.set_text_length(5);  // later elements of a made part keep the old length
+  EXPECT_EQ(r(999), std::string(12, ' '));
+  ASSERT_TRUE(r.resize1(0, 1200, true));
+  EXPECT_EQ(r(0), std::string(5, ' '));
+  EXPECT_EQ(r(2), fit("second", 12));
+  EXPECT_EQ(r(1000), std::string(12, ' '));
+  EXPECT_EQ(r(1200), std::string(5, ' '));
+
+  Array1<std::string> q(8);
+  ASSERT_TRUE(q.defer({1}, {600}));
+  q(1) = "12345678";
+  ASSERT_TRUE(q.resize1(1, 700, true));  // kept past the made part: blanks
+  EXPECT_EQ(q(1), "12345678");
+  EXPECT_EQ(q(600), std::string(8, ' '));
+  EXPECT_EQ(q(700), std::string(8, ' '));
 }
 
 #ifdef VELK_CHECKED_ARRAYS

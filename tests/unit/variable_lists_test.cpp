@@ -3,6 +3,7 @@
 // values, and tables of records that move whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST(VariableLists, StringValuesAre150Characters) {
   ASSERT_EQ(got.extent(), 2);
   EXPECT_EQ(got(1).size(), 150u);
   EXPECT_EQ(velk::trimmed(got(2)), "ab");
+}
+
+// A string value may be one of the list's own: stored in place when the
+// list has room, copied first when the list must grow (and so move).
+TEST(VariableLists, StringValueTakenFromTheListItself) {
+  struct Case { int from, to; };
+  const Case cases[] = {{1, 2}, {2, 2}, {3, 1}, {1, 4}, {2, 9}};
+  for (const auto& c : cases) {
+    TYPES::STRVARS s;
+    for (int i = 1; i <= 3; ++i) SET1STRVARS(s, i, "code " + std::string(20, char('a' + i - 1)), "test");
+    ASSERT_EQ(cap(s), 3);
+    const std::string want = GET1STRVARS(s, c.from);
+    SET1STRVARS(s, c.to, s.VAL(c.from), "test");
+    EXPECT_EQ(GET1STRVARS(s, c.to), want) << c.from << " to " << c.to;
+    EXPECT_EQ(GETDIM1STRVARS(s), std::max(3, c.to));
+    for (int i = 1; i <= 3; ++i)
+      if (i != c.to) EXPECT_EQ(velk::trimmed(GET1STRVARS(s, i)), "code " + std::string(20, char('a' + i - 1)));
+  }
 }
 
 TEST(VariableLists, RunsAndEmptyRanges) {
