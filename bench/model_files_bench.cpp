@@ -221,7 +221,10 @@ constexpr int kReads = 50;
 // sizing, the reading pass, pseudo atoms, atom classes, the selection and
 // the dihedral table): the processor time of a run of the program whose
 // script reads the file kReads times, less that of a run of an empty
-// script, per read; kRuns runs of each, the minimum and the median.
+// script, per read; kRuns runs of each, the minimum and the median (the
+// least run less the least empty run, the median run less the median empty
+// run: the least of the differences would favour a run whose empty partner
+// happened to be slow, and can go below zero).
 // gemmi's read_structure beside it (its own minimum and median per read in
 // one Python process); below 1 the command is faster than gemmi.  Also the
 // first read of a run (a run of one read less the empty run: it pays for
@@ -262,16 +265,17 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   // Python importing gemmi and reading the file once.
   const std::vector<std::string> gemmi_process{
       "/usr/bin/python3", "-c", "import sys, gemmi; gemmi.read_structure(sys.argv[1])", file};
-  std::vector<double> per_read, first_read, whole, gemmi_whole;
+  std::vector<double> bases, withs, ones, whole, gemmi_whole;
   bool failed = false, gemmi_ran = true;
   for (auto _ : state) {
     run("reads.top");  // the file into the page cache
     for (int i = 0; i < kRuns && !failed; ++i) {
       const double base = run("empty.top"), with = run("reads.top"), one = run("one.top");
       failed = base < 0.0 || with < 0.0 || one < 0.0;
-      per_read.push_back((with - base) / kReads);
+      bases.push_back(base);
+      withs.push_back(with);
+      ones.push_back(one);
       whole.push_back(one);
-      first_read.push_back(one - base);
       const double peer = gemmi_ran ? run_process(gemmi_process) : -1.0;
       gemmi_ran = peer > 0.0;
       if (gemmi_ran) gemmi_whole.push_back(peer);
@@ -280,12 +284,14 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   close(devnull);
   fs::current_path(here);
   fs::remove_all(work);
-  if (failed || per_read.empty()) {
+  if (failed || bases.empty()) {
     state.SkipWithError("the program failed");
     return;
   }
-  const double ours_min = *std::min_element(per_read.begin(), per_read.end());
-  const double ours_med = velk_bench::median(per_read);
+  auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  const double ours_min = (least(withs) - least(bases)) / kReads;
+  const double ours_med = (velk_bench::median(withs) - velk_bench::median(bases)) / kReads;
+  const double first_min = least(ones) - least(bases), first_med = velk_bench::median(ones) - velk_bench::median(bases);
   state.counters["min_ms"] = ours_min * 1e3;
   state.counters["median_ms"] = ours_med * 1e3;
   const std::vector<double> peer = gemmi_seconds(file);
@@ -294,9 +300,9 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
     state.counters["gemmi_median_ms"] = peer[1] * 1e3;
     state.counters["ours/gemmi_min"] = ours_min / peer[0];
     state.counters["ours/gemmi_median"] = ours_med / peer[1];
-    state.counters["first_read_ms"] = velk_bench::median(first_read) * 1e3;
-    state.counters["first ours/gemmi_min"] = *std::min_element(first_read.begin(), first_read.end()) / peer[0];
-    state.counters["first ours/gemmi_median"] = velk_bench::median(first_read) / peer[1];
+    state.counters["first_read_ms"] = first_med * 1e3;
+    state.counters["first ours/gemmi_min"] = first_min / peer[0];
+    state.counters["first ours/gemmi_median"] = first_med / peer[1];
   }
   if (gemmi_ran && !gemmi_whole.empty()) {
     const double w_min = *std::min_element(whole.begin(), whole.end()), w_med = velk_bench::median(whole);
