@@ -30,51 +30,11 @@ std::string_view field(std::string_view line, int i, int j) {
   return line.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - i + 1));
 }
 
-// Exact powers of ten for the plain decimal fields below.
-constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// A field of blanks, a sign first, at most 15 digits and one point, read
-// in place: the digits make an exact integer and one division by an exact
-// power of ten rounds it as the general reader does.  False for anything
-// else (the general reader then decides).
-bool plain_fixed_real(std::string_view f, int d, float& x) {
-  std::uint64_t m = 0;
-  int digits = 0, frac = -1;
-  bool neg = false, any = false;
-  for (const char c : f) {
-    if (c == ' ') continue;
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      if (frac >= 0) ++frac;
-    } else if (c == '.' && frac < 0) {
-      frac = 0;
-    } else if ((c == '-' || c == '+') && !any) {
-      neg = c == '-';
-    } else {
-      return false;
-    }
-    any = true;
-  }
-  if (!any) {
-    x = 0.0f;
-    return true;
-  }
-  if (digits == 0) return false;
-  double v = static_cast<double>(m);
-  if (frac > 0) v /= kTens[frac];
-  if (neg) v = -v;
-  if (frac < 0) v /= std::pow(10.0, d);
-  if (!std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
-  x = static_cast<float>(v);
-  return true;
-}
-
 // A fixed-width real read as Fw.d: blanks are ignored, a blank field is 0,
 // and a field without a decimal point has d implied decimals.
 bool read_fixed_real(std::string_view f, int d, float& x) {
-  if (f.size() < 40 && plain_fixed_real(f, d, x)) return true;
+  // The characters without blanks go to the number reader, whose plain
+  // decimal path reads the usual coordinate fields directly.
   char buf[40];
   std::size_t n = 0;
   bool point = false;
