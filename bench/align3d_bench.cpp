@@ -74,8 +74,8 @@ PairFiles pair_files(int k) {
   const auto& [sa, sb] = kSources[static_cast<std::size_t>(k)];
   if (!std::filesystem::exists(sa.path) || !std::filesystem::exists(sb.path)) return {};
   const auto d = work_dir();
-  const std::string a = (d / ("p" + std::to_string(k) + "a.pdb")).string();
-  const std::string b = (d / ("p" + std::to_string(k) + "b.pdb")).string();
+  const std::string a = (d / ('p' + std::to_string(k) + "a.pdb")).string();
+  const std::string b = (d / ('p' + std::to_string(k) + "b.pdb")).string();
   const std::vector<std::string> la = atom_lines(sa.path, sa.chain), lb = atom_lines(sb.path, sb.chain);
   if (la.empty() || lb.empty()) return {};
   std::ofstream oa(a), ob(b);

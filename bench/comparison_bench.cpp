@@ -42,11 +42,11 @@ std::string matrix_file(int n) {
   std::vector<float> m(static_cast<std::size_t>(n) * n, 0.0f);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) m[static_cast<std::size_t>(i) * n + j] = m[static_cast<std::size_t>(j) * n + i] = u(rng);
-  const std::string path = (work_dir() / ("m" + std::to_string(n) + ".mat")).string();
+  const std::string path = (work_dir() / ('m' + std::to_string(n) + ".mat")).string();
   std::ofstream f(path);
   f << velk::fmt_I(n, 4) << "\n";
   for (int i = 0; i < n; ++i) {
-    std::string line = velk::fmt_A("e" + std::to_string(i + 1), 10);
+    std::string line = velk::fmt_A('e' + std::to_string(i + 1), 10);
     line.resize(10, ' ');
     for (int j = 0; j < n; ++j) line += velk::fmt_F(m[static_cast<std::size_t>(i) * n + j], 8, 2);
     f << line << "\n";

@@ -45,7 +45,7 @@ struct AlignmentState {
     put_back(caln, CALN);
     if (caln.allocated())
       for (int j = caln.lbound(2); j <= caln.ubound(2); ++j)
-        for (int i = std::max(old_hi + 1, caln.lbound(1)); i <= caln.ubound(1); ++i) caln(i, j) = "-";
+        for (int i = std::max(old_hi + 1, caln.lbound(1)); i <= caln.ubound(1); ++i) caln(i, j) = '-';
     noaln = NOALN;
   }
 

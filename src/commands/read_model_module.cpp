@@ -768,7 +768,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     RDCHRM(IOUNIT, FNAME, X, Y, Z, MAXATM, MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1, IRESATM, CHARGE,
            IRESS1, IRESS2, MAXSEG, NSEGM, LWATER, LHYDROGEN, COUNTING, &ierr);
     if (COUNTING || ierr != 0) return;
-    for (int i = 0; i < NRES; ++i) CHAIN[i] = " ";
+    for (int i = 0; i < NRES; ++i) CHAIN[i] = ' ';
     std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "UHBD")) {
     // Step 4: UHBD: one segment, then the names to the topology naming.
@@ -782,7 +782,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
       IRESS2[0] = NRES;
     }
     if (COUNTING || ierr != 0) return;
-    for (int i = 0; i < NRES; ++i) CHAIN[i] = " ";
+    for (int i = 0; i < NRES; ++i) CHAIN[i] = ' ';
     std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
     ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else {

@@ -632,7 +632,7 @@ void SEQFILTER(int unit, int logunit, int ugrp, int urep, float gap1, float gap2
       }
     }
     std::string line = code(rep) + " :";
-    for (int m = 1; m <= k; ++m) line += " " + code(grp(q, m));
+    for (int m = 1; m <= k; ++m) line += ' ' + code(grp(q, m));
     velk::units::write_line(ugrp, line + " ");
     velk::units::write_line(urep, code(rep));
   }

@@ -82,7 +82,7 @@ void write_plots(int i, int s, int N, float xmin, float xmax, float h, const OF:
     const bool named = a2 >= 1 && a2 <= MODEL_COMMON::NATM;
     std::string caption = "#CAPTION_TEXT " + velk::fmt_I(i, 4);
     for (int f = 1; f <= 4; ++f) caption += velk::fmt_I(R::ITCSR(f, i), 4);
-    caption += " " + velk::fmt_I(a1, 5) + velk::fmt_I(a2, 5) + " " +
+    caption += ' ' + velk::fmt_I(a1, 5) + velk::fmt_I(a2, 5) + " " +
                velk::fit(named ? MODEL_COMMON::RESNAM(MODEL_COMMON::IRESATM(a2)) : std::string(), 4);
     velk::units::write_line(kPlotUnit, caption);
     float x = xmin;

@@ -144,7 +144,7 @@ std::string pdb_atom_field(std::string_view name4) {
   const std::string_view a = velk::trimmed(left_adj(name4));
   const char c = a.empty() ? ' ' : a[0];
   if (a.size() >= 4 || (ATOM_RESIDUE_ROUTINES::ISHYDROGEN(name4) && (c == '1' || c == '2' || c == '3'))) return velk::fit(a, 4);
-  return " " + velk::fit(a, 3);
+  return ' ' + velk::fit(a, 3);
 }
 
 std::string pdb_element(std::string_view name4, std::string_view resnam, bool het) {

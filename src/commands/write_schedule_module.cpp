@@ -34,7 +34,7 @@ void WRITE_SCHEDULE(int IU, std::string_view FNAME, int, int NSCH, std::span<con
   bool compressed = false;
   IO_ROUTINES::OPENF4(IU, FNAME, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
   if (ios != IO_ROUTINES::OPEN_OK) return;
-  std::string head = "#" + velk::fmt_A("MTH", 4) + velk::fmt_A("NRNG", 5);
+  std::string head = '#' + velk::fmt_A("MTH", 4) + velk::fmt_A("NRNG", 5);
   for (int g = 1; g <= NGROUP; ++g) head += velk::fmt_I(g, 6);
   velk::units::write_line(IU, head);
   velk::units::write_line(IU, std::string(static_cast<std::size_t>(6 * NGROUP + 11), '-'));

@@ -141,7 +141,7 @@ int AXSLBL(float first, float step, int n, int ndec, int major1, int major_every
   std::string sfx;
   if (suffix && factor > 0.0f) {
     const int k = static_cast<int>(std::lround(std::log10(static_cast<double>(factor))));
-    if (k != 0) sfx = "E" + std::to_string(-k);
+    if (k != 0) sfx = 'E' + std::to_string(-k);
     const double p = std::pow(10.0, k);
     if (std::fabs(factor - p) > 0.001) {
       velk::units::write_line(6, "axslbl__W> E* in tick labels not quite correct ");

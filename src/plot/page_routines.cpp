@@ -56,7 +56,7 @@ std::string PS_ESCAPE(std::string_view text) {
 std::string STAMP_TEXT(std::string_view date, std::string_view cwd, std::string_view script, int page) {
   std::string t = "GREVO 1.3.1; " + std::string(velk::trimmed(date)) + "; File: " + std::string(velk::trimmed(cwd)) +
                   "/" + std::string(velk::trimmed(script)) + ", Pg: " + velk::fit(std::to_string(page), 5);
-  for (std::size_t p; (p = t.find("/./")) != std::string::npos;) t.replace(p, 3, "/");
+  for (std::size_t p; (p = t.find("/./")) != std::string::npos;) t.erase(p + 1, 2);
   return t;
 }
 

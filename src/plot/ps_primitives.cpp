@@ -331,7 +331,7 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
     // Step 6: piece by piece with the font stack.
     MOVETO(X, Y);
     if (hjust != 1) {
-      out("(" + UNSPEC(body) + ") ");
+      out('(' + UNSPEC(body) + ") ");
       out(std::string(JUSTIFY[hjust]) + " ");
     }
     std::vector<int> stack{font};
@@ -345,7 +345,7 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
           n = 2;
         else
           while (n < 4 && i + n < body.size() && body[i + n] >= '0' && body[i + n] <= '7') ++n;
-        out("(" + body.substr(i, n) + ") show");
+        out('(' + body.substr(i, n) + ") show");
         i += n - 1;
         continue;
       }

@@ -47,7 +47,7 @@ namespace {
 using PLOT_RECORDS::Records;
 
 // A value as a list-directed write gives it: a blank, then the number.
-std::string num(long long i) { return " " + std::to_string(i); }
+std::string num(long long i) { return ' ' + std::to_string(i); }
 std::string left_justified(std::string_view s, int n) {
   const std::size_t p = s.find_first_not_of(' ');
   return velk::fit(p == std::string_view::npos ? std::string_view() : s.substr(p), n);
@@ -55,7 +55,7 @@ std::string left_justified(std::string_view s, int n) {
 
 std::string num(double x) {
   const std::string g = velk::fmt_G(x, 15, 7);
-  return " " + std::string(velk::trimmed(left_justified(g, static_cast<int>(g.size()))));
+  return ' ' + std::string(velk::trimmed(left_justified(g, static_cast<int>(g.size()))));
 }
 
 // A count read from a library: above its limit the run stops with the

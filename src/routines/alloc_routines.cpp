@@ -492,7 +492,7 @@ void AMAXRES(int report, int maxres, int maxseq, int ndih, int nprof, int nneigh
   // the old bounds when the run goes on).
   if (CALN.allocated())
     for (int j = 1; j <= std::min(maxseq, CALN.ubound(2)); ++j)
-      for (int i = old_hi + 1; i <= std::min(maxres, CALN.ubound(1)); ++i) CALN(i, j) = "-";
+      for (int i = old_hi + 1; i <= std::min(maxres, CALN.ubound(1)); ++i) CALN(i, j) = '-';
 
   if (report > 0) MEM_ALLOCATED(report, L);
 }
@@ -598,7 +598,7 @@ void AMAXSEQ(int report, int maxseq, int maxres, int maxatm) {
     for (int k = 1; k <= nkind; ++k) {
       for (int e = 1; e <= 2; ++e) {
         MEM::MEMRANGE(e, k, j) = range_marker;
-        MEM::MEMALNCHN(e, k, j) = "#";
+        MEM::MEMALNCHN(e, k, j) = '#';
       }
       MEM::MEMATMFULL(k, j) = file_marker;
     }

@@ -138,7 +138,7 @@ void WRIT3MAT(int IUNIT, std::span<const std::string> LABELS, int N, int LD, std
       if (f.front() != ' ') {
         f = velk::fmt_F(v, 48, 2);
         const std::size_t k = f.find_first_not_of(' ');
-        f = " " + (k == std::string::npos ? f : f.substr(k));
+        f = ' ' + (k == std::string::npos ? f : f.substr(k));
       }
       line += f;
     }

@@ -154,7 +154,7 @@ void MKTOP(bool append, std::span<const int> templates, int target, int n, std::
     M::IRESTYP(r) = ATOM_RESIDUE_ROUTINES::ICRM2INT(M::RESNAM(r));
     if (M::IRESTYP(r) < 1) IO_ROUTINES::WRTMSG(260, "mktop", {.I1 = r, .S1 = M::RESNAM(r)});
     if (r <= M::RESNUM.extent()) M::RESNUM(r) = residue_number(r);
-    if (r <= M::CHAIN.extent()) M::CHAIN(r) = " ";
+    if (r <= M::CHAIN.extent()) M::CHAIN(r) = ' ';
     M::IATMR1(r) = M::NATM + 1;
     const int t = M::IRESTYP(r);
     if (t >= 1 && t == RESIDUES_COMMON::IBLKTYP) {
