@@ -144,7 +144,9 @@ TEST(Align2dPieces, GapFunctionEqualsItsDefinitionWithEndRows) {
   EXPECT_EQ(G(0, 0), 0.0f);
   for (int t = 1; t <= 5; ++t) {
     EXPECT_FLOAT_EQ(G(0, t), F1) << t;
-    if (t >= 1) EXPECT_FLOAT_EQ(G(t, 5), F2) << t;
+    if (t >= 1) {
+      EXPECT_FLOAT_EQ(G(t, 5), F2) << t;
+    }
   }
   // Below the diagonal nothing is set.
   for (int p = 1; p <= 4; ++p)
@@ -363,7 +365,9 @@ TEST_F(Align2dCommand, FixedPositionEntryPinsThePairsItMarks) {
       if (ALIGN_COMMON::IALN(p, 1) == 4) p4 = p;
     ASSERT_GT(p4, 0);
     EXPECT_EQ(ALIGN_COMMON::IALN(p4, 2) == 4, c.pinned) << c.last_code << " " << row(1) << "/" << row(2);
-    if (!c.pinned) EXPECT_EQ(ALIGN_COMMON::IALN(p4, 2), 5) << row(1) << "/" << row(2);
+    if (!c.pinned) {
+      EXPECT_EQ(ALIGN_COMMON::IALN(p4, 2), 5) << row(1) << "/" << row(2);
+    }
   }
 }
 

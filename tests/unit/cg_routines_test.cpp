@@ -63,7 +63,9 @@ TEST_F(Minimiser, StoppingRules) {
     int status = -1;
     CG_ROUTINES::CONMIN(status, c.limit, 1e-5f, s);
     EXPECT_EQ(status, c.status) << c.what;
-    if (c.iterations >= 0) EXPECT_EQ(OPT_COMMON::ITER(1), c.iterations) << c.what;
+    if (c.iterations >= 0) {
+      EXPECT_EQ(OPT_COMMON::ITER(1), c.iterations) << c.what;
+    }
     EXPECT_EQ(OPT_COMMON::ITER(2), c.evaluations) << c.what;
   }
 }

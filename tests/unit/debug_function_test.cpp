@@ -291,7 +291,9 @@ TEST_F(DerivativeCheck, ZeroTolerancesReportRestraintByRestraintAndRestoreTheSta
   // Atom 3 is selected but in no restraint: both its derivatives are 0 and
   // never reported.
   for (const std::string& l : lines)
-    if (l.find("W> Analytic") != std::string::npos) EXPECT_LT(std::stoi(l.substr(l.find("):") + 2)), 3) << l;
+    if (l.find("W> Analytic") != std::string::npos) {
+      EXPECT_LT(std::stoi(l.substr(l.find("):") + 2)), 3) << l;
+    }
   // The model, the selection and the settings are as before.
   EXPECT_TRUE(std::equal(x.begin(), x.end(), M::X.data()));
   EXPECT_EQ(RC::NICSR, 3);
@@ -333,7 +335,9 @@ TEST_F(DerivativeCheck, RestraintAtomsOutsideTheModelAreReported) {
     const auto count = messages(lines);
     EXPECT_EQ(count.count(596), 1u);
     for (const std::string& l : lines)
-      if (l.find("_596") != std::string::npos) EXPECT_NE(l.find(std::to_string(n)), std::string::npos) << l;
+      if (l.find("_596") != std::string::npos) {
+        EXPECT_NE(l.find(std::to_string(n)), std::string::npos) << l;
+      }
     EXPECT_EQ(count.count(618) + count.count(619) + count.count(620) > 0, c.compared);
     EXPECT_EQ(count.count(617), 1u);
   }

@@ -1309,7 +1309,9 @@ TEST_F(Il2Templates, DistanceRestraintsOfTheCellSearchAreThoseOfEveryPair) {
     s.every_pair = false;
     empty_store();
     R_DISTANCE_MODULE::R_DISTANCE(s, 3);
-    if (c.limit > 0.0f) EXPECT_GT(reference.size(), 1000u) << c.limit;
+    if (c.limit > 0.0f) {
+      EXPECT_GT(reference.size(), 1000u) << c.limit;
+    }
     EXPECT_TRUE(same(all(), reference)) << "limit " << c.limit << ": " << R::NCSR << " made, "
                                         << reference.size() << " by every pair";
   }

@@ -951,7 +951,9 @@ TEST_F(ModelFiles, PseudoAtomDefinitionFile) {
     EXPECT_EQ(count_msg(c.message), before + 1) << c.what;
     EXPECT_EQ(b.npseudo, c.npseudo) << c.what;
     EXPECT_EQ(b.natmp, 10 + c.npseudo) << c.what;
-    if (c.npseudo > 0) EXPECT_EQ(b.npsdatm, b.ipsd[c.npseudo - 1] + b.npsdef[c.npseudo - 1] - 1) << c.what;
+    if (c.npseudo > 0) {
+      EXPECT_EQ(b.npsdatm, b.ipsd[c.npseudo - 1] + b.npsdef[c.npseudo - 1] - 1) << c.what;
+    }
   }
   // A missing file: nothing read.
   PseudoRead m(3);

@@ -577,7 +577,9 @@ TEST(SplineBestValue, LowestPointAndWidth) {
     OF::RSR10(n, c.feat, c.prm, static_cast<int>(c.prm.size()), xbest, emin, width, nb);
     EXPECT_NEAR(xbest, c.xbest, c.tol);
     EXPECT_NEAR(emin, c.emin, 2e-3f);
-    if (c.width > 0) EXPECT_NEAR(width, c.width, 0.015f * c.width);
+    if (c.width > 0) {
+      EXPECT_NEAR(width, c.width, 0.015f * c.width);
+    }
     EXPECT_EQ(OF::RSRHEAVY10(n, c.feat, c.prm, static_cast<int>(c.prm.size()), nb), xbest);
   }
 }

@@ -89,7 +89,9 @@ TEST_F(SeqFilter, LocalScoresEqualTheTextbookRecurrence) {
           run1 = 0;
         }
       }
-      if (score > 0) EXPECT_EQ(s, score) << "pair " << t;
+      if (score > 0) {
+        EXPECT_EQ(s, score) << "pair " << t;
+      }
     }
   }
 }

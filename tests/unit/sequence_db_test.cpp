@@ -131,7 +131,9 @@ TEST_F(SequenceDb, FastaEntriesReadAsTheAlignmentReaderReadsThem) {
       // Gap and unknown letters are stored as codes that read back blank,
       // "-" or "X"; compare the residue letters and the length.
       EXPECT_EQ(s.NSEQDB(i), static_cast<int>(chain.size())) << c.list << " chain " << i;
-      if (code != "e") EXPECT_EQ(s.chain(i), chain) << c.list << " chain " << i;
+      if (code != "e") {
+        EXPECT_EQ(s.chain(i), chain) << c.list << " chain " << i;
+      }
       EXPECT_EQ(s.PROTTYPDB(i), "S");
       EXPECT_FLOAT_EQ(s.RESOLDB(i), -1.0f);
     }

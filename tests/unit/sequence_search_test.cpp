@@ -206,7 +206,9 @@ TEST_F(SequenceSearch, PlantedRelativeRanksFirstAndTheRestStayBelowTheCut) {
   const float cut = 4.0f;
   EXPECT_GT(r.SIGNI[planted - 1], 3.0f * cut);
   for (int j = 1; j <= 40; ++j) {
-    if (j != planted) EXPECT_LT(r.SIGNI[static_cast<std::size_t>(j - 1)], cut) << "chain " << j;
+    if (j != planted) {
+      EXPECT_LT(r.SIGNI[static_cast<std::size_t>(j - 1)], cut) << "chain " << j;
+    }
   }
   // Identity of the relative: about 40 % of the target in place.
   EXPECT_GT(r.PID[planted - 1], 30.0f);

@@ -138,7 +138,9 @@ TEST(PrincipalCoordinates, PlanarConfigurationsAreRecreatedAndOthersAreNot) {
     const Embedded e = embed(c.d);
     const int n = static_cast<int>(c.d.size());
     for (std::size_t k = 0; k < c.leading.size(); ++k) EXPECT_NEAR(e.eval[k], c.leading[k], 1e-4) << c.name;
-    if (n == 3) EXPECT_NEAR(e.eval[2], 0.0f, 1e-4) << c.name;
+    if (n == 3) {
+      EXPECT_NEAR(e.eval[2], 0.0f, 1e-4) << c.name;
+    }
     float worst = 0.0f;
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) worst = std::max(worst, std::abs(e.recreated[i][j] - c.d[i][j]));

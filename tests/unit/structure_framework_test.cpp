@@ -187,7 +187,9 @@ TEST(Align3dStart, UngappedStartingAlignments) {
     ALIGN3D_MODULE::INITALN(200, naln, nres, ialn, c.s1, c.s2);
     EXPECT_EQ(naln, c.naln);
     EXPECT_EQ(ialn(c.first1, 1), 1);
-    if (c.first1 > 1) EXPECT_EQ(ialn(c.first1 - 1, 1), 0);
+    if (c.first1 > 1) {
+      EXPECT_EQ(ialn(c.first1 - 1, 1), 0);
+    }
     EXPECT_EQ(ialn(c.first1 + c.n1 - 1, 1), c.n1);
     EXPECT_EQ(ialn(c.first2 + c.n2 - 1, 2), c.n2);
   }

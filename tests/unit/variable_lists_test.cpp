@@ -119,7 +119,9 @@ TEST(VariableLists, StringValueTakenFromTheListItself) {
     EXPECT_EQ(GET1STRVARS(s, c.to), want) << c.from << " to " << c.to;
     EXPECT_EQ(GETDIM1STRVARS(s), std::max(3, c.to));
     for (int i = 1; i <= 3; ++i)
-      if (i != c.to) EXPECT_EQ(velk::trimmed(GET1STRVARS(s, i)), "code " + std::string(20, char('a' + i - 1)));
+      if (i != c.to) {
+        EXPECT_EQ(velk::trimmed(GET1STRVARS(s, i)), "code " + std::string(20, char('a' + i - 1)));
+      }
   }
 }
 
