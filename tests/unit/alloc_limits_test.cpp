@@ -30,6 +30,7 @@
 #include "capture_unit6.h"
 #include "routines/alloc_routines.h"
 #include "routines/top_routines_vars.h"
+#include "scratch_dir.h"
 #include "support/fixed_text.h"
 #include "support/units.h"
 
@@ -203,7 +204,7 @@ TEST(AllocDerivedLimits, FormulasAreFlooredAtOneAndHeldInRange) {
 }
 
 TEST(AllocDerivedLimitsDeathTest, UnknownAtomModelWritesMessage235) {
-  const auto path = std::filesystem::temp_directory_path() / "velk_alloc_msg235.log";
+  const auto path = velk_test::scratch_dir() / "msg235.log";
   EXPECT_EXIT(
       {
         velk::units::open(6, path.string(), velk::units::Access::Write);
@@ -215,7 +216,6 @@ TEST(AllocDerivedLimitsDeathTest, UnknownAtomModelWritesMessage235) {
   std::ifstream in(path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("235"), std::string::npos) << all;
-  std::filesystem::remove(path);
 }
 
 TEST_F(GrowthRules, PairListFollowsTheShellAndTheAtomCount) {

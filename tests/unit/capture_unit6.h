@@ -1,8 +1,6 @@
-// Test support: the lines written to unit 6 while a CaptureUnit6 lives.
+// Test support: the lines written to unit 6 while a CaptureUnit6 lives, kept
+// in a file of the test's scratch directory.
 #pragma once
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,15 +8,13 @@
 #include <vector>
 
 #include "support/units.h"
+#include "scratch_dir.h"
 
 namespace velk_test {
 
 class CaptureUnit6 {
  public:
-  CaptureUnit6()
-      : path_(std::filesystem::temp_directory_path() /
-              ("velk_unit6_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log")) {
+  CaptureUnit6() : path_(scratch_dir() / "captured_unit6.log") {
     velk::units::open(6, path_.string(), velk::units::Access::Write);
   }
   ~CaptureUnit6() {

@@ -12,6 +12,7 @@
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
 #include "routines/sys_routines.h"
+#include "scratch_dir.h"
 #include "support/fixed_text.h"
 #include "support/units.h"
 
@@ -60,7 +61,7 @@ TEST(Frame, BlankBeforeEqualsOutsideQuotesOnly) {
 
 // The echo of an action as written on a unit.
 std::string echo(int k, int index, const std::string& text) {
-  auto path = std::filesystem::temp_directory_path() / "frame_test_echo.txt";
+  const auto path = velk_test::scratch_dir() / "echo.txt";
   EXPECT_TRUE(velk::units::open(31, path.string(), velk::units::Access::Write));
   TOP_ROUTINES::WRACT(31, k, index, text);
   velk::units::close(31);

@@ -1,13 +1,11 @@
-// Test support for the message and file routines: a fixture that runs each
-// test in its own temporary directory, captures unit 6 in a file, and puts
-// the message tables and the control variables back afterwards.
+// Test support for the message and file routines: a fixture that captures
+// unit 6 in a file of the test's scratch directory (its working directory,
+// see scratch_dir.h), and puts the message tables and the control variables
+// back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +15,7 @@
 #include "routines/io_routines.h"
 #include "routines/top_velk_routines.h"
 #include "support/units.h"
+#include "scratch_dir.h"
 
 namespace velk_test {
 
@@ -40,16 +39,12 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Each test in a fresh temporary directory, with unit 6 written to
-// "unit6.out" there and the message state restored afterwards.
+// Unit 6 written to "unit6.out" in the test's scratch directory, and the
+// message state restored afterwards.
 class IoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velk_io_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_ = scratch_dir().string();
     saved_level_ = TOP_COMMON::MSG_LEVEL;
     saved_stop_ = TOP_COMMON::MSG_STOP;
     saved_i1_ = TOP_COMMON::MSG_I1;
@@ -67,9 +62,6 @@ class IoTest : public ::testing::Test {
     TOP_COMMON::MSG_LEN = saved_len_;
     TOP_COMMON::MSGS = saved_msgs_;
     reset_controls();
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   static void reset_controls() {
@@ -101,7 +93,6 @@ class IoTest : public ::testing::Test {
   }
 
   std::string dir_;
-  std::filesystem::path old_cwd_;
   velk::Array1<int> saved_level_, saved_stop_, saved_i1_, saved_len_;
   std::string saved_msgs_;
 };

@@ -23,6 +23,7 @@
 #include "routines/cg_routines.h"
 #include "routines/io_routines.h"
 #include "routines/md_routines.h"
+#include "scratch_dir.h"
 #include "support/units.h"
 
 namespace {
@@ -31,15 +32,12 @@ namespace M = MODEL_COMMON;
 namespace RC = RESTR_COMMON;
 namespace fs = std::filesystem;
 
-// The helix with a scratch directory for unit 18 and the snapshots.
+// The helix, with unit 18 and the snapshots in the test's scratch directory.
 class Optimisers : public velk_test::HelixModel {
  protected:
   void SetUp() override {
     HelixModel::SetUp();
-    dir = fs::temp_directory_path() /
-          ("velk_opt_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    dir = velk_test::scratch_dir();
     for (int i = 1; i <= kAtoms; ++i) {
       M::VX(i) = M::VY(i) = M::VZ(i) = 0.0f;
       M::ATMNAM(i) = "CA  ";
@@ -54,13 +52,12 @@ class Optimisers : public velk_test::HelixModel {
   }
   void TearDown() override {
     velk::units::close(18);
-    fs::remove_all(dir);
   }
   static std::string velk_fit(std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
   }
-  // Statistics lines on unit 18 in the scratch directory.
+  // Statistics lines on unit 18.
   void open_statistics() { velk::units::open(18, (dir / "run.D").string(), velk::units::Access::Write); }
   std::vector<std::vector<double>> statistics() {
     velk::units::close(18);

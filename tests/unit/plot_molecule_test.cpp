@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "plot/mol_common.h"
 #include "plot/mol_libraries.h"
 #include "plot/molecule_module.h"
+#include "scratch_dir.h"
 #include "support/fixed_text.h"
 
 namespace {
@@ -21,10 +20,8 @@ namespace {
 using namespace MOL_COMMON;
 namespace M = MOLECULE_MODULE;
 
-// Files are named by process as well: the test cases run as separate
-// processes at the same time and would otherwise overwrite each other's input.
 std::string write_file(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+  const std::string path = velk_test::scratch_path(name);
   std::ofstream(path) << text;
   return path;
 }

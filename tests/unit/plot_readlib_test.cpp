@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "plot/mol_common.h"
 #include "plot/mol_libraries.h"
 #include "plot/readlib.h"
+#include "scratch_dir.h"
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
 #include "support/units.h"
@@ -30,11 +29,7 @@ namespace R = READLIB;
 constexpr int IU = 11;
 constexpr int LOG = 6;
 
-// Each case runs as its own process, possibly at the same time as others:
-// files carry the process id.
-std::string path_of(const std::string& name) {
-  return ::testing::TempDir() + "readlib_" + std::to_string(::getpid()) + "_" + name;
-}
+std::string path_of(const std::string& name) { return velk_test::scratch_path(name); }
 
 std::string write_file(const std::string& name, const std::string& text) {
   const std::string p = path_of(name);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "scratch_dir.h"
 #include "support/process.h"
 
 namespace {
@@ -17,18 +18,17 @@ TEST(Process, ExitStatusAndOutputDescriptor) {
   EXPECT_EQ(velk::process::run({"velk-no-such-program-xyz"}), -1);
   EXPECT_EQ(velk::process::run({}), -1);
 
-  char path[] = "/tmp/velk_proc_XXXXXX";
-  int fd = mkstemp(path);
+  const std::string path = velk_test::scratch_path("echo.out");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   // The argument is one word, whatever characters it holds.
   EXPECT_EQ(velk::process::run({"echo", "a;b $(x) `y`"}, fd), 0);
   ::close(fd);
   char buf[64] = {};
-  FILE* f = std::fopen(path, "r");
+  FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
-  std::remove(path);
   EXPECT_EQ(std::string(buf, n), "a;b $(x) `y`\n");
 }
 

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "capture_unit6.h"
@@ -18,6 +17,7 @@
 #include "definitions/residues_common.h"
 #include "definitions/types.h"
 #include "routines/io_routines.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -162,10 +162,7 @@ TEST(ZalignGroups, PairAlignmentSpreadOverTheMembers) {
 }
 
 TEST(ZalignExternalMatrix, RowsOverRecordsAndSizesThatMustMatch) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string id = std::to_string(getpid());
-  const std::string good = (dir / ("zalign_ext_good_" + id + ".mat")).string(),
-                    bad = (dir / ("zalign_ext_bad_" + id + ".mat")).string();
+  const std::string good = velk_test::scratch_path("good.mat"), bad = velk_test::scratch_path("bad.mat");
   std::ofstream(good) << "2, 3\n1.0 2.0\n3.0\n4 5 6\n";
   std::ofstream(bad) << "3 3\n1 2 3\n4 5 6\n7 8 9\n";
   velk_test::CaptureUnit6 log;
@@ -178,8 +175,6 @@ TEST(ZalignExternalMatrix, RowsOverRecordsAndSizesThatMustMatch) {
   EXPECT_EQ(N, std::vector<float>(6, -1.0f));
   IO_ROUTINES::set_control_value(7, 1, 1);
   EXPECT_TRUE(has_line(log.lines(), "915"));
-  std::filesystem::remove(good);
-  std::filesystem::remove(bad);
 }
 
 // A matrix of the right sizes that is still unusable (a cell that single
@@ -199,8 +194,7 @@ TEST(ZalignExternalMatrix, UnusableCellsAndSizesSayWhatIsWrong) {
       {"a short row at the end", "2 2\n1 2\n3\n", "row 2 short or unreadable"},
       {"sizes far beyond the integers", "1e30 2\n1 2\n3 4\n", "915"},
   };
-  const std::string f =
-      (std::filesystem::temp_directory_path() / ("zalign_ext_cells_" + std::to_string(getpid()) + ".mat")).string();
+  const std::string f = velk_test::scratch_path("cells.mat");
   IO_ROUTINES::set_control_value(7, 1, 2);  // STOP_ON_ERROR above the refusal's error
   for (const Case& c : cases) {
     std::ofstream(f) << c.text;
@@ -211,7 +205,6 @@ TEST(ZalignExternalMatrix, UnusableCellsAndSizesSayWhatIsWrong) {
     EXPECT_TRUE(has_line(log.lines(), c.message)) << c.what;
   }
   IO_ROUTINES::set_control_value(7, 1, 1);
-  std::filesystem::remove(f);
 }
 
 // Residue types of the shared tables for rows set by set_rows: entry e's
