@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -65,15 +67,26 @@ inline std::string& input_dir() {
   return dir;
 }
 
+// Makes the private directory (stem_XXXXXX under TMPDIR), removed when the
+// process ends normally; a crash leaves it with the input that crashed.
+inline void make_input_dir(const std::string& stem) {
+  std::error_code ec;
+  std::string dir = (std::filesystem::temp_directory_path(ec) / (stem + "_XXXXXX")).string();
+  if (ec || mkdtemp(dir.data()) == nullptr) abort();
+  input_dir() = dir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(input_dir(), ignored);
+  });
+}
+
 // Start-up as the program does it, with the libraries of the source tree.
 // Call once, from LLVMFuzzerInitialize.
 inline void start_program() {
   const std::string lib = std::string(VELK_SOURCE_DIR) + "/lib";
   setenv("LIBS_LIB7v7", (lib + "/libs.lib").c_str(), 1);
   setenv("VELK_LIB", lib.c_str(), 1);
-  char dir[] = "/tmp/velk_fuzz_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  input_dir() = dir;
+  make_input_dir("velk_fuzz");
   velk::set_exit_handler(throw_run_end);
   // A start-up that fails is a broken tree, not a finding.
   bool started = false;

@@ -27,9 +27,8 @@ namespace velk_fuzz {
 // LLVMFuzzerInitialize.
 inline void start_grevo(const std::string& script = "# fuzz\n") {
   using namespace TOP_COMMON;
-  char dir[] = "/tmp/grevo_fuzz_XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) abort();
-  input_dir() = dir;
+  make_input_dir("grevo_fuzz");
+  if (chdir(input_dir().c_str()) != 0) abort();
   const std::string lib = std::string(VELK_SOURCE_DIR) + "/lib/grevo/";
   setenv("LIB_GREVO", lib.c_str(), 1);
   std::ofstream("fuzz.top") << script;
