@@ -110,7 +110,7 @@ template <typename E, bool Local, bool Forbid, bool Count>
   down[0] = W;
   for (int r = 1; r < W; ++r) down[r] = static_cast<ME>(r - 1);
   const V big = V{} + f.big, goe = V{} + f.goe, ge = V{} + f.ge;
-  [[maybe_unused]] const M zero_m = M{}, one_m = M{} + 1, byh = M{} + kByH, start = M{} + kStart;
+  [[maybe_unused]] const M zero_m = M{}, byv = M{} + kByV, byh = M{} + kByH, start = M{} + kStart;
   const V zero_v = V{};
   V bestv = V{} + E{};  // the trigger of the end cell search: a total below 0 and at most the best
   [[maybe_unused]] const V lim = V{} + f.lim;
@@ -154,7 +154,7 @@ template <typename E, bool Local, bool Forbid, bool Count>
       const M dn = (diagn) - (LANES_LOAD(M, qt + (k) * W) == eqb);                   \
       Dn = dg ? dn : (vf ? vn : (hn));                                               \
     }                                                                                \
-    if constexpr (Forbid) C = dg ? zero_m : (vf ? one_m : byh);                      \
+    if constexpr (Forbid) C = dg ? zero_m : (vf ? byv : byh);                        \
   }                                                                                  \
   if constexpr (Local) {                                                             \
     if constexpr (Count || Forbid) {                                                 \
