@@ -11,6 +11,7 @@
 #include "io_test_support.h"
 #include "main/top_frame.h"
 #include "plot/grevo_frame.h"
+#include "plot/page_routines.h"
 #include "support/fixed_text.h"
 
 namespace {
@@ -96,6 +97,27 @@ TEST(PlotKeywords, NoValueWordNamesAVariable) {
       "INITIALIZE", "REMOVE", "ADD", "COVALENT", "SEQUENTIAL", "ATOM_INDEX", "RESIDUE_INDEX", "RESIDUE_NUMBER",
       "ATOM_TYPE", "RESIDUE_TYPE3", "RESIDUE_TYPE1"};
   for (const char* w : words) EXPECT_EQ(names.count(w), 0u) << w << " is a value word and the name of a variable";
+}
+
+// The page stamp names the script by directory and name, each trimmed; a
+// "/./" anywhere in the path, repeated or where the two meet, becomes "/".
+TEST(PlotStamp, DotSegmentsOfThePathCollapse) {
+  struct Case {
+    const char* cwd;
+    const char* script;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"/home/u/run", "job.top", "/home/u/run/job.top"},
+      {"/home/u/./run  ", "job.top  ", "/home/u/run/job.top"},
+      {"/w/././.", "./job.top", "/w/job.top"},
+      {"/w", "sub/./job.top", "/w/sub/job.top"},
+      {"/w/..", "../job.top", "/w/../../job.top"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PAGE_ROUTINES::STAMP_TEXT("13-Dec-26 21:53:32  ", c.cwd, c.script, 12),
+              std::string("GREVO 1.3.1; 13-Dec-26 21:53:32; File: ") + c.file + ", Pg: 12   ")
+        << c.cwd << " " << c.script;
 }
 
 }  // namespace

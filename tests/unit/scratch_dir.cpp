@@ -1,7 +1,9 @@
 // The scratch directories of scratch_dir.h: a test event listener, added to
 // the program before any test runs, makes a directory per suite
-// (velk_unit.<suite>.XXXXXX under TMPDIR) and one per test inside it, and
-// moves the working directory into each while it is in use.
+// (velk_unit_XXXXXX under TMPDIR) and one per test inside it, numbered in
+// the order the tests run, and moves the working directory into each while
+// it is in use.  The names are short: tests hand absolute file names to
+// routines whose file name fields hold 128 characters.
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,6 @@ namespace fs = std::filesystem;
 // child, which threadsafe death tests start as a new run of this program:
 // such a child works in its parent's directory and removes nothing.
 constexpr const char* kInherited = "VELK_TEST_SCRATCH";
-
-// A name that is one path component.
-std::string component(std::string s) {
-  for (char& c : s)
-    if (c == '/') c = '_';
-  return s;
-}
 
 [[noreturn]] void fail_setup(const std::string& what, const fs::path& p) {
   std::fprintf(stderr, "scratch directory: cannot %s %s\n", what.c_str(), p.c_str());
@@ -54,9 +49,10 @@ class ScratchDirectories : public ::testing::EmptyTestEventListener {
       return;
     }
     std::error_code ec;
-    std::string tmpl = (fs::temp_directory_path(ec) / ("velk_unit." + component(suite.name()) + ".XXXXXX")).string();
+    std::string tmpl = (fs::temp_directory_path(ec) / "velk_unit_XXXXXX").string();
     if (ec || ::mkdtemp(tmpl.data()) == nullptr) fail_setup("make", tmpl);
     suite_dir_ = tmpl;
+    tests_ = 0;
     enter(suite_dir_);
   }
 
@@ -65,7 +61,7 @@ class ScratchDirectories : public ::testing::EmptyTestEventListener {
       test_dir_ = inherited_;
       return;
     }
-    test_dir_ = suite_dir_ / component(test.name());
+    test_dir_ = suite_dir_ / std::to_string(++tests_);
     std::error_code ec;
     if (!fs::create_directory(test_dir_, ec)) fail_setup("make", test_dir_);
     enter(test_dir_);
@@ -104,6 +100,7 @@ class ScratchDirectories : public ::testing::EmptyTestEventListener {
   }
 
   fs::path home_, inherited_, suite_dir_, test_dir_;
+  int tests_ = 0;
 };
 
 ScratchDirectories* install() {
