@@ -435,8 +435,8 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     if (NATM > 0) {
       IERR = 0;
     } else if (atom_records == 0) {
-      // Not a coordinate file at all (or an empty one): an error, never an
-      // empty model.
+      // Not a coordinate file at all (or an empty one); the caller decides
+      // whether that ends the run (read_model: message 832).
       IO_ROUTINES::WRTMSG(826, "rdpdb", {.S1 = velk::trimmed(FNAME)});
       IERR = 4;
     } else {
@@ -767,6 +767,9 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
           COUNTING ? MAXRES : maxres, NATM, NRES, pdbres, RESNUM, pdbatm, IATMR1, CHAIN, HEADER, RNG, CHNRNG,
           IRESATM, BISO, ierr, IRESS1, IRESS2, MAXSEG, NSEGM, COUNTING, PROTTYPMOD, NAMEMOD, SOURCEMOD, RESOLMOD,
           RFACTRMOD);
+    // A file that gives no atom is an error of the command, never an empty
+    // model that the script goes on with.
+    if (!COUNTING && ierr == 4) IO_ROUTINES::WRTMSG(832, "rdatm", {.S1 = velk::trimmed(FNAME)});
     if (COUNTING || ierr != 0) return;
     ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "CHARMM")) {

@@ -677,15 +677,15 @@ TEST_F(ModelFiles, SerialsOfHugeModelsReadBack) {
   EXPECT_EQ(r.nres, n);
 }
 
-// A file without a single atom record is an error (message 826), never an
-// empty model; a file with lines ended by a lone carriage return reads as
+// A file without a single atom record is reported (826) and, read by the
+// command, an error (832), never an empty model; a file with lines ended by a lone carriage return reads as
 // the same file with line feeds.
 TEST_F(ModelFiles, NoAtomRecordIsAnErrorAndCarriageReturnsEndLines) {
   write_file("none.pdb", "HEADER    NOTHING\nEND\n");
-  Model m;
-  call_read(m, "none.pdb", "PDB", {}, {}, true);
+  const Model m = read_model("none.pdb");
   EXPECT_EQ(m.natm, 0);
-  EXPECT_TRUE(unit6_has("826E>"));
+  EXPECT_TRUE(unit6_has("826W>"));
+  EXPECT_TRUE(unit6_has("832E>"));
   EXPECT_EQ(error_status(), 1);
   IO_ROUTINES::set_control_value(8, 1, 0);
 
