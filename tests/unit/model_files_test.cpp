@@ -678,8 +678,8 @@ TEST_F(ModelFiles, SerialsOfHugeModelsReadBack) {
 }
 
 // A file without a single atom record is reported (826) and, read by the
-// command, an error (832), never an empty model; a file with lines ended by a lone carriage return reads as
-// the same file with line feeds.
+// command, an error (832), never an empty model; a file with lines ended by
+// a lone carriage return reads as the same file with line feeds.
 TEST_F(ModelFiles, NoAtomRecordIsAnErrorAndCarriageReturnsEndLines) {
   write_file("none.pdb", "HEADER    NOTHING\nEND\n");
   const Model m = read_model("none.pdb");
