@@ -49,6 +49,7 @@ void ALIGN_CONSENSUS(int LOGU, int INU, int OUTU, int& NALN, velk::FArray<int, 2
   // Pair frequencies over the runs; each run starts from the alignment as
   // it was, so that all runs align the same two compacted blocks.
   const std::size_t ld = static_cast<std::size_t>(MAXRES);
+  if (!COMPARE_ROUTINES::DP_ROOM(MAXRES, MAXRES, "align_consensus")) return;
   std::vector<float> F(ld * ld, 0.0f);
   std::vector<int> IA(ld, 0), IB(ld, 0);
   float score = 0.0f;

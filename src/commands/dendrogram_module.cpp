@@ -237,10 +237,7 @@ void DENDROGRAM(int IUNIT, int IOUT, std::string_view FNAME, float CUT) {
   bool compressed = false;
   IO_ROUTINES::OPENF4(IUNIT, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
   if (ios != IO_ROUTINES::OPEN_OK || !velk::units::is_open(IUNIT)) return;
-  if (!velk::units::open(IUNIT, velk::units::name(IUNIT), velk::units::Status::Old, false, true, 0)) {
-    IO_ROUTINES::WRTMSG(228, tag, {.S1 = FNAME});
-    return;
-  }
+  velk::units::set_record_length(IUNIT, 0);
 
   // 2. The entry count: the first value of line 1, a positive integer.
   std::string line;

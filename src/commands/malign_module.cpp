@@ -81,6 +81,7 @@ void MALIGN(int INU, int LOGU, const std::string& RRFILE, velk::FArray<int, 2>& 
     // The block of the entries before K, and entry K as a plain sequence.
     COMPARE_ROUTINES::RM3EMPTY(columns(1, K - 1), MAXRES, K - 1, NALN);
     const int n2 = NRESN(K);
+    if (!COMPARE_ROUTINES::DP_ROOM(NALN, n2, "malign")) return give_back();
     // A pairwise alignment of the block with entry K has at most NALN + n2
     // positions; the tables grow before the step rather than stop it.
     if (NALN + n2 >= MAXRES && room) {

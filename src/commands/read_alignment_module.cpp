@@ -238,7 +238,8 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
   // 2. The unit: open anew, or go on where an earlier call stopped (a FASTA
   // read stopped after the next entry's ">" line).  A unit open on another
   // file is opened anew.
-  if (reopen || !open_on(unit, fname)) {
+  const bool opened = reopen || !open_on(unit, fname);
+  if (opened) {
     velk::units::close(unit);
     int ios = 0;
     bool compressed = false;
@@ -288,6 +289,13 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
       const int rc = read(line);
       if (rc < 0) {
         ieof = 1;
+        // A file that holds no entry at all is not an alignment: an
+        // error, not an empty alignment.
+        if (opened && entry_no == 0) {
+          IO_ROUTINES::WRTMSG(827, tag, {.S1 = velk::trimmed(fname)});
+          give_up();
+          return;
+        }
         break;
       }
       if (rc > 0) {

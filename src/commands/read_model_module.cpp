@@ -262,6 +262,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     return last_water;
   };
   int lineno = 0;
+  int atom_records = 0;  // atom records met, read or not
   velk::units::BlockLines lines(IOUNIT);
   std::string_view read;
   char buf[80];  // the record cut or blank-padded to 80 columns
@@ -280,6 +281,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     // Atom records first: the header records below have other names, and
     // the others (ANISOU, CONECT, ...) are passed at once.
     const bool atom_record = is(buf, "ATOM  ") || is(buf, "HETATM");
+    atom_records += atom_record;
     if (!atom_record) {
       if (is(buf, "TER   ")) {
         ter = true;
@@ -432,6 +434,11 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
   if (IERR == 0) {
     if (NATM > 0) {
       IERR = 0;
+    } else if (atom_records == 0) {
+      // Not a coordinate file at all (or an empty one); the caller decides
+      // whether that ends the run (read_model: message 832).
+      IO_ROUTINES::WRTMSG(826, "rdpdb", {.S1 = velk::trimmed(FNAME)});
+      IERR = 4;
     } else {
       IO_ROUTINES::WRTMSG(303, "rdpdb", {.S1 = velk::trimmed(rng1), .S2 = std::string_view(&chn1, 1)});
       IERR = 4;
@@ -760,6 +767,9 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
           COUNTING ? MAXRES : maxres, NATM, NRES, pdbres, RESNUM, pdbatm, IATMR1, CHAIN, HEADER, RNG, CHNRNG,
           IRESATM, BISO, ierr, IRESS1, IRESS2, MAXSEG, NSEGM, COUNTING, PROTTYPMOD, NAMEMOD, SOURCEMOD, RESOLMOD,
           RFACTRMOD);
+    // A file that gives no atom is an error of the command, never an empty
+    // model that the script goes on with.
+    if (!COUNTING && ierr == 4) IO_ROUTINES::WRTMSG(832, "rdatm", {.S1 = velk::trimmed(FNAME)});
     if (COUNTING || ierr != 0) return;
     ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "CHARMM")) {

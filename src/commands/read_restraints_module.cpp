@@ -61,6 +61,21 @@ constexpr int kMaxRecl = 16384;   // characters of a record that are read
 constexpr int kMaxAtomsRsr = 32;  // atoms one restraint may carry
 constexpr int kMaxPrmRsr = 1024;  // parameters one restraint may carry
 
+// A record whose parameters no energy can use (a standard deviation, or a
+// spline grid whose range, step and count disagree) is refused when read,
+// with its message; true then.
+bool unusable(const int (&d)[7], std::span<const float> prm, int np, const std::string& line, std::string_view tag) {
+  if (const int k = CHECK_ROUTINES::UNUSABLE_SD(d[0], d[1], prm, np); k != 0) {
+    IO_ROUTINES::WRTMSG(775, tag, {.I1 = k, .S1 = line});
+    return true;
+  }
+  if (const char* why = CHECK_ROUTINES::BAD_SPLINE_GRID(d[0], d[1], prm, np)) {
+    IO_ROUTINES::WRTMSG(831, tag, {.S1 = why, .S2 = line});
+    return true;
+  }
+  return false;
+}
+
 // The counting pass's sizes from a record's own counts (a spline grows by
 // its modality when it is completed); negative counts add nothing.
 void count_record(RsrCounts* counts, int na, int np, int grow) {
@@ -217,9 +232,8 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;
       }
-      if (const int k = CHECK_ROUTINES::UNUSABLE_SD(d[0], d[1], prm, np); k != 0) {
+      if (unusable(d, prm, np, line, tag)) {
         --NCSR;
-        IO_ROUTINES::WRTMSG(775, tag, {.I1 = k, .S1 = line});
         continue;
       }
       store(ITCSR, LD, INDATM, PCSR, NCSR, NPRMCNS, NATMCNS, IATM, IPCSR, d, atoms, prm, grow);
@@ -357,9 +371,8 @@ void RDCSR1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       velk::units::close(IU);
       return;
     }
-    if (const int k = CHECK_ROUTINES::UNUSABLE_SD(d[0], d[1], prm, np); k != 0) {
+    if (unusable(d, prm, np, line, tag)) {
       --NCSR;
-      IO_ROUTINES::WRTMSG(775, tag, {.I1 = k, .S1 = line});
       continue;
     }
     // Words 8 + p .. 7 + p + a of the line from column 2 are the identifiers.

@@ -271,10 +271,7 @@ int ADDGRP(int unit, std::string_view code, TYPES::STRVARS& codes, int MAXSEQ, s
   if (ios != IO_ROUTINES::OPEN_OK || !velk::units::is_open(unit)) return 0;
   // The unit is taken over without a record length, so that the line of a
   // group of any size is read whole.
-  if (!velk::units::open(unit, velk::units::name(unit), velk::units::Status::Old, false, true, 0)) {
-    IO_ROUTINES::WRTMSG(228, tag, {.S1 = grpfile});
-    return 0;
-  }
+  velk::units::set_record_length(unit, 0);
 
   // The first line whose group name is the hit's code.
   const std::string_view want = velk::trimmed(code);

@@ -60,12 +60,36 @@ bool open_out(int unit, std::string_view name) {
   return model_file::open_file(unit, name, "UNKNOWN", compressed) == 0;
 }
 
-// ATOM/HETATM record of WRPDB2 and WRPDB up to column 60.
+// A coordinate in columns 31-38 (39-46, 47-54): F8.3, or fewer decimals
+// while the value fits (10000.00, -1000.00); empty when it does not fit at
+// all, since a field of asterisks is a record no reader takes.
+std::string pdb_coordinate(float v) { return velk::fmt_F_fitting(v, 8, 3); }
+// A B factor in columns 61-66, capped at 999.99 as before.
+std::string pdb_b(float b) { return velk::fmt_F_fitting(capped_b(b), 6, 2); }
+
+// True when every atom of the list can be written as a PDB record; else
+// message 830 for the first value that cannot, and no file is opened.
+bool pdb_fits(std::span<const int> atoms, std::span<const float> X, std::span<const float> Y,
+              std::span<const float> Z, std::span<const float> BISO, std::string_view FNAME, std::string_view tag) {
+  auto refuse = [&](int i, float v) {
+    IO_ROUTINES::WRTMSG(830, tag, {.I1 = i, .R1 = v, .S1 = velk::trimmed(FNAME)});
+    return false;
+  };
+  for (int i : atoms) {
+    for (float v : {X[i - 1], Y[i - 1], Z[i - 1]})
+      if (pdb_coordinate(v).empty()) return refuse(i, v);
+    if (!BISO.empty() && pdb_b(BISO[i - 1]).empty()) return refuse(i, BISO[i - 1]);
+  }
+  return true;
+}
+
+// ATOM/HETATM record of WRPDB2 and WRPDB up to column 60; the atom serial
+// goes on in hybrid-36 past 99999.
 void atom_record_head(std::string& rec, bool het, int i, std::string_view atm, std::string_view res, char chain,
                       std::string_view num, float x, float y, float z) {
   rec.clear();
   rec.append(het ? "HETATM" : "ATOM  ");
-  rec.append(velk::fmt_I(i, 5));
+  rec.append(velk::fmt_hybrid36(i, 5));
   rec.push_back(' ');
   rec.append(pdb_atom_field(atm));
   rec.push_back(' ');
@@ -74,9 +98,9 @@ void atom_record_head(std::string& rec, bool het, int i, std::string_view atm, s
   rec.push_back(chain);
   put(rec, num, 5);
   rec.append("   ");
-  rec.append(velk::fmt_F(x, 8, 3));
-  rec.append(velk::fmt_F(y, 8, 3));
-  rec.append(velk::fmt_F(z, 8, 3));
+  rec.append(pdb_coordinate(x));
+  rec.append(pdb_coordinate(y));
+  rec.append(pdb_coordinate(z));
   rec.append(velk::fmt_F(1.0, 6, 2));
 }
 
@@ -105,7 +129,7 @@ bool element_and_charge(std::string_view c) {
 
 // TER record of WRPDB2 and WRGRASP: the segment identifier in 73-76.
 std::string ter_record(int i, std::string_view res, std::string_view num, int seg) {
-  std::string rec = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
+  std::string rec = "TER   " + velk::fmt_hybrid36(i, 5) + std::string(6, ' ');
   put(rec, res, 3);
   rec.append("  ");
   put(rec, num, 5);
@@ -184,7 +208,9 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
             std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
             std::string_view REMARK, std::span<const int> INDATS, std::span<const int> NATMS, bool NOTER) {
-  // Step 1: open.
+  // Step 1: open, when every value fits its field.
+  const int n = list_count(INDATS, NATMS);
+  if (!pdb_fits(INDATS.first(static_cast<std::size_t>(n)), X, Y, Z, BISO, FNAME, "wrpdb2")) return;
   if (!open_out(IOUNIT, FNAME)) return;
 
   // Step 2: header line and remark.
@@ -192,7 +218,6 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
   if (velk::len_trim(REMARK) > 0) velk::units::write_line(IOUNIT, velk::fit(REMARK, 80));
 
   // Step 3: the listed atoms, a TER record after each segment end.
-  const int n = list_count(INDATS, NATMS);
   int seg = 1;
   std::string rec;
   rec.reserve(80);
@@ -201,7 +226,7 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     const bool het = ATOM_RESIDUE_ROUTINES::IS_HETATM(RESNAM3[r - 1]);
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
-    rec.append(velk::fmt_F(capped_b(BISO[i - 1]), 6, 2));
+    rec.append(pdb_b(BISO[i - 1]));
     append_segment_and_element(rec, segment_id(seg), ATMNAM4[i - 1], RESNAM3[r - 1], het);
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
@@ -282,6 +307,9 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
            std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM3,
            std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
            std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, bool NOTER) {
+  std::vector<int> all(static_cast<std::size_t>(std::max(NATM, 0)));
+  for (int i = 1; i <= NATM; ++i) all[static_cast<std::size_t>(i - 1)] = i;
+  if (!pdb_fits(all, X, Y, Z, {}, FNAME, "wrpdb")) return;
   if (!open_out(IOUNIT, FNAME)) return;
   velk::units::write_line(IOUNIT, header_line());
   std::string rec;
@@ -294,7 +322,7 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
     append_segment_and_element(rec, std::string("1") + std::string(kTag), ATMNAM4[i - 1], RESNAM3[r - 1], het);
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het && !NOTER) {
-      std::string ter = "TER   " + velk::fmt_I(i, 5) + std::string(6, ' ');
+      std::string ter = "TER   " + velk::fmt_hybrid36(i, 5) + std::string(6, ' ');
       put(ter, RESNAM3[r - 1], 3);
       ter.append(51, ' ').append("1").append(kTag);
       velk::units::write_line(IOUNIT, ter);
@@ -347,8 +375,18 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     }
     float x[1] = {static_cast<float>(v[0])}, y[1] = {static_cast<float>(v[1])}, z[1] = {static_cast<float>(v[2])};
     ALGEBRA_ROUTINES::TRNSF1(x, y, z, 1, M, T);
+    const std::string fx = pdb_coordinate(x[0]), fy = pdb_coordinate(y[0]), fz = pdb_coordinate(z[0]);
+    if (fx.empty() || fy.empty() || fz.empty()) {
+      // A moved atom that no field can hold: the copy so far is removed.
+      IO_ROUTINES::WRTMSG(830, "wrpdb3", {.I1 = lineno, .R1 = fx.empty() ? x[0] : fy.empty() ? y[0] : z[0],
+                                          .S1 = velk::trimmed(FOUT)});
+      velk::units::close(IUNIT);
+      velk::units::close(OUNIT, true);
+      IO_ROUTINES::UNPREPFIL(FIN, compressed);
+      return;
+    }
     std::string out = line.substr(0, 30);
-    out.append(velk::fmt_F(x[0], 8, 3)).append(velk::fmt_F(y[0], 8, 3)).append(velk::fmt_F(z[0], 8, 3));
+    out.append(fx).append(fy).append(fz);
     out.append(line.substr(54, 18));
     // Columns 73-76 are copied; 77-80 too when they hold an element symbol
     // and a charge, else (a serial number of an older file) the element of

@@ -14,6 +14,7 @@
 #include "main/top_act_align.h"
 #include "main/top_frame.h"
 #include "routines/alloc_routines.h"
+#include "routines/compare_routines_dp.h"
 #include "routines/io_routines.h"
 #include "support/fixed_text.h"
 
@@ -35,6 +36,33 @@ int string_count(int k) {
   auto& t = TOP_COMMON::VARS.STRS;
   if (k < 1 || k > t.N || k > t.DAT.ubound()) return 0;
   return t.DAT(k).NVAL;
+}
+
+// Positions of the current alignment at which an entry of first..last has
+// a residue: the length of that block once its empty positions are gone.
+int block_length(int first, int last) {
+  using namespace ALIGN_COMMON;
+  int n = 0;
+  for (int i = 1; i <= NALN; ++i)
+    for (int k = first; k <= last; ++k)
+      if (IALN(i, k) > 0) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+// The first pairwise step aligns entries 1..block with the next entries
+// (all the others, or only the next one when every step adds one entry):
+// its dynamic-programming matrix must fit before the tables grow for it,
+// so that a job far too large ends at once with its lengths (message 828)
+// instead of after minutes of growing tables.
+bool first_step_fits(int block, bool next_only, const char* tag) {
+  const int nseq = string_count(36);
+  if (nseq < 2 || (next_only && block >= nseq)) return true;
+  if (ALIGN_COMMON::NALN > ALIGN_COMMON::IALN.extent(1) || nseq > ALIGN_COMMON::IALN.extent(2)) return true;
+  const int b = block >= 1 && block < nseq ? block : 1;
+  return COMPARE_ROUTINES::DP_ROOM(block_length(1, b), block_length(b + 1, next_only ? b + 1 : nseq), tag);
 }
 
 }  // namespace
@@ -62,6 +90,7 @@ namespace TOP_ACT1_ROUTINES {
 
 void ACT73() {
   const std::string rrfile = velk::frame::residue_matrix_file("act73");
+  if (!first_step_fits(ivar(54), false, "act73")) return;
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), ivar(78), 0, 2.0f);
   using namespace ALIGN_COMMON;
   int block = ivar(54), overhang = ivar(60);
@@ -79,6 +108,7 @@ namespace TOP_ACT2_ROUTINES {
 
 void ACT80() {
   const std::string rrfile = velk::frame::residue_matrix_file("act80");
+  if (!first_step_fits(ivar(54), true, "act80")) return;
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), ivar(78), 0, 2.0f);
   using namespace ALIGN_COMMON;
   int block = ivar(54), overhang = ivar(60);
@@ -93,6 +123,7 @@ void ACT80() {
 }
 
 void ACT89() {
+  if (!first_step_fits(ivar(54), false, "act89")) return;
   ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(ivar(6, 5), ivar(78), 0, 2.0f);
   using namespace ALIGN_COMMON;
   int block = ivar(54);

@@ -3,6 +3,8 @@
 // main loop over the compiled script, and the closing lines of the log.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "definitions/time_mark_common.h"
@@ -163,7 +165,9 @@ void RUN_TOP() {
 
 }  // namespace TOP_ROUTINES
 
-int MAIN__(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace TOP_ROUTINES;
   velk::set_closing_hook(write_closing_lines);
 
@@ -197,4 +201,18 @@ int MAIN__(int argc, char** argv) {
   // Steps 20 and 21.
   RUN_TOP();
   VELKORAN_FINISH();
+}
+
+}  // namespace
+
+int MAIN__(int argc, char** argv) {
+  // An allocation that fails anywhere (a table too large for the memory)
+  // ends the run with its message and the closing lines, never an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    IO_ROUTINES::OUT_OF_MEMORY("velk");
+  } catch (const std::length_error&) {
+    IO_ROUTINES::OUT_OF_MEMORY("velk");
+  }
 }

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "definitions/top_common.h"
@@ -218,7 +220,9 @@ void FINISH() {
   velk::units::write_line(6, "Closing time : " + now.substr(0, 20));
 }
 
-int TOP1(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   // An option word ("--help", "-v") names no script, and grevo reads no
   // script from standard input ("-"): answering it with a log named after
   // it, or with the default script, would hide the mistake.
@@ -286,6 +290,20 @@ int TOP1(int argc, char** argv) {
   TOP_ROUTINES::RUN_TOP();
   PLOT_MESSAGE(2, false, false, 0, "TOP", "EXIT(0).");
   velk::end_run(0);
+}
+
+}  // namespace
+
+int TOP1(int argc, char** argv) {
+  // An allocation that fails anywhere ends the run with its message and the
+  // closing lines, never an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    IO_ROUTINES::OUT_OF_MEMORY("TOP");
+  } catch (const std::length_error&) {
+    IO_ROUTINES::OUT_OF_MEMORY("TOP");
+  }
 }
 
 }  // namespace GREVO

@@ -118,6 +118,18 @@ int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM) {
   return 0;
 }
 
+const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int NPRM) {
+  if (IFORM != 10) return nullptr;
+  if (NMOD < 2) return "a spline of fewer than 2 points";
+  if (NPRM < 6 || PRM.size() < 6) return "too few parameters for the form";
+  const double lo = PRM[1], hi = PRM[2], dx = PRM[3];
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return "spline range not finite";
+  if (!std::isfinite(dx) || !(dx > 0.0)) return "spline step not positive and finite";
+  const double steps = (hi - lo) / dx, want = NMOD - 1;
+  if (!(std::fabs(steps - want) <= 0.01 * want + 0.01)) return "spline range, step and point count disagree";
+  return nullptr;
+}
+
 bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::span<const float> PRM, int NPRM,
                    int NPHYCNS, std::string_view tag) {
   const char* reason = nullptr;
@@ -160,6 +172,7 @@ bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::
         break;
       case 10:
         if (!positive(4, 1)) reason = "spline spacing not positive";
+        else reason = BAD_SPLINE_GRID(IFORM, NMOD, PRM, NPRM);
         break;
       default:
         break;

@@ -40,6 +40,14 @@ bool CHK_RSR_SPACE(int NCSR, int NADD, int MAXCNS, int NPRMCNS, int NPRM, int MP
 // Its parameter number, 0 when every one is usable.
 int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM);
 
+// Why a cubic-spline restraint (form 10; parameters scale, minimum,
+// maximum, step, two end slopes, then the NMOD values) cannot be used: its
+// minimum and maximum are not finite, its step is not positive and finite,
+// or its range is not NMOD - 1 steps long (beyond what written digits
+// explain, a hundredth of the count); nullptr when it can, and for every
+// other form.
+const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int NPRM);
+
 // A restraint about to be stored whose form and feature type would misread
 // it: form outside 1..10, feature type outside 1..12 or not measurable
 // (5), physical group outside 1..NPHYCNS, fewer atoms than the feature

@@ -164,6 +164,7 @@ void ALNSEQ(int LOGU, int INU, int OUTU, const std::string& RRFILE, int& ALIGN_B
   RM3EMPTY(std::span<int>(IALN.column(n + 1), static_cast<std::size_t>(MAXRES) * (NSEQ - n)), MAXRES, NSEQ - n, L2);
 
   // Score matrix.
+  if (!DP_ROOM(L1, L2, "alnseq")) return;
   std::vector<float> M(static_cast<std::size_t>(L1) * L2);
   auto m = [&](int i, int j) -> float& { return M[static_cast<std::size_t>(j - 1) * L1 + (i - 1)]; };
   const int mode = comparison_mode(COMPTYPE);

@@ -374,6 +374,12 @@ void at_least(V& v, std::size_t n) {
 
 // ---------------------------------------------------------------------------
 
+bool DP_ROOM(int N1, int N2, std::string_view tag) {
+  if (static_cast<long long>(std::max(N1, 0)) * std::max(N2, 0) <= MAX_DP_CELLS) return true;
+  IO_ROUTINES::WRTMSG(828, tag, {.I1 = N1, .I2 = N2, .S1 = std::to_string(MAX_DP_CELLS)});
+  return false;
+}
+
 void PNTDP(int N1, int N2, std::span<int> IA, std::span<int> IB, int& NALN, std::span<const int> T, int BI, int BJ,
            int MAXALN) {
   auto code = [&](int i, int j) { return T[static_cast<std::size_t>(j - 1) * N1 + (i - 1)]; };

@@ -18,11 +18,21 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace COMPARE_ROUTINES {
 
 // Trace code of a cell where a local alignment starts.
 inline constexpr int LOCAL_START = -99999;
+
+// Most cells of one dynamic-programming matrix: a cell costs a score and a
+// trace code (8 bytes or more), so this limit keeps a pairwise alignment
+// within some 9 GB; two 32,000-residue blocks still fit.
+inline constexpr long long MAX_DP_CELLS = 1LL << 30;
+
+// True when an N1 x N2 matrix fits MAX_DP_CELLS; otherwise message 828 (the
+// two lengths and the limit) and false, before anything is allocated.
+bool DP_ROOM(int N1, int N2, std::string_view tag);
 
 void ALIGN_LINGP(std::span<const float> M, int N1, int N2, float GO, float GE, float& SCORE, std::span<int> IA,
                  std::span<int> IB, int& NALN, int MAXALN, int DIAG, float S, int& OVERHANG, bool LOCAL,

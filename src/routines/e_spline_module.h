@@ -13,11 +13,15 @@
 namespace E_SPLINE_MODULE {
 
 namespace detail {
-// Interval j (1..n-1) of x and its weights a, b.
+// Interval j (1..n-1) of x and its weights a, b.  The position is clamped
+// to the intervals before it becomes an integer: a value far beyond the
+// grid (or not a number) has no integer of its own.
 template <typename R>
 inline int interval(int n, R x, R xmin, R dx, R& a, R& b) {
-  int j = static_cast<int>((x - xmin) / dx + R(1));
-  j = std::max(1, std::min(j, n - 1));
+  R t = (x - xmin) / dx + R(1);
+  if (!(t >= R(1))) t = R(1);
+  if (t > R(n - 1)) t = R(n - 1);
+  const int j = std::max(1, static_cast<int>(t));
   const R xj = xmin + R(j - 1) * dx;
   a = (xj + dx - x) / dx;
   b = (x - xj) / dx;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -244,6 +245,21 @@ bool RECOVER(int stop) {
   return status > 0;
 }
 
+namespace {
+// A file that cannot be read (the stream failed, or a line runs on without
+// end) is an error, never the end of the file: message 825, which ends the
+// run under the default STOP_ON_ERROR.
+void report_read_error(const std::string& name, const char* what) {
+  WRTMSG(825, "read_line", {.S1 = name, .S2 = what});
+}
+[[maybe_unused]] const bool kReadErrorsReported = (velk::units::set_read_error_hook(report_read_error), true);
+}  // namespace
+
+[[noreturn]] void OUT_OF_MEMORY(std::string_view tag) {
+  WRTMSG(829, tag);
+  velk::end_run(1);
+}
+
 bool WRT_LEVEL(int level) { return level >= 1 && level <= 5 && control_value(6, level) != 0; }
 
 bool IOWR(int level) {
@@ -365,6 +381,48 @@ std::string existing_packed(std::string_view name) {
 }
 }  // namespace
 
+namespace {
+// Unpacked copies that are still on disk: the expanded plain name a reader
+// asked for, and the private temporary file that holds its contents.
+struct Copy {
+  std::string plain;
+  std::string path;
+};
+std::vector<Copy>& copies() {
+  static std::vector<Copy> c;
+  return c;
+}
+
+// Removes the unpacked copy of this expanded plain name, if one is on disk.
+void remove_copy(const std::string& plain) {
+  auto& c = copies();
+  auto it = std::find_if(c.begin(), c.end(), [&](const Copy& k) { return k.plain == plain; });
+  if (it == c.end()) return;
+  std::remove(it->path.c_str());
+  velk::forget_at_end(it->path);
+  c.erase(it);
+}
+
+// A new private file in TMPDIR (or the system's temporary directory) whose
+// name ends in the plain file's own name, so that messages still tell the
+// file; only letters, digits, ".", "_" and "-" of it are kept.
+int private_file(const std::string& plain_path, std::string& path) {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : P_tmpdir;
+  if (dir.back() != '/') dir.push_back('/');
+  // The name must fit a file-name field with its 52 characters added.
+  if (dir.size() > LENF - 52) dir = std::string(P_tmpdir) + "/";
+  std::string base = plain_path.substr(plain_path.rfind('/') + 1);
+  if (base.size() > 40) base.erase(0, base.size() - 40);
+  for (char& ch : base)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '_' && ch != '-') ch = '_';
+  path = dir + "velk-XXXXXX-" + base;
+  const int fd = ::mkstemps(path.data(), static_cast<int>(base.size()) + 1);
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+}  // namespace
+
 bool PREPFIL(std::string_view name, bool& compressed, std::string& plain) {
   const std::string zname = existing_packed(name);
   NOZFNAM(name, plain);
@@ -377,16 +435,24 @@ bool PREPFIL(std::string_view name, bool& compressed, std::string& plain) {
   if (velk::units::exists(plain_path)) return true;
   if (!velk::units::exists(packed_path)) return true;  // the open reports the missing file
 
-  // Unpack next to the packed file: gzip writes into the plain file that this
-  // routine creates; a failed unpacking leaves no plain file behind.
-  int fd = ::open(plain_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Unpack into a private temporary file, never next to the packed one: a
+  // copy there would outlive a failed run and be read instead of a newer
+  // packed file, and a shared, read-only structure directory could not
+  // take it.  Every end of the run removes the copy; a failed unpacking
+  // leaves none.
+  remove_copy(plain_path);
+  std::string path;
+  const int fd = private_file(plain_path, path);
   if (fd < 0) return false;
-  int rc = velk::process::run({"gzip", "-d", "-c", "--", packed_path}, fd);
-  bool ok = ::close(fd) == 0 && rc == 0;
-  if (!ok) {
-    std::remove(plain_path.c_str());
+  velk::remove_at_end(path);
+  const int rc = velk::process::run({"gzip", "-d", "-c", "--", packed_path}, fd);
+  if (::close(fd) != 0 || rc != 0) {
+    std::remove(path.c_str());
+    velk::forget_at_end(path);
     return false;
   }
+  copies().push_back({plain_path, path});
+  plain = velk::fit(path, std::max(plain.size(), path.size()));
   compressed = true;
   return true;
 }
@@ -396,7 +462,7 @@ void UNPREPFIL(std::string_view name, bool compressed) {
   std::string plain, eplain;
   NOZFNAM(name, plain);
   EXPAND(plain, eplain);
-  if (velk::units::exists(trim_str(eplain))) DELETE_FILE(eplain);
+  remove_copy(trim_str(eplain));
 }
 
 void DELETE_FILE(std::string_view name) {
@@ -486,7 +552,19 @@ void OPENF4(int unit, std::string_view name, std::string_view status, std::strin
             std::string_view form, int mode, int stop, int& ios, bool& compressed) {
   std::string plain;
   if (PREPFIL(name, compressed, plain)) {
-    OPENF5(unit, plain, status, access, form, mode, stop, ios);
+    if (!compressed) {
+      OPENF5(unit, plain, status, access, form, mode, stop, ios);
+      return;
+    }
+    // The private copy is opened under the name the caller knows, and goes
+    // from the disk at once: the open stream keeps its contents.
+    std::string asked, eplain;
+    NOZFNAM(name, asked);
+    EXPAND(asked, eplain);
+    working_name(unit, asked, status, access, mode);
+    open_unit(unit, velk::fit(plain, std::max<std::size_t>(plain.size(), LENF)), status, access, form, mode, stop, ios);
+    if (ios == OPEN_OK) velk::units::set_name(unit, trim_str(eplain));
+    UNPREPFIL(name, true);
     return;
   }
   // The packed file exists but cannot be unpacked: reported as a missing file.

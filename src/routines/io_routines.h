@@ -43,6 +43,11 @@ void WRTMSG(int number, std::string_view tag, const MsgArgs& args = {});
 // STOP_ON_ERROR; otherwise true when ERROR_STATUS > 0.
 bool RECOVER(int stop);
 
+// An allocation failed (std::bad_alloc or a size beyond a container's
+// maximum) and reached the top of a program: message 829 and the end of
+// the run with its closing lines and status 1.
+[[noreturn]] void OUT_OF_MEMORY(std::string_view tag);
+
 // True when output level L (1..5) is switched on.
 bool WRT_LEVEL(int level);
 

@@ -21,6 +21,7 @@
 #include "routines/io_routines.h"
 #include "routines/read_atom_classes_module.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 #include "support/units.h"
 
 namespace PATCH_MODULE {
@@ -55,12 +56,9 @@ float radius_of(int k, int radii_set) {
 }
 
 // Residue index written into a 5-character residue number.
-std::string residue_number(int r) {
-  if (r > 9999) return "**** ";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%4d ", r);
-  return buf;
-}
+// Past 9999 residues the number goes on in hybrid-36 ("A000"), as PDB
+// files write it, so that every residue keeps a number of its own.
+std::string residue_number(int r) { return velk::fmt_hybrid36(r, 4) + " "; }
 
 // A new atom i of residue r: name, type, class, charge, radius; the
 // coordinates of an appended atom are undefined.

@@ -24,9 +24,8 @@ void IPDBNAM(int unit, const std::string& fname, int& n, velk::FArray<std::strin
   constexpr std::string_view tag = "ipdbnam";
   // Unpack and open; a missing list leaves it empty.
   bool compressed = false;
-  std::string plain;
   int ios = OPEN_FAILED;
-  if (PREPFIL(fname, compressed, plain)) OPENF5(unit, plain, "OLD", "SEQUENTIAL", "FORMATTED", 4, 0, ios);
+  OPENF4(unit, fname, "OLD", "SEQUENTIAL", "FORMATTED", 4, 0, ios, compressed);
   if (ios != OPEN_OK) {
     n = 0;
     return;

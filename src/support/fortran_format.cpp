@@ -38,6 +38,31 @@ std::string fmt_I(long long v, int w, int m) {
   return right(digits, w);
 }
 
+std::string fmt_F_fitting(double v, int w, int d) {
+  if (!std::isfinite(v)) return std::string();
+  for (int k = d; k >= 0; --k) {
+    std::string f = fmt_F(v, w, k);
+    if (f.find('*') == std::string::npos) return f;
+  }
+  return std::string();
+}
+
+std::string fmt_hybrid36(long long v, int w) {
+  if (w <= 0) return std::string();
+  long long decimal = 1, block = 26;  // 10**w; 26 * 36**(w-1)
+  for (int k = 0; k < w; ++k) decimal *= 10;
+  for (int k = 1; k < w; ++k) block *= 36;
+  if (v < decimal) return fmt_I(v, w);
+  const bool upper = v < decimal + block;
+  // Offset by 10 * 36**(w-1): the first digit is a letter.
+  long long n = v - decimal - (upper ? 0 : block) + block / 26 * 10;
+  if (!upper && v - decimal - block >= block) return std::string(static_cast<std::size_t>(w), '*');
+  const char* digits = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out(static_cast<std::size_t>(w), '0');
+  for (int k = w - 1; k >= 0; --k, n /= 36) out[static_cast<std::size_t>(k)] = digits[n % 36];
+  return out;
+}
+
 std::string fmt_F(double v, int w, int d) {
   if (w <= 0) return std::string();
   if (d < 0) d = 0;

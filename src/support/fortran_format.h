@@ -24,6 +24,14 @@ std::string fmt_G(double v, int w, int d);
 std::string fmt_A(std::string_view s, int w);
 // Lw: "T" or "F" right-justified in w columns.
 std::string fmt_L(bool v, int w);
+// Fw.d, or with fewer decimals (down to none) while that is what fits the
+// w columns; empty when no form fits (or the value is not finite).
+std::string fmt_F_fitting(double v, int w, int d);
+// A serial number in w columns as PDB files write it past their decimal
+// range (hybrid-36): decimal below 10**w, then w base-36 digits of upper
+// case letters and digits ("A0000" is 100000 in five columns), then of
+// lower case ones; asterisks beyond that or below the decimal range.
+std::string fmt_hybrid36(long long v, int w);
 
 // List-directed input.  A record is split into values separated by blanks,
 // commas or both; a slash ends the record.  A value may carry a repeat

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/units.h"
 
@@ -14,7 +15,14 @@ ClosingHook g_closing = nullptr;
 ExitHandler g_exit = nullptr;
 bool g_ending = false;
 
+std::vector<std::string>& temporaries() {
+  static std::vector<std::string> t;
+  return t;
+}
+
 [[noreturn]] void exit_now(int status) {
+  for (const std::string& path : temporaries()) std::remove(path.c_str());
+  temporaries().clear();
   if (g_exit) {
     g_ending = false;
     g_exit(status);
@@ -32,6 +40,10 @@ bool g_ending = false;
   units::close_all();
   exit_now(1);
 }
+
+void remove_at_end(const std::string& path) { temporaries().push_back(path); }
+
+void forget_at_end(const std::string& path) { std::erase(temporaries(), path); }
 
 void set_closing_hook(ClosingHook hook) { g_closing = hook; }
 

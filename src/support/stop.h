@@ -5,6 +5,7 @@
 // every unit, and exits with the given status.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velk {
@@ -16,6 +17,12 @@ using ClosingHook = void (*)(int status);
 void set_closing_hook(ClosingHook hook);
 
 [[noreturn]] void end_run(int status);
+
+// Private temporary files (unpacked copies of packed input) that every end
+// of the run removes, whichever way it ends; a file removed before the end
+// is taken off the list.
+void remove_at_end(const std::string& path);
+void forget_at_end(const std::string& path);
 
 // A harness that runs many inputs in one process (the fuzz targets) takes
 // over the exit of a stop or run end: the handler is called after the

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <utility>
 
 namespace velk::units {
 
@@ -36,7 +38,32 @@ struct Unit {
   // settled).  The start is asked of the stream only when it is needed, as
   // the position after the read less these bytes.
   long pending_line_bytes = -1;
+  // The name was given after the opening (set_name): it is not the file read.
+  bool alias = false;
+  // Nothing has been read since the opening or the last rewind: a UTF-8
+  // byte-order mark here is not part of the first line.
+  bool at_start = true;
 };
+
+// The UTF-8 byte-order mark that some editors put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+ReadErrorHook g_read_error = nullptr;
+
+// A read that failed: told to the program's hook (which may end the run),
+// then returned as 1.
+int read_failed(const Unit* p, const char* what) {
+  if (g_read_error) g_read_error(p->name, what);
+  return 1;
+}
+
+constexpr const char* kEndlessRecord = "a line runs on without an end of line";
+
+}  // namespace
+
+ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_read_error, hook); }
+
+namespace {
 
 // Fixes where the last line read began, before anything moves the stream.
 void settle_line_start(Unit* p) {
@@ -155,7 +182,7 @@ void close(int u, bool delete_file) {
   auto it = t.find(u);
   if (it == t.end()) return;
   std::string path = it->second.name;
-  bool owned = it->second.owned;
+  bool owned = it->second.owned && !it->second.alias;
   if (it->second.f) {
     std::fflush(it->second.f);
     if (owned) std::fclose(it->second.f);
@@ -182,6 +209,20 @@ std::string name(int u) {
   return p ? p->name : std::string();
 }
 
+void set_name(int u, const std::string& name) {
+  auto& t = table();
+  auto it = t.find(u);
+  if (it == t.end()) return;
+  it->second.name = name;
+  it->second.alias = true;
+}
+
+void set_record_length(int u, int recl) {
+  auto& t = table();
+  auto it = t.find(u);
+  if (it != t.end()) it->second.recl = recl > 0 ? recl : 0;
+}
+
 bool formatted(int u) {
   Unit* p = find(u);
   return p ? p->formatted : true;
@@ -205,19 +246,44 @@ int read_line(int u, std::string& line) {
   p->last_read = true;
   p->last_line_start = -1;
   p->pending_line_bytes = p->f == stdin ? -1 : 0;
-  // One character beyond the record length is kept to see a cut "\r".
-  const std::size_t cap = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
-  // The whole record at once; the buffer is kept for the next read.
-  static char* buf = nullptr;
-  static std::size_t bufsize = 0;
-  const ssize_t got = ::getline(&buf, &bufsize, p->f);
-  if (got < 0) return std::ferror(p->f) ? 1 : -1;
-  if (p->pending_line_bytes >= 0) p->pending_line_bytes = static_cast<long>(got);
-  std::size_t n = static_cast<std::size_t>(got);
-  if (n > 0 && buf[n - 1] == '\n') --n;
-  line.assign(buf, std::min(n, cap + 1));
-  if (!line.empty() && line.back() == '\r' && line.size() <= cap) line.pop_back();
-  if (line.size() > cap) line.resize(cap);
+  const bool first = p->at_start;
+  p->at_start = false;
+  // Characters beyond the record length are passed over, not kept; a record
+  // without an end stops at kMaxRecord.
+  const std::size_t cap = p->recl > 0 ? std::min(static_cast<std::size_t>(p->recl), kMaxRecord) : kMaxRecord;
+  std::FILE* f = p->f;
+  // The record is gathered in a buffer kept for the next read and copied
+  // into the line once.
+  static std::string buf;
+  buf.clear();
+  std::size_t length = 0;  // characters of the record, its end not counted
+  long taken = 0;          // bytes taken from the stream
+  int c = 0;
+  for (;;) {
+    c = getc_unlocked(f);
+    if (c == EOF) break;
+    ++taken;
+    if (c == '\n') break;
+    if (c == '\r') {
+      // CRLF, or a lone CR (old Macintosh files): either ends the line.
+      const int d = getc_unlocked(f);
+      if (d == '\n') ++taken;
+      else if (d != EOF) std::ungetc(d, f);
+      break;
+    }
+    if (length < cap) buf.push_back(static_cast<char>(c));
+    if (++length > kMaxRecord) return read_failed(p, kEndlessRecord);
+  }
+  if (std::ferror(f)) return read_failed(p, std::strerror(errno));
+  if (taken == 0) return -1;
+  if (p->pending_line_bytes >= 0) p->pending_line_bytes = taken;
+  std::string_view l(buf);
+  if (first && l.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    l.remove_prefix(kByteOrderMark.size());
+    // A file of the mark alone holds no line.
+    if (l.empty() && c == EOF) return -1;
+  }
+  line.assign(l);
   return 0;
 }
 
@@ -228,13 +294,23 @@ BlockLines::BlockLines(int u) {
   p->last_read = true;
   p->last_line_start = -1;
   p->pending_line_bytes = -1;
+  mark_ = p->at_start;
+  p->at_start = false;
   f_ = p->f;
-  cap_ = p->recl > 0 ? static_cast<std::size_t>(p->recl) : std::string::npos - 1;
+  name_ = p->name;
+  cap_ = p->recl > 0 ? std::min(static_cast<std::size_t>(p->recl), kMaxRecord) : kMaxRecord;
+}
+
+int BlockLines::fail(const char* what) {
+  failed_ = true;
+  if (g_read_error) g_read_error(name_, what);
+  return 1;
 }
 
 bool BlockLines::read_block() {
   constexpr std::size_t kBlock = 1 << 16;
   buf_.erase(0, pos_);
+  scanned_ -= std::min(scanned_, pos_);
   pos_ = 0;
   const std::size_t have = buf_.size();
   buf_.resize(have + kBlock);
@@ -244,54 +320,92 @@ bool BlockLines::read_block() {
     if (std::ferror(f_)) return false;
     eof_ = true;
   }
+  if (mark_ && (buf_.size() >= kByteOrderMark.size() || eof_)) {
+    mark_ = false;
+    if (std::string_view(buf_).substr(0, kByteOrderMark.size()) == kByteOrderMark) pos_ = kByteOrderMark.size();
+  }
   return true;
+}
+
+std::size_t BlockLines::line_end() {
+  // The first "\n" or "\r" from pos_ on; what lies before scanned_ holds
+  // neither.  A "\r" as the last byte read may be the first half of a CRLF:
+  // it ends a line only when the file ends there.
+  const char* b = buf_.data();
+  const std::size_t from = std::max(pos_, scanned_);
+  const std::size_t n = buf_.size() - from;
+  const void* nl = std::memchr(b + from, '\n', n);
+  const std::size_t stop = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - b) : buf_.size();
+  const void* cr = std::memchr(b + from, '\r', stop - from);
+  if (cr) {
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - b);
+    if (at + 1 < buf_.size() || eof_) return at;
+    scanned_ = at;
+    return std::string::npos;
+  }
+  scanned_ = stop;
+  return nl ? stop : std::string::npos;
 }
 
 int BlockLines::next(std::string_view& line) {
   line = std::string_view();
-  if (!f_) return 1;
-  std::size_t end = buf_.find('\n', pos_);
+  if (!f_ || failed_) return 1;
+  if (mark_ && !read_block()) return fail(std::strerror(errno));
+  std::size_t end = line_end();
   while (end == std::string::npos && !eof_) {
-    // Too little left for a whole line: keep the tail, read the next block.
-    const std::size_t have = buf_.size() - pos_;
-    if (!read_block()) return 1;
-    end = buf_.find('\n', have);
+    // No whole line left: keep the tail, read the next block.
+    if (buf_.size() - pos_ > kMaxRecord) return fail(kEndlessRecord);
+    if (!read_block()) return fail(std::strerror(errno));
+    end = line_end();
   }
   if (pos_ >= buf_.size()) return -1;
   // The last line of a file may lack its end of line.
   const std::size_t stop = end == std::string::npos ? buf_.size() : end;
-  std::string_view l(buf_.data() + pos_, std::min(stop - pos_, cap_ + 1));
-  pos_ = end == std::string::npos ? buf_.size() : end + 1;
-  if (!l.empty() && l.back() == '\r' && l.size() <= cap_) l.remove_suffix(1);
-  if (l.size() > cap_) l = l.substr(0, cap_);
-  line = l;
+  line = std::string_view(buf_.data() + pos_, std::min(stop - pos_, cap_));
+  if (end == std::string::npos) pos_ = buf_.size();
+  else if (buf_[end] == '\r' && end + 1 < buf_.size() && buf_[end + 1] == '\n') pos_ = end + 2;
+  else pos_ = end + 1;
+  scanned_ = pos_;
   return 0;
 }
 
 int BlockLines::next_starting(char c, std::string_view& line) {
   line = std::string_view();
-  if (!f_) return 1;
+  if (!f_ || failed_) return 1;
+  if (mark_ && !read_block()) return fail(std::strerror(errno));
+  // pos_ is always at the start of a line; the bytes from pos_ to from hold
+  // no c at the start of a line and no end of line but a last "\r" (it may
+  // begin a CRLF).
+  std::size_t from = pos_;
   for (;;) {
-    // pos_ is always at the start of a line: that line, or a c just after
-    // an end of line further on.
-    std::size_t at = pos_;
-    while (at < buf_.size()) {
-      if (buf_[at] == c && (at == pos_ || buf_[at - 1] == '\n')) {
-        pos_ = at;
-        return next(line);
-      }
-      const std::size_t k = buf_.find(c, at + 1);
+    std::size_t at = pos_ < buf_.size() && buf_[pos_] == c ? pos_ : std::string::npos;
+    for (std::size_t k = std::max(from, pos_ + 1); at == std::string::npos && k < buf_.size(); ++k) {
+      k = buf_.find(c, k);
       if (k == std::string::npos) break;
-      at = k;
+      if (buf_[k - 1] == '\n' || buf_[k - 1] == '\r') at = k;
+    }
+    if (at != std::string::npos) {
+      pos_ = scanned_ = at;
+      return next(line);
     }
     if (eof_) {
       pos_ = buf_.size();
       return -1;
     }
     // No such line in the block: its whole lines are passed over.
-    const std::size_t last = buf_.rfind('\n');
-    if (last != std::string::npos && last >= pos_) pos_ = last + 1;
-    if (!read_block()) return 1;
+    for (std::size_t i = buf_.size(); i > std::max(from, pos_); --i) {
+      const char e = buf_[i - 1];
+      if (e == '\n' || (e == '\r' && i < buf_.size())) {
+        pos_ = i;
+        break;
+      }
+    }
+    from = buf_.size();
+    if (from - pos_ > kMaxRecord) return fail(kEndlessRecord);
+    const std::size_t shift = pos_;
+    if (!read_block()) return fail(std::strerror(errno));
+    from -= shift;
+    scanned_ = pos_;
   }
 }
 
@@ -339,6 +453,7 @@ bool backspace(int u) {
   settle_line_start(p);
   if (p->last_line_start < 0) return false;
   if (std::fseek(p->f, p->last_line_start, SEEK_SET) != 0) return false;
+  p->at_start = p->last_line_start == 0;
   p->last_line_start = -1;
   return true;
 }
@@ -347,6 +462,7 @@ bool rewind(int u) {
   Unit* p = find(u);
   if (!p) return false;
   std::rewind(p->f);
+  p->at_start = true;
   p->last_read = false;
   p->last_line_start = -1;
   p->pending_line_bytes = -1;

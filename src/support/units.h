@@ -3,6 +3,7 @@
 // Every file of the system is read or written through a unit number.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,11 +38,30 @@ void close_all();
 bool is_open(int u);
 // Name of the file open on unit u ("" when none).
 std::string name(int u);
+// Gives unit u the name it answers to: a private unpacked copy answers to
+// the name of the file it was unpacked from.  A unit so named never removes
+// a file of that name when it is closed.
+void set_name(int u, const std::string& name);
 bool formatted(int u);
 // Record length of unit u (0 when none was given).
 int record_length(int u);
+// Changes the record length of an open unit (0: none).
+void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
+
+// Lines end in LF, CRLF or a lone CR; a UTF-8 byte-order mark before the
+// first line of a file is not part of it.  A line that runs on for
+// kMaxRecord bytes without an end (the zero device, a binary file) is a
+// read error: it is never held whole.
+inline constexpr std::size_t kMaxRecord = std::size_t{1} << 26;
+
+// A read error (the stream failed, or a line without end) is told to this
+// hook with the file's name and what went wrong before 1 is returned; the
+// program frame registers a hook that reports it (and may end the run).
+// Returns the hook it replaces.
+using ReadErrorHook = void (*)(const std::string& name, const char* what);
+ReadErrorHook set_read_error_hook(ReadErrorHook hook);
 
 // Reads one line (without its end-of-line characters); on a unit with a
 // record length, characters beyond it are skipped.  Returns 0 on
@@ -66,12 +86,21 @@ class BlockLines {
   // Keeps the text from pos_ on and appends the next block; false on a
   // read error.
   bool read_block();
+  // Where the line from pos_ ends (its "\n" or "\r"); npos when the block
+  // holds no whole line.
+  std::size_t line_end();
+  // A read error: told to the hook, and every later call returns 1.
+  int fail(const char* what);
 
   std::FILE* f_ = nullptr;
+  std::string name_;
   std::size_t cap_ = 0;
   std::string buf_;
   std::size_t pos_ = 0;
+  std::size_t scanned_ = 0;  // from pos_ up to here no end of line
   bool eof_ = false;
+  bool mark_ = false;  // a byte-order mark may open the first block
+  bool failed_ = false;
 };
 // Writes one line and its end-of-line.  Returns false when unit u is not
 // open for writing.

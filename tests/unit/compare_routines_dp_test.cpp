@@ -642,4 +642,28 @@ TEST_F(AlignCoreTest, PositionDependentBandAndSeries) {
   EXPECT_LT(series, wide);
 }
 
+// The room of one dynamic-programming matrix is checked before anything
+// is allocated: two 32,768-residue blocks fit, two of 200,000 residues give
+// message 828 with both lengths and the limit.
+TEST_F(AlignCoreTest, MatrixRoomIsCheckedBeforeAllocating) {
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  EXPECT_TRUE(DP_ROOM(32768, 32768, "align"));
+  EXPECT_TRUE(DP_ROOM(0, 200000, "align"));
+  EXPECT_TRUE(unit6().empty());
+  EXPECT_FALSE(DP_ROOM(200000, 200000, "align"));
+  EXPECT_FALSE(DP_ROOM(32769, 32768, "align"));
+  const auto out = unit6();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].substr(0, 14), "align___828E> ");
+  EXPECT_NE(out[0].find("200000"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find("1073741824"), std::string::npos) << out[0];
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+}
+
+// An allocation failure that reaches the top of a program ends the run
+// with message 829 and status 1.
+TEST_F(AlignCoreTest, OutOfMemoryEndsTheRunWithItsMessage) {
+  EXPECT_EXIT(IO_ROUTINES::OUT_OF_MEMORY("velk"), ::testing::ExitedWithCode(1), "");
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 #include "io_test_support.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
+#include "support/stop.h"
+#include "support/units.h"
 
 using namespace velk_test;
 using namespace IO_ROUTINES;
@@ -292,6 +294,103 @@ TEST_F(Files, BlockLinesCutLinesAsReadLineDoes) {
   EXPECT_EQ(closed.next(l), 1);
 }
 
+// A byte-order mark before the first line is not part of it (but one
+// further on is text); a lone CR ends a line as LF and CRLF do.  Both
+// readers give the same lines, and a rewind reads the mark again.
+TEST_F(Files, ByteOrderMarkAndCarriageReturnLineEnds) {
+  namespace u = velk::units;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {bom + ">P1;a\nsequence:a\nAC*\n", {">P1;a", "sequence:a", "AC*"}},
+      {">P1;a\rsequence:a\rAC*\r", {">P1;a", "sequence:a", "AC*"}},
+      {bom + "one\r\rtwo\r\nthree", {"one", "", "two", "three"}},
+      {"one\n" + bom + "two\n", {"one", bom + "two"}},
+      {bom, {}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+  };
+  for (const Case& c : cases) {
+    write_file("f.txt", c.text);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, 0));
+    std::vector<std::string> one_by_one;
+    std::string line;
+    while (u::read_line(31, line) == 0) one_by_one.push_back(line);
+    EXPECT_EQ(one_by_one, c.lines);
+    u::rewind(31);
+    ASSERT_EQ(u::read_line(31, line) == 0, !c.lines.empty());
+    if (!c.lines.empty()) EXPECT_EQ(line, c.lines[0]);
+    u::close(31);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, 0));
+    std::vector<std::string> blocks;
+    u::BlockLines lines(31);
+    std::string_view l;
+    while (lines.next(l) == 0) blocks.emplace_back(l);
+    u::close(31);
+    EXPECT_EQ(blocks, c.lines);
+    ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, 0));
+    std::vector<std::string> entries;
+    u::BlockLines picked(31);
+    while (picked.next_starting('s', l) == 0) entries.emplace_back(l);
+    u::close(31);
+    std::vector<std::string> want;
+    for (const std::string& w : c.lines)
+      if (!w.empty() && w[0] == 's') want.push_back(w);
+    EXPECT_EQ(entries, want);
+  }
+}
+
+// A line that never ends (the zero device) is read up to a bound and then
+// reported as a read error, never held whole nor taken for the end of the
+// file; so is a stream that fails.
+TEST_F(Files, LineWithoutEndIsAReadError) {
+  namespace u = velk::units;
+  static std::vector<std::string> told;
+  told.clear();
+  const u::ReadErrorHook before =
+      u::set_read_error_hook([](const std::string& name, const char* what) { told.push_back(name + ": " + what); });
+  std::string line;
+  std::string_view l;
+  for (int recl : {0, 80}) {
+    ASSERT_TRUE(u::open(31, "/dev/zero", u::Status::Old, false, true, recl));
+    EXPECT_EQ(u::read_line(31, line), 1);
+    EXPECT_TRUE(line.empty());
+    u::close(31);
+  }
+  ASSERT_TRUE(u::open(31, "/dev/zero", u::Status::Old, false, true, 16384));
+  {
+    u::BlockLines lines(31);
+    EXPECT_EQ(lines.next(l), 1);
+    EXPECT_EQ(lines.next(l), 1);  // and stays failed
+  }
+  {
+    u::BlockLines picked(31);
+    EXPECT_EQ(picked.next_starting('>', l), 1);
+  }
+  u::close(31);
+  // A directory opened as a stream fails on its first read.
+  std::FILE* d = std::fopen(".", "r");
+  ASSERT_NE(d, nullptr);
+  u::attach(31, d, "a directory", true);
+  EXPECT_EQ(u::read_line(31, line), 1);
+  u::close(31);
+  u::set_read_error_hook(before);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_EQ(told[0], "/dev/zero: a line runs on without an end of line");
+  EXPECT_EQ(told[4].rfind("a directory: ", 0), 0u) << told[4];
+}
+
+// Under the program's own hook a read error is message 825, an error that
+// ends the run under the default stop threshold.
+TEST_F(Files, ReadErrorEndsTheRunWithItsMessage) {
+  load_library("M 825 4 1\nFile cannot be read (file, cause):@S1@S2\n\n");
+  ASSERT_TRUE(velk::units::open(31, "/dev/zero", velk::units::Status::Old, false, true, 16384));
+  std::string line;
+  EXPECT_EXIT(velk::units::read_line(31, line), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(velk::units::is_open(31));
+}
+
 TEST_F(Files, ExpandedNameIsOpened) {
   fs::create_directory("d");
   write_file("d/f.txt", "x\n");
@@ -332,14 +431,74 @@ TEST_F(Files, PackedFileWithShellCharactersIsUnpackedSafely) {
   EXPECT_FALSE(fs::exists("PWNED"));
   EXPECT_FALSE(fs::exists(dir_ + "/PWNED"));
 
-  // Asking for the packed name gives the same plain file; UNPREPFIL removes it.
+  // Asking for the packed name gives the same contents; no copy is left
+  // next to the packed file.
   OPENF4(31, name + ".Z", "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios, compressed);
   EXPECT_EQ(ios, OPEN_OK);
-  EXPECT_FALSE(compressed);  // the plain copy exists now
+  EXPECT_TRUE(compressed);
+  EXPECT_EQ(read_unit(31), "line 1\nline 2\n");
   velk::units::close(31);
   UNPREPFIL(name, true);
   EXPECT_FALSE(fs::exists(name));
   EXPECT_TRUE(fs::exists(name + ".Z"));
+}
+
+// A packed file is unpacked into a private temporary file, never next to
+// it: a directory the user cannot write (a shared structure mirror) serves
+// packed files, the unit answers to the plain name, the copy is gone from
+// the disk once the unit is open, and a replaced packed file is read anew.
+TEST_F(Files, PackedFileIsUnpackedPrivately) {
+  fs::create_directory("mirror");
+  fs::create_directory("tmp");
+  setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
+  write_file("mirror/1abc.pdb", "first\n");
+  pack("mirror/1abc.pdb");
+  fs::rename("mirror/1abc.pdb.Z", "mirror/1abc.pdb.gz");
+  fs::permissions("mirror", fs::perms::owner_read | fs::perms::owner_exec);
+  int ios = -1;
+  bool compressed = false;
+  OPENF4(31, "mirror/1abc.pdb", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  EXPECT_EQ(ios, OPEN_OK);
+  EXPECT_TRUE(compressed);
+  EXPECT_EQ(velk::units::name(31), "mirror/1abc.pdb");
+  EXPECT_TRUE(fs::is_empty("tmp"));
+  EXPECT_EQ(read_unit(31), "first\n");
+  velk::units::close(31, true);  // removes no file of the plain name
+  UNPREPFIL("mirror/1abc.pdb", compressed);
+  const auto out = unit6();
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out[0].find("mirror/1abc.pdb"), std::string::npos) << out[0];
+  fs::permissions("mirror", fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists("mirror/1abc.pdb"));
+
+  // The packed file replaced: the new contents are read.
+  write_file("new.pdb", "second\n");
+  pack("new.pdb");
+  fs::rename("new.pdb.Z", "mirror/1abc.pdb.gz");
+  OPENF4(31, "mirror/1abc.pdb", "OLD", "SEQUENTIAL", "FORMATTED", 0, 1, ios, compressed);
+  EXPECT_EQ(read_unit(31), "second\n");
+  velk::units::close(31);
+
+  // A copy made for a reader of its own (PREPFIL alone) lives until
+  // UNPREPFIL, or until the run ends, whichever way it ends.
+  std::string plain;
+  ASSERT_TRUE(PREPFIL("mirror/1abc.pdb", compressed, plain));
+  EXPECT_TRUE(compressed);
+  EXPECT_EQ(plain.size(), 256u);
+  EXPECT_EQ(std::string(velk::trimmed(plain)).rfind(dir_ + "/tmp/", 0), 0u) << plain;
+  EXPECT_EQ(read_file(std::string(velk::trimmed(plain))), "second\n");
+  UNPREPFIL("mirror/1abc.pdb", compressed);
+  EXPECT_TRUE(fs::is_empty("tmp"));
+  for (int way = 0; way < 2; ++way) {
+    ASSERT_TRUE(PREPFIL("mirror/1abc.pdb", compressed, plain));
+    EXPECT_FALSE(fs::is_empty("tmp"));
+    if (way == 0) EXPECT_EXIT(velk::end_run(1), ::testing::ExitedWithCode(1), "");
+    else EXPECT_EXIT(velk::fixed_stop("stop"), ::testing::ExitedWithCode(1), "");
+    // The ended run removed the copy on its way out.
+    EXPECT_TRUE(fs::is_empty("tmp")) << way;
+    velk::forget_at_end(std::string(velk::trimmed(plain)));
+  }
+  unsetenv("TMPDIR");
 }
 
 // A file stored only gzipped is unpacked whether it is named with its

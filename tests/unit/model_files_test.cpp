@@ -627,6 +627,78 @@ TEST_F(ModelFiles, WriterSerialsSegmentsElementsAndTerRecords) {
   EXPECT_EQ(velk::cols(atoms_of("b.pdb")[0], 61, 66), "999.99");
 }
 
+// Coordinates and B factors beyond their fields are written with fewer
+// decimals and read back; a value that no form fits (1e30, not a number)
+// leaves no file at all, with message 830: the writer never writes what
+// the reader refuses.
+TEST_F(ModelFiles, ValuesBeyondTheirFieldsAreWrittenShorterOrRefused) {
+  Model m = small_model(4);
+  const float x[] = {10000.0f, -1000.0f, -99999.0f, 1234567.0f};
+  for (int i = 0; i < 4; ++i) m.x[i] = x[i];
+  m.biso[1] = -1000.0f;
+  write_model(m, "wide.pdb", "PDB");
+  const auto rec = atoms_of("wide.pdb");
+  ASSERT_EQ(rec.size(), 4u);
+  EXPECT_EQ(velk::cols(rec[0], 31, 38), "10000.00");
+  EXPECT_EQ(velk::cols(rec[1], 31, 38), "-1000.00");
+  EXPECT_EQ(velk::cols(rec[1], 61, 66), "-1000.");
+  const Model r = read_model("wide.pdb");
+  ASSERT_EQ(r.natm, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.x[i], x[i]) << i;
+  EXPECT_EQ(r.biso[1], -1000.0f);
+  EXPECT_EQ(error_status(), 0);
+
+  for (float bad : {1e30f, std::nanf("")}) {
+    m.z[2] = bad;
+    write_model(m, "refused.pdb", "PDB");
+    EXPECT_FALSE(fs::exists("refused.pdb"));
+    EXPECT_TRUE(unit6_has("830E>"));
+    EXPECT_EQ(error_status(), 1);
+    IO_ROUTINES::set_control_value(8, 1, 0);
+  }
+}
+
+// A model of more atoms and residues than five and four decimal columns
+// hold: serials go on in hybrid-36 and every residue keeps its own number,
+// so the file reads back whole.
+TEST_F(ModelFiles, SerialsOfHugeModelsReadBack) {
+  constexpr int n = 100001;
+  Model m = small_model(n);
+  for (int i = 0; i < n; ++i) m.resnum[i] = velk::fmt_hybrid36(i + 1, 4) + " ";
+  write_model(m, "huge.pdb", "PDB");
+  const auto rec = atoms_of("huge.pdb");
+  ASSERT_EQ(rec.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(velk::cols(rec[99998], 7, 11), "99999");
+  EXPECT_EQ(velk::cols(rec[99999], 7, 11), "A0000");
+  EXPECT_EQ(velk::cols(rec[9999], 23, 26), "A000");
+  for (const auto& l : rec) ASSERT_EQ(l.find('*'), std::string::npos) << l;
+  const Model r = read_model("huge.pdb");
+  EXPECT_EQ(r.natm, n);
+  EXPECT_EQ(r.nres, n);
+}
+
+// A file without a single atom record is reported (826) and, read by the
+// command, an error (832), never an empty model; a file with lines ended by
+// a lone carriage return reads as the same file with line feeds.
+TEST_F(ModelFiles, NoAtomRecordIsAnErrorAndCarriageReturnsEndLines) {
+  write_file("none.pdb", "HEADER    NOTHING\nEND\n");
+  const Model m = read_model("none.pdb");
+  EXPECT_EQ(m.natm, 0);
+  EXPECT_TRUE(unit6_has("826W>"));
+  EXPECT_TRUE(unit6_has("832E>"));
+  EXPECT_EQ(error_status(), 1);
+  IO_ROUTINES::set_control_value(8, 1, 0);
+
+  std::string text = read_file(kData + "1tii_cut.pdb");
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  write_file("cr.pdb", text);
+  const Model cr = read_model("cr.pdb"), lf = read_model(kData + "1tii_cut.pdb");
+  ASSERT_GT(lf.natm, 0);
+  EXPECT_EQ(cr.natm, lf.natm);
+  EXPECT_EQ(cr.nres, lf.nres);
+  EXPECT_EQ(error_status(), 0);
+}
+
 TEST_F(ModelFiles, ElementSymbolsOfAtomNames) {
   struct Case {
     const char *name, *res;

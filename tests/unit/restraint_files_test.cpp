@@ -180,6 +180,12 @@ TEST_F(RestraintFiles, BadRecordsAreReportedAndNotStored) {
       {"R 3 1 1 1 -2 2 0 1 2 1.5 0.1\n", "refused", 0, true},
       {"R 3 1 1 1 40 2 0\n", "refused", 0, true},
       {"\n# comment\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "End of restraint file", 1, true},
+      // Splines whose minimum, maximum, step and count disagree, or whose
+      // step is not positive and finite, are refused when read.
+      {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 600 1 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},
+      {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 6 0 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},
+      {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 6 2 -1 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},
+      {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 6.0001 1 0 0 1 2 1.5 3 2.5\n", "End of restraint file", 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

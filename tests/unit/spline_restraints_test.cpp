@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ class Splines : public velk_test::IoTest {
     return {R::PCSR.data() + R::IPCSR(i) - 1, R::PCSR.data() + R::IPCSR(i) - 1 + R::ITCSR(6, i)};
   }
 };
+
+// A position inside the range but far beyond the grid falls in the last
+// interval: it is clamped before it becomes an interval number, which its
+// own value would overflow.
+TEST(SplineInterval, FarPositionsTakeTheEndIntervals) {
+  const std::vector<float> y{0.0f, 1.0f, 4.0f}, y2{0.0f, 0.0f, 0.0f};
+  for (float x : {10.0f, 1e12f, 1e15f})
+    EXPECT_FLOAT_EQ(E_SPLINE_MODULE::DSPLINT<float>(y, y2, 3, x, 0.0f, std::numeric_limits<float>::max(), 1.0f, 0.0f,
+                                                    0.0f),
+                    3.0f)
+        << x;
+}
 
 TEST_F(Splines, GridOfARestraint) {
   struct Case {

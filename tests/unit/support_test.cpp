@@ -295,6 +295,36 @@ TEST(Formatter, FixedFields) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// Fields of model files that must never hold asterisks: a real with fewer
+// decimals while it fits (else nothing), a serial number in hybrid-36 past
+// its decimal range.
+TEST(Formatter, FittingRealsAndHybrid36Serials) {
+  const FmtCase cases[] = {
+      {fmt_F_fitting(12.5, 8, 3), "  12.500"},
+      {fmt_F_fitting(10000.0, 8, 3), "10000.00"},
+      {fmt_F_fitting(-1000.0, 8, 3), "-1000.00"},
+      {fmt_F_fitting(-99999.0, 8, 3), "-99999.0"},
+      {fmt_F_fitting(1234567.0, 8, 3), "1234567."},
+      {fmt_F_fitting(12345678.0, 8, 3), ""},
+      {fmt_F_fitting(1e30, 8, 3), ""},
+      {fmt_F_fitting(std::nan(""), 8, 3), ""},
+      {fmt_F_fitting(-1000.0, 6, 2), "-1000."},
+      {fmt_hybrid36(99999, 5), "99999"},
+      {fmt_hybrid36(100000, 5), "A0000"},
+      {fmt_hybrid36(100035, 5), "A000Z"},
+      {fmt_hybrid36(100036, 5), "A0010"},
+      {fmt_hybrid36(9999, 4), "9999"},
+      {fmt_hybrid36(10000, 4), "A000"},
+      {fmt_hybrid36(10000 + 26 * 36 * 36 * 36 - 1, 4), "ZZZZ"},
+      {fmt_hybrid36(10000 + 26 * 36 * 36 * 36, 4), "a000"},
+      {fmt_hybrid36(10000 + 2 * 26 * 36 * 36 * 36 - 1, 4), "zzzz"},
+      {fmt_hybrid36(10000 + 2 * 26 * 36 * 36 * 36, 4), "****"},
+      {fmt_hybrid36(-999, 4), "-999"},
+      {fmt_hybrid36(-1000, 4), "****"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 // The fixed-point field against printf's digits, the form it was first
 // written in: rounding halves, negative zero, values that only fit
 // without the leading zero, fields too narrow, huge magnitudes and long
