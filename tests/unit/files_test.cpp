@@ -142,7 +142,7 @@ TEST_F(Files, OpenStatusCodesAndMessages) {
     }
     velk::units::close(31);
   }
-  // Errors counted, the warning of the failed open did not end the run.
+  // Every failure is an error, counted without ending the run here.
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
 }
 
@@ -165,13 +165,24 @@ TEST_F(Files, BlankNameOpensFortUnit) {
 
 TEST_F(Files, UnwritableLogKeepsUnitSix) {
   int ios = -1;
-  OPENF5(6, "no-dir/job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1, ios);
+  // The log is opened with stop value 0: its failure is reported and counts
+  // for nothing.
+  OPENF5(6, "no-dir/job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0, ios);
   EXPECT_EQ(ios, OPEN_FAILED);
   // Unit 6 still writes where it wrote before, and the run goes on.
   auto out = unit6();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back().substr(0, 14), "openf5__228W> ");
+  EXPECT_EQ(out.back().substr(0, 14), "openf5__228E> ");
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+}
+
+// An output file that cannot be opened ends the run under the default
+// STOP_ON_ERROR, with status 1 and nothing written.
+TEST_F(Files, OutputThatCannotBeOpenedEndsTheRun) {
+  int ios = 0;
+  EXPECT_EXIT(OPENF5(31, "no-dir/x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(fs::exists("no-dir"));
 }
 
 TEST_F(Files, WritingAnExistingFileReplacesItsContents) {
