@@ -277,13 +277,15 @@ void DATTIM(std::string& datetime) {
 // ---------------------------------------------------------------------------
 // File names
 
-void EXPAND(std::string_view name, std::string& expanded) {
+bool EXPAND(std::string_view name, std::string& expanded) {
   std::string s = velk::fit(name, LENF);
   // Two passes: "${NAME}" references, then "$(NAME)" references.  Each
   // reference is replaced everywhere by the variable's value (or removed),
   // then the text is searched again from its start, so values holding
   // references expand in turn; the number of replacements of a pass is
-  // bounded so that a value referring to itself ends.
+  // bounded so that a value referring to itself ends.  A name that grows
+  // past its field is refused, never cut: the cut name could be another
+  // file, even an input.
   for (const char* brackets : {"{}", "()"}) {
     const std::string open = std::string("$") + brackets[0];
     const char close = brackets[1];
@@ -294,8 +296,7 @@ void EXPAND(std::string_view name, std::string& expanded) {
       const std::string ref = s.substr(i, j - i + 1);
       const std::string var = s.substr(i + 2, j - i - 2);
       const char* v = std::getenv(var.c_str());
-      std::string value = v ? velk::fit(v, LENF) : std::string();
-      value = trim_str(value);
+      const std::string value = v ? trim_str(v) : std::string();
       std::string out;
       for (std::size_t p = 0;;) {
         std::size_t q = s.find(ref, p);
@@ -307,10 +308,16 @@ void EXPAND(std::string_view name, std::string& expanded) {
         out.append(value);
         p = q + ref.size();
       }
+      if (const int n = velk::len_trim(out); n > LENF) {
+        WRTMSG(810, "expand", {.I1 = n, .I2 = LENF, .S1 = var, .S2 = trim_str(velk::fit(name, LENF))});
+        expanded = std::string(LENF, ' ');
+        return false;
+      }
       s = velk::fit(out, LENF);
     }
   }
   expanded = s;
+  return true;
 }
 
 namespace {
@@ -428,7 +435,10 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
                std::string_view form, int mode, int stop, int& ios) {
   const bool report = mode >= 1 && mode <= 3;
   std::string expanded;
-  EXPAND(work, expanded);
+  if (!EXPAND(work, expanded)) {  // refused with its own message
+    ios = OPEN_FAILED;
+    return;
+  }
   const std::string path = trim_str(expanded);
   const bool present = velk::units::exists(path);
 
