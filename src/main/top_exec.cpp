@@ -260,9 +260,9 @@ void set_rvar(int k, float value, std::string_view tag, int v) {
   ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), v, value, tag);
 }
 
-void set_svar(int k, std::string_view value, std::string_view tag) {
-  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, velk::fit(value, TYPES_CONSTANTS::LENSTRVAL), tag);
+bool set_svar(int k, std::string_view value, std::string_view tag) {
+  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return false;
+  return ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, value, tag);
 }
 
 TYPES::STRVARS& strvar(int k) {

@@ -53,12 +53,6 @@ int number_format(const TYPES::VARSTORE& VARS, int k) {
   return 0;
 }
 
-// MACROS with the sources of the variable store.
-void store_macros(std::string& value, const TYPES::VARSTORE& VARS, std::string_view LIBDIR, std::string_view JOB) {
-  MACROS(value, first_value(VARS.STRS, 5), LIBDIR, JOB, first_value(VARS.STRS, 4), first_value(VARS.INTS, 2),
-         first_value(VARS.INTS, 3), first_value(VARS.STRS, 17), first_value(VARS.STRS, 6));
-}
-
 std::string expand(std::string_view value, std::string_view dir, std::string_view libdir, std::string_view job,
                    std::string_view root, int id1, int id2, std::string_view ext, std::string_view ident);
 
@@ -498,7 +492,9 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         // Primes also separate words: room for every word and prime.
         const int nw = STRING_ROUTINES::NSTR(defaults) +
                        static_cast<int>(std::count(defaults.begin(), defaults.end(), '\'')) + 1;
-        swork.assign(static_cast<std::size_t>(nw), std::string(LSTR, ' '));
+        // Each word at its full length, so that a default too long for its
+        // field is refused rather than cut.
+        swork.assign(static_cast<std::size_t>(nw), std::string(std::max<std::size_t>(LSTR, defaults.size()), ' '));
         STRING_ROUTINES::STR_SN2(defaults, swork, nw, k);
         check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.STRS.MVPRM);
@@ -506,8 +502,8 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         // g. Macros in the defaults of string variables above 17 only.
         if (index > 17) {
           for (int v = 1; v <= k; ++v) {
-            std::string val = ALLOC_ROUTINES::GET1STRVARS(VARS.STRS.DAT(index), v);
-            store_macros(val, VARS, LIBDIR, JOB);
+            const std::string val =
+                expand_macros(ALLOC_ROUTINES::GET1STRVARS(VARS.STRS.DAT(index), v), VARS, LIBDIR, JOB);
             ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(index), v, val, "rditop");
           }
         }
