@@ -12,6 +12,7 @@
 
 #include "definitions/most_constants.h"
 #include "definitions/top_common.h"
+#include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
@@ -633,6 +634,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
           if (ielmtp != ITYP_REAL && ielmtp != ITYP_INT) return wrong();
           std::vector<float> v(static_cast<std::size_t>(nv));
           for (int k = 1; k <= nv; ++k) v[static_cast<std::size_t>(k - 1)] = ielmtp == ITYP_REAL ? rvals(k) : static_cast<float>(ivals(k));
+          // A negative contact shell (other than the undefined value, which
+          // asks for the shell the terms need) would leave every non-bonded
+          // pair out and so switch the dynamic terms off unseen.
+          if (store && velk::eq_trim(kv.name, "CONTACT_SHELL"))
+            for (const float x : v)
+              if (x < 0.0f && ALGEBRA_ROUTINES::DEFINED_R(x))
+                return fail(814, {.stop = 0, .R1 = x, .S1 = velk::trimmed(kw), .S2 = act});
           if (store) ALLOC_ROUTINES::SET11REALVARS(VARS.REALS.DAT(kidx), cnt + 1, cnt + nv, v, "assgn");
           cnt += nv;
           break;
