@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "definitions/top_common.h"
+#include "routines/counted_messages.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -254,6 +257,27 @@ bool IOWR(int level) {
 bool WRT_MSG(int number) {
   if (number < 1 || number > TOP_COMMON::MAXMSG) return false;
   return WRT_LEVEL(TOP_COMMON::MSG_LEVEL(number));
+}
+
+// ---------------------------------------------------------------------------
+// Counted warnings
+
+namespace {
+// Times each counted message came since the last flush, by number and tag.
+std::map<std::pair<int, std::string>, int> counted_messages;
+}  // namespace
+
+void WRTMSG_COUNTED(int number, std::string_view tag, const MsgArgs& args) {
+  int& times = counted_messages[{number, std::string(tag)}];
+  if (times++ == 0) WRTMSG(number, tag, args);
+  else RECOVER(0);
+}
+
+void FLUSH_COUNTED() {
+  // Taken out first: message 815 may end the run.
+  const auto counts = std::exchange(counted_messages, {});
+  for (const auto& [key, times] : counts)
+    if (times > 1) WRTMSG(815, key.second, {.I1 = key.first, .I2 = times});
 }
 
 // ---------------------------------------------------------------------------
