@@ -74,9 +74,33 @@ TEST_F(Files, ExpandEnvironmentReferences) {
       {"plain name", "plain name"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.in), c.out) << c.in;
-  // A value that refers to itself ends after a bounded number of passes.
-  EXPECT_EQ(expand("${VELK_T_SELF}").substr(0, 3), "xxx");
-  EXPECT_LE(expand("${VELK_T_DOUBLE}").size(), 256u);
+}
+
+// A name that the expansion makes longer than its 256 characters is refused
+// with message 810, never cut (the cut name could be another file): a long
+// value, and values that refer to themselves and so grow pass by pass.
+TEST_F(Files, ExpansionPastTheFieldIsRefused) {
+  setenv("VELK_T_LONG", std::string(250, 'd').c_str(), 1);
+  setenv("VELK_T_SELF", "x${VELK_T_SELF}", 1);
+  setenv("VELK_T_DOUBLE", "${VELK_T_DOUBLE}${VELK_T_DOUBLE}", 1);
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  for (const char* in : {"${VELK_T_LONG}/file.ali", "${VELK_T_SELF}", "${VELK_T_DOUBLE}"}) {
+    std::string e;
+    EXPECT_FALSE(IO_ROUTINES::EXPAND(in, e)) << in;
+    EXPECT_EQ(velk::len_trim(e), 0) << in;
+  }
+  EXPECT_EQ(count_msg(810), 3);
+  EXPECT_NE(unit6()[1].find("259     256 VELK_T_LONG"), std::string::npos) << unit6()[1];
+  // The opening of such a name fails without opening anything.
+  int ios = 0;
+  OPENF5(31, "${VELK_T_LONG}/file.ali", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+  EXPECT_EQ(ios, OPEN_FAILED);
+  EXPECT_FALSE(velk::units::is_open(31));
+  EXPECT_FALSE(IO_ROUTINES::FILEXS("${VELK_T_LONG}/file.ali"));
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  std::string e;
+  EXPECT_EXIT(IO_ROUTINES::EXPAND("${VELK_T_LONG}/file.ali", e), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Files, PackedAndPlainNames) {
