@@ -9,6 +9,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/read_alignment_module.h"
@@ -412,6 +413,15 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
           FastaEntries::takes(i <= held ? CODEP.VAL(i) : ALLOC_ROUTINES::GET1STRVARS(CODEP, i));
     if (std::all_of(own_code.begin(), own_code.end(), [](char o) { return o != 0; })) fasta_entries.read_in_blocks();
   }
+  // A code given to two entries: both are read, once each, in file order;
+  // said once per code, on the storing pass.
+  if (!count_only) {
+    std::unordered_map<std::string, int> seen;
+    for (int i = 1; i <= n; ++i) {
+      const std::string c(velk::trimmed(ALLOC_ROUTINES::GET1STRVARS(CODEP, i)));
+      if (++seen[c] == 2) IO_ROUTINES::WRTMSG(811, tag, {.S1 = c, .S2 = velk::trimmed(fname)});
+    }
+  }
   bool opened = false;
   int k = 1;  // next free chain slot
   for (int i = 1; i <= n && k <= maxchn; ++i) {
@@ -456,6 +466,8 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
         // A code kept in its own place is already there.
         if (k != i) ALLOC_ROUTINES::SET1STRVARS(CODEP, k, code, tag);
         ++k;
+      } else if (nseq > 0 && length == 0) {
+        IO_ROUTINES::WRTMSG(812, tag, {.S1 = velk::trimmed(code), .S2 = velk::trimmed(fname)});
       }
       continue;
     }
@@ -472,12 +484,21 @@ void READ_SEQUENCE_DB1(int unit, int unit2, std::string_view fname, velk::FArray
     }
     const std::size_t s = static_cast<std::size_t>(ISEQDB(k) - 1);
     std::int8_t* chain = SEQDB.data() + s;
-    if (own) {
-      const char* text = fasta_entries.chars.data();
-      for (int j = 0; j < length; ++j) chain[j] = codes[static_cast<unsigned char>(text[j])];
-    } else {
+    auto char_at = [&](int j) {
+      return own ? fasta_entries.chars[static_cast<std::size_t>(j)] : velk::ch(caln[static_cast<std::size_t>(j)], 1);
+    };
+    for (int j = 0; j < length; ++j) chain[j] = codes[static_cast<unsigned char>(char_at(j))];
+    // Characters of no residue type are kept as unknown residues (type 0,
+    // written "X"): one warning per entry names them and counts them.
+    if (std::find(chain, chain + length, std::int8_t{0}) != chain + length) {
+      std::string odd;
+      int count = 0;
       for (int j = 0; j < length; ++j)
-        chain[j] = codes[static_cast<unsigned char>(velk::ch(caln[static_cast<std::size_t>(j)], 1))];
+        if (chain[j] == 0) {
+          ++count;
+          if (odd.find(char_at(j)) == std::string::npos) odd += char_at(j);
+        }
+      IO_ROUTINES::WRTMSG(813, tag, {.I1 = count, .S1 = velk::trimmed(code), .S2 = odd});
     }
     int kept = length;
     if (clean) CLEAN_SEQ(std::span<std::int8_t>(chain, static_cast<std::size_t>(length)), kept);

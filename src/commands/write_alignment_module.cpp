@@ -5,7 +5,8 @@
 // PIR entry: an empty line, ">P1;code", the header
 // "kind:atom file:first:chain:last:chain:name:source:resolution:R-factor"
 // (the two reals F5.2), the sequence in lines of 75 characters and "*"
-// after the last one.  FASTA entry: ">code" and the sequence lines.
+// after the last one.  FASTA entry: ">code" and the sequence lines.  An
+// alignment of no positions is written as one gap per entry.
 #include "commands/write_alignment_module.h"
 
 #include <algorithm>
@@ -97,6 +98,10 @@ void WRPIR(int unit, std::string_view fname, std::span<const std::string> CALN, 
       if (!fasta && b + kLine >= NALN) l += "*";
       write_line(unit, l);
     }
+    // An alignment of no positions (entries of gaps only) still gives each
+    // entry a sequence line, one gap: a PIR entry without one is cut short
+    // on reading, and a lone "*" would ask for the atom file's sequence.
+    if (NALN <= 0) write_line(unit, fasta ? "-" : "-*");
   }
   // 4. Close.
   if (open) velk::units::close(unit);

@@ -80,8 +80,8 @@ std::string residue_matrix_file(const char* tag) {
   bool compressed = false;
   const std::string path = IO_ROUTINES::FULLFN(svar(5), velk::trimmed(name), ":.mat", notfound, compressed, 1, 0);
   auto& t = TOP_COMMON::VARS.STRS;
-  if (63 <= t.N && 63 <= t.DAT.ubound()) ALLOC_ROUTINES::SET1STRVARS(t.DAT(63), 1, velk::fit(path, 150), tag);
-  return velk::fit(path, 150);
+  if (63 <= t.N && 63 <= t.DAT.ubound()) ALLOC_ROUTINES::SET1STRVARS(t.DAT(63), 1, path, tag);
+  return path;
 }
 
 }  // namespace velk::frame

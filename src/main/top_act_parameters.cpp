@@ -29,7 +29,7 @@ void ACT57() {
   int notfound = 0;
   bool compressed = false;
   const std::string found = IO_ROUTINES::FULLFN(svar(5), name, ":.lib", notfound, compressed, 0, 0);
-  velk::frame::set_svar(12, velk::fit(found, 150), "act57");
+  if (!velk::frame::set_svar(12, found, "act57")) return;
   const std::string fname = svar(12);
   const bool append = velk::frame::lvar(58);
 

@@ -68,7 +68,7 @@ void ACT32() {
   // candidate of the search.
   if (notfound != 0) full = name;
   if (VARS.STRS.N >= 12 && VARS.STRS.DAT.ubound() >= 12)
-    ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(12), 1, velk::fit(full, 150), "act32");
+    ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(12), 1, full, "act32");
   int nsch = velk::frame::ivar(42);
   const std::vector<float> w = group_weights();
   READ_SCHEDULE_MODULE::READ_SCHEDULE(11, velk::fit(full, 150), kMaxSch, nsch, scaln(), kLD, nrangn(), imethn(),

@@ -32,7 +32,7 @@ bool lvar(int k) {
 void set_file_name(const std::string& name, std::string_view tag) {
   using TOP_COMMON::VARS;
   if (12 > VARS.STRS.N || 12 > VARS.STRS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(12), 1, velk::fit(name, TYPES_CONSTANTS::LENSTRVAL), tag);
+  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(12), 1, name, tag);
 }
 
 // True when command 56 has run in this job; message 589 otherwise.

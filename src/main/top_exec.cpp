@@ -14,6 +14,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/check_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/time_mark_module.h"
 #include "routines/top_routines_vars.h"
@@ -184,8 +185,10 @@ void CMDEXEC(int n, const std::string& action) {
       break;
   }
 
-  // Step 4: the command has run.
+  // Step 4: the command has run; a warning it gave many times is counted
+  // once.
   if (n >= 1 && n <= MCALLED) CALLED(n) = true;
+  IO_ROUTINES::FLUSH_COUNTED();
 
   // Step 5.
   if (PROFILE.after_command)
@@ -260,9 +263,9 @@ void set_rvar(int k, float value, std::string_view tag, int v) {
   ALLOC_ROUTINES::SET1REALVARS(VARS.REALS.DAT(k), v, value, tag);
 }
 
-void set_svar(int k, std::string_view value, std::string_view tag) {
-  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return;
-  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, velk::fit(value, TYPES_CONSTANTS::LENSTRVAL), tag);
+bool set_svar(int k, std::string_view value, std::string_view tag) {
+  if (k < 1 || k > VARS.STRS.N || k > VARS.STRS.DAT.ubound()) return false;
+  return ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(k), 1, value, tag);
 }
 
 TYPES::STRVARS& strvar(int k) {

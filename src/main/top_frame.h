@@ -133,8 +133,9 @@ std::span<const std::string> svalues(const TYPES::STRVARS& v);
 // is not held).
 void set_ivar(int k, int value, std::string_view tag, int v = 1);
 void set_rvar(int k, float value, std::string_view tag, int v = 1);
-// First value of string variable k, cut or padded to 150 characters.
-void set_svar(int k, std::string_view value, std::string_view tag);
+// First value of string variable k, padded to 150 characters; a longer
+// value is refused (message 777) and false returned, as when k is not held.
+bool set_svar(int k, std::string_view value, std::string_view tag);
 }  // namespace velk::frame
 
 namespace TOP_VELK_ROUTINES {

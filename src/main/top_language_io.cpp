@@ -329,13 +329,15 @@ void ACT14() {
   // way to write a blank into the result.
   const TYPES::STRVARS* parts = str_record(9);
   const int n = str_count(9);
+  // The work field holds the whole join, so that a result longer than the
+  // variable's field is refused when stored instead of being cut.
   std::vector<std::string> values;
   for (int k = 1; k <= n; ++k) values.push_back(ALLOC_ROUTINES::GET1STRVARS(*parts, k));
-  std::string joined(LSTR, ' ');
+  std::string joined(static_cast<std::size_t>(std::max(n, 1)) * LSTR, ' ');
   STRING_ROUTINES::CONCAT3(values, n, joined);
   for (char& c : joined)
     if (c == '@') c = ' ';
-  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(index), 1, velk::fit(joined, LSTR), "act14");
+  ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(index), 1, joined, "act14");
 }
 
 void ACT21() {

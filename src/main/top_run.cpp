@@ -190,8 +190,10 @@ int run(int argc, char** argv) {
     velk::assign_field(JOB, "(stdin)");
   } else {
     velk::assign_field(JOB, job_name(COMMFILE));
+    // A log that cannot be opened leaves the messages on standard output:
+    // its failure is reported there and does not end the run.
     int ios = 0;
-    IO_ROUTINES::OPENF5(6, std::string(velk::trimmed(JOB)) + ".log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1,
+    IO_ROUTINES::OPENF5(6, std::string(velk::trimmed(JOB)) + ".log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0,
                         ios);
   }
 

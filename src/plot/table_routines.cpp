@@ -34,6 +34,16 @@ using velk::frame::svar;
 constexpr int LENLINE = 512;
 constexpr int TABLE_UNIT = 16;
 
+// Opens a table for reading; a packed table (".gz", ".Z") is unpacked as the
+// main program's readers unpack theirs, and the copy goes once the stream is
+// open.
+void open_table(const std::string& path) {
+  int ios = 0;
+  bool compressed = false;
+  IO_ROUTINES::OPENF4(TABLE_UNIT, velk::trimmed(path), "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  IO_ROUTINES::UNPREPFIL(path, compressed);
+}
+
 // A blank line holds only codes 0 to 32 and 255.
 bool blank_line(std::string_view l) {
   return std::all_of(l.begin(), l.end(), [](char c) {
@@ -133,7 +143,7 @@ void ACT33() {
   INDEX_COLUMN = 0;
 
   // Step 3: pass 1, the "#COLUMNS " line or the first data line.
-  IO_ROUTINES::OPENF(TABLE_UNIT, velk::trimmed(path), "OLD");
+  open_table(path);
   std::string line;
   std::vector<std::string> kinds;
   bool declared = false;
@@ -187,7 +197,7 @@ void ACT33() {
   // Steps 7 and 8: pass 2, the rows.
   const int lo = ivar(71, 1), hi = ivar(71, 2);
   const int nnew = ncol - first + 1;
-  IO_ROUTINES::OPENF(TABLE_UNIT, velk::trimmed(path), "OLD");
+  open_table(path);
   int np = 0, k = 0;
   while (velk::units::read_line(TABLE_UNIT, line) == 0) {
     if (line.size() > LENLINE) line.resize(LENLINE);

@@ -217,25 +217,43 @@ int GETDIM1INTVARS(const TYPES::INTVARS& v) { return v.NVAL; }
 int GETDIM1REALVARS(const TYPES::REALVARS& v) { return v.NVAL; }
 int GETDIM1LOGVARS(const TYPES::LOGVARS& v) { return v.NVAL; }
 
-void SET1STRVARS(TYPES::STRVARS& v, int i, std::string_view value, std::string_view label) {
+namespace {
+// A value longer than its 150-character field is refused, never cut: a cut
+// file name could name another file, even an input.  Message 777 gives the
+// value's length, the field's and the variable's name.
+bool fits_field(const TYPES::STRVARS& v, std::string_view value, std::string_view label) {
+  const int n = velk::len_trim(value);
+  if (n <= LSTR) return true;
+  IO_ROUTINES::WRTMSG(777, label, {.I1 = n, .I2 = LSTR, .S1 = velk::trimmed(v.NAME)});
+  return false;
+}
+}  // namespace
+
+bool SET1STRVARS(TYPES::STRVARS& v, int i, std::string_view value, std::string_view label) {
+  if (!fits_field(v, value, label)) return false;
   // A list that must grow takes a copy of the value first (it may be one of
   // the list's own); otherwise the value goes into its field in place.
   if (std::max(v.NVAL, i) > capacity(v.VAL)) {
     set1(v, i, std::string(value), label);
-    return;
+    return true;
   }
   v.NVAL = std::max(v.NVAL, i);
-  if (i < 1) return;
+  if (i < 1) return true;
   std::string& field = v.VAL(i);
   if (field.size() == static_cast<std::size_t>(LSTR)) velk::assign_field(field, value);
   else field = velk::fit(value, LSTR);
+  return true;
 }
 void SET1INTVARS(TYPES::INTVARS& v, int i, int value, std::string_view label) { set1(v, i, value, label); }
 void SET1REALVARS(TYPES::REALVARS& v, int i, float value, std::string_view label) { set1(v, i, value, label); }
 void SET1LOGVARS(TYPES::LOGVARS& v, int i, bool value, std::string_view label) { set1(v, i, value, label); }
 
-void SET11STRVARS(TYPES::STRVARS& v, int i, int j, std::span<const std::string> src, std::string_view label) {
+bool SET11STRVARS(TYPES::STRVARS& v, int i, int j, std::span<const std::string> src, std::string_view label) {
+  const std::size_t n = std::min<std::size_t>(src.size(), static_cast<std::size_t>(std::max(j - i + 1, 0)));
+  for (std::size_t s = 0; s < n; ++s)
+    if (!fits_field(v, src[s], label)) return false;
   set11(v, i, j, src, label);
+  return true;
 }
 void SET11INTVARS(TYPES::INTVARS& v, int i, int j, std::span<const int> src, std::string_view label) {
   set11(v, i, j, src, label);

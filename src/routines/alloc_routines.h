@@ -339,7 +339,7 @@ void ALLOC1LOGVARS(velk::FArray<TYPES::LOGVARS, 1>& a, int l1, int u1, bool keep
 // exceeds the capacity c, and never shrinks it; a count set lower leaves the
 // values above it in storage.  Resizes are reported under the caller's label
 // as "vars%dat" (records) or "vars%val" (values).  String values are stored
-// cut or blank-padded to 150 characters.  Getters read storage as it is; an
+// blank-padded to 150 characters (a longer one is refused).  Getters read storage as it is; an
 // index outside the capacity reads the initial value (blank, 0, 0.0, false)
 // and a setter stores nothing outside it.
 void SETDIM1STRLIST(TYPES::STRLIST& table, int n, std::string_view label);
@@ -360,15 +360,20 @@ int GETDIM1INTVARS(const TYPES::INTVARS& var);
 int GETDIM1REALVARS(const TYPES::REALVARS& var);
 int GETDIM1LOGVARS(const TYPES::LOGVARS& var);
 
-// Value i := value; the count becomes max(count, i).
-void SET1STRVARS(TYPES::STRVARS& var, int i, std::string_view value, std::string_view label);
+// Value i := value; the count becomes max(count, i).  A string value longer
+// than its 150-character field (trailing blanks aside) is refused with
+// message 777 under the caller's label: nothing is stored and the result is
+// false.
+bool SET1STRVARS(TYPES::STRVARS& var, int i, std::string_view value, std::string_view label);
 void SET1INTVARS(TYPES::INTVARS& var, int i, int value, std::string_view label);
 void SET1REALVARS(TYPES::REALVARS& var, int i, float value, std::string_view label);
 void SET1LOGVARS(TYPES::LOGVARS& var, int i, bool value, std::string_view label);
 
 // Values i..j := src[0..j-i]; the count becomes max(count, j).  Nothing is
 // copied when j < i; source elements beyond src's end are not read.
-void SET11STRVARS(TYPES::STRVARS& var, int i, int j, std::span<const std::string> src, std::string_view label);
+// The strings are refused together, as SET1STRVARS refuses one, when any
+// of them is too long for its field.
+bool SET11STRVARS(TYPES::STRVARS& var, int i, int j, std::span<const std::string> src, std::string_view label);
 void SET11INTVARS(TYPES::INTVARS& var, int i, int j, std::span<const int> src, std::string_view label);
 void SET11REALVARS(TYPES::REALVARS& var, int i, int j, std::span<const float> src, std::string_view label);
 void SET11LOGVARS(TYPES::LOGVARS& var, int i, int j, std::span<const bool> src, std::string_view label);

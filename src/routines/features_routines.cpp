@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "routines/algebra_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/restraint_routines.h"
 #include "support/fortran_format.h"
@@ -431,7 +432,7 @@ bool measure_feature(std::span<const R> X, std::span<const R> Y, std::span<const
   FEATURE(X, Y, Z, ATMACC, NATM, IATM, NA, IFEAT, VALUE, 1, NATNGH);
   if (!MAY_BE_UNDEFINED(IFEAT)) return true;
   const bool undefined = VALUE[0] == R(UNDEF) || (IFEAT == 4 && VALUE[1] == R(UNDEF));
-  if (undefined) IO_ROUTINES::WRTMSG(961, tag, {.I1 = IFEAT, .I2 = IATM[0]});
+  if (undefined) IO_ROUTINES::WRTMSG_COUNTED(961, tag, {.I1 = IFEAT, .I2 = IATM[0]});
   return !undefined;
 }
 

@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "definitions/top_common.h"
+#include "routines/counted_messages.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -273,6 +276,27 @@ bool WRT_MSG(int number) {
 }
 
 // ---------------------------------------------------------------------------
+// Counted warnings
+
+namespace {
+// Times each counted message came since the last flush, by number and tag.
+std::map<std::pair<int, std::string>, int> counted_messages;
+}  // namespace
+
+void WRTMSG_COUNTED(int number, std::string_view tag, const MsgArgs& args) {
+  int& times = counted_messages[{number, std::string(tag)}];
+  if (times++ == 0) WRTMSG(number, tag, args);
+  else RECOVER(0);
+}
+
+void FLUSH_COUNTED() {
+  // Taken out first: message 815 may end the run.
+  const auto counts = std::exchange(counted_messages, {});
+  for (const auto& [key, times] : counts)
+    if (times > 1) WRTMSG(815, key.second, {.I1 = key.first, .I2 = times});
+}
+
+// ---------------------------------------------------------------------------
 // Date and time
 
 void DATTIM(std::string& datetime) {
@@ -293,13 +317,15 @@ void DATTIM(std::string& datetime) {
 // ---------------------------------------------------------------------------
 // File names
 
-void EXPAND(std::string_view name, std::string& expanded) {
+bool EXPAND(std::string_view name, std::string& expanded) {
   std::string s = velk::fit(name, LENF);
   // Two passes: "${NAME}" references, then "$(NAME)" references.  Each
   // reference is replaced everywhere by the variable's value (or removed),
   // then the text is searched again from its start, so values holding
   // references expand in turn; the number of replacements of a pass is
-  // bounded so that a value referring to itself ends.
+  // bounded so that a value referring to itself ends.  A name that grows
+  // past its field is refused, never cut: the cut name could be another
+  // file, even an input.
   for (const char* brackets : {"{}", "()"}) {
     const std::string open = std::string("$") + brackets[0];
     const char close = brackets[1];
@@ -310,8 +336,7 @@ void EXPAND(std::string_view name, std::string& expanded) {
       const std::string ref = s.substr(i, j - i + 1);
       const std::string var = s.substr(i + 2, j - i - 2);
       const char* v = std::getenv(var.c_str());
-      std::string value = v ? velk::fit(v, LENF) : std::string();
-      value = trim_str(value);
+      const std::string value = v ? trim_str(v) : std::string();
       std::string out;
       for (std::size_t p = 0;;) {
         std::size_t q = s.find(ref, p);
@@ -323,10 +348,16 @@ void EXPAND(std::string_view name, std::string& expanded) {
         out.append(value);
         p = q + ref.size();
       }
+      if (const int n = velk::len_trim(out); n > LENF) {
+        WRTMSG(810, "expand", {.I1 = n, .I2 = LENF, .S1 = var, .S2 = trim_str(velk::fit(name, LENF))});
+        expanded = std::string(LENF, ' ');
+        return false;
+      }
       s = velk::fit(out, LENF);
     }
   }
   expanded = s;
+  return true;
 }
 
 namespace {
@@ -494,7 +525,10 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
                std::string_view form, int mode, int stop, int& ios) {
   const bool report = mode >= 1 && mode <= 3;
   std::string expanded;
-  EXPAND(work, expanded);
+  if (!EXPAND(work, expanded)) {  // refused with its own message
+    ios = OPEN_FAILED;
+    return;
+  }
   const std::string path = trim_str(expanded);
   const bool present = velk::units::exists(path);
 

@@ -76,8 +76,11 @@ void DATTIM(std::string& datetime);
 // ---------------------------------------------------------------------------
 // File names
 
-// The name with its environment-variable references replaced.
-void EXPAND(std::string_view name, std::string& expanded);
+// The name with its environment-variable references replaced.  A name that
+// the expansion makes longer than its 256 characters is refused with message
+// 810 (the variable, the length): expanded is then blank and the result
+// false, so that no existence test or opening finds a file by it.
+bool EXPAND(std::string_view name, std::string& expanded);
 // The name with and without a packed suffix (".Z" or ".gz"); a plain name
 // gets ".Z".
 void ZFNAM(std::string_view name, std::string& zname);

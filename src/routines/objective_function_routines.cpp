@@ -31,6 +31,7 @@
 #include "routines/e_spline_module.h"
 #include "routines/e_symmetry_module.h"
 #include "routines/features_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/nonb_pairs_routines.h"
 #include "routines/pseudo_atoms_routines.h"
@@ -397,7 +398,7 @@ void PREPPDF(RunSettings& s) {
     for (int k = 1; k <= NATMS(1); ++k) {
       const int t = IATTYP(INDATS(k, 1));
       if (t < 1 || t > RADII_COMMON::NVDWTYP) {
-        WRTMSG(203, "preppdf", {.I1 = t});
+        IO_ROUTINES::WRTMSG_COUNTED(203, "preppdf", {.I1 = t});
       } else if (t != SPECIAL_COMMON::IATUND && LIB_COMMON::SVDWCNT(t) < RADIUS_MIN) {
         WRTMSG(204, "preppdf", {.I1 = t, .R1 = LIB_COMMON::SVDWCNT(t)});
       }

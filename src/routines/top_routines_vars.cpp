@@ -12,6 +12,7 @@
 
 #include "definitions/most_constants.h"
 #include "definitions/top_common.h"
+#include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
@@ -51,12 +52,6 @@ int number_format(const TYPES::VARSTORE& VARS, int k) {
     if (v.allocated() && v.ubound() >= k) return v(k);
   }
   return 0;
-}
-
-// MACROS with the sources of the variable store.
-void store_macros(std::string& value, const TYPES::VARSTORE& VARS, std::string_view LIBDIR, std::string_view JOB) {
-  MACROS(value, first_value(VARS.STRS, 5), LIBDIR, JOB, first_value(VARS.STRS, 4), first_value(VARS.INTS, 2),
-         first_value(VARS.INTS, 3), first_value(VARS.STRS, 17), first_value(VARS.STRS, 6));
 }
 
 std::string expand(std::string_view value, std::string_view dir, std::string_view libdir, std::string_view job,
@@ -498,7 +493,9 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         // Primes also separate words: room for every word and prime.
         const int nw = STRING_ROUTINES::NSTR(defaults) +
                        static_cast<int>(std::count(defaults.begin(), defaults.end(), '\'')) + 1;
-        swork.assign(static_cast<std::size_t>(nw), std::string(LSTR, ' '));
+        // Each word at its full length, so that a default too long for its
+        // field is refused rather than cut.
+        swork.assign(static_cast<std::size_t>(nw), std::string(std::max<std::size_t>(LSTR, defaults.size()), ' '));
         STRING_ROUTINES::STR_SN2(defaults, swork, nw, k);
         check_count(k, r.FIXSIZE);
         cap_defaults(k, VARS.STRS.MVPRM);
@@ -506,8 +503,8 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
         // g. Macros in the defaults of string variables above 17 only.
         if (index > 17) {
           for (int v = 1; v <= k; ++v) {
-            std::string val = ALLOC_ROUTINES::GET1STRVARS(VARS.STRS.DAT(index), v);
-            store_macros(val, VARS, LIBDIR, JOB);
+            const std::string val =
+                expand_macros(ALLOC_ROUTINES::GET1STRVARS(VARS.STRS.DAT(index), v), VARS, LIBDIR, JOB);
             ALLOC_ROUTINES::SET1STRVARS(VARS.STRS.DAT(index), v, val, "rditop");
           }
         }
@@ -637,6 +634,13 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
           if (ielmtp != ITYP_REAL && ielmtp != ITYP_INT) return wrong();
           std::vector<float> v(static_cast<std::size_t>(nv));
           for (int k = 1; k <= nv; ++k) v[static_cast<std::size_t>(k - 1)] = ielmtp == ITYP_REAL ? rvals(k) : static_cast<float>(ivals(k));
+          // A negative contact shell (other than the undefined value, which
+          // asks for the shell the terms need) would leave every non-bonded
+          // pair out and so switch the dynamic terms off unseen.
+          if (store && velk::eq_trim(kv.name, "CONTACT_SHELL"))
+            for (const float x : v)
+              if (x < 0.0f && ALGEBRA_ROUTINES::DEFINED_R(x))
+                return fail(814, {.stop = 0, .R1 = x, .S1 = velk::trimmed(kw), .S2 = act});
           if (store) ALLOC_ROUTINES::SET11REALVARS(VARS.REALS.DAT(kidx), cnt + 1, cnt + nv, v, "assgn");
           cnt += nv;
           break;

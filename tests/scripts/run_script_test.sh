@@ -11,6 +11,7 @@
 #   include: FILE      copy FILE (next to the script) into the directory too
 #   libs: FILE         use FILE (next to the script) as the libraries file
 #   stdin              feed the script on standard input
+#   env: NAME=VALUE    set an environment variable for the run
 #   exit: N            expected exit status
 #   logfile: NAME      file whose lines are checked (default: <job>.log;
 #                      "-" checks standard output)
@@ -28,7 +29,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 base=$(basename "$script")
-name=$base stdin=0 args=() have_args=0 logfile= own_libs=
+name=$base stdin=0 args=() have_args=0 logfile= own_libs= envs=()
 while IFS= read -r line; do
   case $line in
     copy-as:*) name=$(echo "${line#copy-as:}" | xargs) ;;
@@ -37,6 +38,7 @@ while IFS= read -r line; do
     args:*) have_args=1; read -r -a args <<< "${line#args:}" ;;
     stdin) stdin=1 ;;
     logfile:*) logfile=$(echo "${line#logfile:}" | xargs) ;;
+    env:*) envs+=("$(echo "${line#env:}" | xargs)") ;;
   esac
 done < "$expect"
 cp "$script" "$work/$name"
@@ -45,6 +47,7 @@ cp "$script" "$work/$name"
 cd "$work"
 # The libraries file names its files relative to ${VELK_LIB}.
 export LIBS_LIB7v7=${own_libs:-$libs} VELK_LIB=$(dirname "$libs")
+for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done
 if [ $stdin = 1 ]; then
   "$prog" "${args[@]}" < "$name" > stdout.txt 2> stderr.txt
 else

@@ -423,11 +423,11 @@ TEST_F(AlignmentFiles, WriterLinesAndRoundTrip) {
   h.rfactr[0] = -1.0f;
   h.resol[1] = 123.0f;
   h.rfactr[1] = -1.0f;
-  // No positions: headers only.
+  // No positions: one gap per entry, so that the file reads back.
   h.write("empty.ali", false, 2);
   EXPECT_EQ(velk_test::read_file("empty.ali"),
-            "\n>P1;p\nstructureX:1abc:   12:A:   20:A:name; with colon:: 1.80:-1.00\n"
-            "\n>P1;q\nsequence::     : :     : :::*****:-1.00\n");
+            "\n>P1;p\nstructureX:1abc:   12:A:   20:A:name; with colon:: 1.80:-1.00\n-*\n"
+            "\n>P1;q\nsequence::     : :     : :::*****:-1.00\n-*\n");
 
   // 151 positions: lines of 75, 75 and 1 characters.
   h.naln = 151;

@@ -11,6 +11,7 @@
 
 #include "numerics_test_support.h"
 #include "restraint_test_support.h"
+#include "routines/counted_messages.h"
 #include "routines/e_binormal_module.h"
 #include "routines/e_cosine_module.h"
 #include "routines/e_coulomb_module.h"
@@ -312,6 +313,7 @@ TEST_F(Forms, CosineBinormalAndSpline) {
 }
 
 TEST_F(Forms, UndefinedFeatureGivesAZeroTermWithAWarning) {
+  IO_ROUTINES::FLUSH_COUNTED();  // counts of earlier tests of this process
   Model m;
   m.x = {0, 1, 2, 3, 0, 0, 0, 0, 0, 0};
   m.y = DVec(10);

@@ -76,9 +76,33 @@ TEST_F(Files, ExpandEnvironmentReferences) {
       {"plain name", "plain name"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.in), c.out) << c.in;
-  // A value that refers to itself ends after a bounded number of passes.
-  EXPECT_EQ(expand("${VELK_T_SELF}").substr(0, 3), "xxx");
-  EXPECT_LE(expand("${VELK_T_DOUBLE}").size(), 256u);
+}
+
+// A name that the expansion makes longer than its 256 characters is refused
+// with message 810, never cut (the cut name could be another file): a long
+// value, and values that refer to themselves and so grow pass by pass.
+TEST_F(Files, ExpansionPastTheFieldIsRefused) {
+  setenv("VELK_T_LONG", std::string(250, 'd').c_str(), 1);
+  setenv("VELK_T_SELF", "x${VELK_T_SELF}", 1);
+  setenv("VELK_T_DOUBLE", "${VELK_T_DOUBLE}${VELK_T_DOUBLE}", 1);
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  for (const char* in : {"${VELK_T_LONG}/file.ali", "${VELK_T_SELF}", "${VELK_T_DOUBLE}"}) {
+    std::string e;
+    EXPECT_FALSE(IO_ROUTINES::EXPAND(in, e)) << in;
+    EXPECT_EQ(velk::len_trim(e), 0) << in;
+  }
+  EXPECT_EQ(count_msg(810), 3);
+  EXPECT_NE(unit6()[1].find("259     256 VELK_T_LONG"), std::string::npos) << unit6()[1];
+  // The opening of such a name fails without opening anything.
+  int ios = 0;
+  OPENF5(31, "${VELK_T_LONG}/file.ali", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+  EXPECT_EQ(ios, OPEN_FAILED);
+  EXPECT_FALSE(velk::units::is_open(31));
+  EXPECT_FALSE(IO_ROUTINES::FILEXS("${VELK_T_LONG}/file.ali"));
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  std::string e;
+  EXPECT_EXIT(IO_ROUTINES::EXPAND("${VELK_T_LONG}/file.ali", e), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Files, PackedAndPlainNames) {
@@ -144,7 +168,7 @@ TEST_F(Files, OpenStatusCodesAndMessages) {
     }
     velk::units::close(31);
   }
-  // Errors counted, the warning of the failed open did not end the run.
+  // Every failure is an error, counted without ending the run here.
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
 }
 
@@ -167,13 +191,24 @@ TEST_F(Files, BlankNameOpensFortUnit) {
 
 TEST_F(Files, UnwritableLogKeepsUnitSix) {
   int ios = -1;
-  OPENF5(6, "no-dir/job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1, ios);
+  // The log is opened with stop value 0: its failure is reported and counts
+  // for nothing.
+  OPENF5(6, "no-dir/job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0, ios);
   EXPECT_EQ(ios, OPEN_FAILED);
   // Unit 6 still writes where it wrote before, and the run goes on.
   auto out = unit6();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back().substr(0, 14), "openf5__228W> ");
+  EXPECT_EQ(out.back().substr(0, 14), "openf5__228E> ");
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+}
+
+// An output file that cannot be opened ends the run under the default
+// STOP_ON_ERROR, with status 1 and nothing written.
+TEST_F(Files, OutputThatCannotBeOpenedEndsTheRun) {
+  int ios = 0;
+  EXPECT_EXIT(OPENF5(31, "no-dir/x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(fs::exists("no-dir"));
 }
 
 TEST_F(Files, WritingAnExistingFileReplacesItsContents) {

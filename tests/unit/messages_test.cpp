@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "routines/counted_messages.h"
 
 using namespace velk_test;
 using IO_ROUTINES::WRTMSG;
@@ -48,6 +49,24 @@ TEST_F(Messages, PrefixOfTagNumberAndLevel) {
   auto out = unit6();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(out[i], cases[i].line) << cases[i].tag;
+}
+
+// A warning that comes many times in one command is written once; the flush
+// after the command says how many times it came, and the counts start anew.
+TEST_F(Messages, CountedWarningIsWrittenOnceWithItsCount) {
+  load_library("M 961 3 0\nundefined@I1\n\nM 815 3 0\nrepeated@I1@I2\n");
+  for (int i = 1; i <= 5; ++i) IO_ROUTINES::WRTMSG_COUNTED(961, "harmonic", {.I1 = i});
+  IO_ROUTINES::WRTMSG_COUNTED(961, "binormal", {.I1 = 9});
+  IO_ROUTINES::FLUSH_COUNTED();
+  IO_ROUTINES::WRTMSG_COUNTED(961, "harmonic", {.I1 = 7});
+  IO_ROUTINES::FLUSH_COUNTED();
+  const std::vector<std::string> want = {
+      "harmoni_961W> undefined       1",
+      "binorma_961W> undefined       9",
+      "harmoni_815W> repeated     961       5",
+      "harmoni_961W> undefined       7",
+  };
+  EXPECT_EQ(unit6(), want);
 }
 
 // ---------------------------------------------------------------------------

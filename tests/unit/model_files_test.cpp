@@ -530,7 +530,8 @@ TEST_F(ModelFiles, FailedOpenWritesNothing) {
     write_model(m, "no/such/dir/out.x", f);
     EXPECT_FALSE(fs::exists("no/such/dir/out.x"));
   }
-  EXPECT_TRUE(unit6_has("228W>"));
+  EXPECT_TRUE(unit6_has("228E>"));
+  EXPECT_EQ(error_status(), 1);
   EXPECT_FALSE(unit6_has("568_>"));
   EXPECT_FALSE(unit6_has("566_>"));
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "capture_unit6.h"
 #include "routines/alloc_routines.h"
+#include "routines/io_routines.h"
 #include "support/fixed_text.h"
 
 using namespace ALLOC_ROUTINES;
@@ -88,7 +90,7 @@ TEST(VariableLists, CountsShrinkStorageStays) {
 
 TEST(VariableLists, StringValuesAre150Characters) {
   TYPES::STRVARS s;
-  SET1STRVARS(s, 1, std::string(200, 'x'), "test");
+  EXPECT_TRUE(SET1STRVARS(s, 1, std::string(150, 'x') + "   ", "test"));
   SET1STRVARS(s, 2, "abc", "test");
   EXPECT_EQ(GET1STRVARS(s, 1), std::string(150, 'x'));
   EXPECT_EQ(GET1STRVARS(s, 2), "abc" + std::string(147, ' '));
@@ -103,6 +105,32 @@ TEST(VariableLists, StringValuesAre150Characters) {
   ASSERT_EQ(got.extent(), 2);
   EXPECT_EQ(got(1).size(), 150u);
   EXPECT_EQ(velk::trimmed(got(2)), "ab");
+}
+
+// A string value longer than its field is refused with message 777, never
+// cut (a cut file name could name another file): nothing of a refused set is
+// stored, and under the default STOP_ON_ERROR the run ends.
+TEST(VariableLists, StringValueLongerThanItsFieldIsRefused) {
+  velk_test::CaptureUnit6 log;
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  TYPES::STRVARS s;
+  s.NAME = velk::fit("FILE", TYPES_CONSTANTS::LENVARNAM);
+  SET1STRVARS(s, 1, "input.ali", "test");
+  EXPECT_FALSE(SET1STRVARS(s, 1, std::string(151, 'x'), "test"));
+  EXPECT_EQ(velk::trimmed(GET1STRVARS(s, 1)), "input.ali");
+  const std::vector<std::string> src = {"a", std::string(160, 'b')};
+  EXPECT_FALSE(SET11STRVARS(s, 1, 2, src, "test"));
+  EXPECT_EQ(GETDIM1STRVARS(s), 1);
+  EXPECT_EQ(velk::trimmed(GET1STRVARS(s, 1)), "input.ali");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);  // each message and its second text line
+  EXPECT_EQ(lines[0].substr(0, 14), "test____777E> ");
+  EXPECT_NE(lines[1].find("151     150 FILE"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[3].find("160     150 FILE"), std::string::npos) << lines[3];
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  EXPECT_EXIT(SET1STRVARS(s, 1, std::string(151, 'x'), "test"), ::testing::ExitedWithCode(1), "");
 }
 
 // A string value may be one of the list's own: stored in place when the
