@@ -225,7 +225,7 @@ int TOP1(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-') {
       std::fputs("usage: grevo script[.top]   (no argument: grevo.top)\n", stderr);
-      velk::end_run(2);
+      velk::end_run(1);
     }
   }
 
