@@ -1,11 +1,9 @@
 // The align3d command: aligns two protein structures by their coordinates,
 // alternating least-squares superposition of the second onto the first with
 // dynamic programming over the distances of the residues' representative
-// atoms, optionally also from other starts (three ungapped starting
-// alignments: N termini, C termini and centres together; the ungapped
-// registers that superpose best; superposed fragments), each refined for
-// the structural similarity 1 / (1 + (d / d0)^2), keeping the result of
-// highest similarity.
+// atoms, optionally also from three ungapped starting alignments (N
+// termini, C termini and centres together), keeping the result with the
+// most aligned residues.
 #pragma once
 
 #include <span>

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "definitions/types.h"
@@ -171,6 +172,13 @@ struct Profile {
   void (*after_command)() = nullptr;
   // Whether command 29 writes a time mark.
   bool time_marks = true;
+  // Whether a word of the value of string keyword `index` is stored as
+  // written although it names a variable (nullptr: never).  The plotting
+  // program's label items ('ATOM_TYPE') are words of this kind.
+  bool (*word_as_written)(int index, std::string_view word) = nullptr;
+  // The keyword now named for a word that is no longer one (nullptr, or
+  // an empty result: none), so that its error names the new keyword.
+  std::string_view (*renamed_keyword)(std::string_view word) = nullptr;
 };
 inline Profile PROFILE;
 

@@ -1,7 +1,6 @@
 // One run of velk7v7: start-up (timers, libraries file, message library,
 // variable store, command line, log, top.ini, banner, data libraries), the
 // main loop over the compiled script, and the closing lines of the log.
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -174,14 +173,10 @@ int run(int argc, char** argv) {
   // Steps 1 to 7.
   VELKORAN_INIT();
 
-  // Step 8: exactly one argument.
-  if (argc != 2) USAGE();
-  // An option word ("--help", "-v") names no script: answering it with a log
-  // named after it and a normal end would hide the mistake.
-  if (argv[1][0] == '-' && argv[1][1] != '\0') {
-    std::fputs("usage: velk7v7 script[.top]   (or - to read the script from standard input)\n", stderr);
-    EXIT_WITH_STATUS(2);
-  }
+  // Step 8: exactly one argument. An option word ("--help", "-v") names no
+  // script either: answering it with a log named after it and a normal end
+  // would hide the mistake, so it gets the same usage line and status.
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) USAGE();
 
   // Steps 9 to 11: script, job name and log.
   velk::assign_field(COMMFILE, argv[1]);

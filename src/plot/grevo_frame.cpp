@@ -7,16 +7,19 @@
 // 6-25 (".ps" when blank), anything else PostScript with ".ps".
 #include "plot/grevo_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <iterator>
 #include <string>
 
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
 #include "plot/mol_common.h"
 #include "plot/mol_libraries.h"
+#include "plot/molecule_module.h"
 #include "plot/page_routines.h"
 #include "plot/ps_common.h"
 #include "plot/ps_routines.h"
@@ -50,6 +53,24 @@ void closing(int status) {
 }
 
 void no_hook() {}
+
+// A label item word of LABEL_ATOMS stays a word: 'ATOM_TYPE' is also the
+// name of SELECT_ATOMS' atom-name keyword, whose values it would stand for.
+bool label_word_as_written(int index, std::string_view word) {
+  return index == MOLECULE_MODULE::LABEL_ITEMS_VARIABLE &&
+         std::ranges::find(MOLECULE_MODULE::LABEL_WORDS, word) != std::end(MOLECULE_MODULE::LABEL_WORDS);
+}
+
+// Keywords of grevo named otherwise than the main program's, because a
+// value word of a grevo command bears the main program's name (LEGEND_TYPE
+// = 'LINE', ACCESS = 'APPEND'); and ATOM_TYPES, the name the atom-name
+// keyword of SELECT_ATOMS had for a time.
+std::string_view renamed_keyword(std::string_view word) {
+  if (word == "LINE") return "TEXT_LINE";
+  if (word == "APPEND") return "APPEND_COLUMNS";
+  if (word == "ATOM_TYPES") return "ATOM_TYPE";
+  return {};
+}
 
 }  // namespace
 
@@ -106,6 +127,8 @@ TOP_COMMON::Profile profile() {
   p.before_command = no_hook;
   p.after_command = no_hook;
   p.time_marks = false;
+  p.word_as_written = label_word_as_written;
+  p.renamed_keyword = renamed_keyword;
   return p;
 }
 
@@ -229,7 +252,7 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-') {
       std::fputs("usage: grevo script[.top]   (no argument: grevo.top)\n", stderr);
-      velk::end_run(2);
+      velk::end_run(1);
     }
   }
 

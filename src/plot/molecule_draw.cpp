@@ -273,7 +273,7 @@ void ACT49() {
 }
 
 void ACT50() {
-  LABATM(velk::frame::svalues(42));
+  LABATM(velk::frame::svalues(LABEL_ITEMS_VARIABLE));
   const Perspective p = perspective_keywords();
   PLOT_COORDINATES::TOPGSET("pltlab");
   PLTLAB(p, velk::frame::ivar(56), velk::frame::ivar(57));

@@ -138,6 +138,12 @@ void DRAW_BOND(const Perspective& p, int bond);
 void DRAW_BALL_STICK(const Perspective& p);
 // Labels of the "LABELLING" atoms from the label item words.
 void LABATM(std::span<const std::string> items);
+// The label item words LABATM looks for.  "ATOM_TYPE" is also the name of
+// the atom-name keyword of SELECT_ATOMS; the assignment keeps these words
+// as written in the label items (LABEL_ATOMS' keyword, string 42).
+inline constexpr std::string_view LABEL_WORDS[] = {"ATOM_INDEX",  "RESIDUE_INDEX", "RESIDUE_NUMBER",
+                                                   "ATOM_TYPE",   "RESIDUE_TYPE3", "RESIDUE_TYPE1"};
+constexpr int LABEL_ITEMS_VARIABLE = 42;
 void PLTLAB(const Perspective& p, int placement, int font);
 void ACT49();
 void ACT50();

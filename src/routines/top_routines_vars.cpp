@@ -581,7 +581,12 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
     STRING_ROUTINES::STR_S(rest, kw);
     int ktype = 0, kidx = 0;
     VARTYP(ktype, kw, kidx, VARS);
-    if (ktype == 0) return fail(544, {.stop = 0, .S1 = velk::trimmed(kw), .S2 = act});
+    if (ktype == 0) {
+      const std::string_view now =
+          TOP_COMMON::PROFILE.renamed_keyword ? TOP_COMMON::PROFILE.renamed_keyword(velk::trimmed(kw)) : "";
+      if (!now.empty()) return fail(845, {.stop = 0, .S1 = velk::trimmed(kw), .S2 = now, .S3 = act});
+      return fail(544, {.stop = 0, .S1 = velk::trimmed(kw), .S2 = act});
+    }
 
     // Step 6: past the keyword, blanks and "=" signs.
     int q = p + STRING_ROUTINES::INDEXR(rest, velk::trimmed(kw));
@@ -626,6 +631,10 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
       const std::string& word = words[static_cast<std::size_t>(iw)];
       ETYPE(word, refname, ielmtp, ivar, ivals, rvals, svals, lvals, nv, VARS);
       if (ielmtp < 1 || ielmtp > 4) return fail(235, {.stop = 0, .I1 = ielmtp});
+      // A word the program's commands compare as written keeps its text.
+      if (ivar > 0 && ktype == ITYP_STR && TOP_COMMON::PROFILE.word_as_written &&
+          TOP_COMMON::PROFILE.word_as_written(kidx, velk::trimmed(word)))
+        ivar = 0;
       auto wrong = [&] {
         fail(547, {.stop = 0, .I1 = ielmtp, .S1 = velk::trimmed(kw), .S2 = velk::trimmed(word), .S3 = act});
       };

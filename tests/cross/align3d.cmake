@@ -39,13 +39,14 @@ if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
   set_tests_properties(cross.zalign.defaults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 
-# align3d with its defaults on small divergent cysteine-rich domains: the
-# TM-score of its alignments beside TM-align's own (when installed).
+# align3d with its further starts on small divergent cysteine-rich domains:
+# the final run starts from the first run with the most aligned residues;
+# the TM-score of its alignments beside TM-align's own (when installed).
 if(EXISTS /usr/bin/python3 AND TARGET velk7v7)
   file(GLOB VELK_CRD_DOMAINS ${CMAKE_SOURCE_DIR}/tests/data/crd/*.pdb)
-  add_test(NAME cross.align3d.crd_tmscore
-           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/align3d_tmscore.py $<TARGET_FILE:velk7v7>
+  add_test(NAME cross.align3d.crd_runs
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/align3d_runs.py $<TARGET_FILE:velk7v7>
                    ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_SOURCE_DIR}/lib ${CMAKE_CURRENT_BINARY_DIR}/cross_align3d_crd
                    ${VELK_CRD_DOMAINS})
-  set_tests_properties(cross.align3d.crd_tmscore PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(cross.align3d.crd_runs PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

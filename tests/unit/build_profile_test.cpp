@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -237,4 +238,24 @@ TEST_F(BuildProfile, SettingsFollowTheMatrixScale) {
     EXPECT_NEAR(w.IRR(1, 1) + w.ioffset, (aa + c.offset) * scale, 1.0);
     EXPECT_NEAR(w.x * scale, c.lambda, c.lambda * 1e-3 + 1e-9);
   }
+}
+
+// Settings written for the earlier map, which shifted every setting by the
+// matrix minimum before the factor, convert as lib/TOPINI.md says (gap - min,
+// offset - 2 min, (pseudo-count scale - min) x scale x scale) and give the
+// integer costs, offset and scale that the earlier map gave them.
+TEST_F(BuildProfile, SettingsOfTheEarlierMapConvert) {
+  const double lo = -4.0, scale = 1000.0 / 15.0;  // blosum62.mat
+  const double old_gap1 = -15.0, old_gap2 = -5.0, old_offset = -8.0, old_pc = -3.99992;
+  const auto old_int = [&](double v) { return static_cast<int>(std::lround((v - lo) * scale)); };
+  BP::ScoreWorld w;
+  ASSERT_TRUE(BP::rescale(std::string(VELK_LIB_DIR) + "/blosum62.mat", 21, static_cast<float>(old_gap1 - lo),
+                          static_cast<float>(old_gap2 - lo), static_cast<float>(old_offset - 2.0 * lo),
+                          static_cast<float>((old_pc - lo) * scale * scale), w));
+  EXPECT_EQ(w.igap1, old_int(old_gap1));
+  EXPECT_EQ(w.igap1, -733);
+  EXPECT_EQ(w.igap2, old_int(old_gap2));
+  EXPECT_EQ(w.igap2, -67);
+  EXPECT_EQ(w.ioffset, old_int(old_offset));
+  EXPECT_NEAR(w.x, (old_pc - lo) * scale, 1e-6);
 }

@@ -6,12 +6,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "definitions/top_common.h"
 #include "io_test_support.h"
 #include "main/top_frame.h"
 #include "plot/grevo_frame.h"
 #include "plot/page_routines.h"
+#include "plot/molecule_module.h"
 #include "support/fixed_text.h"
 
 namespace {
@@ -70,8 +72,9 @@ TEST_F(PlotFrame, EchoHasTheShortPrefix) {
 // A quoted word that names a script variable stands for that variable, so
 // no word that a command of grevo tests in a keyword's value may be the
 // name of a variable of grevo's top.ini: LEGEND_TYPE = 'LINE' would get the
-// text of a variable LINE, ATOM_LABELS = 'ATOM_TYPE' the atom names of a
-// keyword ATOM_TYPE, ACCESS = 'APPEND' the logical APPEND.
+// text of a variable LINE, ACCESS = 'APPEND' the logical APPEND.  The one
+// exception, the label item 'ATOM_TYPE' (also SELECT_ATOMS' keyword), is
+// kept as written in LABEL_ATOMS' label items by grevo's profile.
 TEST(PlotKeywords, NoValueWordNamesAVariable) {
   std::ifstream ini(std::string(VELK_LIB_DIR) + "/grevo/top.ini");
   ASSERT_TRUE(ini.good());
@@ -94,9 +97,19 @@ TEST(PlotKeywords, NoValueWordNamesAVariable) {
       "SPLINE",
       // Molecules: format, selection, bonds and label items.
       "PDB", "SPHERE", "SEGMENT", "MNCH", "SDCH", "RESIDUE", "ATOM", "DISPLAYING", "BONDING", "LABELLING",
-      "INITIALIZE", "REMOVE", "ADD", "COVALENT", "SEQUENTIAL", "ATOM_INDEX", "RESIDUE_INDEX", "RESIDUE_NUMBER",
-      "ATOM_TYPE", "RESIDUE_TYPE3", "RESIDUE_TYPE1"};
+      "INITIALIZE", "REMOVE", "ADD", "COVALENT", "SEQUENTIAL"};
   for (const char* w : words) EXPECT_EQ(names.count(w), 0u) << w << " is a value word and the name of a variable";
+  const TOP_COMMON::Profile grevo = GREVO::profile();
+  ASSERT_NE(grevo.word_as_written, nullptr);
+  for (std::string_view w : MOLECULE_MODULE::LABEL_WORDS) {
+    EXPECT_TRUE(grevo.word_as_written(MOLECULE_MODULE::LABEL_ITEMS_VARIABLE, w)) << w;
+    EXPECT_FALSE(grevo.word_as_written(MOLECULE_MODULE::LABEL_ITEMS_VARIABLE + 1, w)) << w;
+  }
+  EXPECT_EQ(names.count("ATOM_TYPE"), 1u);
+  for (const char* old : {"LINE", "APPEND", "ATOM_TYPES"}) {
+    EXPECT_EQ(names.count(old), 0u) << old;
+    EXPECT_EQ(names.count(std::string(grevo.renamed_keyword(old))), 1u) << old << " names no keyword of grevo";
+  }
 }
 
 // The page stamp names the script by directory and name, each trimmed; a
