@@ -154,7 +154,9 @@ TC = "/usr/share/doc/t-coffee/examples/"
 CYT = "/usr/share/doc/theseus/examples/cytochromes/"
 EMB = "/usr/share/EMBOSS/test/data/structure/"
 BIO = "/usr/share/doc/python-biopython-doc/Tests/PDB/"
-# (name, target file, chain, template file, chain); chain None: the only one.
+FAB = "/usr/share/freesasa/test-data/1a0q.pdb"
+# (name, target file, chain, template file, chain[, template residues cut
+# out (first, last), numbered 1..n as read]); chain None: the only one.
 PAIRS = [
     ("cytc_1m60_1u74", CYT + "d1m60a_.pdb.gz", None, CYT + "d1u74d_.pdb.gz", None),
     ("cytc_1lfm_1cih", CYT + "d1lfma_.pdb.gz", None, CYT + "d1cih__.pdb.gz", None),
@@ -162,7 +164,7 @@ PAIRS = [
     ("hb_alpha_beta", EMB + "2hhb.ent", "A", EMB + "2hhb.ent", "B"),
     ("cyclase_c2_c1", EMB + "pdb/1cs4.ent", "B", EMB + "pdb/1cs4.ent", "A"),
     ("galpha_7cfn_1cs4", BIO + "7CFN.cif.gz", "A", EMB + "pdb/1cs4.ent", "C"),
-    ("vhh_7cfn_1a0q", BIO + "7CFN.cif.gz", "N", "/usr/share/freesasa/test-data/1a0q.pdb", "H"),
+    ("vhh_7cfn_1a0q", BIO + "7CFN.cif.gz", "N", FAB, "H"),
     ("asp_struc3_struc2", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None),
     ("asp_struc1_struc3", TC + "struc1.pdb.gz", None, TC + "struc3.pdb.gz", None),
     ("asp_struc2_struc1", TC + "struc2.pdb.gz", None, TC + "struc1.pdb.gz", None),
@@ -170,10 +172,32 @@ PAIRS = [
     ("tnfr_1jma_1ext", TC + "1JMA2.pdb.gz", None, TC + "1EXT2.pdb.gz", None),
     ("znf_3znf_1sp2", "/usr/share/doc/mustang/examples/3znf.pdb", None, "/usr/share/doc/mustang/examples/1sp2.pdb", None),
 ]
+# Hard pairs: long stretches without a template, low identity.
+HARD = [
+    ("galpha_1cs4_7cfn", EMB + "pdb/1cs4.ent", "C", BIO + "7CFN.cif.gz", "A"),
+    ("asp_struc3_struc2_cut", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None, (161, 270)),
+    ("vl_1a0q_7cfn", FAB, "L", BIO + "7CFN.cif.gz", "N"),
+    ("cyclase_1fx2_c2", EMB + "pdb/1fx2.ent", "A", EMB + "pdb/1cs4.ent", "B"),
+    ("fab_light_heavy", FAB, "L", FAB, "H"),
+]
+# Two-template jobs: (name, target file, chain, [(template file, chain), ...]);
+# the first template alone is the one-template job they are timed against.
+TWO_TEMPLATES = [
+    ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
+    ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
+]
 AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
       "SER", "THR", "TRP", "TYR", "VAL"}
 CHEMLIB = "/var/cache/openstructure/compounds.chemlib"
 CLASH = 2.2
+# Main-chain bond lengths (A) of Engh & Huber (1991), with their glycine
+# and proline values; a bond is off when it is more than BOND_TOL away.
+BOND_IDEAL = {("N", "CA"): 1.458, ("CA", "C"): 1.525, ("C", "O"): 1.231, ("CA", "CB"): 1.530}
+BOND_RESIDUE = {("GLY", "N", "CA"): 1.451, ("GLY", "CA", "C"): 1.516, ("PRO", "N", "CA"): 1.466}
+PEPTIDE = 1.329  # C(i)-N(i+1); 1.341 before a proline
+PEPTIDE_PRO = 1.341
+BOND_TOL = 0.15
+SIZE_RANGE = (200, 350)  # target lengths of the second time ratio
 
 
 def read_chain(path, chain):
@@ -206,11 +230,63 @@ def read_chain(path, chain):
     return new
 
 
+def cut_residues(st, first, last):
+    """The structure without residues first..last; the others keep their
+    numbers, so that the file shows the break."""
+    ch = st[0][0]
+    for i in reversed(range(len(ch))):
+        if first <= ch[i].seqid.num <= last:
+            del ch[i]
+    return st
+
+
 def tm_alignment(tmalign, tpl, native):
     """TM-align's alignment rows (template, target) of the two files."""
     out = subprocess.run([tmalign, tpl, native], capture_output=True, text=True, check=True).stdout
     lines = out.rstrip("\n").splitlines()
     return lines[-3], lines[-1]
+
+
+def merge_alignments(rows):
+    """One alignment of several templates and the target from pairwise
+    (template, target) rows: each template's residues between two target
+    residues get columns of their own, gaps in every other row."""
+    n = len(rows[0][1].replace("-", ""))
+    # per template: residues inserted before target residue i (i = n: after
+    # the last), and the residue aligned with target residue i
+    ins = [[""] * (n + 1) for _ in rows]
+    at = [["-"] * n for _ in rows]
+    for k, (trow, grow) in enumerate(rows):
+        i = 0
+        for a, b in zip(trow, grow):
+            if a == "-" and b == "-":
+                continue
+            if b == "-":
+                ins[k][i] += a
+            else:
+                at[k][i] = a
+                i += 1
+    target = rows[0][1].replace("-", "")
+    out = [""] * (len(rows) + 1)
+    for i in range(n + 1):
+        for k in range(len(rows)):
+            for j in range(len(rows) + 1):
+                out[j] += ins[k][i] if j == k else "-" * len(ins[k][i])
+        if i < n:
+            for k in range(len(rows)):
+                out[k] += at[k][i]
+            out[-1] += target[i]
+    return out
+
+
+def longest_uncovered(trow, grow):
+    """The longest run of target residues the template does not cover."""
+    run = best = 0
+    for a, b in zip(trow, grow):
+        if b != "-":
+            run = run + 1 if a == "-" else 0
+            best = max(best, run)
+    return best
 
 
 def kabsch(p, q):
@@ -258,13 +334,38 @@ def ca_array(st, n):
     return a
 
 
+def bonds_off(st):
+    """Main-chain bonds (N-CA, CA-C, C-O, CA-CB, and C-N between residues
+    numbered one apart) more than BOND_TOL from their ideal length: the
+    count and the largest deviation."""
+    count, worst = 0, 0.0
+    prev = None
+    for r in st[0][0]:
+        pos = {}
+        for a in r:
+            pos.setdefault(a.name, a.pos)
+        found = []
+        for (x, y), ideal in BOND_IDEAL.items():
+            if x in pos and y in pos:
+                found.append((pos[x].dist(pos[y]), BOND_RESIDUE.get((r.name, x, y), ideal)))
+        if prev and prev[0] == r.seqid.num - 1 and "C" in prev[1] and "N" in pos:
+            found.append((prev[1]["C"].dist(pos["N"]), PEPTIDE_PRO if r.name == "PRO" else PEPTIDE))
+        for length, ideal in found:
+            worst = max(worst, abs(length - ideal))
+            count += abs(length - ideal) > BOND_TOL
+        prev = (r.seqid.num, pos)
+    return count, worst
+
+
 def clashes(st):
-    """Heavy-atom pairs of different residues closer than CLASH, but the
-    peptide bond's neighbourhood and disulfide bonds."""
+    """Heavy-atom pairs of different residues closer than CLASH, but
+    covalent neighbours: the peptide bond C-N, the pairs one bond apart
+    across it (O, CA of one residue with its next residue's N; C with its
+    next residue's CA and, in proline, CD) and disulfide SG-SG."""
     st.remove_hydrogens()
     model = st[0]
     ns = gemmi.NeighborSearch(model, st.cell, 5).populate()
-    peptide = ({"C", "O", "CA"}, {"N", "CA", "CD"})
+    peptide = {("C", "N"), ("O", "N"), ("CA", "N"), ("C", "CA"), ("C", "CD")}
     count = 0
     for ch in model:
         for r in ch:
@@ -276,7 +377,7 @@ def clashes(st):
                     if a.pos.dist(cra.atom.pos) >= CLASH:
                         continue
                     step = cra.residue.seqid.num - r.seqid.num
-                    if step == 1 and a.name in peptide[0] and cra.atom.name in peptide[1]:
+                    if step == 1 and (a.name, cra.atom.name) in peptide:
                         continue
                     if a.name == "SG" and cra.atom.name == "SG":
                         continue
@@ -293,7 +394,8 @@ def lddt(model, native):
 
 
 def measure(cmd, cwd, env, core):
-    """Processor seconds and peak resident kilobytes of one whole process."""
+    """Exit status, processor seconds and peak resident kilobytes of one
+    whole process."""
     tfile = os.path.join(cwd, "time.out")
     p = subprocess.run(["/usr/bin/time", "-o", tfile, "-f", "%U %S %M", "taskset", "-c", str(core)] + cmd,
                        cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -301,15 +403,162 @@ def measure(cmd, cwd, env, core):
     return p.returncode, float(u) + float(s), int(kb), p.stderr
 
 
-def job_script():
-    """The example's modelling job, its files renamed for one pair."""
-    text = open(os.path.join(SRC, "examples", "model_cytc.top")).read()
-    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'", "ALIGN_CODES = 'tpl' 'target'"),
+def job_script(templates=("tpl",)):
+    """The protocol's modelling job (PROTOCOL, examples/model_cytc.top by
+    default), its files renamed for one pair and its template codes set."""
+    path = os.environ.get("PROTOCOL") or os.path.join(SRC, "examples", "model_cytc.top")
+    text = open(path).read()
+    codes = " ".join("'%s'" % t for t in templates)
+    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'",
+                                                     "ALIGN_CODES = %s 'target'" % codes),
                      ("SEQUENCE = 'cytc_target'", "SEQUENCE = 'target'"), ("cytc_target.", "model.")):
         if old not in text:
-            sys.exit("examples/model_cytc.top no longer holds " + old)
+            sys.exit("%s no longer holds %s" % (path, old))
         text = text.replace(old, new)
     return text
+
+
+def write_job(d, names, rows, top):
+    """The alignment file (PIR and FASTA) and the job of templates names
+    (rows: their alignment rows, then the target's) in d."""
+    with open(os.path.join(d, "pair.ali"), "w") as f:
+        for name, row in zip(names, rows):
+            f.write(">P1;%s\nstructureX:%s:FIRST:@:END:@::::\n%s*\n" % (name, name, row))
+        f.write(">P1;target\nsequence:target:::::::0.00: 0.00\n%s*\n" % rows[-1])
+    with open(os.path.join(d, "aln.fasta"), "w") as f:
+        f.write(">target\n%s\n" % rows[-1])
+        for name, row in zip(names, rows):
+            f.write(">%s\n%s\n" % (name, row))
+    with open(os.path.join(d, "job.top"), "w") as f:
+        f.write(top)
+
+
+class Runner:
+    """Runs our job and promod3's in a pair's directory, pinned to one core."""
+
+    def __init__(self, build, core):
+        self.velk = os.path.join(build, "velk7v7")
+        self.core = core
+        self.promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
+        self.env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
+        self.penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
+
+    def ours(self, d, job="job.top"):
+        rc, cpu, kb, _ = measure([self.velk, job], d, self.env, self.core)
+        return rc, cpu, kb
+
+    def peer(self, d, out):
+        tpls = [a for a in ("tpl.pdb", "tpl2.pdb") if os.path.exists(os.path.join(d, a))]
+        cmd = [self.promod, "build-model", "-f", "aln.fasta", "-t", "-o", out]
+        for t in tpls:
+            cmd += ["-p", t]
+        rc, cpu, kb, err = measure(cmd, d, self.penv, self.core)
+        if rc != 0:
+            print("%s: promod3 ended with status %d: %s" % (os.path.basename(d), rc, err[-500:]))
+        return rc, cpu, kb
+
+
+def score(path, n, native_pdb, native_ca, tmalign):
+    st = gemmi.read_structure(path)
+    st.remove_hydrogens()
+    bonds, worst = bonds_off(st)
+    return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
+            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "d": len(inverted_residues(path)),
+            "clash": clashes(st)}
+
+
+def run_pair(entry, group, work, runner, tmalign, repeats):
+    name, tfile, tch, pfile, pch = entry[:5]
+    cut = entry[5] if len(entry) > 5 else None
+    if not (os.path.exists(tfile) and os.path.exists(pfile)):
+        print("%s: structure files not installed, left out" % name)
+        return None
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
+    if cut:
+        cut_residues(tpl, *cut)
+    native_pdb = os.path.join(d, "native.pdb")
+    nat.write_pdb(native_pdb)
+    tpl.write_pdb(os.path.join(d, "tpl.pdb"))
+    trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), native_pdb)
+    pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
+    n = len(trow_g.replace("-", ""))
+    write_job(d, ["tpl"], [trow_t, trow_g], job_script())
+    runs = {"ours": [], "promod3": []}
+    status = {}
+    for k in range(repeats):
+        rc, cpu, kb = runner.ours(d)
+        runs["ours"].append((cpu, kb))
+        if k == 0:
+            status["ours"] = rc
+            if rc != 0:
+                print("%s: velk7v7 ended with status %d" % (name, rc))
+            if os.path.exists(os.path.join(d, "model.pdb")):
+                shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
+        if runner.promod:
+            rc, cpu, kb = runner.peer(d, "promod3_%d.pdb" % k)
+            runs["promod3"].append((cpu, kb))
+            if k == 0:
+                status["promod3"] = rc
+    row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
+           "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
+    native_ca = ca_array(nat, n)
+    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
+        if not runs[tool]:
+            continue
+        path = os.path.join(d, path)
+        if not os.path.exists(path):
+            row["tools"][tool] = None
+            continue
+        times = sorted(c for c, _ in runs[tool])
+        t = score(path, n, native_pdb, native_ca, tmalign)
+        t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
+                 mem=max(m for _, m in runs[tool]) / 1024.0)
+        row["tools"][tool] = t
+    return row
+
+
+def run_two_templates(entry, work, runner, tmalign, repeats):
+    """Our one- and two-template jobs on one target, interleaved: processor
+    times and the scores of both models."""
+    name, tfile, tch, tpls = entry
+    if not all(os.path.exists(p) for p in [tfile] + [p for p, _ in tpls]):
+        print("%s: structure files not installed, left out" % name)
+        return None
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    nat = read_chain(tfile, tch)
+    native_pdb = os.path.join(d, "native.pdb")
+    nat.write_pdb(native_pdb)
+    names = ["tpl", "tpl2"][:len(tpls)]
+    rows = []
+    for code, (p, ch) in zip(names, tpls):
+        read_chain(p, ch).write_pdb(os.path.join(d, code + ".pdb"))
+        rows.append(tm_alignment(tmalign, os.path.join(d, code + ".pdb"), native_pdb))
+    n = len(rows[0][1].replace("-", ""))
+    one, two = os.path.join(d, "one"), os.path.join(d, "two")
+    for sub in (one, two):
+        os.makedirs(sub)
+        for code in names:
+            shutil.copy(os.path.join(d, code + ".pdb"), sub)
+    write_job(one, names[:1], list(rows[0]), job_script(names[:1]))
+    write_job(two, names, merge_alignments(rows), job_script(names))
+    times = {"one": [], "two": []}
+    status = {}
+    for k in range(repeats):
+        for key, sub in (("one", one), ("two", two)):
+            rc, cpu, _ = runner.ours(sub)
+            times[key].append(cpu)
+            status.setdefault(key, rc)
+    out = {"name": name, "n": n}
+    native_ca = ca_array(nat, n)
+    for key, sub in (("one", one), ("two", two)):
+        path = os.path.join(sub, "model.pdb")
+        out[key] = score(path, n, native_pdb, native_ca, tmalign) if os.path.exists(path) else None
+        out[key + "_status"] = status[key]
+        out[key + "_time"] = statistics.median(times[key])
+    return out
 
 
 def main():
@@ -320,71 +569,28 @@ def main():
     if tmalign is None:
         print("TM-align is not installed: skipped")
         return 77
-    promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
-    env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
-    penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
-    top = job_script()
+    runner = Runner(build, core)
+    print("protocol:", os.environ.get("PROTOCOL") or "examples/model_cytc.top", flush=True)
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
-    rows = []
+    only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
+    rows, two = [], []
     try:
-        only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
-        for name, tfile, tch, pfile, pch in PAIRS:
-            if only and name not in only:
-                continue
-            if not (os.path.exists(tfile) and os.path.exists(pfile)):
-                print("%s: structure files not installed, left out" % name)
-                continue
-            d = os.path.join(work, name)
-            os.makedirs(d)
-            nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
-            nat.write_pdb(os.path.join(d, "native.pdb"))
-            tpl.write_pdb(os.path.join(d, "tpl.pdb"))
-            trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), os.path.join(d, "native.pdb"))
-            pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
-            ident = sum(a == b for a, b in pairs) / len(pairs)
-            n = len(trow_g.replace("-", ""))
-            with open(os.path.join(d, "pair.ali"), "w") as f:
-                f.write(">P1;tpl\nstructureX:tpl:FIRST:@:END:@::::\n%s*\n" % trow_t)
-                f.write(">P1;target\nsequence:target:::::::0.00: 0.00\n%s*\n" % trow_g)
-            with open(os.path.join(d, "aln.fasta"), "w") as f:
-                f.write(">target\n%s\n>tpl\n%s\n" % (trow_g, trow_t))
-            with open(os.path.join(d, "job.top"), "w") as f:
-                f.write(top)
-            runs = {"ours": [], "promod3": []}
-            for k in range(repeats):
-                rc, cpu, kb, err = measure([os.path.join(build, "velk7v7"), "job.top"], d, env, core)
-                if rc != 0:
-                    print("%s: velk7v7 ended with status %d" % (name, rc))
-                runs["ours"].append((cpu, kb))
-                if k == 0 and rc == 0:
-                    shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
-                if promod:
-                    rc, cpu, kb, err = measure([promod, "build-model", "-f", "aln.fasta", "-p", "tpl.pdb", "-t",
-                                                "-o", "promod3_%d.pdb" % k], d, penv, core)
-                    if rc != 0:
-                        print("%s: promod3 ended with status %d: %s" % (name, rc, err[-500:]))
-                    runs["promod3"].append((cpu, kb))
-            row = {"name": name, "n": n, "id": ident, "tools": {}}
-            native_pdb = os.path.join(d, "native.pdb")
-            native_ca = ca_array(nat, n)
-            for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
-                path = os.path.join(d, path)
-                if not runs[tool]:
+        for group, table in (("base", PAIRS), ("hard", HARD)):
+            for entry in table:
+                if only and entry[0] not in only:
                     continue
-                times = sorted(c for c, _ in runs[tool])
-                mem = max(m for _, m in runs[tool])
-                if not os.path.exists(path):
-                    row["tools"][tool] = None
-                    continue
-                st = gemmi.read_structure(path)
-                st.remove_hydrogens()
-                row["tools"][tool] = {
-                    "tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
-                    "lddt": lddt(path, native_pdb), "d": len(inverted_residues(path)), "clash": clashes(st),
-                    "tmin": times[0], "tmed": statistics.median(times), "mem": mem / 1024.0}
-            rows.append(row)
-            report_row(row)
+                row = run_pair(entry, group, work, runner, tmalign, repeats)
+                if row:
+                    rows.append(row)
+                    report_row(row)
+        for entry in TWO_TEMPLATES:
+            if only and entry[0] not in only:
+                continue
+            res = run_two_templates(entry, work, runner, tmalign, repeats)
+            if res:
+                two.append(res)
         summary(rows, repeats)
+        report_two(two, repeats)
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept:", work)
@@ -393,17 +599,18 @@ def main():
     return 0
 
 
-HEAD = "%-18s %4s %4s | %-44s | %-44s | %s" % ("pair", "n", "id%", "ours: TM GDT-HA lDDT D clash s(min/med) MB",
-                                               "promod3: TM GDT-HA lDDT D clash s(min/med) MB", "ratio time mem")
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB"
+HEAD = "%-21s %4s %3s %4s | %-49s | %-49s | %s" % ("pair", "n", "id%", "gap", "ours: " + TOOL_HEAD,
+                                                  "promod3: " + TOOL_HEAD, "time mem ours/promod3")
 
 
 def cells(t):
     if t == "absent":
-        return "%-44s" % "not installed"
+        return "%-49s" % "not run"
     if t is None:
-        return "%-44s" % "no model"
-    return "%.3f %.3f %.3f %d %d %5.2f/%5.2f %4.0f" % (t["tm"], t["gdt"], t["lddt"], t["d"], t["clash"], t["tmin"],
-                                                       t["tmed"], t["mem"])
+        return "%-49s" % "no model"
+    return "%2d %.3f %.3f  %.3f %3d %d %2d %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["tmin"], t["tmed"], t["mem"])
 
 
 def report_row(row):
@@ -411,32 +618,58 @@ def report_row(row):
         print(HEAD)
         report_row.said = True
     o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
-    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
-    print("%-18s %4d %4.0f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(o), cells(p), ratio),
-          flush=True)
+    ratio = "%.3f %.3f" % (o["tmed"] / p["tmed"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
+    print("%-21s %4d %3.0f %4d | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], cells(o),
+                                                  cells(p), ratio), flush=True)
 
 
 def summary(rows, repeats):
     print()
-    for tool in ("ours", "promod3"):
-        got = [r["tools"][tool] for r in rows if tool in r["tools"]]
-        if not got:
+    groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
+              ("hard", [r for r in rows if r["group"] == "hard"])]
+    for label, sel in groups:
+        if not sel or (label == "all" and len(sel) == len(groups[1][1])):
             continue
-        done = [t for t in got if t is not None]
-        print("%-8s %d of %d pairs modelled; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; D residues %d, clashes %d; "
-              "processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
-                  tool, len(done), len(rows), mean(done, "tm"), mean(done, "gdt"), mean(done, "lddt"),
-                  sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
-                  sum(t["tmed"] for t in done), mean(done, "mem")))
+        print("%s pairs (%d):" % (label, len(sel)))
+        for tool in ("ours", "promod3"):
+            got = [r["tools"][tool] for r in sel if tool in r["tools"]]
+            if not got:
+                continue
+            done = [t for t in got if t is not None]
+            print("  %-8s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
+                  "bonds off %d (worst %.2f A), D residues %d, clashes %d; processor time %.1f s (min) %.1f s "
+                  "(median), mean peak memory %.0f MB" % (
+                      tool, len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
+                      mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
+                      max([t["worst"] for t in done] or [0.0]), sum(t["d"] for t in done),
+                      sum(t["clash"] for t in done), sum(t["tmin"] for t in done), sum(t["tmed"] for t in done),
+                      mean(done, "mem")))
     both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
-    if both:
-        o = [r["tools"]["ours"] for r in both]
-        p = [r["tools"]["promod3"] for r in both]
-        print("ratio ours/promod3 over %d pairs (%d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
+    for label, sel in (("all pairs", both),
+                       ("targets of %d-%d residues" % SIZE_RANGE,
+                        [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
+        if not sel:
+            continue
+        o = [r["tools"]["ours"] for r in sel]
+        p = [r["tools"]["promod3"] for r in sel]
+        print("ratio ours/promod3, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
               "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
-                  len(both), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
+                  label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
                   sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
                   mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"), mean(o, "lddt") - mean(p, "lddt")))
+
+
+def report_two(results, repeats):
+    for r in results:
+        print("%s (%d residues, %d runs each): one template %.2f s, two templates %.2f s (median), ratio %.2f" % (
+            r["name"], r["n"], repeats, r["one_time"], r["two_time"], r["two_time"] / r["one_time"]))
+        for key in ("one", "two"):
+            t = r[key]
+            if t is None:
+                print("  %s: no model (status %d)" % (key, r[key + "_status"]))
+            else:
+                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d" % (
+                    key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"]))
 
 
 def mean(ts, key):
