@@ -628,7 +628,7 @@ def summary(rows, repeats):
     groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
               ("hard", [r for r in rows if r["group"] == "hard"])]
     for label, sel in groups:
-        if not sel or (label == "all" and len(sel) == len(groups[1][1])):
+        if not sel or (label == "all" and len(sel) in (len(groups[1][1]), len(groups[2][1]))):
             continue
         print("%s pairs (%d):" % (label, len(sel)))
         for tool in ("ours", "promod3"):
