@@ -5,7 +5,8 @@ conjugate gradients) and promod3's `build-model`, both given the same
 template file and the same target-template alignment, on pairs of real
 chains from Debian's structure packages with their true target structure.
 
-usage: bench/model_promod3.py [build dir] [repeats (3)] [core (1)]
+usage: bench/model_promod3.py [build dir] [repeats (3)] [cores (1; a list such as 1,2
+       runs pairs side by side, each pair wholly on one core)]
 
 Pairs (target <- template; families that are not kept for evaluation: the
 ldh/ and trypsins/ folders of theseus-examples and every chain with 30 % or
@@ -129,14 +130,17 @@ class (ROTATE_DIHEDRALS) before minimising wrecked the models (TM-score
 0.235 on vhh: the turn moves the whole chain past an insertion), and
 side-chain dihedrals set that way lowered lDDT.
 """
+import concurrent.futures
 import math
 import os
+import queue
 import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
@@ -564,31 +568,46 @@ def run_two_templates(entry, work, runner, tmalign, repeats):
 def main():
     build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(SRC, "build")
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    core = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    cores = [int(c) for c in (sys.argv[3] if len(sys.argv) > 3 else "1").split(",")]
     tmalign = shutil.which("TMalign")
     if tmalign is None:
         print("TM-align is not installed: skipped")
         return 77
-    runner = Runner(build, core)
+    # one runner per core; a pair takes a free one and runs wholly on it
+    free = queue.Queue()
+    for core in cores:
+        free.put(Runner(build, core))
     print("protocol:", os.environ.get("PROTOCOL") or "examples/model_cytc.top", flush=True)
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
     only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
-    rows, two = [], []
+    tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
+    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD)) for e in table]
+    tasks = [t for t in tasks if not only or t[1][0] in only]
+    lock = threading.Lock()
+
+    def run(task):
+        fn, entry, group = task
+        runner = free.get()
+        try:
+            args = (entry, group) if group else (entry,)
+            res = fn(*args, work, runner, tmalign, repeats)
+        finally:
+            free.put(runner)
+        if res and group:
+            with lock:
+                report_row(res)
+        return res
+
     try:
-        for group, table in (("base", PAIRS), ("hard", HARD)):
-            for entry in table:
-                if only and entry[0] not in only:
-                    continue
-                row = run_pair(entry, group, work, runner, tmalign, repeats)
-                if row:
-                    rows.append(row)
-                    report_row(row)
-        for entry in TWO_TEMPLATES:
-            if only and entry[0] not in only:
-                continue
-            res = run_two_templates(entry, work, runner, tmalign, repeats)
-            if res:
-                two.append(res)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
+            results = list(pool.map(run, tasks))
+        rows = [r for (_, _, g), r in zip(tasks, results) if g and r]
+        two = [r for (_, _, g), r in zip(tasks, results) if not g and r]
+        if len(cores) > 1:
+            print("\nin table order:")
+            report_row.said = False
+            for row in sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])):
+                report_row(row)
         summary(rows, repeats)
         report_two(two, repeats)
     finally:
@@ -614,7 +633,7 @@ def cells(t):
 
 
 def report_row(row):
-    if not hasattr(report_row, "said"):
+    if not getattr(report_row, "said", False):
         print(HEAD)
         report_row.said = True
     o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
