@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Comparative models beside promod3: the modelling road of the examples
-(examples/model_cytc.top: heavy atoms, stereochemical and template restraints,
-conjugate gradients) and promod3's `build-model`, both given the same
-template file and the same target-template alignment, on pairs of real
-chains from Debian's structure packages with their true target structure.
+(examples/model_cytc.top, or the job named by PROTOCOL: heavy atoms,
+stereochemical and template restraints, conjugate gradients) and promod3's
+`build-model`, both given the same template file and the same
+target-template alignment, on pairs of real chains from Debian's structure
+packages with their true target structure.
 
 usage: bench/model_promod3.py [build dir] [repeats (3)] [cores (1; a list such as 1,2
        runs pairs side by side, each pair wholly on one core)]
@@ -16,23 +17,48 @@ more identity to them are never used):
   (Biopython's test 7CFN from emboss-test's 1CS4), a nanobody from a Fab
   heavy chain (Biopython's 7CFN, freesasa's 1A0Q), aspartic proteases, TNF
   receptor cysteine-rich domains (t-coffee-examples) and zinc fingers
-  (mustang).
+  (mustang);
+and five hard ones, all of 200-350 residues ("gap": the longest run of
+target residues the template does not cover):
+  galpha_1cs4_7cfn       the G-protein alpha chain of 1CS4 from 7CFN's,
+                         which lacks the helical domain (gap 124, inside
+                         the chain);
+  asp_struc3_struc2_cut  an aspartic protease pair of the first 13 whose
+                         template has its residues 161-270 cut out (gap
+                         112, inside the chain, its ends 15 A apart);
+  vl_1a0q_7cfn           the Fab light chain of 1A0Q from the nanobody of
+                         7CFN (25 % identity, gap 105: its constant
+                         domain);
+  cyclase_1fx2_c2        the trypanosome adenylyl cyclase domain of 1FX2
+                         (emboss-test) from the C2 domain of 1CS4 (20 %);
+  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %).
+Where a target's crystal structure lacks residues (one break in 1CS4's
+alpha chain, two in 7CFN's, one in 1CS4's C2 domain, nine in struc2) the
+target sequence is the residues present, so the model joins two residues
+whose template residues may lie far apart and has to close that join.
 The chains were screened once against every chain of the two reserved
 folders (not by this script, which never reads them): no chain used has a
 local alignment (BLOSUM62, gaps 11/1) with any of them that is significant
 (E-value below 0.001 over the 289 distinct reserved sequences) and covers
 half of the shorter chain, while every trypsin-like chain of
-t-coffee-examples has one of 45-100 % identity and is left out.
+t-coffee-examples has one of 45-100 % identity and is left out.  The two
+chains the hard pairs brought in, 1A0Q's light chain and 1FX2's, were
+screened the same way by hand (ssearch36, 298 distinct reserved chains of
+20 residues or more): their best E-values 1.6 and 0.38, over 28-70
+residues, identity below 40 % on those short stretches.
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
 so the template file holds exactly the residues of its alignment row and
-model and true structure share their numbering.  The alignment is
-TM-align's structure alignment of template and true target; the identity
-printed is identical residues over aligned pairs.  promod3 builds with
-`-t` (termini without template coverage modelled too), so both tools model
-every target residue.
+model and true structure share their numbering (a template with residues
+cut out keeps the numbers of the rest).  The alignment is TM-align's
+structure alignment of template and true target; the identity printed is
+identical residues over aligned pairs.  promod3 builds with `-t` (termini
+without template coverage modelled too), so both tools model every target
+residue.
 
 Measures, against the true target structure:
+  st     the exit status of the run whose model is scored (a model written
+         by a run that failed is scored all the same);
   TM     TM-align's TM-score of the model, normalised by the target length;
   GDT-HA the mean fraction of C-alpha atoms within 0.5, 1, 2 and 4 A of
          the target after the best superposition found for each cut-off
@@ -41,20 +67,36 @@ Measures, against the true target structure:
          within the cut-off until the set no longer changes, the largest
          set kept);
   lDDT   OpenStructure's `lddt`, all atoms, default inclusion radius 15 A;
+  bnd    main-chain bonds more than 0.15 A from their ideal length: N-CA,
+         CA-C, C-O, CA-CB of each residue and C-N of residues numbered one
+         apart, against Engh & Huber's (1991) values (1.458, 1.525, 1.231,
+         1.530 and 1.329 A; glycine's N-CA 1.451 and CA-C 1.516, proline's
+         N-CA 1.466 and C-N 1.341);
   D      residues with an inverted chiral centre (CA of every residue but
          glycine, CB of Ile and Thr; gemmi's dihedral signs);
-  clash  pairs of heavy atoms of different residues closer than 2.2 A,
-         except the peptide bond's atoms and their neighbours (C, O, CA of
-         one residue with N, CA, CD of the next) and disulfide SG-SG;
+  cl     pairs of heavy atoms of different residues closer than 2.2 A,
+         except covalent neighbours: the peptide bond C-N, the pairs one
+         bond apart across it (O and CA with the next residue's N, C with
+         the next residue's CA and proline's CD) and disulfide SG-SG;
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
-         and the ratios ours/promod3 of their sums.
+         and the ratios ours/promod3 of their sums, over all pairs and over
+         the targets of 200-350 residues.
+Means and sums are printed for the first 13 pairs and the hard ones apart.
+Two-template jobs: the protocol with two templates (ALIGN_CODES of both,
+their TM-align alignments to the target merged into one) against the same
+protocol with the first template alone, on the same target, interleaved;
+the ratio of their median processor times and the scores of both models
+(2tpl_asp_struc1: struc1 from struc3 and struc2, 323 residues;
+2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH).
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
-PAIRS=name,name runs only those pairs, NO_PEER=1 leaves promod3 out,
-KEEP_WORK=1 keeps the files.
+PROTOCOL=file runs that job instead of examples/model_cytc.top (it must
+keep the example's alignment file, codes and model file names, which are
+replaced per pair); PAIRS=name,name runs only those pairs (or two-template
+jobs), NO_PEER=1 leaves promod3 out, KEEP_WORK=1 keeps the files.
 
 Last run (1 run each, core 3 of a loaded 8-core machine while the test
 suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
