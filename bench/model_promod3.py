@@ -44,8 +44,8 @@ half of the shorter chain, while every trypsin-like chain of
 t-coffee-examples has one of 45-100 % identity and is left out.  The two
 chains the hard pairs brought in, 1A0Q's light chain and 1FX2's, were
 screened the same way by hand (ssearch36, 298 distinct reserved chains of
-20 residues or more): best E-values 0.38 and above, no local alignment
-longer than 73 residues, and at most 22 identical residues (10 % of the
+20 residues or more): best E-value 0.16, no local alignment
+longer than 87 residues, and at most 22 identical residues (10 % of the
 shorter chain).
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
