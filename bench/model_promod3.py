@@ -85,19 +85,23 @@ Measures, against the true target structure:
          and the ratios ours/promod3 of their sums, over all pairs and over
          the targets of 200-350 residues.
 Means and sums are printed for the first 13 pairs and the hard ones apart.
-Two-template jobs: the protocol with two templates (ALIGN_CODES of both,
-their TM-align alignments to the target merged into one) against the same
-protocol with the first template alone, on the same target, interleaved;
+Two-template jobs: the two-template example (model_cytc_2tpl.top beside
+the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
+alignments to the target merged into one) against the one-template job
+with the first template alone, on the same target, interleaved;
 the ratio of their median processor times and the scores of both models
 (2tpl_asp_struc1: struc1 from struc3 and struc2, 323 residues;
 2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH).
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
-PROTOCOL=file runs that job instead of examples/model_cytc.top (it must
-keep the example's alignment file, codes and model file names, which are
-replaced per pair); PAIRS=name,name runs only those pairs (or two-template
-jobs), NO_PEER=1 leaves promod3 out, KEEP_WORK=1 keeps the files.
+PROTOCOL=file runs that job instead of examples/model_cytc.top, and
+PROTOCOL_2TPL=file that two-template job (their alignment file, codes,
+target sequence and model files are renamed per pair: READ_ALIGNMENT's
+file, ALIGN_CODES, GENERATE_TOPOLOGY's SEQUENCE and the files named as
+the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
+those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
+KEEP_WORK=1 keeps the files.
 
 Last run (1 run each, core 3 of a loaded 8-core machine while the test
 suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
@@ -450,18 +454,35 @@ def measure(cmd, cwd, env, core):
     return p.returncode, float(u) + float(s), int(kb), p.stderr
 
 
-def job_script(templates=("tpl",)):
-    """The protocol's modelling job (PROTOCOL, examples/model_cytc.top by
-    default), its files renamed for one pair and its template codes set."""
-    path = os.environ.get("PROTOCOL") or os.path.join(SRC, "examples", "model_cytc.top")
+def protocol_paths():
+    """The one- and the two-template job: PROTOCOL (examples/model_cytc.top
+    by default) and PROTOCOL_2TPL (model_cytc_2tpl.top beside the first by
+    default)."""
+    one = os.environ.get("PROTOCOL") or os.path.join(SRC, "examples", "model_cytc.top")
+    two = os.environ.get("PROTOCOL_2TPL") or os.path.join(os.path.dirname(os.path.abspath(one)),
+                                                          "model_cytc_2tpl.top")
+    return one, two
+
+
+def job_script(path, templates):
+    """The job at path with its alignment file, alignment codes, target
+    sequence and model files renamed for one pair: pair.ali, the templates'
+    codes and 'target', model.*."""
     text = open(path).read()
-    codes = " ".join("'%s'" % t for t in templates)
-    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'",
-                                                     "ALIGN_CODES = %s 'target'" % codes),
-                     ("SEQUENCE = 'cytc_target'", "SEQUENCE = 'target'"), ("cytc_target.", "model.")):
-        if old not in text:
+    subs = [(r"(READ_ALIGNMENT FILE = )'[^']*'", r"\1'pair.ali'")]
+    codes = re.search(r"ALIGN_CODES = ((?:'[^']*' *)+)", text)
+    files = re.search(r"WRITE_MODEL FILE = '([^'.]+)\.", text)
+    if not codes or not files or len(re.findall(r"'([^']*)'", codes.group(1))) != len(templates) + 1:
+        sys.exit("%s: no READ_ALIGNMENT with %d template codes and the target's, or no WRITE_MODEL" % (
+            path, len(templates)))
+    target = re.findall(r"'([^']*)'", codes.group(1))[-1]
+    subs += [(r"ALIGN_CODES = (?:'[^']*' *)+", "ALIGN_CODES = %s 'target'" % " ".join("'%s'" % t for t in templates)),
+             (r"SEQUENCE = '%s'" % re.escape(target), "SEQUENCE = 'target'"),
+             (r"'%s\." % re.escape(files.group(1)), "'model.")]
+    for old, new in subs:
+        text, count = re.subn(old, new, text)
+        if not count:
             sys.exit("%s no longer holds %s" % (path, old))
-        text = text.replace(old, new)
     return text
 
 
@@ -531,7 +552,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), native_pdb)
     pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
     n = len(trow_g.replace("-", ""))
-    write_job(d, ["tpl"], [trow_t, trow_g], job_script())
+    write_job(d, ["tpl"], [trow_t, trow_g], job_script(protocol_paths()[0], ["tpl"]))
     runs = {"ours": [], "promod3": []}
     status = {}
     for k in range(repeats):
@@ -589,8 +610,8 @@ def run_two_templates(entry, work, runner, tmalign, repeats):
         os.makedirs(sub)
         for code in names:
             shutil.copy(os.path.join(d, code + ".pdb"), sub)
-    write_job(one, names[:1], list(rows[0]), job_script(names[:1]))
-    write_job(two, names, merge_alignments(rows), job_script(names))
+    write_job(one, names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
+    write_job(two, names, merge_alignments(rows), job_script(protocol_paths()[1], names))
     times = {"one": [], "two": []}
     status = {}
     for k in range(repeats):
@@ -620,7 +641,7 @@ def main():
     free = queue.Queue()
     for core in cores:
         free.put(Runner(build, core))
-    print("protocol:", os.environ.get("PROTOCOL") or "examples/model_cytc.top", flush=True)
+    print("protocols: %s, %s" % protocol_paths(), flush=True)
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
     only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
     tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
