@@ -103,29 +103,40 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (1 run each, core 3 of a loaded 8-core machine while the test
-suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
-12), with the example's protocol of two starts (below):
-  pair                 n  id%  ours: TM  GDT-HA lDDT D cl  s    MB | promod3: TM GDT-HA lDDT D cl  s    MB
-  cytc_1m60_1u74      104  62   0.907 0.668 0.720 0 0  1.30   54 | 0.906 0.671 0.728 0 0  5.51  990
-  cytc_1lfm_1cih      103  58   0.972 0.871 0.859 0 0  1.68   54 | 0.973 0.891 0.858 0 0 14.51  943
-  hb_beta_alpha       146  43   0.905 0.639 0.740 0 0  5.75   60 | 0.899 0.632 0.730 0 0 13.14  960
-  hb_alpha_beta       141  43   0.923 0.665 0.760 0 0  4.22   60 | 0.923 0.661 0.777 0 0 18.99  958
-  cyclase_c2_c1       190  28   0.879 0.568 0.699 0 0  8.38   67 | 0.869 0.561 0.699 0 0 22.96 1001
-  galpha_7cfn_1cs4    232  86   0.780 0.560 0.709 0 0  9.37   92 | 0.760 0.561 0.713 1 0 33.96 1018
-  vhh_7cfn_1a0q       128  49   0.823 0.586 0.661 0 0  3.72   70 | 0.817 0.602 0.669 0 0 20.34  993
-  asp_struc3_struc2   323  56   0.955 0.733 0.821 0 0 11.80  126 | 0.954 0.731 0.832 0 0 26.12 1021
-  asp_struc1_struc3   323  29   0.925 0.597 0.685 0 0  9.73  128 | 0.923 0.599 0.699 1 0 16.64  989
-  asp_struc2_struc1   318  27   0.897 0.548 0.680 0 0  9.07  128 | 0.887 0.536 0.680 0 0 11.88  982
-  tnfr_3ij2_2hey       43  44   0.775 0.744 0.795 0 0  0.77   40 | 0.729 0.703 0.736 0 0 10.97  945
-  tnfr_1jma_1ext       44  34   0.848 0.830 0.800 0 0  0.61   40 | 0.852 0.824 0.824 0 0 10.60  938
-  znf_3znf_1sp2        30  27   0.545 0.583 0.598 0 0  0.61   37 | 0.539 0.600 0.581 0 0 13.16  985
-  means: ours TM-score 0.857, GDT-HA 0.661, lDDT 0.733, 0 D residues, 0 clashes;
-         promod3 0.849, 0.659, 0.733 (0.7328 both from the rounded rows),
-         2 D residues (Asn 102 of galpha, next to a closed 10-residue
-         deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
-  ratio ours/promod3: processor time 0.306 (0.370 in a second run alone,
-  same scores); peak memory 0.075 (74 MB against 979 MB).
+Last run (the example's protocol of two starts described below, as it was
+when the hard pairs came in; 2 runs each, medians, cores 1 and 2 of a
+loaded 8-core machine, pairs side by side; promod3 3.2.1, OpenStructure
+2.3.1, TM-align of Debian 12; s: processor seconds, MB: peak memory):
+  pair                    n id% gap | ours: st TM    GDT-HA lDDT bnd D cl     s   MB | promod3: TM GDT-HA lDDT bnd D cl s MB
+  cytc_1m60_1u74        104  62   1 |  0 0.907 0.668  0.720   0 0 0   2.74   40 | 0.906 0.671  0.728   0 0 0  15.62  990
+  cytc_1lfm_1cih        103  58   0 |  0 0.972 0.871  0.859   0 0 0   3.25   39 | 0.973 0.891  0.858   0 0 0  13.02  943
+  hb_beta_alpha         146  43   4 |  0 0.905 0.639  0.740   0 0 0   5.70   45 | 0.899 0.632  0.730   0 0 0  15.43  960
+  hb_alpha_beta         141  43   2 |  0 0.923 0.665  0.760   0 0 0   3.04   44 | 0.923 0.661  0.777   0 0 0  14.45  958
+  cyclase_c2_c1         190  28   2 |  0 0.879 0.568  0.699   0 0 0   7.11   51 | 0.869 0.561  0.699   0 0 0  19.38 1002
+  galpha_7cfn_1cs4      232  86  30 |  0 0.780 0.560  0.709   4 0 0   7.29   68 | 0.760 0.561  0.713   0 1 0  36.47 1018
+  vhh_7cfn_1a0q         128  49  13 |  0 0.823 0.586  0.661   0 0 0   4.83   47 | 0.817 0.602  0.669   0 0 0  22.27  993
+  asp_struc3_struc2     323  56   3 |  0 0.955 0.733  0.821   0 0 0  10.26   76 | 0.954 0.731  0.832   0 0 0  31.11 1021
+  asp_struc1_struc3     323  29   3 |  0 0.925 0.597  0.685   0 0 0  10.79   74 | 0.923 0.599  0.699   0 1 0  20.66  990
+  asp_struc2_struc1     318  27   2 |  0 0.897 0.548  0.680   0 0 0  12.71   71 | 0.887 0.536  0.680   0 0 0  20.84  983
+  tnfr_3ij2_2hey         43  44   1 |  0 0.775 0.744  0.795   0 0 0   0.88   27 | 0.729 0.703  0.736   0 0 0  12.87  945
+  tnfr_1jma_1ext         44  34   0 |  0 0.848 0.830  0.800   0 0 0   0.80   27 | 0.852 0.824  0.824   0 0 0  13.36  939
+  znf_3znf_1sp2          30  27   3 |  0 0.545 0.583  0.598   0 0 0   0.81   27 | 0.539 0.600  0.581   0 0 0  18.84  985
+  galpha_1cs4_7cfn      329  86 124 |  0 0.600 0.401  0.492 132 1 4  23.08   68 | 0.599 0.397  0.478   0 0 0 104.92 1032
+  asp_struc3_struc2_cut 323  58 112 |  0 0.659 0.461  0.500 149 2 0  14.23   63 | 0.655 0.524  0.515   0 0 0  74.72 1022
+  vl_1a0q_7cfn          211  25 105 |  0 0.471 0.300  0.358   0 0 0   7.26   43 | 0.516 0.316  0.401   0 1 0 125.27 1047
+  cyclase_1fx2_c2       235  20  35 |  0 0.690 0.385  0.478  56 0 2  11.11   53 | 0.669 0.384  0.488   0 0 0  58.40 1029
+  fab_light_heavy       211  21  35 |  0 0.556 0.340  0.434  13 0 1   6.92   47 | 0.527 0.342  0.442   0 0 0  71.39 1027
+  means, first 13 pairs: ours TM-score 0.857, GDT-HA 0.661, lDDT 0.733, 4 bonds
+    off (galpha_7cfn_1cs4, worst 0.44 A), 0 D, 0 clashes; promod3 0.849,
+    0.659, 0.733, 0 bonds off, 2 D, 0 clashes;
+  hard pairs: ours 0.595, 0.377, 0.453, 350 bonds off (worst 1.77 A), 3 D,
+    7 clashes, every run with status 0; promod3 0.593, 0.393, 0.465, 0
+    bonds off (worst 0.08 A), 1 D, 0 clashes;
+  time ours/promod3 0.193 over all pairs, 0.191 on the 9 targets of
+  200-350 residues; peak memory 0.051;
+  two templates (the one-template job with both codes; template distances
+  become 58-point splines): 12.2 times the one-template job on
+  2tpl_asp_struc1 (138 s against 11.4 s), 10.3 times on 2tpl_cytc_1m60.
 The run before, with one minimisation from the model as built and template
 distances up to 8 A, gave means 0.851, 0.653 and 0.725 at 0.052 of
 promod3's time; what it lost, and the trials:
