@@ -103,7 +103,44 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (the example's protocol of two starts described below, as it was
+Last run (the example's protocol revised for the hard pairs: the second
+start lays atoms without a template along two sticks out of the protein,
+the kept start is the one with fewer heavy bond and angle violations, then
+the lower objective; two-template example with SPLINE_ON_SITE = OFF; 1 run
+each, cores 3 and 4 of a loaded 8-core machine, pairs side by side, the
+same peers as below):
+  pair                    n id% gap | ours: st TM    GDT-HA lDDT bnd D cl     s   MB | promod3: TM GDT-HA lDDT bnd D cl s MB
+  cytc_1m60_1u74        104  62   1 |  0 0.907 0.668  0.720   0 0 0   2.21   40 | 0.906 0.671  0.728   0 0 0  18.07  990
+  cytc_1lfm_1cih        103  58   0 |  0 0.973 0.886  0.853   0 0 0   3.24   39 | 0.973 0.891  0.858   0 0 0  16.47  943
+  hb_beta_alpha         146  43   4 |  0 0.900 0.637  0.735   0 0 0   4.47   45 | 0.899 0.632  0.730   0 0 0  20.13  960
+  hb_alpha_beta         141  43   2 |  0 0.923 0.665  0.761   0 0 0   4.99   45 | 0.923 0.661  0.777   0 0 0  27.96  958
+  cyclase_c2_c1         190  28   2 |  0 0.882 0.564  0.705   0 0 0   6.84   51 | 0.869 0.561  0.699   0 0 0  26.65 1001
+  galpha_7cfn_1cs4      232  86  30 |  0 0.764 0.558  0.682   4 0 0  13.09   67 | 0.760 0.561  0.713   0 1 0  50.45 1018
+  vhh_7cfn_1a0q         128  49  13 |  0 0.818 0.594  0.653   0 0 0   5.01   47 | 0.817 0.602  0.669   0 0 0  31.17  993
+  asp_struc3_struc2     323  56   3 |  0 0.956 0.737  0.827   0 0 0  11.17   76 | 0.954 0.731  0.832   0 0 0  42.50 1021
+  asp_struc1_struc3     323  29   3 |  0 0.925 0.605  0.690   0 0 0   9.95   73 | 0.923 0.599  0.699   0 1 0  27.21  990
+  asp_struc2_struc1     318  27   2 |  0 0.899 0.556  0.682   0 0 0  14.21   71 | 0.887 0.536  0.680   0 0 0  27.17  983
+  tnfr_3ij2_2hey         43  44   1 |  0 0.775 0.744  0.795   0 0 0   0.96   27 | 0.729 0.703  0.736   0 0 0  31.95  945
+  tnfr_1jma_1ext         44  34   0 |  0 0.856 0.812  0.808   0 0 0   1.46   27 | 0.852 0.824  0.824   0 0 0  31.72  938
+  znf_3znf_1sp2          30  27   3 |  0 0.545 0.583  0.598   0 0 0   0.77   26 | 0.539 0.600  0.581   0 0 0  22.15  985
+  galpha_1cs4_7cfn      329  86 124 |  0 0.586 0.405  0.489   3 0 1  14.70   68 | 0.599 0.397  0.478   0 0 0 114.48 1031
+  asp_struc3_struc2_cut 323  58 112 |  0 0.668 0.512  0.515   0 0 0  10.38   62 | 0.655 0.524  0.515   0 0 0 116.62 1022
+  vl_1a0q_7cfn          211  25 105 |  0 0.471 0.300  0.358   0 0 0   6.97   43 | 0.516 0.316  0.401   0 1 0 133.04 1047
+  cyclase_1fx2_c2       235  20  35 |  0 0.673 0.396  0.487   0 0 0   6.34   53 | 0.669 0.384  0.488   0 0 0  56.84 1029
+  fab_light_heavy       211  21  35 |  0 0.561 0.350  0.444   0 0 0   4.85   47 | 0.527 0.342  0.442   0 0 0  50.14 1026
+  means, first 13 pairs: ours TM-score 0.856, GDT-HA 0.662, lDDT 0.732, 4
+    bonds off (galpha_7cfn_1cs4, worst 0.43 A), 0 D, 0 clashes; promod3
+    0.849, 0.659, 0.733, 0 bonds off, 2 D, 0 clashes;
+  hard pairs: ours 0.592, 0.392, 0.459, 3 bonds off (galpha_1cs4_7cfn,
+    worst 0.24 A), 0 D, 1 clash; promod3 0.593, 0.393, 0.465, 0, 1 D, 0;
+    every run of both with status 0;
+  time ours/promod3 0.144 over all pairs, 0.148 on the 9 targets of
+  200-350 residues; peak memory 0.051;
+  two templates: 5.1 times the one-template job on 2tpl_asp_struc1 (67.4 s
+  against 13.1 s; TM-score 0.924 against 0.925, lDDT 0.696 against 0.690),
+  3.9 times on 2tpl_cytc_1m60 (7.5 s against 1.95 s; 0.911 and 0.733
+  against 0.907 and 0.720), all four models clean.
+Before (the example's protocol of two starts described below, as it was
 when the hard pairs came in; 2 runs each, medians, cores 1 and 2 of a
 loaded 8-core machine, pairs side by side; promod3 3.2.1, OpenStructure
 2.3.1, TM-align of Debian 12; s: processor seconds, MB: peak memory):
