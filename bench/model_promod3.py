@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Comparative models beside promod3: the modelling road of the examples
-(examples/model_cytc.top: heavy atoms, stereochemical and template restraints,
-conjugate gradients) and promod3's `build-model`, both given the same
-template file and the same target-template alignment, on pairs of real
-chains from Debian's structure packages with their true target structure.
+(examples/model_cytc.top, or the job named by PROTOCOL: heavy atoms,
+stereochemical and template restraints, conjugate gradients) and promod3's
+`build-model`, both given the same template file and the same
+target-template alignment, on pairs of real chains from Debian's structure
+packages with their true target structure.
 
-usage: bench/model_promod3.py [build dir] [repeats (3)] [core (1)]
+usage: bench/model_promod3.py [build dir] [repeats (3)] [cores (1; a list such as 1,2
+       runs pairs side by side, each pair wholly on one core)]
 
 Pairs (target <- template; families that are not kept for evaluation: the
 ldh/ and trypsins/ folders of theseus-examples and every chain with 30 % or
@@ -15,23 +17,49 @@ more identity to them are never used):
   (Biopython's test 7CFN from emboss-test's 1CS4), a nanobody from a Fab
   heavy chain (Biopython's 7CFN, freesasa's 1A0Q), aspartic proteases, TNF
   receptor cysteine-rich domains (t-coffee-examples) and zinc fingers
-  (mustang).
+  (mustang);
+and five hard ones, all of 200-350 residues ("gap": the longest run of
+target residues the template does not cover):
+  galpha_1cs4_7cfn       the G-protein alpha chain of 1CS4 from 7CFN's,
+                         which lacks the helical domain (gap 124, inside
+                         the chain);
+  asp_struc3_struc2_cut  an aspartic protease pair of the first 13 whose
+                         template has its residues 161-270 cut out (gap
+                         112, inside the chain, its ends 15 A apart);
+  vl_1a0q_7cfn           the Fab light chain of 1A0Q from the nanobody of
+                         7CFN (25 % identity, gap 105: its constant
+                         domain);
+  cyclase_1fx2_c2        the trypanosome adenylyl cyclase domain of 1FX2
+                         (emboss-test) from the C2 domain of 1CS4 (20 %);
+  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %).
+Where a target's crystal structure lacks residues (one break in 1CS4's
+alpha chain, two in 7CFN's, one in 1CS4's C2 domain, nine in struc2) the
+target sequence is the residues present, so the model joins two residues
+whose template residues may lie far apart and has to close that join.
 The chains were screened once against every chain of the two reserved
 folders (not by this script, which never reads them): no chain used has a
 local alignment (BLOSUM62, gaps 11/1) with any of them that is significant
 (E-value below 0.001 over the 289 distinct reserved sequences) and covers
 half of the shorter chain, while every trypsin-like chain of
-t-coffee-examples has one of 45-100 % identity and is left out.
+t-coffee-examples has one of 45-100 % identity and is left out.  The two
+chains the hard pairs brought in, 1A0Q's light chain and 1FX2's, were
+screened the same way by hand (ssearch36, 298 distinct reserved chains of
+20 residues or more): best E-value 0.16, no local alignment
+longer than 87 residues, and at most 22 identical residues (10 % of the
+shorter chain).
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
 so the template file holds exactly the residues of its alignment row and
-model and true structure share their numbering.  The alignment is
-TM-align's structure alignment of template and true target; the identity
-printed is identical residues over aligned pairs.  promod3 builds with
-`-t` (termini without template coverage modelled too), so both tools model
-every target residue.
+model and true structure share their numbering (a template with residues
+cut out keeps the numbers of the rest).  The alignment is TM-align's
+structure alignment of template and true target; the identity printed is
+identical residues over aligned pairs.  promod3 builds with `-t` (termini
+without template coverage modelled too), so both tools model every target
+residue.
 
 Measures, against the true target structure:
+  st     the exit status of the run whose model is scored (a model written
+         by a run that failed is scored all the same);
   TM     TM-align's TM-score of the model, normalised by the target length;
   GDT-HA the mean fraction of C-alpha atoms within 0.5, 1, 2 and 4 A of
          the target after the best superposition found for each cut-off
@@ -40,44 +68,112 @@ Measures, against the true target structure:
          within the cut-off until the set no longer changes, the largest
          set kept);
   lDDT   OpenStructure's `lddt`, all atoms, default inclusion radius 15 A;
+  bnd    main-chain bonds more than 0.15 A from their ideal length: N-CA,
+         CA-C, C-O, CA-CB of each residue and C-N of residues numbered one
+         apart, against Engh & Huber's (1991) values (1.458, 1.525, 1.231,
+         1.530 and 1.329 A; glycine's N-CA 1.451 and CA-C 1.516, proline's
+         N-CA 1.466 and C-N 1.341);
   D      residues with an inverted chiral centre (CA of every residue but
          glycine, CB of Ile and Thr; gemmi's dihedral signs);
-  clash  pairs of heavy atoms of different residues closer than 2.2 A,
-         except the peptide bond's atoms and their neighbours (C, O, CA of
-         one residue with N, CA, CD of the next) and disulfide SG-SG;
+  cl     pairs of heavy atoms of different residues closer than 2.2 A,
+         except covalent neighbours: the peptide bond C-N, the pairs one
+         bond apart across it (O and CA with the next residue's N, C with
+         the next residue's CA and proline's CD) and disulfide SG-SG;
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
-         and the ratios ours/promod3 of their sums.
+         and the ratios ours/promod3 of their sums, over all pairs and over
+         the targets of 200-350 residues.
+Means and sums are printed for the first 13 pairs and the hard ones apart.
+Two-template jobs: the two-template example (model_cytc_2tpl.top beside
+the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
+alignments to the target merged into one) against the one-template job
+with the first template alone, on the same target, interleaved;
+the ratio of their median processor times and the scores of both models
+(2tpl_asp_struc1: struc1 from struc3 and struc2, 323 residues;
+2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH).
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
-PAIRS=name,name runs only those pairs, NO_PEER=1 leaves promod3 out,
+PROTOCOL=file runs that job instead of examples/model_cytc.top, and
+PROTOCOL_2TPL=file that two-template job (their alignment file, codes,
+target sequence and model files are renamed per pair: READ_ALIGNMENT's
+file, ALIGN_CODES, GENERATE_TOPOLOGY's SEQUENCE and the files named as
+the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
+those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (1 run each, core 3 of a loaded 8-core machine while the test
-suite ran beside; promod3 3.2.1, OpenStructure 2.3.1, TM-align of Debian
-12), with the example's protocol of two starts (below):
-  pair                 n  id%  ours: TM  GDT-HA lDDT D cl  s    MB | promod3: TM GDT-HA lDDT D cl  s    MB
-  cytc_1m60_1u74      104  62   0.907 0.668 0.720 0 0  1.30   54 | 0.906 0.671 0.728 0 0  5.51  990
-  cytc_1lfm_1cih      103  58   0.972 0.871 0.859 0 0  1.68   54 | 0.973 0.891 0.858 0 0 14.51  943
-  hb_beta_alpha       146  43   0.905 0.639 0.740 0 0  5.75   60 | 0.899 0.632 0.730 0 0 13.14  960
-  hb_alpha_beta       141  43   0.923 0.665 0.760 0 0  4.22   60 | 0.923 0.661 0.777 0 0 18.99  958
-  cyclase_c2_c1       190  28   0.879 0.568 0.699 0 0  8.38   67 | 0.869 0.561 0.699 0 0 22.96 1001
-  galpha_7cfn_1cs4    232  86   0.780 0.560 0.709 0 0  9.37   92 | 0.760 0.561 0.713 1 0 33.96 1018
-  vhh_7cfn_1a0q       128  49   0.823 0.586 0.661 0 0  3.72   70 | 0.817 0.602 0.669 0 0 20.34  993
-  asp_struc3_struc2   323  56   0.955 0.733 0.821 0 0 11.80  126 | 0.954 0.731 0.832 0 0 26.12 1021
-  asp_struc1_struc3   323  29   0.925 0.597 0.685 0 0  9.73  128 | 0.923 0.599 0.699 1 0 16.64  989
-  asp_struc2_struc1   318  27   0.897 0.548 0.680 0 0  9.07  128 | 0.887 0.536 0.680 0 0 11.88  982
-  tnfr_3ij2_2hey       43  44   0.775 0.744 0.795 0 0  0.77   40 | 0.729 0.703 0.736 0 0 10.97  945
-  tnfr_1jma_1ext       44  34   0.848 0.830 0.800 0 0  0.61   40 | 0.852 0.824 0.824 0 0 10.60  938
-  znf_3znf_1sp2        30  27   0.545 0.583 0.598 0 0  0.61   37 | 0.539 0.600 0.581 0 0 13.16  985
-  means: ours TM-score 0.857, GDT-HA 0.661, lDDT 0.733, 0 D residues, 0 clashes;
-         promod3 0.849, 0.659, 0.733 (0.7328 both from the rounded rows),
-         2 D residues (Asn 102 of galpha, next to a closed 10-residue
-         deletion; Tyr 134 of asp_struc1_struc3), 0 clashes.
-  ratio ours/promod3: processor time 0.306 (0.370 in a second run alone,
-  same scores); peak memory 0.075 (74 MB against 979 MB).
+Last run (the example's protocol revised for the hard pairs: the second
+start lays atoms without a template along two sticks out of the protein,
+the kept start is the one with fewer heavy bond and angle violations, then
+the lower objective; two-template example with SPLINE_ON_SITE = OFF; 1 run
+each, cores 3 and 4 of a loaded 8-core machine, pairs side by side, the
+same peers as below):
+  pair                    n id% gap | ours: st TM    GDT-HA lDDT bnd D cl     s   MB | promod3: TM GDT-HA lDDT bnd D cl s MB
+  cytc_1m60_1u74        104  62   1 |  0 0.907 0.668  0.720   0 0 0   2.21   40 | 0.906 0.671  0.728   0 0 0  18.07  990
+  cytc_1lfm_1cih        103  58   0 |  0 0.973 0.886  0.853   0 0 0   3.24   39 | 0.973 0.891  0.858   0 0 0  16.47  943
+  hb_beta_alpha         146  43   4 |  0 0.900 0.637  0.735   0 0 0   4.47   45 | 0.899 0.632  0.730   0 0 0  20.13  960
+  hb_alpha_beta         141  43   2 |  0 0.923 0.665  0.761   0 0 0   4.99   45 | 0.923 0.661  0.777   0 0 0  27.96  958
+  cyclase_c2_c1         190  28   2 |  0 0.882 0.564  0.705   0 0 0   6.84   51 | 0.869 0.561  0.699   0 0 0  26.65 1001
+  galpha_7cfn_1cs4      232  86  30 |  0 0.764 0.558  0.682   4 0 0  13.09   67 | 0.760 0.561  0.713   0 1 0  50.45 1018
+  vhh_7cfn_1a0q         128  49  13 |  0 0.818 0.594  0.653   0 0 0   5.01   47 | 0.817 0.602  0.669   0 0 0  31.17  993
+  asp_struc3_struc2     323  56   3 |  0 0.956 0.737  0.827   0 0 0  11.17   76 | 0.954 0.731  0.832   0 0 0  42.50 1021
+  asp_struc1_struc3     323  29   3 |  0 0.925 0.605  0.690   0 0 0   9.95   73 | 0.923 0.599  0.699   0 1 0  27.21  990
+  asp_struc2_struc1     318  27   2 |  0 0.899 0.556  0.682   0 0 0  14.21   71 | 0.887 0.536  0.680   0 0 0  27.17  983
+  tnfr_3ij2_2hey         43  44   1 |  0 0.775 0.744  0.795   0 0 0   0.96   27 | 0.729 0.703  0.736   0 0 0  31.95  945
+  tnfr_1jma_1ext         44  34   0 |  0 0.856 0.812  0.808   0 0 0   1.46   27 | 0.852 0.824  0.824   0 0 0  31.72  938
+  znf_3znf_1sp2          30  27   3 |  0 0.545 0.583  0.598   0 0 0   0.77   26 | 0.539 0.600  0.581   0 0 0  22.15  985
+  galpha_1cs4_7cfn      329  86 124 |  0 0.586 0.405  0.489   3 0 1  14.70   68 | 0.599 0.397  0.478   0 0 0 114.48 1031
+  asp_struc3_struc2_cut 323  58 112 |  0 0.668 0.512  0.515   0 0 0  10.38   62 | 0.655 0.524  0.515   0 0 0 116.62 1022
+  vl_1a0q_7cfn          211  25 105 |  0 0.471 0.300  0.358   0 0 0   6.97   43 | 0.516 0.316  0.401   0 1 0 133.04 1047
+  cyclase_1fx2_c2       235  20  35 |  0 0.673 0.396  0.487   0 0 0   6.34   53 | 0.669 0.384  0.488   0 0 0  56.84 1029
+  fab_light_heavy       211  21  35 |  0 0.561 0.350  0.444   0 0 0   4.85   47 | 0.527 0.342  0.442   0 0 0  50.14 1026
+  means, first 13 pairs: ours TM-score 0.856, GDT-HA 0.662, lDDT 0.732, 4
+    bonds off (galpha_7cfn_1cs4, worst 0.43 A), 0 D, 0 clashes; promod3
+    0.849, 0.659, 0.733, 0 bonds off, 2 D, 0 clashes;
+  hard pairs: ours 0.592, 0.392, 0.459, 3 bonds off (galpha_1cs4_7cfn,
+    worst 0.24 A), 0 D, 1 clash; promod3 0.593, 0.393, 0.465, 0, 1 D, 0;
+    every run of both with status 0;
+  time ours/promod3 0.144 over all pairs, 0.148 on the 9 targets of
+  200-350 residues; peak memory 0.051;
+  two templates: 5.1 times the one-template job on 2tpl_asp_struc1 (67.4 s
+  against 13.1 s; TM-score 0.924 against 0.925, lDDT 0.696 against 0.690),
+  3.9 times on 2tpl_cytc_1m60 (7.5 s against 1.95 s; 0.911 and 0.733
+  against 0.907 and 0.720), all four models clean.
+Before (the example's protocol of two starts described below, as it was
+when the hard pairs came in; 2 runs each, medians, cores 1 and 2 of a
+loaded 8-core machine, pairs side by side; promod3 3.2.1, OpenStructure
+2.3.1, TM-align of Debian 12; s: processor seconds, MB: peak memory):
+  pair                    n id% gap | ours: st TM    GDT-HA lDDT bnd D cl     s   MB | promod3: TM GDT-HA lDDT bnd D cl s MB
+  cytc_1m60_1u74        104  62   1 |  0 0.907 0.668  0.720   0 0 0   2.74   40 | 0.906 0.671  0.728   0 0 0  15.62  990
+  cytc_1lfm_1cih        103  58   0 |  0 0.972 0.871  0.859   0 0 0   3.25   39 | 0.973 0.891  0.858   0 0 0  13.02  943
+  hb_beta_alpha         146  43   4 |  0 0.905 0.639  0.740   0 0 0   5.70   45 | 0.899 0.632  0.730   0 0 0  15.43  960
+  hb_alpha_beta         141  43   2 |  0 0.923 0.665  0.760   0 0 0   3.04   44 | 0.923 0.661  0.777   0 0 0  14.45  958
+  cyclase_c2_c1         190  28   2 |  0 0.879 0.568  0.699   0 0 0   7.11   51 | 0.869 0.561  0.699   0 0 0  19.38 1002
+  galpha_7cfn_1cs4      232  86  30 |  0 0.780 0.560  0.709   4 0 0   7.29   68 | 0.760 0.561  0.713   0 1 0  36.47 1018
+  vhh_7cfn_1a0q         128  49  13 |  0 0.823 0.586  0.661   0 0 0   4.83   47 | 0.817 0.602  0.669   0 0 0  22.27  993
+  asp_struc3_struc2     323  56   3 |  0 0.955 0.733  0.821   0 0 0  10.26   76 | 0.954 0.731  0.832   0 0 0  31.11 1021
+  asp_struc1_struc3     323  29   3 |  0 0.925 0.597  0.685   0 0 0  10.79   74 | 0.923 0.599  0.699   0 1 0  20.66  990
+  asp_struc2_struc1     318  27   2 |  0 0.897 0.548  0.680   0 0 0  12.71   71 | 0.887 0.536  0.680   0 0 0  20.84  983
+  tnfr_3ij2_2hey         43  44   1 |  0 0.775 0.744  0.795   0 0 0   0.88   27 | 0.729 0.703  0.736   0 0 0  12.87  945
+  tnfr_1jma_1ext         44  34   0 |  0 0.848 0.830  0.800   0 0 0   0.80   27 | 0.852 0.824  0.824   0 0 0  13.36  939
+  znf_3znf_1sp2          30  27   3 |  0 0.545 0.583  0.598   0 0 0   0.81   27 | 0.539 0.600  0.581   0 0 0  18.84  985
+  galpha_1cs4_7cfn      329  86 124 |  0 0.600 0.401  0.492 132 1 4  23.08   68 | 0.599 0.397  0.478   0 0 0 104.92 1032
+  asp_struc3_struc2_cut 323  58 112 |  0 0.659 0.461  0.500 149 2 0  14.23   63 | 0.655 0.524  0.515   0 0 0  74.72 1022
+  vl_1a0q_7cfn          211  25 105 |  0 0.471 0.300  0.358   0 0 0   7.26   43 | 0.516 0.316  0.401   0 1 0 125.27 1047
+  cyclase_1fx2_c2       235  20  35 |  0 0.690 0.385  0.478  56 0 2  11.11   53 | 0.669 0.384  0.488   0 0 0  58.40 1029
+  fab_light_heavy       211  21  35 |  0 0.556 0.340  0.434  13 0 1   6.92   47 | 0.527 0.342  0.442   0 0 0  71.39 1027
+  means, first 13 pairs: ours TM-score 0.857, GDT-HA 0.661, lDDT 0.733, 4 bonds
+    off (galpha_7cfn_1cs4, worst 0.44 A), 0 D, 0 clashes; promod3 0.849,
+    0.659, 0.733, 0 bonds off, 2 D, 0 clashes;
+  hard pairs: ours 0.595, 0.377, 0.453, 350 bonds off (worst 1.77 A), 3 D,
+    7 clashes, every run with status 0; promod3 0.593, 0.393, 0.465, 0
+    bonds off (worst 0.08 A), 1 D, 0 clashes;
+  time ours/promod3 0.193 over all pairs, 0.191 on the 9 targets of
+  200-350 residues; peak memory 0.051;
+  two templates (the one-template job with both codes; template distances
+  become 58-point splines): 12.2 times the one-template job on
+  2tpl_asp_struc1 (138 s against 11.4 s), 10.3 times on 2tpl_cytc_1m60.
 The run before, with one minimisation from the model as built and template
 distances up to 8 A, gave means 0.851, 0.653 and 0.725 at 0.052 of
 promod3's time; what it lost, and the trials:
@@ -129,14 +225,17 @@ class (ROTATE_DIHEDRALS) before minimising wrecked the models (TM-score
 0.235 on vhh: the turn moves the whole chain past an insertion), and
 side-chain dihedrals set that way lowered lDDT.
 """
+import concurrent.futures
 import math
 import os
+import queue
 import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
@@ -154,7 +253,9 @@ TC = "/usr/share/doc/t-coffee/examples/"
 CYT = "/usr/share/doc/theseus/examples/cytochromes/"
 EMB = "/usr/share/EMBOSS/test/data/structure/"
 BIO = "/usr/share/doc/python-biopython-doc/Tests/PDB/"
-# (name, target file, chain, template file, chain); chain None: the only one.
+FAB = "/usr/share/freesasa/test-data/1a0q.pdb"
+# (name, target file, chain, template file, chain[, template residues cut
+# out (first, last), numbered 1..n as read]); chain None: the only one.
 PAIRS = [
     ("cytc_1m60_1u74", CYT + "d1m60a_.pdb.gz", None, CYT + "d1u74d_.pdb.gz", None),
     ("cytc_1lfm_1cih", CYT + "d1lfma_.pdb.gz", None, CYT + "d1cih__.pdb.gz", None),
@@ -162,7 +263,7 @@ PAIRS = [
     ("hb_alpha_beta", EMB + "2hhb.ent", "A", EMB + "2hhb.ent", "B"),
     ("cyclase_c2_c1", EMB + "pdb/1cs4.ent", "B", EMB + "pdb/1cs4.ent", "A"),
     ("galpha_7cfn_1cs4", BIO + "7CFN.cif.gz", "A", EMB + "pdb/1cs4.ent", "C"),
-    ("vhh_7cfn_1a0q", BIO + "7CFN.cif.gz", "N", "/usr/share/freesasa/test-data/1a0q.pdb", "H"),
+    ("vhh_7cfn_1a0q", BIO + "7CFN.cif.gz", "N", FAB, "H"),
     ("asp_struc3_struc2", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None),
     ("asp_struc1_struc3", TC + "struc1.pdb.gz", None, TC + "struc3.pdb.gz", None),
     ("asp_struc2_struc1", TC + "struc2.pdb.gz", None, TC + "struc1.pdb.gz", None),
@@ -170,10 +271,32 @@ PAIRS = [
     ("tnfr_1jma_1ext", TC + "1JMA2.pdb.gz", None, TC + "1EXT2.pdb.gz", None),
     ("znf_3znf_1sp2", "/usr/share/doc/mustang/examples/3znf.pdb", None, "/usr/share/doc/mustang/examples/1sp2.pdb", None),
 ]
+# Hard pairs: long stretches without a template, low identity.
+HARD = [
+    ("galpha_1cs4_7cfn", EMB + "pdb/1cs4.ent", "C", BIO + "7CFN.cif.gz", "A"),
+    ("asp_struc3_struc2_cut", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None, (161, 270)),
+    ("vl_1a0q_7cfn", FAB, "L", BIO + "7CFN.cif.gz", "N"),
+    ("cyclase_1fx2_c2", EMB + "pdb/1fx2.ent", "A", EMB + "pdb/1cs4.ent", "B"),
+    ("fab_light_heavy", FAB, "L", FAB, "H"),
+]
+# Two-template jobs: (name, target file, chain, [(template file, chain), ...]);
+# the first template alone is the one-template job they are timed against.
+TWO_TEMPLATES = [
+    ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
+    ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
+]
 AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
       "SER", "THR", "TRP", "TYR", "VAL"}
 CHEMLIB = "/var/cache/openstructure/compounds.chemlib"
 CLASH = 2.2
+# Main-chain bond lengths (A) of Engh & Huber (1991), with their glycine
+# and proline values; a bond is off when it is more than BOND_TOL away.
+BOND_IDEAL = {("N", "CA"): 1.458, ("CA", "C"): 1.525, ("C", "O"): 1.231, ("CA", "CB"): 1.530}
+BOND_RESIDUE = {("GLY", "N", "CA"): 1.451, ("GLY", "CA", "C"): 1.516, ("PRO", "N", "CA"): 1.466}
+PEPTIDE = 1.329  # C(i)-N(i+1); 1.341 before a proline
+PEPTIDE_PRO = 1.341
+BOND_TOL = 0.15
+SIZE_RANGE = (200, 350)  # target lengths of the second time ratio
 
 
 def read_chain(path, chain):
@@ -206,11 +329,63 @@ def read_chain(path, chain):
     return new
 
 
+def cut_residues(st, first, last):
+    """The structure without residues first..last; the others keep their
+    numbers, so that the file shows the break."""
+    ch = st[0][0]
+    for i in reversed(range(len(ch))):
+        if first <= ch[i].seqid.num <= last:
+            del ch[i]
+    return st
+
+
 def tm_alignment(tmalign, tpl, native):
     """TM-align's alignment rows (template, target) of the two files."""
     out = subprocess.run([tmalign, tpl, native], capture_output=True, text=True, check=True).stdout
     lines = out.rstrip("\n").splitlines()
     return lines[-3], lines[-1]
+
+
+def merge_alignments(rows):
+    """One alignment of several templates and the target from pairwise
+    (template, target) rows: each template's residues between two target
+    residues get columns of their own, gaps in every other row."""
+    n = len(rows[0][1].replace("-", ""))
+    # per template: residues inserted before target residue i (i = n: after
+    # the last), and the residue aligned with target residue i
+    ins = [[""] * (n + 1) for _ in rows]
+    at = [["-"] * n for _ in rows]
+    for k, (trow, grow) in enumerate(rows):
+        i = 0
+        for a, b in zip(trow, grow):
+            if a == "-" and b == "-":
+                continue
+            if b == "-":
+                ins[k][i] += a
+            else:
+                at[k][i] = a
+                i += 1
+    target = rows[0][1].replace("-", "")
+    out = [""] * (len(rows) + 1)
+    for i in range(n + 1):
+        for k in range(len(rows)):
+            for j in range(len(rows) + 1):
+                out[j] += ins[k][i] if j == k else "-" * len(ins[k][i])
+        if i < n:
+            for k in range(len(rows)):
+                out[k] += at[k][i]
+            out[-1] += target[i]
+    return out
+
+
+def longest_uncovered(trow, grow):
+    """The longest run of target residues the template does not cover."""
+    run = best = 0
+    for a, b in zip(trow, grow):
+        if b != "-":
+            run = run + 1 if a == "-" else 0
+            best = max(best, run)
+    return best
 
 
 def kabsch(p, q):
@@ -258,13 +433,38 @@ def ca_array(st, n):
     return a
 
 
+def bonds_off(st):
+    """Main-chain bonds (N-CA, CA-C, C-O, CA-CB, and C-N between residues
+    numbered one apart) more than BOND_TOL from their ideal length: the
+    count and the largest deviation."""
+    count, worst = 0, 0.0
+    prev = None
+    for r in st[0][0]:
+        pos = {}
+        for a in r:
+            pos.setdefault(a.name, a.pos)
+        found = []
+        for (x, y), ideal in BOND_IDEAL.items():
+            if x in pos and y in pos:
+                found.append((pos[x].dist(pos[y]), BOND_RESIDUE.get((r.name, x, y), ideal)))
+        if prev and prev[0] == r.seqid.num - 1 and "C" in prev[1] and "N" in pos:
+            found.append((prev[1]["C"].dist(pos["N"]), PEPTIDE_PRO if r.name == "PRO" else PEPTIDE))
+        for length, ideal in found:
+            worst = max(worst, abs(length - ideal))
+            count += abs(length - ideal) > BOND_TOL
+        prev = (r.seqid.num, pos)
+    return count, worst
+
+
 def clashes(st):
-    """Heavy-atom pairs of different residues closer than CLASH, but the
-    peptide bond's neighbourhood and disulfide bonds."""
+    """Heavy-atom pairs of different residues closer than CLASH, but
+    covalent neighbours: the peptide bond C-N, the pairs one bond apart
+    across it (O, CA of one residue with its next residue's N; C with its
+    next residue's CA and, in proline, CD) and disulfide SG-SG."""
     st.remove_hydrogens()
     model = st[0]
     ns = gemmi.NeighborSearch(model, st.cell, 5).populate()
-    peptide = ({"C", "O", "CA"}, {"N", "CA", "CD"})
+    peptide = {("C", "N"), ("O", "N"), ("CA", "N"), ("C", "CA"), ("C", "CD")}
     count = 0
     for ch in model:
         for r in ch:
@@ -276,7 +476,7 @@ def clashes(st):
                     if a.pos.dist(cra.atom.pos) >= CLASH:
                         continue
                     step = cra.residue.seqid.num - r.seqid.num
-                    if step == 1 and a.name in peptide[0] and cra.atom.name in peptide[1]:
+                    if step == 1 and (a.name, cra.atom.name) in peptide:
                         continue
                     if a.name == "SG" and cra.atom.name == "SG":
                         continue
@@ -293,7 +493,8 @@ def lddt(model, native):
 
 
 def measure(cmd, cwd, env, core):
-    """Processor seconds and peak resident kilobytes of one whole process."""
+    """Exit status, processor seconds and peak resident kilobytes of one
+    whole process."""
     tfile = os.path.join(cwd, "time.out")
     p = subprocess.run(["/usr/bin/time", "-o", tfile, "-f", "%U %S %M", "taskset", "-c", str(core)] + cmd,
                        cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -301,90 +502,226 @@ def measure(cmd, cwd, env, core):
     return p.returncode, float(u) + float(s), int(kb), p.stderr
 
 
-def job_script():
-    """The example's modelling job, its files renamed for one pair."""
-    text = open(os.path.join(SRC, "examples", "model_cytc.top")).read()
-    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'", "ALIGN_CODES = 'tpl' 'target'"),
-                     ("SEQUENCE = 'cytc_target'", "SEQUENCE = 'target'"), ("cytc_target.", "model.")):
-        if old not in text:
-            sys.exit("examples/model_cytc.top no longer holds " + old)
-        text = text.replace(old, new)
+def protocol_paths():
+    """The one- and the two-template job: PROTOCOL (examples/model_cytc.top
+    by default) and PROTOCOL_2TPL (model_cytc_2tpl.top beside the first by
+    default)."""
+    one = os.environ.get("PROTOCOL") or os.path.join(SRC, "examples", "model_cytc.top")
+    two = os.environ.get("PROTOCOL_2TPL") or os.path.join(os.path.dirname(os.path.abspath(one)),
+                                                          "model_cytc_2tpl.top")
+    return one, two
+
+
+def job_script(path, templates):
+    """The job at path with its alignment file, alignment codes, target
+    sequence and model files renamed for one pair: pair.ali, the templates'
+    codes and 'target', model.*."""
+    text = open(path).read()
+    subs = [(r"(READ_ALIGNMENT FILE = )'[^']*'", r"\1'pair.ali'")]
+    codes = re.search(r"ALIGN_CODES = ((?:'[^']*' *)+)", text)
+    files = re.search(r"WRITE_MODEL FILE = '([^'.]+)\.", text)
+    if not codes or not files or len(re.findall(r"'([^']*)'", codes.group(1))) != len(templates) + 1:
+        sys.exit("%s: no READ_ALIGNMENT with %d template codes and the target's, or no WRITE_MODEL" % (
+            path, len(templates)))
+    target = re.findall(r"'([^']*)'", codes.group(1))[-1]
+    subs += [(r"ALIGN_CODES = (?:'[^']*' *)+", "ALIGN_CODES = %s 'target'" % " ".join("'%s'" % t for t in templates)),
+             (r"SEQUENCE = '%s'" % re.escape(target), "SEQUENCE = 'target'"),
+             (r"'%s\." % re.escape(files.group(1)), "'model.")]
+    for old, new in subs:
+        text, count = re.subn(old, new, text)
+        if not count:
+            sys.exit("%s no longer holds %s" % (path, old))
     return text
+
+
+def write_job(d, names, rows, top):
+    """The alignment file (PIR and FASTA) and the job of templates names
+    (rows: their alignment rows, then the target's) in d."""
+    with open(os.path.join(d, "pair.ali"), "w") as f:
+        for name, row in zip(names, rows):
+            f.write(">P1;%s\nstructureX:%s:FIRST:@:END:@::::\n%s*\n" % (name, name, row))
+        f.write(">P1;target\nsequence:target:::::::0.00: 0.00\n%s*\n" % rows[-1])
+    with open(os.path.join(d, "aln.fasta"), "w") as f:
+        f.write(">target\n%s\n" % rows[-1])
+        for name, row in zip(names, rows):
+            f.write(">%s\n%s\n" % (name, row))
+    with open(os.path.join(d, "job.top"), "w") as f:
+        f.write(top)
+
+
+class Runner:
+    """Runs our job and promod3's in a pair's directory, pinned to one core."""
+
+    def __init__(self, build, core):
+        self.velk = os.path.join(build, "velk7v7")
+        self.core = core
+        self.promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
+        self.env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
+        self.penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
+
+    def ours(self, d, job="job.top"):
+        rc, cpu, kb, _ = measure([self.velk, job], d, self.env, self.core)
+        return rc, cpu, kb
+
+    def peer(self, d, out):
+        tpls = [a for a in ("tpl.pdb", "tpl2.pdb") if os.path.exists(os.path.join(d, a))]
+        cmd = [self.promod, "build-model", "-f", "aln.fasta", "-t", "-o", out]
+        for t in tpls:
+            cmd += ["-p", t]
+        rc, cpu, kb, err = measure(cmd, d, self.penv, self.core)
+        if rc != 0:
+            print("%s: promod3 ended with status %d: %s" % (os.path.basename(d), rc, err[-500:]))
+        return rc, cpu, kb
+
+
+def score(path, n, native_pdb, native_ca, tmalign):
+    st = gemmi.read_structure(path)
+    st.remove_hydrogens()
+    bonds, worst = bonds_off(st)
+    return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
+            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "d": len(inverted_residues(path)),
+            "clash": clashes(st)}
+
+
+def run_pair(entry, group, work, runner, tmalign, repeats):
+    name, tfile, tch, pfile, pch = entry[:5]
+    cut = entry[5] if len(entry) > 5 else None
+    if not (os.path.exists(tfile) and os.path.exists(pfile)):
+        print("%s: structure files not installed, left out" % name)
+        return None
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
+    if cut:
+        cut_residues(tpl, *cut)
+    native_pdb = os.path.join(d, "native.pdb")
+    nat.write_pdb(native_pdb)
+    tpl.write_pdb(os.path.join(d, "tpl.pdb"))
+    trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), native_pdb)
+    pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
+    n = len(trow_g.replace("-", ""))
+    write_job(d, ["tpl"], [trow_t, trow_g], job_script(protocol_paths()[0], ["tpl"]))
+    runs = {"ours": [], "promod3": []}
+    status = {}
+    for k in range(repeats):
+        rc, cpu, kb = runner.ours(d)
+        runs["ours"].append((cpu, kb))
+        if k == 0:
+            status["ours"] = rc
+            if rc != 0:
+                print("%s: velk7v7 ended with status %d" % (name, rc))
+            if os.path.exists(os.path.join(d, "model.pdb")):
+                shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
+        if runner.promod:
+            rc, cpu, kb = runner.peer(d, "promod3_%d.pdb" % k)
+            runs["promod3"].append((cpu, kb))
+            if k == 0:
+                status["promod3"] = rc
+    row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
+           "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
+    native_ca = ca_array(nat, n)
+    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
+        if not runs[tool]:
+            continue
+        path = os.path.join(d, path)
+        if not os.path.exists(path):
+            row["tools"][tool] = None
+            continue
+        times = sorted(c for c, _ in runs[tool])
+        t = score(path, n, native_pdb, native_ca, tmalign)
+        t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
+                 mem=max(m for _, m in runs[tool]) / 1024.0)
+        row["tools"][tool] = t
+    return row
+
+
+def run_two_templates(entry, work, runner, tmalign, repeats):
+    """Our one- and two-template jobs on one target, interleaved: processor
+    times and the scores of both models."""
+    name, tfile, tch, tpls = entry
+    if not all(os.path.exists(p) for p in [tfile] + [p for p, _ in tpls]):
+        print("%s: structure files not installed, left out" % name)
+        return None
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    nat = read_chain(tfile, tch)
+    native_pdb = os.path.join(d, "native.pdb")
+    nat.write_pdb(native_pdb)
+    names = ["tpl", "tpl2"][:len(tpls)]
+    rows = []
+    for code, (p, ch) in zip(names, tpls):
+        read_chain(p, ch).write_pdb(os.path.join(d, code + ".pdb"))
+        rows.append(tm_alignment(tmalign, os.path.join(d, code + ".pdb"), native_pdb))
+    n = len(rows[0][1].replace("-", ""))
+    one, two = os.path.join(d, "one"), os.path.join(d, "two")
+    for sub in (one, two):
+        os.makedirs(sub)
+        for code in names:
+            shutil.copy(os.path.join(d, code + ".pdb"), sub)
+    write_job(one, names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
+    write_job(two, names, merge_alignments(rows), job_script(protocol_paths()[1], names))
+    times = {"one": [], "two": []}
+    status = {}
+    for k in range(repeats):
+        for key, sub in (("one", one), ("two", two)):
+            rc, cpu, _ = runner.ours(sub)
+            times[key].append(cpu)
+            status.setdefault(key, rc)
+    out = {"name": name, "n": n}
+    native_ca = ca_array(nat, n)
+    for key, sub in (("one", one), ("two", two)):
+        path = os.path.join(sub, "model.pdb")
+        out[key] = score(path, n, native_pdb, native_ca, tmalign) if os.path.exists(path) else None
+        out[key + "_status"] = status[key]
+        out[key + "_time"] = statistics.median(times[key])
+    return out
 
 
 def main():
     build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(SRC, "build")
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    core = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    cores = [int(c) for c in (sys.argv[3] if len(sys.argv) > 3 else "1").split(",")]
     tmalign = shutil.which("TMalign")
     if tmalign is None:
         print("TM-align is not installed: skipped")
         return 77
-    promod = None if os.environ.get("NO_PEER") else shutil.which("promod", path="/usr/bin")
-    env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
-    penv = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
-    top = job_script()
+    # one runner per core; a pair takes a free one and runs wholly on it
+    free = queue.Queue()
+    for core in cores:
+        free.put(Runner(build, core))
+    print("protocols: %s, %s" % protocol_paths(), flush=True)
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
-    rows = []
+    only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
+    tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
+    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD)) for e in table]
+    tasks = [t for t in tasks if not only or t[1][0] in only]
+    lock = threading.Lock()
+
+    def run(task):
+        fn, entry, group = task
+        runner = free.get()
+        try:
+            args = (entry, group) if group else (entry,)
+            res = fn(*args, work, runner, tmalign, repeats)
+        finally:
+            free.put(runner)
+        if res and group:
+            with lock:
+                report_row(res)
+        return res
+
     try:
-        only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
-        for name, tfile, tch, pfile, pch in PAIRS:
-            if only and name not in only:
-                continue
-            if not (os.path.exists(tfile) and os.path.exists(pfile)):
-                print("%s: structure files not installed, left out" % name)
-                continue
-            d = os.path.join(work, name)
-            os.makedirs(d)
-            nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
-            nat.write_pdb(os.path.join(d, "native.pdb"))
-            tpl.write_pdb(os.path.join(d, "tpl.pdb"))
-            trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), os.path.join(d, "native.pdb"))
-            pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
-            ident = sum(a == b for a, b in pairs) / len(pairs)
-            n = len(trow_g.replace("-", ""))
-            with open(os.path.join(d, "pair.ali"), "w") as f:
-                f.write(">P1;tpl\nstructureX:tpl:FIRST:@:END:@::::\n%s*\n" % trow_t)
-                f.write(">P1;target\nsequence:target:::::::0.00: 0.00\n%s*\n" % trow_g)
-            with open(os.path.join(d, "aln.fasta"), "w") as f:
-                f.write(">target\n%s\n>tpl\n%s\n" % (trow_g, trow_t))
-            with open(os.path.join(d, "job.top"), "w") as f:
-                f.write(top)
-            runs = {"ours": [], "promod3": []}
-            for k in range(repeats):
-                rc, cpu, kb, err = measure([os.path.join(build, "velk7v7"), "job.top"], d, env, core)
-                if rc != 0:
-                    print("%s: velk7v7 ended with status %d" % (name, rc))
-                runs["ours"].append((cpu, kb))
-                if k == 0 and rc == 0:
-                    shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
-                if promod:
-                    rc, cpu, kb, err = measure([promod, "build-model", "-f", "aln.fasta", "-p", "tpl.pdb", "-t",
-                                                "-o", "promod3_%d.pdb" % k], d, penv, core)
-                    if rc != 0:
-                        print("%s: promod3 ended with status %d: %s" % (name, rc, err[-500:]))
-                    runs["promod3"].append((cpu, kb))
-            row = {"name": name, "n": n, "id": ident, "tools": {}}
-            native_pdb = os.path.join(d, "native.pdb")
-            native_ca = ca_array(nat, n)
-            for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
-                path = os.path.join(d, path)
-                if not runs[tool]:
-                    continue
-                times = sorted(c for c, _ in runs[tool])
-                mem = max(m for _, m in runs[tool])
-                if not os.path.exists(path):
-                    row["tools"][tool] = None
-                    continue
-                st = gemmi.read_structure(path)
-                st.remove_hydrogens()
-                row["tools"][tool] = {
-                    "tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
-                    "lddt": lddt(path, native_pdb), "d": len(inverted_residues(path)), "clash": clashes(st),
-                    "tmin": times[0], "tmed": statistics.median(times), "mem": mem / 1024.0}
-            rows.append(row)
-            report_row(row)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
+            results = list(pool.map(run, tasks))
+        rows = [r for (_, _, g), r in zip(tasks, results) if g and r]
+        two = [r for (_, _, g), r in zip(tasks, results) if not g and r]
+        if len(cores) > 1:
+            print("\nin table order:")
+            report_row.said = False
+            for row in sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])):
+                report_row(row)
         summary(rows, repeats)
+        report_two(two, repeats)
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept:", work)
@@ -393,50 +730,77 @@ def main():
     return 0
 
 
-HEAD = "%-18s %4s %4s | %-44s | %-44s | %s" % ("pair", "n", "id%", "ours: TM GDT-HA lDDT D clash s(min/med) MB",
-                                               "promod3: TM GDT-HA lDDT D clash s(min/med) MB", "ratio time mem")
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB"
+HEAD = "%-21s %4s %3s %4s | %-49s | %-49s | %s" % ("pair", "n", "id%", "gap", "ours: " + TOOL_HEAD,
+                                                  "promod3: " + TOOL_HEAD, "time mem ours/promod3")
 
 
 def cells(t):
     if t == "absent":
-        return "%-44s" % "not installed"
+        return "%-49s" % "not run"
     if t is None:
-        return "%-44s" % "no model"
-    return "%.3f %.3f %.3f %d %d %5.2f/%5.2f %4.0f" % (t["tm"], t["gdt"], t["lddt"], t["d"], t["clash"], t["tmin"],
-                                                       t["tmed"], t["mem"])
+        return "%-49s" % "no model"
+    return "%2d %.3f %.3f  %.3f %3d %d %2d %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["tmin"], t["tmed"], t["mem"])
 
 
 def report_row(row):
-    if not hasattr(report_row, "said"):
+    if not getattr(report_row, "said", False):
         print(HEAD)
         report_row.said = True
     o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
-    ratio = "%.3f %.3f" % (o["tmin"] / p["tmin"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
-    print("%-18s %4d %4.0f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], cells(o), cells(p), ratio),
-          flush=True)
+    ratio = "%.3f %.3f" % (o["tmed"] / p["tmed"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
+    print("%-21s %4d %3.0f %4d | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], cells(o),
+                                                  cells(p), ratio), flush=True)
 
 
 def summary(rows, repeats):
     print()
-    for tool in ("ours", "promod3"):
-        got = [r["tools"][tool] for r in rows if tool in r["tools"]]
-        if not got:
+    groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
+              ("hard", [r for r in rows if r["group"] == "hard"])]
+    for label, sel in groups:
+        if not sel or (label == "all" and len(sel) in (len(groups[1][1]), len(groups[2][1]))):
             continue
-        done = [t for t in got if t is not None]
-        print("%-8s %d of %d pairs modelled; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; D residues %d, clashes %d; "
-              "processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
-                  tool, len(done), len(rows), mean(done, "tm"), mean(done, "gdt"), mean(done, "lddt"),
-                  sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
-                  sum(t["tmed"] for t in done), mean(done, "mem")))
+        print("%s pairs (%d):" % (label, len(sel)))
+        for tool in ("ours", "promod3"):
+            got = [r["tools"][tool] for r in sel if tool in r["tools"]]
+            if not got:
+                continue
+            done = [t for t in got if t is not None]
+            print("  %-8s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
+                  "bonds off %d (worst %.2f A), D residues %d, clashes %d; processor time %.1f s (min) %.1f s "
+                  "(median), mean peak memory %.0f MB" % (
+                      tool, len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
+                      mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
+                      max([t["worst"] for t in done] or [0.0]), sum(t["d"] for t in done),
+                      sum(t["clash"] for t in done), sum(t["tmin"] for t in done), sum(t["tmed"] for t in done),
+                      mean(done, "mem")))
     both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
-    if both:
-        o = [r["tools"]["ours"] for r in both]
-        p = [r["tools"]["promod3"] for r in both]
-        print("ratio ours/promod3 over %d pairs (%d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
+    for label, sel in (("all pairs", both),
+                       ("targets of %d-%d residues" % SIZE_RANGE,
+                        [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
+        if not sel:
+            continue
+        o = [r["tools"]["ours"] for r in sel]
+        p = [r["tools"]["promod3"] for r in sel]
+        print("ratio ours/promod3, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
               "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
-                  len(both), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
+                  label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
                   sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
                   mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"), mean(o, "lddt") - mean(p, "lddt")))
+
+
+def report_two(results, repeats):
+    for r in results:
+        print("%s (%d residues, %d runs each): one template %.2f s, two templates %.2f s (median), ratio %.2f" % (
+            r["name"], r["n"], repeats, r["one_time"], r["two_time"], r["two_time"] / r["one_time"]))
+        for key in ("one", "two"):
+            t = r[key]
+            if t is None:
+                print("  %s: no model (status %d)" % (key, r[key + "_status"]))
+            else:
+                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d" % (
+                    key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"]))
 
 
 def mean(ts, key):
