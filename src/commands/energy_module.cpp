@@ -471,11 +471,13 @@ float ENERGY(int log, int file, EnergySettings& s) {
   }
   const int sc = step_ok ? st : 1;
   const std::span<const float> scales(&SCHED_COMMON::SCALN(1, sc), static_cast<std::size_t>(ng));
+  s.numvi.assign(static_cast<std::size_t>(std::max(ng, 0)), 0);
   for (int g = 1; g <= ng; ++g) {
     float rms1 = 0.0f, rms2 = 0.0f;
     int num = 0, numvi = 0, numvp = 0;
     RMS_PROFILE(scales, g, rms1, rms2, num, numvi, numvp, value_of(s.cut, g, BIG), value_of(s.cut2, g, BIG), s.run,
                 prof, energy, violation);
+    s.numvi[static_cast<std::size_t>(g - 1)] = numvi;
     put(log, fmt_I(g, 2) + " " + velk::fit(RC::CSRNAM(g), 35) + ": " + fmt_I(num, 7) + " " + fmt_I(numvi, 7) +
                  fmt_I(numvp, 7) + " " + fmt_F(rms1, 7, 3) + " " + fmt_F(rms2, 7, 3) + " " +
                  fmt_G(OPT_COMMON::VIOLTYP(g), 15, 5) + " " + fmt_F(scales[static_cast<std::size_t>(g - 1)], 7, 3));

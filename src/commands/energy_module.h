@@ -39,6 +39,7 @@ struct EnergySettings {
   std::string profile_file;      // string 12, completed by the front-end
   int window = 0;                // smoothing window of the profiles (integer 66); out: the window used
   int id1 = 0, id2 = 0;          // ID1, ID2 of the run summary
+  std::vector<int> numvi;        // out: NUMVI of each group 1..NPHYCNS, as the summary prints it
 };
 
 // Runs the command: report on unit `log`, profile and histogram files on

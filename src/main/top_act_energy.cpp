@@ -1,7 +1,9 @@
 // Command front-end of energy (40): reads the objective function's and the
 // report's keywords, grows the pair list, completes the profile file name
 // (string variable 12, default root + "P" + ID1 ID2 + extension, with the
-// output directory in front) and stores the energy in real variable 60.
+// output directory in front) and stores the energy in real variable 60 and
+// the count of heavy violations of the groups of integer variable 96 in
+// integer variable 95, with a warning when there are any.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -63,6 +65,15 @@ void ACT40() {
   store_preparation(s.run, "act40");
   velk::frame::set_ivar(66, s.window, "act40");
   velk::frame::set_rvar(60, e, "act40");
+  // The heavy violations of the groups listed in integer variable 96 (by
+  // default bond lengths and angles), so that a script can test the model.
+  int heavy = 0;
+  for (int v = 1; v <= ALLOC_ROUTINES::GETDIM1INTVARS(TOP_COMMON::VARS.INTS.DAT(96)); ++v) {
+    const int g = ivar(96, v);
+    if (g >= 1 && g <= static_cast<int>(s.numvi.size())) heavy += s.numvi[static_cast<std::size_t>(g - 1)];
+  }
+  velk::frame::set_ivar(95, heavy, "act40");
+  if (heavy > 0) IO_ROUTINES::WRTMSG(790, "energy", {.I1 = heavy});
 }
 
 }  // namespace TOP_ACT1_ROUTINES
