@@ -61,13 +61,23 @@ void GENERATE_TOPOLOGY(int structure_unit, int log_unit, const Keywords& kw) {
     IO_ROUTINES::WRTMSG(593, "gener", {.S1 = velk::trimmed(kw.target)});
     return;
   }
-  // A letter of no residue type would give a residue without atoms: the
-  // job would go on to write a model that is not the target.
+  // A letter of no residue type, or of a type whose library entry has no
+  // atoms (X, B, Z, U with the library as shipped), would give a residue
+  // without atoms: the job would go on to write a model that is not the
+  // target, with a gap in its chain.  A block residue takes its atoms from
+  // the templates.  Without a library (message 589 let pass) nothing can be
+  // told apart, and the empty model is reported after generation.
   for (int r = 1; r <= AL::NRESN(e); ++r) {
-    if (AL::IRESTYPN(r, e) >= 1) continue;
+    const int t = AL::IRESTYPN(r, e);
+    const bool modelled = t == RESIDUES_COMMON::IBLKTYP || TOPOL_COMMON::NRESRT == 0 ||
+                          (t <= TOPOL_COMMON::NATMRT.extent() && TOPOL_COMMON::NATMRT(t) > 0);
+    if (t >= 1 && modelled) continue;
     const int p = r <= AL::INVALN.extent(1) ? AL::INVALN(r, e) : 0;
     const std::string code = p >= 1 && p <= AL::CALN.extent(1) ? AL::CALN(p, e) : std::string(" ");
-    IO_ROUTINES::WRTMSG(702, "gener", {.I1 = e, .I2 = r, .I3 = p, .S1 = code});
+    if (t < 1)
+      IO_ROUTINES::WRTMSG(702, "gener", {.I1 = e, .I2 = r, .I3 = p, .S1 = code});
+    else
+      IO_ROUTINES::WRTMSG(795, "gener", {.I1 = e, .I2 = r, .I3 = p, .S1 = code, .S2 = ATOM_RESIDUE_ROUTINES::INT2STR(t)});
     return;
   }
   // 3. Templates, when the target has block residues.

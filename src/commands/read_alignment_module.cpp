@@ -327,19 +327,20 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     }
     code = std::string(velk::trimmed(velk::fit(code, kCodeLength)));
     ++entry_no;
-    int k = position(code);
+    // A second entry of a code this call has read already: when every
+    // entry is read ("all", "@oNe@") it stands beside the first one, at the
+    // next free place; when codes are requested it takes the first one's
+    // place, which is counted once.  Either way the file is not what its
+    // author meant, so it is said, with both entries' places in the file.
+    const auto seen = stored_codes.find(code);
+    const bool again = seen != stored_codes.end();
+    int k = again && (one || all) ? NSEQ + 1 : position(code);
     if (k > maxseq && !counting) {
       IO_ROUTINES::WRTMSG(223, tag, {.I1 = k, .I2 = MAXSEQ, .S1 = "MAXSEQ"});
       k = 0;  // never stored beyond the tables
     }
     if (k == 0) continue;
-    // A second entry of one code takes the first one's place (or stands
-    // beside it when every entry is read): either way the file is not what
-    // its author meant, so it is said, with both entries' places.
-    if (!counting) {
-      const auto [was, fresh] = stored_codes.emplace(code, entry_no);
-      if (!fresh) IO_ROUTINES::WRTMSG(785, tag, {.I1 = was->second, .I2 = entry_no, .S1 = code});
-    }
+    const bool replaces = again && !(one || all);
     const std::size_t e = static_cast<std::size_t>(k - 1);
     auto clear_column = [&]() {
       for (int i = 1; i <= MAXRES; ++i) {
@@ -400,8 +401,11 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
       RFACTR[e] = -1.0f;
     }
     // 5. The code, and the count.
+    if (again && !counting)
+      IO_ROUTINES::WRTMSG(replaces ? 796 : 785, tag, {.I1 = seen->second, .I2 = entry_no, .S1 = code});
+    if (!again) stored_codes.emplace(code, entry_no);
     if (!counting) ALLOC_ROUTINES::SET1STRVARS(codes, k, code, tag);
-    ++NSEQ;
+    if (!replaces) ++NSEQ;
     int length = 0, nres = 0;
 
     // 6. Sequence lines.
@@ -411,7 +415,7 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     for (;;) {
       const int rc = read(line);
       if (!fasta && (rc != 0 || starts(line, ">P1;"))) {
-        cut_short(code, true);
+        cut_short(code, !replaces);
         return;
       }
       if (rc != 0) {

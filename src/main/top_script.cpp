@@ -2,6 +2,7 @@
 // with "#", quoted text kept as written), include files on units 25 to 99,
 // the cut into routines, and the command number of an action's first word.
 #include <string>
+#include <vector>
 
 #include "definitions/top_common.h"
 #include "main/top_frame.h"
@@ -120,10 +121,14 @@ void OPENTOP(int u, std::string& f) {
 void RDACTIONS() {
   // Step 1: the main script on unit 5 (standard input for "(stdin)").
   int u = 5;
-  if (!velk::eq_trim(COMMFILE, "(stdin)")) {
-    std::string f = COMMFILE;
-    OPENTOP(5, f);
-  }
+  std::string f = COMMFILE;
+  if (!velk::eq_trim(COMMFILE, "(stdin)")) OPENTOP(5, f);
+
+  // The name and the lines read so far of the file on each unit, for the
+  // reports that name a script line.
+  std::vector<std::string> file_name(100);
+  std::vector<int> line_no(100, 0);
+  file_name[5] = std::string(velk::trimmed(f));
 
   // Step 2: the action being filled and its length so far.
   NACTIONS = 1;
@@ -155,6 +160,7 @@ void RDACTIONS() {
       }
       continue;
     }
+    ++line_no[static_cast<std::size_t>(u)];
     if (static_cast<int>(line.size()) > LENLINE) line.resize(LENLINE);
 
     // Step 5: comment lines and blank lines.
@@ -178,6 +184,14 @@ void RDACTIONS() {
       if (L >= PROFILE.lenact - 1) action_too_long(L + n - i + 1);
       act[static_cast<std::size_t>(L)] = c;
       ++L;
+    }
+    // A quote left open at the end of the line: its text and everything
+    // after it would run together, so the script is refused here, where
+    // its line is known.
+    if (quoted) {
+      const auto k = static_cast<std::size_t>(u);
+      WRTMSG(798, "rdactions", {.I1 = line_no[k], .S1 = file_name[k], .S2 = velk::trimmed(line)});
+      FINISH_ERROR();
     }
 
     // Step 8: an action is complete when its last line did not continue it.
@@ -207,6 +221,8 @@ void RDACTIONS() {
         FINISH_ERROR();
       }
       OPENTOP(u, file);
+      file_name[static_cast<std::size_t>(u)] = std::string(velk::trimmed(file));
+      line_no[static_cast<std::size_t>(u)] = 0;
       act = std::string(PROFILE.lenact, ' ');
       L = 0;
       continue;

@@ -13,6 +13,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
 
@@ -232,7 +233,8 @@ void CHK_RSR_MEAN(std::span<const int> ITCSR, std::span<float> PCSR, int I, int,
 
 void CHK_SEQUENCE(std::string_view SOURCE, int ISEQ, int NRES, std::span<const std::string> RESNAM, int& IERR,
                   std::span<const int> NRESN, std::span<const int> IRESTYPN, int, std::span<const std::string> ALNCHR,
-                  int LDRES, int, std::string_view tag) {
+                  int LDRES, int, std::string_view tag, std::span<const std::string> RESNUM,
+                  std::span<const std::string> CHAIN) {
   IERR = 0;
   // Residue counts.
   if (NRESN[ISEQ - 1] != NRES) {
@@ -249,7 +251,15 @@ void CHK_SEQUENCE(std::string_view SOURCE, int ISEQ, int NRES, std::span<const s
     if (read_type == aln_type || aln_type == RESIDUES_COMMON::IBLKTYP) continue;
     // The first mismatch only: a table of one row.
     if (IO_ROUTINES::WRT_LEVEL(4)) {
-      IO_ROUTINES::WRTMSG(291, tag, {.S1 = SOURCE});
+      // The residue in the file: its number and chain as written there.
+      std::string_view number = i <= static_cast<int>(RESNUM.size()) ? velk::trimmed(RESNUM[i - 1]) : "?";
+      number.remove_prefix(std::min(number.find_first_not_of(' '), number.size()));
+      std::string place = "residue " + std::string(number);
+      if (i <= static_cast<int>(CHAIN.size()) && velk::len_trim(CHAIN[i - 1]) > 0)
+        place += " chain " + std::string(velk::trimmed(CHAIN[i - 1]));
+      IO_ROUTINES::WRTMSG(291, tag,
+                          {.I1 = ISEQ, .I2 = i, .S1 = velk::trimmed(ATOM_RESIDUE_ROUTINES::INT2CRM(aln_type)),
+                           .S2 = velk::trimmed(RESNAM[i - 1]), .S3 = place, .S4 = SOURCE});
       velk::units::write_line(6, "");
       velk::units::write_line(6, "   STRUCTURE RES_IND  ALN_ITYP  ALN_RES  X_ITYP  X_RES  -----*-----");
       // Codes of residues i-5 .. i+5 of the entry, blank outside it.

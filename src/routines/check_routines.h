@@ -80,10 +80,13 @@ void CHK_RSR_MEAN(std::span<const int> ITCSR, std::span<float> PCSR, int I, int,
 // kind SOURCE with alignment entry ISEQ: IERR 2 when the counts differ
 // (message 290), 1 at the first residue-type mismatch (message 291 and a
 // table row), else 0.  IRESTYPN(LDRES, *) and ALNCHR(LDRES, *) hold the
-// entries' residue types and one-letter codes.
+// entries' residue types and one-letter codes.  RESNUM and CHAIN, when
+// given, are the structure's residue numbers and chains as its file writes
+// them, so that message 291 names the residue in the file.
 void CHK_SEQUENCE(std::string_view SOURCE, int ISEQ, int NRES, std::span<const std::string> RESNAM, int& IERR,
                   std::span<const int> NRESN, std::span<const int> IRESTYPN, int, std::span<const std::string> ALNCHR,
-                  int LDRES, int, std::string_view tag);
+                  int LDRES, int, std::string_view tag, std::span<const std::string> RESNUM = {},
+                  std::span<const std::string> CHAIN = {});
 
 // The model's residue IRES(p) at alignment position p against the
 // alignment's one-letter code ALNCHR(p) (messages 340 and 339).

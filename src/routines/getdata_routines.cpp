@@ -15,6 +15,7 @@
 #include "definitions/mem_common.h"
 #include "definitions/most_constants.h"
 #include "definitions/radii_common.h"
+#include "definitions/residues_common.h"
 #include "definitions/sstruc_common.h"
 #include "definitions/top_common.h"
 #include "definitions/topol_common.h"
@@ -745,8 +746,28 @@ void RDABRK(int IOUNIT, bool LSEQ, std::string_view DIRS, int NSEQ, int& NALN, s
     for (int i = 1; i <= std::min(A.NRESN[e - 1], mr); ++i)
       alnchr[static_cast<std::size_t>(mr) * static_cast<std::size_t>(e - 1) + static_cast<std::size_t>(i - 1)] =
           ATOM_RESIDUE_ROUTINES::INT2CHR(irestyp[i - 1]);
+    // A "." (a hetero group) or "w" (a water) in the entry's row has no
+    // residue in the file while the switch that reads its records is off:
+    // that is said before the counts are found to differ.
+    if (nres != A.NRESN[e - 1]) {
+      struct Skipped {
+        int type;
+        bool read;
+        const char *code, *records, *keyword;
+      };
+      for (const Skipped& k : {Skipped{RESIDUES_COMMON::IBLKTYP, S.hetatm, ".", "HETATM", "HETATM_IO"},
+                               Skipped{RESIDUES_COMMON::IWATTYP, S.water, "w", "water", "WATER_IO"}}) {
+        const int n = k.type < 1 || k.read
+                          ? 0
+                          : static_cast<int>(std::count(irestyp.begin(),
+                                                        irestyp.begin() + std::clamp(A.NRESN[e - 1], 0, mr), k.type));
+        if (n > 0)
+          IO_ROUTINES::WRTMSG(797, "rdabrk", {.I1 = e, .I2 = n, .S1 = k.code, .S2 = k.records, .S3 = k.keyword});
+      }
+    }
     int seqerr = 0;
-    CHECK_ROUTINES::CHK_SEQUENCE("pdb", e, nres, resnam, seqerr, A.NRESN, A.IRESTYPN, 0, alnchr, mr, 0, "rdabrk");
+    CHECK_ROUTINES::CHK_SEQUENCE("pdb", e, nres, resnam, seqerr, A.NRESN, A.IRESTYPN, 0, alnchr, mr, 0, "rdabrk",
+                                 column(A.RESNUMN, mr, e), column(A.CHAINN, mr, e));
     if (seqerr > 0) {
       IO_ROUTINES::WRTMSG(288, "rdabrk", {.I1 = e});
       continue;

@@ -654,11 +654,22 @@ std::string FULLFN(std::string_view dirs, std::string_view name, std::string_vie
   }
 
   if (fatal == 1) {
-    WRTMSG(230, "fullfn", {.S1 = n, .S2 = dirs, .S3 = exts});
+    WRTMSG(230, "fullfn", {.S1 = n, .S2 = SEARCHED_DIRECTORIES(dirs, n), .S3 = exts});
     velk::end_run(1);
   }
   notfound = 1;
   return velk::fit(candidate, LENF);
+}
+
+std::string SEARCHED_DIRECTORIES(std::string_view dirs, std::string_view name) {
+  const std::string n = left_adjusted(name);
+  if (!n.empty() && n[0] == '/') return "none (the name is a full path)";
+  std::string out = "the current directory";
+  for (const std::string& field : list_fields(dirs, LENF)) {
+    const std::string d = trim_str(left_adjusted(field));
+    if (!d.empty()) out += ", " + d;
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------

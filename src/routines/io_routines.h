@@ -124,6 +124,12 @@ inline int OPENF_IOS = 0;
 std::string FULLFN(std::string_view dirs, std::string_view name, std::string_view exts,
                    int& notfound, bool& compressed, int fatal, int trace);
 
+// The directories that FULLFN searches for `name` along `dirs`, for the
+// not-found messages: the current directory (where the name itself is
+// tried), then each directory of the list that is not blank, separated by
+// ", "; only the name itself when it begins with "/".
+std::string SEARCHED_DIRECTORIES(std::string_view dirs, std::string_view name);
+
 // Replaces a file name that holds the word "DEFAULT" by root, identifier
 // (or the default identifier when the identifier holds "DEFAULT"), the two
 // numbers in zero-filled four-digit groups, and the extension.

@@ -111,7 +111,7 @@ void PDBNAM(std::string_view dirs, std::string_view code, std::string& fullname,
     }
   }
   // Not found.
-  WRTMSG(217, "pdbnam", {.stop = stop, .S1 = code, .S2 = dirs, .S3 = PDB_EXTENSIONS});
+  WRTMSG(217, "pdbnam", {.stop = stop, .S1 = code, .S2 = SEARCHED_DIRECTORIES(dirs, code), .S3 = PDB_EXTENSIONS});
   fullname = "file-not-found";
   notfound = 1;
 }

@@ -359,33 +359,46 @@ TEST_F(AlignmentFiles, ReadingCompletesTheAlignment) {
   EXPECT_EQ(velk::trimmed(h.name[2]), "third");
 }
 
-// Two entries of one code are said, with their places in the file, whether
-// the later takes the requested place or every entry is read.
+// Two entries of one code are said, with their places in the file: when
+// codes are requested the later takes the earlier's place and is counted
+// once, so that the reader still looks for the other codes; when every entry
+// is read both stand in the alignment, each at its own place.
 TEST_F(AlignmentFiles, TwoEntriesOfOneCodeAreReported) {
   keep_running();
   velk_test::write_file("dup.ali",
                         ">P1;a\nsequence:a:::::::0:0\nAC*\n>P1;b\nsequence:b:::::::0:0\nGG*\n"
                         ">P1;a\nsequence:a:::::::0:0\nWY*\n>P1;c\nsequence:c:::::::0:0\nKK*\n");
-  // The reader looks on for c after the first a: the second a takes its place.
-  Held h;
-  h.request({"a", "c"});
-  h.rdpir("dup.ali", false);
-  EXPECT_EQ(count("rdpir___785"), 1);
+  for (const bool counting : {true, false}) {
+    SCOPED_TRACE(counting ? "counting pass" : "reading pass");
+    Held h;
+    h.request({"a", "c"});
+    h.rdpir("dup.ali", false, true, true, false, 50, counting);
+    EXPECT_EQ(h.nseq, 2) << "the second a is not counted again, and c is read";
+    if (counting) continue;
+    EXPECT_EQ(h.code_values(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(h.row(1).substr(0, 2), "WY") << "the later entry replaces the earlier";
+    EXPECT_EQ(h.row(2).substr(0, 2), "KK");
+  }
+  EXPECT_EQ(count("rdpir___796"), 1) << "said once, by the pass that stores";
   bool placed = false;
   for (const auto& l : unit6()) placed = placed || l.ends_with("code):       1       3  a");
   EXPECT_TRUE(placed) << "both places and the code";
-  EXPECT_EQ(h.row(1).substr(0, 2), "WY") << "the later entry is read, as before";
+
   Held all;
   all.request({"all"});
-  all.rdpir("dup.ali", false);
-  EXPECT_EQ(count("rdpir___785"), 2);
+  all.read_alignment("dup.ali", "PIR");
   EXPECT_EQ(all.nseq, 4);
+  EXPECT_EQ(all.code_values(), (std::vector<std::string>{"a", "b", "a", "c"})) << "both entries of a, in file order";
+  EXPECT_EQ(all.row(1).substr(0, 2), "AC");
+  EXPECT_EQ(all.row(3).substr(0, 2), "WY");
+  EXPECT_EQ(count("rdpir___785"), 1);
+  EXPECT_EQ(count("read_al_373"), 0) << "no entry is left without its code";
   // Distinct codes say nothing.
   velk_test::write_file("three.ali", kThree);
   Held t;
   t.request({"all"});
   t.rdpir("three.ali", false);
-  EXPECT_EQ(count("rdpir___785"), 2);
+  EXPECT_EQ(count("rdpir___785") + count("rdpir___796"), 2);
 }
 
 TEST_F(AlignmentFiles, ResidueCheckSkipsTheFixedPositionsEntry) {

@@ -158,10 +158,13 @@ TEST_F(Checks, AlignmentAgainstModelAndTemplateSequence) {
   CHK_SEQUENCE("pdb", 2, 3, std::vector<std::string>{"ALA ", "GLY ", "GLY "}, ierr, nresn, types, 0, codes, 4, 0,
                "chk");
   EXPECT_EQ(ierr, 0);  // the block residue matches anything
+  // The message names the first difference: the entry's residue, both
+  // types and the residue as its file numbers it.
   CHK_SEQUENCE("pdb", 2, 3, std::vector<std::string>{"GLY ", "GLY ", "ALA "}, ierr, nresn, types, 0, codes, 4, 0,
-               "chk");
+               "chk", std::vector<std::string>{" 12A ", "  13 ", "  14 "}, std::vector<std::string>{"B", "B", "B"});
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(lines_with("chk_____291"), 1);
+  EXPECT_EQ(lines_with("       2       1  ALA  GLY  residue 12A chain B  pdb"), 1) << log_text();
   EXPECT_EQ(lines_with("STRUCTURE RES_IND"), 1);
   EXPECT_EQ(lines_with(row), 1) << log_text();
   // Counts that differ: an error, and no residue comparison.

@@ -689,6 +689,23 @@ TEST_F(Files, FileNotFoundWithFatalSwitchEndsTheRun) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front().substr(0, 14), "fullfn__230E> ");
   EXPECT_NE(out.front().find("1abc"), std::string::npos);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[1], "              Directories searched: the current directory, d1");
+}
+
+// The not-found messages list the directories searched: the current one
+// (where the name itself is tried), then each of the list that is not blank.
+TEST_F(Files, SearchedDirectoriesAreListed) {
+  const struct {
+    const char *dirs, *name, *listed;
+  } cases[] = {
+      {"", "1abc", "the current directory"},
+      {" ", "1abc", "the current directory"},
+      {"d1:d2", "1abc", "the current directory, d1, d2"},
+      {" :./: d2 :", "1abc", "the current directory, ./, d2"},
+      {"d1", "/abs/1abc", "none (the name is a full path)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SEARCHED_DIRECTORIES(c.dirs, c.name), c.listed) << "[" << c.dirs << "]";
 }
 
 TEST_F(Files, MoreThanTwentyDirectoriesIsAFixedStop) {
