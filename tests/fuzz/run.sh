@@ -50,12 +50,14 @@ run_target() {
   fi
   # Standard input is closed so that no input can make a reader wait on it.
   # A small quarantine and no fill of new blocks: the readers allocate much
-  # per input, and both cost time without hiding a fault.
+  # per input, and both cost time without hiding a fault.  Leaks are not
+  # findings here (the program keeps its tables to the end of a run), so
+  # libFuzzer does not run inputs again to look for them either.
   local status=0
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/$t" -max_total_time="$secs" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$seeds" < /dev/null > "$log" 2>&1 || status=$?
+    -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$seeds" < /dev/null > "$log" 2>&1 || status=$?
   local runs rate
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
