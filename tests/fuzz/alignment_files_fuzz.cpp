@@ -2,6 +2,15 @@
 // FASTA, PAP and INSIGHT alignment file by the read_alignment front-end
 // (sizing pass, reading pass, completion of the alignment), and each
 // alignment read is written back in PIR form by write_alignment.
+//
+// The arrays of the alignment are sized once per process: every read asks
+// for room for kRoomResidues positions and kRoomEntries entries (the
+// N_RESIDUES_NEEDED and N_SEQUENCES keywords, as a script may set them), so
+// that an input of the usual size neither grows nor shrinks them.  Without
+// that floor each read resized them to its own alignment, and the atom
+// arrays, which only grow, made every later resize dearer: most of an
+// input's time went to resizing, and an input's cost depended on the
+// inputs before it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,12 +21,20 @@
 
 namespace {
 
-constexpr int kFile = 12, kCodes = 36, kFormat = 44;
+constexpr int kFile = 12, kCodes = 36, kFormat = 44, kResiduesNeeded = 78, kEntriesNeeded = 87;
+constexpr int kRoomResidues = 1000, kRoomEntries = 30;
 
 void set_string(int k, const std::string& value) {
   TYPES::STRVARS& v = velk::frame::strvar(k);
   ALLOC_ROUTINES::SETDIM1STRVARS(v, 1, "fuzz");
   ALLOC_ROUTINES::SET1STRVARS(v, 1, value, "fuzz");
+}
+
+// The keywords as start-up left them, with the room asked for.
+void reset_keywords() {
+  velk_fuzz::reset_keywords();
+  velk::frame::set_ivar(kResiduesNeeded, kRoomResidues, "fuzz");
+  velk::frame::set_ivar(kEntriesNeeded, kRoomEntries, "fuzz");
 }
 
 }  // namespace
@@ -32,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = velk_fuzz::input_dir() + "/written.ali";
   for (const char* format : {"PIR", "FASTA", "PAP", "INSIGHT"}) {
     velk_fuzz::guarded([&] {
-      velk_fuzz::reset_keywords();
+      reset_keywords();
       set_string(kFile, f);
       set_string(kFormat, format);
       set_string(kCodes, "all");
       TOP_ACT1_ROUTINES::ACT44();
-      velk_fuzz::reset_keywords();
+      reset_keywords();
       set_string(kFile, out);
       set_string(kFormat, "PIR");
       TOP_ACT1_ROUTINES::ACT61();
