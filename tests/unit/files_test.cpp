@@ -355,7 +355,9 @@ TEST_F(Files, ByteOrderMarkAndCarriageReturnLineEnds) {
     EXPECT_EQ(one_by_one, c.lines);
     u::rewind(31);
     ASSERT_EQ(u::read_line(31, line) == 0, !c.lines.empty());
-    if (!c.lines.empty()) EXPECT_EQ(line, c.lines[0]);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(line, c.lines[0]);
+    }
     u::close(31);
     ASSERT_TRUE(u::open(31, "f.txt", u::Status::Old, false, true, 0));
     std::vector<std::string> blocks;
