@@ -1,6 +1,7 @@
 // Reading the project's residue topology library with its topology models
 // (command 56), reducing it to the heavy-atom model (command 59) and
-// writing it (command 58).
+// writing it (command 58); reading the force-field parameter library
+// (command 57, counting pass then filling pass).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,13 +9,19 @@
 
 #include "bench_support.h"
 #include "commands/make_topology_model_module.h"
+#include "commands/read_parameters_module.h"
 #include "commands/read_topology_module.h"
 #include "commands/write_topology_model_module.h"
+#include "definitions/atmcls_common.h"
 #include "definitions/charmm_constants.h"
+#include "definitions/dynamic_allocation_common.h"
+#include "definitions/param_common.h"
 #include "definitions/radii_common.h"
 #include "definitions/residues_common.h"
+#include "definitions/restr_common.h"
 #include "definitions/top_common.h"
 #include "definitions/topol_common.h"
+#include "routines/alloc_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/top_velk_routines.h"
@@ -49,6 +56,27 @@ void BM_ReadTopologyAndModels(benchmark::State& state) {
   if (TOPOL_COMMON::NTOPMOD != 6) state.SkipWithError("topology models not read");
 }
 BENCHMARK(BM_ReadTopologyAndModels)->Unit(benchmark::kMillisecond);
+
+void BM_ReadParameters(benchmark::State& state) {
+  start_up();
+  using namespace PARAM_COMMON;
+  using namespace RESTR_COMMON;
+  namespace DA = DYNAMIC_ALLOCATION_COMMON;
+  for (auto _ : state) {
+    for (bool counting : {true, false}) {
+      READ_PARAMETERS_MODULE::READ_PARAMETERS(
+          11, kLib + "/par.lib", false, NBNDPF, BNDPF, FBNDPF, ABNDPF, NANGPF, ANGPF, FANGPF, AANGPF, NDIHPF, DIHPF,
+          FDIHPF, IDIHPF, ADIHPF, NIMPPF, IMPPF, FIMPPF, IIMPPF, AIMPPF, EMINAT, RMINAT, EMINAT2, RMINAT2, NMODPF,
+          ITMFP, IAMFP, NAMFP, AMFP, IPMFP, NPMFP, PMFP, NACSR, ITACSR, IATT, NATTACNS, INDATT, IPACSR, NPRMACNS,
+          PACSR, IARSR, IARSR2, DA::MAXACNS, DA::MATTACNS, DA::MPRMACNS, ATMCLS_COMMON::GRPATM,
+          ATMCLS_COMMON::NGRPATM, counting);
+      if (counting) ALLOC_ROUTINES::UPDATE_MAXACNS(0, 0, 0, 0);
+    }
+    benchmark::DoNotOptimize(PARAM_COMMON::NBNDPF);
+  }
+  if (PARAM_COMMON::NBNDPF == 0) state.SkipWithError("no bond parameters read");
+}
+BENCHMARK(BM_ReadParameters)->Unit(benchmark::kMillisecond);
 
 void BM_ReduceToHeavyAtoms(benchmark::State& state) {
   start_up();

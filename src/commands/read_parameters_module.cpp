@@ -341,13 +341,18 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
   Words L;
   std::string raw;
   bool more = velk::units::read_line(unit, raw) == 0;
+  std::string rec;
   while (more) {
-    std::string rec = velk::fit(raw, kRecl);
+    // The line cut to its record length; blanks past its end are never
+    // padded on, as every use below ignores trailing blanks.
+    rec.swap(raw);
+    if (rec.size() > static_cast<std::size_t>(kRecl)) rec.resize(static_cast<std::size_t>(kRecl));
     more = velk::units::read_line(unit, raw) == 0;
-    if (rec[0] == '*') continue;
-    std::string data = rec.substr(0, std::min(rec.find('!'), rec.size()));
-    if (velk::len_trim(data) == 0) continue;
-    L.line = std::string(velk::trimmed(rec));
+    if (!rec.empty() && rec[0] == '*') continue;
+    const std::string_view line = velk::trimmed(rec);
+    const std::string_view data = velk::trimmed(line.substr(0, line.find('!')));
+    if (data.empty()) continue;
+    L.line = std::string(line);
     STRING_ROUTINES::STR_SN3(data, L.w, kMaxWords, L.n);
     if (L.n == 0) continue;
 
@@ -365,9 +370,10 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
       section = s;
       if (opens_vel5) vel5 = true;
       // Continuation lines of the keyword line are skipped.
-      std::string_view last = velk::trimmed(rec);
+      std::string_view last = line;
       for (int c = 0; c < kMaxContinuation && more && !last.empty() && last.back() == '-'; ++c) {
-        rec = velk::fit(raw, kRecl);
+        rec.swap(raw);
+        if (rec.size() > static_cast<std::size_t>(kRecl)) rec.resize(static_cast<std::size_t>(kRecl));
         more = velk::units::read_line(unit, raw) == 0;
         last = velk::trimmed(rec);
       }

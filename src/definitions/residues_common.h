@@ -10,6 +10,7 @@
 
 namespace RESIDUES_COMMON {
 inline int NRESTYP = 0;  // residue types read
+inline unsigned LIBRARY_READS = 0;  // times the tables were read; lookups cached from them compare it
 inline velk::FArray<std::string, 1> MODRES = velk::fixed1<std::string>(RESIDUES_CONSTANTS::MRESTYP, 1);   // one-letter code
 inline velk::FArray<std::string, 1> CHMRES = velk::fixed1<std::string>(RESIDUES_CONSTANTS::MRESTYP, 4);   // topology name
 inline velk::FArray<std::string, 1> BRKRES = velk::fixed1<std::string>(RESIDUES_CONSTANTS::MRESTYP, 25);  // model-file names

@@ -5,6 +5,7 @@
 #include "routines/atom_residue_routines.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <unordered_map>
 
@@ -117,7 +118,43 @@ std::span<const std::string> atom_types() { return table(RADII_COMMON::VDWATM, R
 
 int ISTR2INT(std::string_view name) { return IFIND2WORD(table(RESIDUES_COMMON::BRKRES, nrestyp()), name); }
 
-int ICHR2INT(std::string_view code) { return IFINDWORD(table(RESIDUES_COMMON::MODRES, nrestyp()), code); }
+namespace {
+
+// The residue type of every one-letter code, as the scan of MODRES answers
+// it (first match; a blank or empty code finds the first blank entry).
+// Alignment readers look up each residue character, so the scan is done
+// once per library read, not once per character.
+struct CodeIndex {
+  unsigned reads = 0;
+  int n = -1;
+  const std::string* codes = nullptr;
+  std::array<int, 256> type{};
+};
+
+const std::array<int, 256>& code_index() {
+  static CodeIndex c;
+  const std::span<const std::string> list = table(RESIDUES_COMMON::MODRES, nrestyp());
+  if (c.reads != RESIDUES_COMMON::LIBRARY_READS || c.n != static_cast<int>(list.size()) || c.codes != list.data()) {
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      c.type[static_cast<std::size_t>(b)] = IFINDWORD(list, std::string_view(&ch, 1));
+    }
+    c.reads = RESIDUES_COMMON::LIBRARY_READS;
+    c.n = static_cast<int>(list.size());
+    c.codes = list.data();
+  }
+  return c.type;
+}
+
+}  // namespace
+
+int ICHR2INT(std::string_view code) {
+  // Trailing blanks do not count: a code of at most one character is a
+  // table entry, a longer one is scanned.
+  const std::string_view t = velk::trimmed(code);
+  if (t.size() > 1) return IFINDWORD(table(RESIDUES_COMMON::MODRES, nrestyp()), code);
+  return code_index()[t.empty() ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(t[0])];
+}
 
 int ICRM2INT(std::string_view name) {
   return IFINDWORD(table(RESIDUES_COMMON::CHMRES, nrestyp()), velk::fit(name, 4));

@@ -78,6 +78,7 @@ void READ_RESTYP_LIB(int unit, std::string_view fname) {
     RESIDUES_COMMON::NRESTYP = count;
     store_type(count, rec);
   }
+  ++RESIDUES_COMMON::LIBRARY_READS;
   if (ios == IO_ROUTINES::OPEN_OK) velk::units::close(unit);
   if (compressed) IO_ROUTINES::UNPREPFIL(fname, compressed);
 

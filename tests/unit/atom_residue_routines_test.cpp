@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "io_test_support.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/read_restyp_lib_module.h"
+#include "routines/string_routines.h"
 #include "support/fixed_text.h"
 
 using namespace ATOM_RESIDUE_ROUTINES;
@@ -263,6 +265,41 @@ TEST_F(ResidueTypes, RecordFieldRules) {
   EXPECT_EQ(RESIDUES_COMMON::IGAPTYP, 0);
   EXPECT_EQ(RESIDUES_COMMON::GAP1, "X");
   EXPECT_FALSE(NOTIAA(0));
+}
+
+// ICHR2INT answers a one-character code from a table built per library
+// read; it must give the scan's answer for every byte: the first of types
+// sharing a letter, the first blank entry for a blank, 0 for no entry.
+TEST_F(ResidueTypes, OneLetterLookupMatchesTheScanForEveryByte) {
+  auto scan = [](std::string_view code) {
+    return STRING_ROUTINES::IFINDWORD(code, std::span<const std::string>(RESIDUES_COMMON::MODRES.data(),
+                                                                        static_cast<std::size_t>(RESIDUES_COMMON::NRESTYP)),
+                                      RESIDUES_COMMON::NRESTYP);
+  };
+  auto check_every_byte = [&](const std::string& library) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string code(1, static_cast<char>(b));
+      EXPECT_EQ(ICHR2INT(code), scan(code)) << library << " byte " << b;
+      EXPECT_EQ(ICHR2INT(code + "  "), scan(code)) << library << " byte " << b << " with trailing blanks";
+      const int t = scan(code);
+      EXPECT_EQ(NOTAA1(code), t > 0 && (t == RESIDUES_COMMON::IGAPTYP || t == RESIDUES_COMMON::IBRKTYP))
+          << library << " byte " << b;
+    }
+    EXPECT_EQ(ICHR2INT(""), scan("")) << library;
+    EXPECT_EQ(ICHR2INT("AB"), 0) << library << ": a code longer than one letter names no type";
+  };
+  // The shipped library, then one where ALA and ASX share "A" and the last
+  // type has a blank code; the lookup follows each reading.
+  check_every_byte(kLibrary);
+  EXPECT_EQ(ICHR2INT("W"), 19);
+  READ_RESTYP_LIB(11, kData + "fields.lib");
+  check_every_byte(kData + "fields.lib");
+  EXPECT_EQ(ICHR2INT("A"), 1) << "the first of two types with the same letter";
+  EXPECT_EQ(ICHR2INT(" "), 5) << "a blank finds the type with a blank code";
+  EXPECT_EQ(ICHR2INT("W"), 0) << "reading a library replaces the lookup";
+  READ_RESTYP_LIB(11, kLibrary);
+  check_every_byte(kLibrary);
+  EXPECT_EQ(ICHR2INT("W"), 19);
 }
 
 TEST_F(ResidueTypes, BlankLineAndMissingBlockResidue) {
