@@ -69,9 +69,9 @@ void GENERATE_TOPOLOGY(int structure_unit, int log_unit, const Keywords& kw) {
   // told apart, and the empty model is reported after generation.
   for (int r = 1; r <= AL::NRESN(e); ++r) {
     const int t = AL::IRESTYPN(r, e);
-    const bool modelled = t == RESIDUES_COMMON::IBLKTYP || TOPOL_COMMON::NRESRT == 0 ||
-                          (t <= TOPOL_COMMON::NATMRT.extent() && TOPOL_COMMON::NATMRT(t) > 0);
-    if (t >= 1 && modelled) continue;
+    const bool modelled = t >= 1 && (t == RESIDUES_COMMON::IBLKTYP || TOPOL_COMMON::NRESRT == 0 ||
+                                     (t <= TOPOL_COMMON::NATMRT.extent() && TOPOL_COMMON::NATMRT(t) > 0));
+    if (modelled) continue;
     const int p = r <= AL::INVALN.extent(1) ? AL::INVALN(r, e) : 0;
     const std::string code = p >= 1 && p <= AL::CALN.extent(1) ? AL::CALN(p, e) : std::string(" ");
     if (t < 1)
