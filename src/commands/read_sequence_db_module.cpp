@@ -644,6 +644,10 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
         READ_SEQUENCE_LIST2(unit, chains_list, CODEP, MAXCHN, count_only);
     };
     list(true);
+    // A file that holds no entry at all is no database: an error, not an
+    // empty database that a search or a written copy would take for one.
+    if (all && !failed() && ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0)
+      IO_ROUTINES::WRTMSG(833, tag, {.S1 = velk::trimmed(fname)});
     ALLOC_ROUTINES::UPDATE_MAXCHN(report, MAXCHN, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP), ISEQDB, NSEQDB, RESOLDB,
                                   PROTTYPDB);
     if (!failed()) list(false);

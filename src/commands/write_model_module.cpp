@@ -4,6 +4,7 @@
 #include "commands/write_model_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -250,7 +251,18 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
              std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
              std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
              std::span<const int> INDATS, std::span<const int> NATMS) {
-  // Step 1: open.
+  // Step 1: every coordinate and B factor a number (the format has no
+  // width to overflow, but "nan" or "inf" is no value any reader takes:
+  // message 830 and no file, as for PDB); then open.
+  const int listed = list_count(INDATS, NATMS);
+  for (int k = 1; k <= listed; ++k) {
+    const int i = INDATS[k - 1];
+    for (float v : {X[i - 1], Y[i - 1], Z[i - 1], BISO[i - 1]})
+      if (!std::isfinite(v)) {
+        IO_ROUTINES::WRTMSG(830, "wrmmcif", {.I1 = i, .R1 = v, .S1 = velk::trimmed(FNAME)});
+        return;
+      }
+  }
   if (!open_out(IOUNIT, FNAME)) return;
 
   // Step 2: the data block, named after the file, and the method.
@@ -271,7 +283,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   for (std::string_view item : kItems) velk::units::write_line(IOUNIT, "_atom_site." + std::string(item));
 
   // Step 4: one row per listed atom; a new entity after each chain break.
-  const int n = list_count(INDATS, NATMS);
+  const int n = listed;
   int entity = 1;
   std::string row;
   for (int k = 1; k <= n; ++k) {

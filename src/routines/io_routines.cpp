@@ -698,7 +698,10 @@ void PREFIX(std::string_view dir, std::string& fname) {
   const std::string d = trim_str(left_adjusted(dir));
   const std::string f = trim_str(left_adjusted(fname));
   const bool joined = (!f.empty() && f[0] == '/') || d.back() == '/';
-  fname = velk::fit(joined ? d + f : d + "/" + f, std::max<int>(LENF, static_cast<int>(fname.size())));
+  // The joined name is kept whole, however long: cut to the field it would
+  // name another file (a directory's name cut short, or another output).
+  const std::string whole = joined ? d + f : d + "/" + f;
+  fname = velk::fit(whole, std::max({LENF, static_cast<int>(fname.size()), static_cast<int>(whole.size())}));
 }
 
 void ADDDIR(std::string& dir) {

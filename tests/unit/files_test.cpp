@@ -773,6 +773,12 @@ TEST_F(Files, PrefixAndAddDir) {
     PREFIX(c.dir, f);
     EXPECT_EQ(velk::trimmed(f), c.out) << c.dir << "+" << c.name;
   }
+  // A directory and name longer together than the name field are kept
+  // whole, never cut to another file's name.
+  const std::string dir(200, 'd'), name = std::string(100, 'n') + ".ali";
+  std::string f = name;
+  PREFIX(dir, f);
+  EXPECT_EQ(velk::trimmed(f), dir + "/" + name);
   std::string d = "out";
   ADDDIR(d);
   EXPECT_EQ(velk::trimmed(d), "out/");

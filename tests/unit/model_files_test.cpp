@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
@@ -653,6 +654,22 @@ TEST_F(ModelFiles, ValuesBeyondTheirFieldsAreWrittenShorterOrRefused) {
     m.z[2] = bad;
     write_model(m, "refused.pdb", "PDB");
     EXPECT_FALSE(fs::exists("refused.pdb"));
+    EXPECT_TRUE(unit6_has("830E>"));
+    EXPECT_EQ(error_status(), 1);
+    IO_ROUTINES::set_control_value(8, 1, 0);
+  }
+
+  // mmCIF has no fixed width: 1e30 is written and reads back, while a value
+  // that is not a number (coordinate or B factor) leaves no file.
+  m.z[2] = 1e30f;
+  write_model(m, "wide.cif", "MMCIF");
+  EXPECT_EQ(error_status(), 0);
+  EXPECT_TRUE(fs::exists("wide.cif"));
+  for (int which : {0, 1}) {
+    Model bad = small_model(4);
+    (which == 0 ? bad.y[1] : bad.biso[3]) = which == 0 ? std::nanf("") : std::numeric_limits<float>::infinity();
+    write_model(bad, "refused.cif", "MMCIF");
+    EXPECT_FALSE(fs::exists("refused.cif")) << which;
     EXPECT_TRUE(unit6_has("830E>"));
     EXPECT_EQ(error_status(), 1);
     IO_ROUTINES::set_control_value(8, 1, 0);
