@@ -644,13 +644,13 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
         READ_SEQUENCE_LIST2(unit, chains_list, CODEP, MAXCHN, count_only);
     };
     list(true);
+    ALLOC_ROUTINES::UPDATE_MAXCHN(report, MAXCHN, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP), ISEQDB, NSEQDB, RESOLDB,
+                                  PROTTYPDB);
+    if (!failed()) list(false);
     // A file that holds no entry at all is no database: an error, not an
     // empty database that a search or a written copy would take for one.
     if (all && !failed() && ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0)
       IO_ROUTINES::WRTMSG(833, tag, {.S1 = velk::trimmed(fname)});
-    ALLOC_ROUTINES::UPDATE_MAXCHN(report, MAXCHN, ALLOC_ROUTINES::GETDIM1STRVARS(CODEP), ISEQDB, NSEQDB, RESOLDB,
-                                  PROTTYPDB);
-    if (!failed()) list(false);
     // 2. The entries: counted, the residue store sized, then stored.
     if (!failed())
       READ_SEQUENCE_DB1(unit, unit2, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, 1, NRESDB,
