@@ -224,20 +224,35 @@ inline void distance_feature(bool D, const int* a, const float* x, const float* 
 }
 
 // Multiple-Gaussian term (form 4) of a distance, angle or dihedral (feat
-// 1-3) with the form routine's arithmetic; false when the general path must
-// evaluate it (an undefined dihedral or a too short central bond).
-inline bool gauss_term(bool D, int feat, int n, float S, const int* a, std::span<const float> p, const float* x,
-                       const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
+// 1-3) over its n packed components, with the arithmetic of GAUSS and
+// gauss_slope in the same order: the deviation (x - mean, or its periodic
+// difference) divided by the standard deviation, softened, and the
+// densities and slope terms summed in component order.  A component beyond
+// the cut adds exactly zero to both sums and is skipped.  False when the
+// general path must evaluate the term (an undefined dihedral or a too
+// short central bond).
+inline bool gauss_term(bool D, int feat, int n, float S, const int* a, const OPT_COMMON::PackedGaussComponent* c,
+                       const float* x, const float* y, const float* z, float* dvx, float* dvy, float* dvz,
+                       float& t) {
   AngularFeature f;
   if (feat == 1) {
     distance_feature(D, a, x, y, z, f);
   } else if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) {
     return false;
   }
-  velk::Scratch<float, 33> work(static_cast<std::size_t>(2 * n + 1));
-  t = E_GAUSS_MODULE::GAUSS(S, f.value, feat, n, p, static_cast<int>(p.size()), work.span());
+  float P = 0.0f, sum = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    const float s = c[k].sd;
+    const float d = feat == 1 ? f.value - c[k].mean : ALGEBRA_ROUTINES::DIFFRAD2(f.value, c[k].mean);
+    float zs, slope;
+    if (E_GAUSS_MODULE::soften(d / s, zs, slope)) continue;
+    const float p = c[k].factor * std::exp(-zs * zs / 2.0f);
+    P += p;
+    if (D) sum += p * slope / s;
+  }
+  t = E_GAUSS_MODULE::gauss_energy(S, P);
   float g = 0.0f;
-  if (D && E_GAUSS_MODULE::gauss_slope(S, n, p, std::span<const float>(work.span()), g)) {
+  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) {
     const int na = feat + 1;
     for (int k = 0; k < na; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
   }
@@ -278,6 +293,7 @@ void pack_restraints() {
   auto& P = OPT_COMMON::PACKED;
   P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
   P.restraint.assign(P.list.size(), 0);
+  P.gauss.clear();
   for (int k = 1; k <= NICSR; ++k) {
     OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
     const int i = INDCSR(k);
@@ -312,6 +328,12 @@ void pack_restraints() {
     }
     // A distance bound keeps the reciprocal of its standard deviation.
     if (r.kind == PACKED_DISTANCE) r.p1 = 1.0f / r.p1;
+    if (r.kind == PACKED_GAUSS)
+      for (int c = 0; c < nmod; ++c) {
+        const int ip = IPCSR(i) + c;
+        const float w = PCSR(ip), m = PCSR(ip + nmod), sd = PCSR(ip + 2 * nmod);
+        P.gauss.push_back({m, sd, E_GAUSS_MODULE::density_factor(w, sd)});
+      }
   }
   P.ncsr = NCSR;
   P.nicsr = NICSR;
@@ -734,6 +756,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
   const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
   const std::size_t count = packed.list.size();
+  const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -753,12 +776,10 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
         break;
       }
-      case PACKED_GAUSS: {
-        const int i = packed.restraint[k];
-        const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
-        done = gauss_term(D, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+      case PACKED_GAUSS:
+        done = gauss_term(D, r.feat, r.nmod, sg, r.atoms, components, xs, ys, zs, gx, gy, gz, t);
+        components += r.nmod;
         break;
-      }
       case PACKED_BINORMAL: {
         const int i = packed.restraint[k];
         const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
