@@ -421,6 +421,41 @@ TEST_F(ObjectiveFunction, MultipleGaussiansInOneListKeepTheirOwnComponents) {
   expect_same_as(one_by_one(s), e, "Gaussians in one list");
 }
 
+TEST_F(ObjectiveFunction, LongRunsOfGaussianDistancesKeepTheirOwnComponents) {
+  // Gaussian distance terms follow each other in long runs (restraints from
+  // several templates) and are evaluated a run at a time: 90 terms over
+  // every atom pair with 1-3 components each, near, in the tails and beyond
+  // the cut, one term of 100 components among them, and an angle term and a
+  // harmonic distance breaking the run; each term must read its own
+  // components and add its gradient in list order, with or without the
+  // gradient.
+  const float zs[] = {0.5f, -2.5f, 6.0f, -30.0f, 150.0f, 1.5f, -0.2f};
+  std::vector<Rsr> list;
+  int k = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 1; i <= M::NATM; ++i)
+      for (int j = i + 1; j <= M::NATM; ++j, ++k) {
+        GaussCase c{"", 1, {i, j}, {}};
+        for (int q = 0; q <= k % 3; ++q)
+          c.components.push_back({0.2f + 0.1f * q, zs[(k + q) % 7], 0.3f + 0.05f * (k % 5)});
+        list.push_back(gauss_restraint(c));
+        if (k == 30) list.push_back({3, 0, 1, 1, {i, j}, {3.0f, 0.5f}});
+        if (k == 50) list.push_back(gauss_restraint({"", 2, {1, 2, 3}, {{0.5f, 1.0f, 0.2f}, {0.5f, -2.0f, 0.3f}}}));
+        if (k == 70) {
+          GaussCase many{"", 1, {i, j}, {}};
+          for (int q = 0; q < 100; ++q) many.components.push_back({0.01f, zs[q % 7], 0.4f});
+          list.push_back(gauss_restraint(many));
+        }
+      }
+  velk_test::clear_restraint_state(0);
+  velk_test::store_restraints(list);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, false, s);
+  expect_same_as(one_by_one(s), e, "long runs");
+  EXPECT_EQ(OF::OBJFUNC(false, false, s), e);
+}
+
 TEST_F(ObjectiveFunction, PackedRestraintsGiveTheFormRoutinesTermsInListOrder) {
   // A 120-atom chain with every kind of a real model's restraints (bonds,
   // angles, dihedrals, Gaussians, binormal pairs, distances, static pair
