@@ -28,7 +28,7 @@ inline R density_factor(R w, R s) {
 }
 
 // Tail softening of a reduced deviation z: z' = z / d with d = 1 at |z| = 4,
-// and the slope factor f = z' dz'/dz (z and z itself within 4); true when
+// and the slope factor f = z' dz'/dz (z' = f = z for |z| <= 4); true when
 // the component is beyond the cut (|z'| > 12) and contributes nothing.
 template <typename R>
 inline bool soften(R z, R& zs, R& f) {

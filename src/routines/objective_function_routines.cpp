@@ -240,10 +240,27 @@ inline void gauss_sums(bool D, int n, float x, const OPT_COMMON::PackedGaussComp
   }
 }
 
-// Multiple-Gaussian term of the distance of two atoms, the bulk of the
-// restraints from several templates: the distance and its derivatives
-// with the arithmetic of bound_distance, the direction only where there is
-// a gradient.
+// Adds g times the derivatives of the distance r of atoms i and j (0-based,
+// u = rj - ri) to their gradient, with the arithmetic of bound_distance.
+inline void push_distance(float g, int i, int j, float r, float ux, float uy, float uz, float* dvx, float* dvy,
+                          float* dvz) {
+  float ex = 0.0f, ey = 0.0f, ez = 0.0f;
+  if (!(std::fabs(r) < 1e-15f)) {
+    const float q = 1.0f / r;
+    ex = q * -ux;
+    ey = q * -uy;
+    ez = q * -uz;
+  }
+  dvx[i] += g * ex;
+  dvy[i] += g * ey;
+  dvz[i] += g * ez;
+  dvx[j] += g * (-1.0f * ex);
+  dvy[j] += g * (-1.0f * ey);
+  dvz[j] += g * (-1.0f * ez);
+}
+
+// Multiple-Gaussian term of the distance of two atoms, the distance with
+// the arithmetic of bound_distance.
 inline float gauss_distance(bool D, int n, float S, const int* a, const OPT_COMMON::PackedGaussComponent* c,
                             const float* x, const float* y, const float* z, float* dvx, float* dvy, float* dvz) {
   const int i = a[0] - 1, j = a[1] - 1;
@@ -251,33 +268,21 @@ inline float gauss_distance(bool D, int n, float S, const int* a, const OPT_COMM
   const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
   float P, sum, g;
   gauss_sums<false>(D, n, r, c, P, sum);
-  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) {
-    float ex = 0.0f, ey = 0.0f, ez = 0.0f;
-    if (!(std::fabs(r) < 1e-15f)) {
-      const float q = 1.0f / r;
-      ex = q * -ux;
-      ey = q * -uy;
-      ez = q * -uz;
-    }
-    dvx[i] += g * ex;
-    dvy[i] += g * ey;
-    dvz[i] += g * ez;
-    dvx[j] += g * (-1.0f * ex);
-    dvy[j] += g * (-1.0f * ey);
-    dvz[j] += g * (-1.0f * ez);
-  }
+  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) push_distance(g, i, j, r, ux, uy, uz, dvx, dvy, dvz);
   return E_GAUSS_MODULE::gauss_energy(S, P);
 }
 
-// A run of consecutive Gaussian distance terms, evaluated together so that
-// the processor can overlap the terms' long chains of division, exponential
-// and logarithm (one term at a time leaves it waiting on each): the
-// distances, then every component's softened deviation, its density, and
-// last each term's sums, energy and gradient in list order.  Each term gets
-// exactly gauss_distance's arithmetic.  Takes the entries from list[0]
-// while they are Gaussian distance terms, up to RUN terms and RUN_COMPONENTS
-// components, at least one; their terms go to t, their components are read
-// from c on, which is advanced past them.  Returns the number taken.
+// A run of consecutive Gaussian distance terms, the bulk of the restraints
+// from several templates, evaluated together so that the processor can
+// overlap the terms' long chains of division, exponential and logarithm
+// (one term at a time leaves it waiting on each): the distances, then every
+// component's softened deviation, then its density, and last each term's
+// sums, energy and gradient in list order.  Each term gets exactly
+// gauss_distance's arithmetic.  Takes the entries from list[0] on while
+// they are Gaussian distance terms, up to GAUSS_RUN terms and
+// GAUSS_RUN_COMPONENTS components, at least one; their terms go to t, their
+// components are read from c on, which is advanced past them.  Returns the
+// number of terms taken.
 constexpr std::size_t GAUSS_RUN = 32, GAUSS_RUN_COMPONENTS = 96;
 inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint* list, std::size_t left,
                                       const float* factor, const OPT_COMMON::PackedGaussComponent*& c,
@@ -306,7 +311,8 @@ inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint*
   float zs[GAUSS_RUN_COMPONENTS], slope[GAUSS_RUN_COMPONENTS], p[GAUSS_RUN_COMPONENTS];
   bool cut[GAUSS_RUN_COMPONENTS];
   for (std::size_t b = 0, k = 0; b < m; ++b)
-    for (int q = 0; q < list[b].nmod; ++q, ++k) cut[k] = E_GAUSS_MODULE::soften((r[b] - c[k].mean) / c[k].sd, zs[k], slope[k]);
+    for (int q = 0; q < list[b].nmod; ++q, ++k)
+      cut[k] = E_GAUSS_MODULE::soften((r[b] - c[k].mean) / c[k].sd, zs[k], slope[k]);
   for (std::size_t k = 0; k < nc; ++k)
     if (!cut[k]) p[k] = c[k].factor * std::exp(-zs[k] * zs[k] / 2.0f);
   // Each term's sums in component order, its energy and gradient.
@@ -319,22 +325,8 @@ inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint*
       if (D) sum += p[k] * slope[k] / c[k].sd;
     }
     t[b] = E_GAUSS_MODULE::gauss_energy(S, P);
-    if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) {
-      const int i = list[b].atoms[0] - 1, j = list[b].atoms[1] - 1;
-      float ex = 0.0f, ey = 0.0f, ez = 0.0f;
-      if (!(std::fabs(r[b]) < 1e-15f)) {
-        const float qr = 1.0f / r[b];
-        ex = qr * -ux[b];
-        ey = qr * -uy[b];
-        ez = qr * -uz[b];
-      }
-      dvx[i] += g * ex;
-      dvy[i] += g * ey;
-      dvz[i] += g * ez;
-      dvx[j] += g * (-1.0f * ex);
-      dvy[j] += g * (-1.0f * ey);
-      dvz[j] += g * (-1.0f * ez);
-    }
+    if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g))
+      push_distance(g, list[b].atoms[0] - 1, list[b].atoms[1] - 1, r[b], ux[b], uy[b], uz[b], dvx, dvy, dvz);
   }
   c += nc;
   return m;

@@ -325,13 +325,15 @@ Rsr gauss_restraint(const GaussCase& c) {
 const GaussCase gauss_cases[] = {
     {"distance, one component", 1, {1, 6}, {{1.0f, 0.7f, 0.5f}}},
     {"distance, two components", 1, {1, 6}, {{0.6f, -1.2f, 0.4f}, {0.4f, 2.5f, 0.9f}}},
-    {"distance, three components, two softened", 1, {2, 9}, {{0.5f, 0.3f, 0.5f}, {0.3f, -5.0f, 0.3f}, {0.2f, 9.0f, 0.2f}}},
+    {"distance, three components, two softened", 1, {2, 9},
+     {{0.5f, 0.3f, 0.5f}, {0.3f, -5.0f, 0.3f}, {0.2f, 9.0f, 0.2f}}},
     {"distance, softened far out", 1, {3, 8}, {{0.5f, 60.0f, 0.1f}, {0.5f, -80.0f, 0.05f}}},
     {"distance, one component cut", 1, {1, 2}, {{0.5f, 150.0f, 0.01f}, {0.5f, 1.0f, 0.2f}}},
     {"distance, every component cut", 1, {1, 10}, {{0.5f, 400.0f, 0.01f}, {0.5f, -300.0f, 0.02f}}, true},
     {"distance, floored inside the cut", 1, {4, 7}, {{1e-8f, 95.0f, 0.02f}, {1e-8f, -95.0f, 0.02f}}, true},
     {"angle, two components, one softened", 2, {1, 2, 3}, {{0.7f, 0.8f, 0.2f}, {0.3f, -6.0f, 0.1f}}},
-    {"angle, three components past 0 and pi", 2, {4, 5, 6}, {{0.2f, 20.0f, 0.2f}, {0.5f, -1.0f, 0.3f}, {0.3f, -20.0f, 0.2f}}},
+    {"angle, three components past 0 and pi", 2, {4, 5, 6},
+     {{0.2f, 20.0f, 0.2f}, {0.5f, -1.0f, 0.3f}, {0.3f, -20.0f, 0.2f}}},
     {"dihedral, one component softened", 3, {1, 2, 3, 4}, {{1.0f, 4.5f, 0.3f}}},
     {"dihedral, three components across the seam, one cut", 3, {3, 4, 5, 6},
      {{0.4f, 1.5f, 1.5f}, {0.4f, -2.0f, 1.8f}, {0.2f, 2000.0f, 0.001f}}},
@@ -351,7 +353,8 @@ TEST_F(ObjectiveFunction, MultipleGaussiansInPlaceAreTheFormRoutineExactly) {
       for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) fast.push_back(g);
     for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
     const int na = static_cast<int>(r.atoms.size()), np = static_cast<int>(r.prm.size());
-    const float ref = OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), 4, r.nmod, r.feat, r.atoms, na, r.prm, np, s);
+    const float ref =
+        OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), 4, r.nmod, r.feat, r.atoms, na, r.prm, np, s);
     EXPECT_EQ(e, ref) << c.what;
     int k = 0, moved = 0;
     for (int i = 1; i <= M::NATM; ++i)
