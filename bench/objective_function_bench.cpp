@@ -3,10 +3,16 @@
 // harmonic distance restraints per atom (to the next 15 atoms), with and
 // without the dynamic soft-sphere term (pair list built once, then kept);
 // and the minimiser run to convergence on the chain perturbed by 0.5 A,
-// its restraints taken from its own distances.
+// its restraints taken from its own distances.  The distance forms side by
+// side: the same pairs under a harmonic (form 3) and under a sum of two
+// Gaussians (form 4, as restraints from two templates), with the cost per
+// restraint of form 4 over that of form 3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
 #include <initializer_list>
 #include <random>
 #include <span>
@@ -157,6 +163,47 @@ void BM_ObjectiveMixedKinds(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ObjectiveMixedKinds)->ArgsProduct({{1000, 6700}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// Distance restraints to the next 15 atoms centred near the chain's own
+// distances (deviations of a fraction of a standard deviation, as in a
+// model near its templates): form 3 with one mean and deviation, or form 4
+// with two components (weights 0.6 and 0.4, means 0.3 A above and 0.4 A
+// below the distance, deviations 0.6 and 0.8 A).
+void setup_distance_form(int n, int form, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
+  setup(n, false, s);
+  RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= std::min(n, i + 15); ++j) {
+      const int atoms[2] = {i, j};
+      const float d = std::hypot(M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j));
+      const float harmonic[2] = {d + 0.3f, 0.5f};
+      const float gauss[6] = {0.6f, 0.4f, d + 0.3f, d - 0.4f, 0.6f, 0.8f};
+      const bool two = form == 4;
+      RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM, RC::PCSR,
+                                 RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR, RC::NICSR, 7, atoms, 2,
+                                 two ? std::span<const float>(gauss, 6) : std::span<const float>(harmonic, 2),
+                                 two ? 6 : 2, form, two ? 2 : 0, 1, 1, 35);
+    }
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+  OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s);
+}
+
+void BM_DistanceForms(benchmark::State& state) {
+  static std::map<long, double> harmonic_ns;  // per restraint, by model size
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  const int n = static_cast<int>(state.range(0)), form = static_cast<int>(state.range(1));
+  setup_distance_form(n, form, s);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s));
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                    static_cast<double>(state.iterations()) / RC::NICSR;
+  state.counters["restraints"] = RC::NICSR;
+  state.counters["ns/restraint"] = ns;
+  if (form == 3) harmonic_ns[n] = ns;
+  if (form == 4 && harmonic_ns.count(n) != 0) state.counters["ratio_to_form3"] = ns / harmonic_ns[n];
+}
+// Form 3 runs first for each size, so form 4 can report the ratio.
+BENCHMARK(BM_DistanceForms)->ArgsProduct({{1000, 5000}, {3, 4}})->Unit(benchmark::kMillisecond);
 
 void BM_MinimiseToConvergence(benchmark::State& state) {
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;

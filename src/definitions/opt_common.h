@@ -36,14 +36,22 @@ struct PackedRestraint {
   std::int32_t atoms[4] = {0, 0, 0, 0};
   float p0 = 0.0f, p1 = 0.0f;
 };
+// One component of a packed multiple-Gaussian term: its mean, standard
+// deviation and density factor weight / (sd sqrt(2 pi)).
+struct PackedGaussComponent {
+  float mean = 0.0f, sd = 0.0f, factor = 0.0f;
+};
 // The selected restraints in list order, built by the first evaluation
 // after a change of the restraint tables or the selection, and the
-// restraint number of each entry.  valid is cleared by whatever changes
+// restraint number of each entry; the components of the multiple-Gaussian
+// entries one after another in list order (nmod of them per entry), read
+// in turn by the loop.  valid is cleared by whatever changes
 // them (objective_function_routines.h: restraints_changed); the counts and
 // table addresses they were built from are checked on every evaluation.
 struct PackedRestraints {
   std::vector<PackedRestraint> list;
   std::vector<int> restraint;
+  std::vector<PackedGaussComponent> gauss;
   bool valid = false;
   int ncsr = 0, nicsr = 0, natmcns = 0, nprmcns = 0;
   const void* tables[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

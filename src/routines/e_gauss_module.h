@@ -21,6 +21,33 @@ namespace E_GAUSS_MODULE {
 constexpr float SQRT_TWO_PI = 2.5066283f;
 constexpr float P_FLOOR = 1e-37f;
 
+// The density factor of a component, weight / (sd sqrt(2 pi)).
+template <typename R>
+inline R density_factor(R w, R s) {
+  return w / (s * R(SQRT_TWO_PI));
+}
+
+// Tail softening of a reduced deviation z: z' = z / d with d = 1 at |z| = 4,
+// and the slope factor f = z' dz'/dz (z' = f = z for |z| <= 4); true when
+// the component is beyond the cut (|z'| > 12) and contributes nothing.
+template <typename R>
+inline bool soften(R z, R& zs, R& f) {
+  zs = z;
+  f = z;
+  if (std::fabs(z) > R(4)) {
+    const R d = R(0.07638889f) * std::fabs(z) + R(0.6944444f);
+    zs = z / d;
+    f = R(0.6944444f) * zs / (d * d);
+  }
+  return std::fabs(zs) > R(12);
+}
+
+// The energy of the sum P of the densities.
+template <typename R>
+inline R gauss_energy(R S, R P) {
+  return -S * R(RESTRAINT_ROUTINES::RT) * std::log(std::max(P, R(P_FLOOR)));
+}
+
 template <typename R>
 inline R GAUSS(R S, R x, int IFEAT, int n, std::span<const R> PRM, int, std::span<R> WORK) {
   R P = R(0);
@@ -28,39 +55,39 @@ inline R GAUSS(R S, R x, int IFEAT, int n, std::span<const R> PRM, int, std::spa
     const R w = PRM[k - 1], m = PRM[n + k - 1], s = PRM[2 * n + k - 1];
     R z = R(0);
     FEATURES_ROUTINES::DELTAFN(x, m, s, IFEAT, z);
-    // Tail softening: z' = z / d with d = 1 at |z| = 4; f = z' dz'/dz.
-    R zs = z, f = z;
-    if (std::fabs(z) > R(4)) {
-      const R d = R(0.07638889f) * std::fabs(z) + R(0.6944444f);
-      zs = z / d;
-      f = R(0.6944444f) * zs / (d * d);
-    }
+    R zs, f;
     R p = R(0);
-    if (std::fabs(zs) > R(12)) {
+    if (soften(z, zs, f)) {
       f = R(0);
     } else {
-      p = w / (s * R(SQRT_TWO_PI)) * std::exp(-zs * zs / R(2));
+      p = density_factor(w, s) * std::exp(-zs * zs / R(2));
     }
     WORK[2 * k - 1] = f;
     WORK[2 * k] = p;
     P += p;
   }
   WORK[0] = P;
-  return -S * R(RESTRAINT_ROUTINES::RT) * std::log(std::max(P, R(P_FLOOR)));
+  return gauss_energy(S, P);
 }
 
-// Adds the energy derivative, S RT (sum of p_k f_k / s_k) / P, times the
-// feature derivatives; nothing where the energy is floored.
+// The energy derivative by the feature, S RT sum / P, where sum is the sum
+// of p_k f_k / s_k; false where the energy is floored (no gradient).
+template <typename R>
+inline bool gauss_derivative(R S, R sum, R P, R& g) {
+  if (!(P > R(P_FLOOR))) return false;
+  g = S * R(RESTRAINT_ROUTINES::RT) * sum / P;
+  return true;
+}
+
 // The energy derivative by the feature from GAUSS's work array into g;
-// false where the energy is floored (no gradient).
+// false where the energy is floored.
 template <typename R>
 inline bool gauss_slope(R S, int n, std::span<const R> PRM, std::span<const R> WORK, R& g) {
   const R P = WORK[0];
   if (!(P > R(P_FLOOR))) return false;
   R sum = R(0);
   for (int k = 1; k <= n; ++k) sum += WORK[2 * k] * WORK[2 * k - 1] / PRM[2 * n + k - 1];
-  g = S * R(RESTRAINT_ROUTINES::RT) * sum / P;
-  return true;
+  return gauss_derivative(S, sum, P, g);
 }
 
 template <typename R>

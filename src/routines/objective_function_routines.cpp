@@ -208,36 +208,142 @@ inline bool angular_term(bool D, int form, int feat, int nmod, float S, const in
   return true;
 }
 
-// The distance of two atoms and its derivatives by them, with the
-// arithmetic of bound_distance.
-inline void distance_feature(bool D, const int* a, const float* x, const float* y, const float* z,
-                             AngularFeature& f) {
-  const P3 u = sub(at(x, y, z, a[1]), at(x, y, z, a[0]));
-  const float r = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-  f.value = r;
-  if (D) {
-    P3 e{0.0f, 0.0f, 0.0f};
-    if (!(std::fabs(r) < 1e-15f)) e = mul(1.0f / r, mul(-1.0f, u));
-    f.d[0] = e;
-    f.d[1] = mul(-1.0f, e);
+// How the objective function's loop evaluates a packed restraint.
+enum Kind : std::int8_t {
+  PACKED_BAD_INDEX,    // a selection entry outside the restraint table (message 565)
+  PACKED_GENERAL,      // through FEATPDF2
+  PACKED_DISTANCE,     // forms 1-3 on two atoms
+  PACKED_ANGULAR,      // forms 1-3 and 7 on an angle or a dihedral
+  PACKED_GAUSS,        // form 4 on a distance, angle or dihedral
+  PACKED_BINORMAL,     // form 9 on a dihedral pair
+};
+
+// The sums of a multiple-Gaussian term (form 4) at feature value x over its
+// n packed components, with the arithmetic of GAUSS and gauss_slope in the
+// same order: the deviation (x - mean, or for an angle or dihedral its
+// periodic difference) divided by the standard deviation, softened, and
+// the densities P and slope terms p f / sd (when D) summed in component
+// order.  A component beyond the cut adds exactly zero to both sums and is
+// skipped.
+template <bool Periodic>
+inline void gauss_sums(bool D, int n, float x, const OPT_COMMON::PackedGaussComponent* c, float& P, float& sum) {
+  P = 0.0f;
+  sum = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    const float s = c[k].sd;
+    const float d = Periodic ? ALGEBRA_ROUTINES::DIFFRAD2(x, c[k].mean) : x - c[k].mean;
+    float zs, slope;
+    if (E_GAUSS_MODULE::soften(d / s, zs, slope)) continue;
+    const float p = c[k].factor * std::exp(-zs * zs / 2.0f);
+    P += p;
+    if (D) sum += p * slope / s;
   }
 }
 
-// Multiple-Gaussian term (form 4) of a distance, angle or dihedral (feat
-// 1-3) with the form routine's arithmetic; false when the general path must
-// evaluate it (an undefined dihedral or a too short central bond).
-inline bool gauss_term(bool D, int feat, int n, float S, const int* a, std::span<const float> p, const float* x,
-                       const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
-  AngularFeature f;
-  if (feat == 1) {
-    distance_feature(D, a, x, y, z, f);
-  } else if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) {
-    return false;
+// Adds g times the derivatives of the distance r of atoms i and j (0-based,
+// u = rj - ri) to their gradient, with the arithmetic of bound_distance.
+inline void push_distance(float g, int i, int j, float r, float ux, float uy, float uz, float* dvx, float* dvy,
+                          float* dvz) {
+  float ex = 0.0f, ey = 0.0f, ez = 0.0f;
+  if (!(std::fabs(r) < 1e-15f)) {
+    const float q = 1.0f / r;
+    ex = q * -ux;
+    ey = q * -uy;
+    ez = q * -uz;
   }
-  velk::Scratch<float, 33> work(static_cast<std::size_t>(2 * n + 1));
-  t = E_GAUSS_MODULE::GAUSS(S, f.value, feat, n, p, static_cast<int>(p.size()), work.span());
-  float g = 0.0f;
-  if (D && E_GAUSS_MODULE::gauss_slope(S, n, p, std::span<const float>(work.span()), g)) {
+  dvx[i] += g * ex;
+  dvy[i] += g * ey;
+  dvz[i] += g * ez;
+  dvx[j] += g * (-1.0f * ex);
+  dvy[j] += g * (-1.0f * ey);
+  dvz[j] += g * (-1.0f * ez);
+}
+
+// Multiple-Gaussian term of the distance of two atoms, the distance with
+// the arithmetic of bound_distance.
+inline float gauss_distance(bool D, int n, float S, const int* a, const OPT_COMMON::PackedGaussComponent* c,
+                            const float* x, const float* y, const float* z, float* dvx, float* dvy, float* dvz) {
+  const int i = a[0] - 1, j = a[1] - 1;
+  const float ux = x[j] - x[i], uy = y[j] - y[i], uz = z[j] - z[i];
+  const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
+  float P, sum, g;
+  gauss_sums<false>(D, n, r, c, P, sum);
+  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) push_distance(g, i, j, r, ux, uy, uz, dvx, dvy, dvz);
+  return E_GAUSS_MODULE::gauss_energy(S, P);
+}
+
+// A run of consecutive Gaussian distance terms, the bulk of the restraints
+// from several templates, evaluated together so that the processor can
+// overlap the terms' long chains of division, exponential and logarithm
+// (one term at a time leaves it waiting on each): the distances, then every
+// component's softened deviation, then its density, and last each term's
+// sums, energy and gradient in list order.  Each term gets exactly
+// gauss_distance's arithmetic.  Takes the entries from list[0] on while
+// they are Gaussian distance terms, up to GAUSS_RUN terms and
+// GAUSS_RUN_COMPONENTS components, at least one; their terms go to t, their
+// components are read from c on, which is advanced past them.  Returns the
+// number of terms taken.
+constexpr std::size_t GAUSS_RUN = 32, GAUSS_RUN_COMPONENTS = 96;
+inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint* list, std::size_t left,
+                                      const float* factor, const OPT_COMMON::PackedGaussComponent*& c,
+                                      const float* x, const float* y, const float* z, float* dvx, float* dvy,
+                                      float* dvz, float* t) {
+  if (static_cast<std::size_t>(list[0].nmod) > GAUSS_RUN_COMPONENTS) {
+    t[0] = gauss_distance(D, list[0].nmod, factor[list[0].group], list[0].atoms, c, x, y, z, dvx, dvy, dvz);
+    c += list[0].nmod;
+    return 1;
+  }
+  // The entries of the run and their distances.
+  std::size_t m = 0, nc = 0;
+  float r[GAUSS_RUN], ux[GAUSS_RUN], uy[GAUSS_RUN], uz[GAUSS_RUN];
+  while (m < std::min(left, GAUSS_RUN) && list[m].kind == PACKED_GAUSS && list[m].feat == 1 &&
+         nc + static_cast<std::size_t>(list[m].nmod) <= GAUSS_RUN_COMPONENTS) {
+    const int i = list[m].atoms[0] - 1, j = list[m].atoms[1] - 1;
+    ux[m] = x[j] - x[i];
+    uy[m] = y[j] - y[i];
+    uz[m] = z[j] - z[i];
+    r[m] = std::sqrt(ux[m] * ux[m] + uy[m] * uy[m] + uz[m] * uz[m]);
+    nc += static_cast<std::size_t>(list[m].nmod);
+    ++m;
+  }
+  // Each component's softened deviation and slope factor; a component
+  // beyond the cut gets no density.
+  float zs[GAUSS_RUN_COMPONENTS], slope[GAUSS_RUN_COMPONENTS], p[GAUSS_RUN_COMPONENTS];
+  bool cut[GAUSS_RUN_COMPONENTS];
+  for (std::size_t b = 0, k = 0; b < m; ++b)
+    for (int q = 0; q < list[b].nmod; ++q, ++k)
+      cut[k] = E_GAUSS_MODULE::soften((r[b] - c[k].mean) / c[k].sd, zs[k], slope[k]);
+  for (std::size_t k = 0; k < nc; ++k)
+    if (!cut[k]) p[k] = c[k].factor * std::exp(-zs[k] * zs[k] / 2.0f);
+  // Each term's sums in component order, its energy and gradient.
+  for (std::size_t b = 0, k = 0; b < m; ++b) {
+    const float S = factor[list[b].group];
+    float P = 0.0f, sum = 0.0f, g;
+    for (int q = 0; q < list[b].nmod; ++q, ++k) {
+      if (cut[k]) continue;
+      P += p[k];
+      if (D) sum += p[k] * slope[k] / c[k].sd;
+    }
+    t[b] = E_GAUSS_MODULE::gauss_energy(S, P);
+    if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g))
+      push_distance(g, list[b].atoms[0] - 1, list[b].atoms[1] - 1, r[b], ux[b], uy[b], uz[b], dvx, dvy, dvz);
+  }
+  c += nc;
+  return m;
+}
+
+// Multiple-Gaussian term of an angle (feat 2) or dihedral (feat 3); false
+// when the general path must evaluate it (an undefined dihedral or a too
+// short central bond).
+inline bool gauss_angular(bool D, int feat, int n, float S, const int* a, const OPT_COMMON::PackedGaussComponent* c,
+                          const float* x, const float* y, const float* z, float* dvx, float* dvy, float* dvz,
+                          float& t) {
+  AngularFeature f;
+  if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) return false;
+  float P, sum, g;
+  gauss_sums<true>(D, n, f.value, c, P, sum);
+  t = E_GAUSS_MODULE::gauss_energy(S, P);
+  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) {
     const int na = feat + 1;
     for (int k = 0; k < na; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
   }
@@ -262,22 +368,13 @@ inline bool binormal_term(bool D, int n, float S, const int* a, std::span<const 
   return true;
 }
 
-// How the objective function's loop evaluates a packed restraint.
-enum Kind : std::int8_t {
-  PACKED_BAD_INDEX,    // a selection entry outside the restraint table (message 565)
-  PACKED_GENERAL,      // through FEATPDF2
-  PACKED_DISTANCE,     // forms 1-3 on two atoms
-  PACKED_ANGULAR,      // forms 1-3 and 7 on an angle or a dihedral
-  PACKED_GAUSS,        // form 4 on a distance, angle or dihedral
-  PACKED_BINORMAL,     // form 9 on a dihedral pair
-};
-
 // Packs the selected restraints in list order into OPT_COMMON::PACKED.
 void pack_restraints() {
   using namespace RESTR_COMMON;
   auto& P = OPT_COMMON::PACKED;
   P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
   P.restraint.assign(P.list.size(), 0);
+  P.gauss.clear();
   for (int k = 1; k <= NICSR; ++k) {
     OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
     const int i = INDCSR(k);
@@ -312,6 +409,12 @@ void pack_restraints() {
     }
     // A distance bound keeps the reciprocal of its standard deviation.
     if (r.kind == PACKED_DISTANCE) r.p1 = 1.0f / r.p1;
+    if (r.kind == PACKED_GAUSS)
+      for (int c = 0; c < nmod; ++c) {
+        const int ip = IPCSR(i) + c;
+        const float w = PCSR(ip), m = PCSR(ip + nmod), sd = PCSR(ip + 2 * nmod);
+        P.gauss.push_back({m, sd, E_GAUSS_MODULE::density_factor(w, sd)});
+      }
   }
   P.ncsr = NCSR;
   P.nicsr = NICSR;
@@ -734,6 +837,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
   const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
   const std::size_t count = packed.list.size();
+  const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -753,12 +857,23 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
         break;
       }
-      case PACKED_GAUSS: {
-        const int i = packed.restraint[k];
-        const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
-        done = gauss_term(D, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+      case PACKED_GAUSS:
+        if (r.feat == 1) {
+          // A run of Gaussian distance terms, their terms added in list order.
+          float terms[GAUSS_RUN];
+          const std::size_t m = gauss_distance_run(D, &r, count - k, factor, components, xs, ys, zs, gx, gy, gz,
+                                                   terms);
+          for (std::size_t b = 0; b < m; ++b) {
+            const int gb = packed.list[k + b].group;
+            if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += terms[b];
+            e += terms[b];
+          }
+          k += m - 1;
+          continue;
+        }
+        done = gauss_angular(D, r.feat, r.nmod, sg, r.atoms, components, xs, ys, zs, gx, gy, gz, t);
+        components += r.nmod;
         break;
-      }
       case PACKED_BINORMAL: {
         const int i = packed.restraint[k];
         const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));

@@ -5,6 +5,7 @@
 // value of spline restraints.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -288,6 +289,83 @@ TEST_F(ObjectiveFunction, MultipleGaussiansAndBinormalsAgreeWithTheGeneralFormRo
   for (const Rsr& r : cases) expect_objective_matches_form_routines(s, r);
 }
 
+// A multiple-Gaussian restraint (form 4) whose components sit at given
+// reduced deviations z = (value - mean) / sd from the feature's value on
+// the chain: each component as weight, z and sd.
+struct GaussCase {
+  const char* what;
+  int feat;
+  std::vector<int> atoms;
+  std::vector<std::array<float, 3>> components;
+  bool flat = false;  // no gradient: the sum below the floor, or no value
+};
+Rsr gauss_restraint(const GaussCase& c) {
+  float value[2] = {0.0f, 0.0f};
+  const int na = static_cast<int>(c.atoms.size());
+  FEATURES_ROUTINES::FEATURE<float>({M::X.data(), M::X.size()}, {M::Y.data(), M::Y.size()},
+                                    {M::Z.data(), M::Z.size()}, {M::ATMACC.data(), M::ATMACC.size()}, M::NATM,
+                                    c.atoms, na, c.feat, value, 1, {M::NATNGH.data(), M::NATNGH.size()});
+  const int n = static_cast<int>(c.components.size());
+  std::vector<float> prm(static_cast<std::size_t>(3 * n));
+  for (int k = 0; k < n; ++k) {
+    const auto [w, z, sd] = c.components[static_cast<std::size_t>(k)];
+    prm[static_cast<std::size_t>(k)] = w;
+    prm[static_cast<std::size_t>(n + k)] = value[0] - z * sd;
+    prm[static_cast<std::size_t>(2 * n + k)] = sd;
+  }
+  return {4, n, c.feat, 9, c.atoms, prm};
+}
+
+// The in-place multiple-Gaussian terms reproduce the form routine bit for
+// bit: near the modes, in the softened tails (|z| > 4), beyond the cut
+// (|z'| > 12, far beyond 100 standard deviations), with the sum floored
+// (inside the cut with a tiny weight, and with every component cut), on
+// distances, angles across 0 and pi and dihedrals across the +-pi seam, with
+// 1-3 components; and a dihedral without a value, left to the form routine.
+const GaussCase gauss_cases[] = {
+    {"distance, one component", 1, {1, 6}, {{1.0f, 0.7f, 0.5f}}},
+    {"distance, two components", 1, {1, 6}, {{0.6f, -1.2f, 0.4f}, {0.4f, 2.5f, 0.9f}}},
+    {"distance, three components, two softened", 1, {2, 9},
+     {{0.5f, 0.3f, 0.5f}, {0.3f, -5.0f, 0.3f}, {0.2f, 9.0f, 0.2f}}},
+    {"distance, softened far out", 1, {3, 8}, {{0.5f, 60.0f, 0.1f}, {0.5f, -80.0f, 0.05f}}},
+    {"distance, one component cut", 1, {1, 2}, {{0.5f, 150.0f, 0.01f}, {0.5f, 1.0f, 0.2f}}},
+    {"distance, every component cut", 1, {1, 10}, {{0.5f, 400.0f, 0.01f}, {0.5f, -300.0f, 0.02f}}, true},
+    {"distance, floored inside the cut", 1, {4, 7}, {{1e-8f, 95.0f, 0.02f}, {1e-8f, -95.0f, 0.02f}}, true},
+    {"angle, two components, one softened", 2, {1, 2, 3}, {{0.7f, 0.8f, 0.2f}, {0.3f, -6.0f, 0.1f}}},
+    {"angle, three components past 0 and pi", 2, {4, 5, 6},
+     {{0.2f, 20.0f, 0.2f}, {0.5f, -1.0f, 0.3f}, {0.3f, -20.0f, 0.2f}}},
+    {"dihedral, one component softened", 3, {1, 2, 3, 4}, {{1.0f, 4.5f, 0.3f}}},
+    {"dihedral, three components across the seam, one cut", 3, {3, 4, 5, 6},
+     {{0.4f, 1.5f, 1.5f}, {0.4f, -2.0f, 1.8f}, {0.2f, 2000.0f, 0.001f}}},
+    {"dihedral without a value", 3, {1, 2, 1, 3}, {{0.3f, 0.5f, 0.4f}, {0.7f, -1.5f, 0.6f}}, true},
+};
+
+TEST_F(ObjectiveFunction, MultipleGaussiansInPlaceAreTheFormRoutineExactly) {
+  s.schedule_step = 2;
+  for (const GaussCase& c : gauss_cases) {
+    const Rsr r = gauss_restraint(c);
+    velk_test::clear_restraint_state(0);
+    velk_test::store_restraints({r});
+    OF::PREPPDF(s);
+    const float e = OF::OBJFUNC(true, false, s);
+    std::vector<float> fast;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) fast.push_back(g);
+    for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+    const int na = static_cast<int>(r.atoms.size()), np = static_cast<int>(r.prm.size());
+    const float ref =
+        OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), 4, r.nmod, r.feat, r.atoms, na, r.prm, np, s);
+    EXPECT_EQ(e, ref) << c.what;
+    int k = 0, moved = 0;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) {
+        EXPECT_EQ(fast[static_cast<std::size_t>(k++)], g) << c.what << ", atom " << i;
+        moved += g != 0.0f;
+      }
+    EXPECT_EQ(moved == 0, c.flat) << c.what;
+  }
+}
+
 // The energy, gradient and group sums of the selected restraints taken one
 // by one through the form routines, in list order, at schedule step 2.
 struct Reference {
@@ -325,6 +403,60 @@ void expect_same_as(const Reference& ref, float e, const std::string& what) {
       EXPECT_NEAR(g, ref.grad[static_cast<std::size_t>(k)], 1e-10 * largest) << what << " atom " << i;
       ++k;
     }
+}
+
+TEST_F(ObjectiveFunction, MultipleGaussiansInOneListKeepTheirOwnComponents) {
+  // Every case above in one list, a harmonic distance between each two and
+  // the dihedral without a value (left to the form routine) in the middle:
+  // each term must read its own components, in list order.
+  std::vector<Rsr> list;
+  for (const GaussCase& c : gauss_cases) {
+    list.push_back(gauss_restraint(c));
+    list.push_back({3, 0, 1, 1, {c.atoms.front(), c.atoms.back()}, {3.0f, 0.5f}});
+  }
+  // The last Gaussian (the dihedral without a value) to the middle.
+  std::swap(list[list.size() - 2], list[list.size() / 2]);
+  velk_test::clear_restraint_state(0);
+  velk_test::store_restraints(list);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, false, s);
+  expect_same_as(one_by_one(s), e, "Gaussians in one list");
+}
+
+TEST_F(ObjectiveFunction, LongRunsOfGaussianDistancesKeepTheirOwnComponents) {
+  // Gaussian distance terms follow each other in long runs (restraints from
+  // several templates) and are evaluated a run at a time: 90 terms over
+  // every atom pair with 1-3 components each, near, in the tails and beyond
+  // the cut, one term of 100 components among them, and an angle term and a
+  // harmonic distance breaking the run; each term must read its own
+  // components and add its gradient in list order, with or without the
+  // gradient.
+  const float zs[] = {0.5f, -2.5f, 6.0f, -30.0f, 150.0f, 1.5f, -0.2f};
+  std::vector<Rsr> list;
+  int k = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 1; i <= M::NATM; ++i)
+      for (int j = i + 1; j <= M::NATM; ++j, ++k) {
+        GaussCase c{"", 1, {i, j}, {}};
+        for (int q = 0; q <= k % 3; ++q)
+          c.components.push_back({0.2f + 0.1f * q, zs[(k + q) % 7], 0.3f + 0.05f * (k % 5)});
+        list.push_back(gauss_restraint(c));
+        if (k == 30) list.push_back({3, 0, 1, 1, {i, j}, {3.0f, 0.5f}});
+        if (k == 50) list.push_back(gauss_restraint({"", 2, {1, 2, 3}, {{0.5f, 1.0f, 0.2f}, {0.5f, -2.0f, 0.3f}}}));
+        if (k == 70) {
+          GaussCase many{"", 1, {i, j}, {}};
+          for (int q = 0; q < 100; ++q) many.components.push_back({0.01f, zs[q % 7], 0.4f});
+          list.push_back(gauss_restraint(many));
+        }
+      }
+  velk_test::clear_restraint_state(0);
+  velk_test::store_restraints(list);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, false, s);
+  expect_same_as(one_by_one(s), e, "long runs");
+  EXPECT_EQ(OF::OBJFUNC(false, false, s), e);
 }
 
 TEST_F(ObjectiveFunction, PackedRestraintsGiveTheFormRoutinesTermsInListOrder) {
