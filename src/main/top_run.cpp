@@ -203,13 +203,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int MAIN__(int argc, char** argv) {
-  // An allocation that fails anywhere (a table too large for the memory)
-  // ends the run with its message and the closing lines, never an abort.
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    IO_ROUTINES::OUT_OF_MEMORY("velk");
-  } catch (const std::length_error&) {
-    IO_ROUTINES::OUT_OF_MEMORY("velk");
-  }
+  return IO_ROUTINES::RUN_GUARDING_MEMORY("velk", [&] { return run(argc, argv); });
 }

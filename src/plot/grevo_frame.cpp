@@ -318,15 +318,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int TOP1(int argc, char** argv) {
-  // An allocation that fails anywhere ends the run with its message and the
-  // closing lines, never an abort.
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    IO_ROUTINES::OUT_OF_MEMORY("TOP");
-  } catch (const std::length_error&) {
-    IO_ROUTINES::OUT_OF_MEMORY("TOP");
-  }
+  return IO_ROUTINES::RUN_GUARDING_MEMORY("TOP", [&] { return run(argc, argv); });
 }
 
 }  // namespace GREVO

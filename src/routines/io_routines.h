@@ -15,6 +15,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 namespace IO_ROUTINES {
@@ -47,6 +49,20 @@ bool RECOVER(int stop);
 // maximum) and reached the top of a program: message 829 and the end of
 // the run with its closing lines and status 1.
 [[noreturn]] void OUT_OF_MEMORY(std::string_view tag);
+
+// Runs a program's body f: an allocation that fails anywhere in it (a table
+// too large for the memory) ends the run through OUT_OF_MEMORY, never an
+// abort.
+template <class F>
+int RUN_GUARDING_MEMORY(std::string_view tag, F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    OUT_OF_MEMORY(tag);
+  } catch (const std::length_error&) {
+    OUT_OF_MEMORY(tag);
+  }
+}
 
 // True when output level L (1..5) is switched on.
 bool WRT_LEVEL(int level);
