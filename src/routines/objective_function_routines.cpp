@@ -4,7 +4,9 @@
 #include "routines/objective_function_routines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/hash_common.h"
@@ -109,6 +111,119 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   }
   return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
 }
+
+// A batch of distance bounds and harmonic terms (static restraints or
+// soft-sphere pairs), evaluated together: the atoms' differences are
+// gathered first, then every term's distance, gate, energy and gradient
+// factors are computed in one straight loop without branches, which the
+// compiler vectorises (square roots and divisions of several terms at
+// once), and last the gradients are added in list order.  Each term gets
+// exactly bound_distance's arithmetic; the caller adds the energies in list
+// order.  side as for bound_distance, and OFF for a term that is zero (a
+// soft-sphere pair of an atom without a sphere).
+struct DistanceBatch {
+  static constexpr std::size_t N = 64;
+  static constexpr std::int32_t OFF = 2;
+  std::int32_t a[N], b[N], side[N], on[N];
+  float ux[N], uy[N], uz[N], mean[N], rsd[N], S[N];
+  float t[N], gx[N], gy[N], gz[N];
+
+  // Term m between atoms a and b (0-based).
+  void gather(std::size_t m, int ia, int ib, int s, float sc, float mn, float rs, const float* x, const float* y,
+              const float* z) {
+    a[m] = ia;
+    b[m] = ib;
+    side[m] = s;
+    S[m] = sc;
+    mean[m] = mn;
+    rsd[m] = rs;
+    ux[m] = x[ib] - x[ia];
+    uy[m] = y[ib] - y[ia];
+    uz[m] = z[ib] - z[ia];
+  }
+
+  // v, or +0 where mask is zero.
+  static float keep(float v, std::uint32_t mask) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & mask);
+  }
+
+  // Energies of the first m terms into t and, when D, the gradient of atom
+  // a (g times the derivative of r) into gx, gy, gz; on[k] is zero for a
+  // term outside its gate (no energy, no gradient).  Every value is
+  // computed and the unwanted ones masked to +0 (bound_distance's zeros):
+  // the compiler vectorises no loop that selects between floats while the
+  // floating-point exceptions must be kept.
+  template <bool D>
+  void evaluate(std::size_t m) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const float r = std::sqrt(ux[k] * ux[k] + uy[k] * uy[k] + uz[k] * uz[k]);
+      const float d = r - mean[k];
+      const std::int32_t sk = side[k];
+      const std::uint32_t off = (sk == OFF) | ((sk < 0) & (d >= 0.0f)) | ((sk == 1) & (d <= 0.0f));
+      on[k] = static_cast<std::int32_t>(1u - off);
+      const float zr = d * rsd[k];
+      t[k] = keep(S[k] * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f, off - 1u);
+      if (D) {
+        const float g = S[k] * RESTRAINT_ROUTINES::RT * zr * rsd[k];
+        // The derivative of r by atom a is (ra - rb) / r, zero for
+        // coincident atoms.
+        const std::uint32_t apart = std::fabs(r) < 1e-15f ? 0u : ~0u;
+        const float q = 1.0f / r;
+        gx[k] = g * keep(q * -ux[k], apart);
+        gy[k] = g * keep(q * -uy[k], apart);
+        gz[k] = g * keep(q * -uz[k], apart);
+      }
+    }
+  }
+
+  // Adds the gradients of the first m terms in list order; atom b gets the
+  // negated gradient of atom a, g (-1 ex) being exactly -(g ex).  Terms
+  // that follow each other share their first atom (restraints sorted by
+  // atom): its gradient is held in registers while it is the same, which
+  // adds the same values in the same order but spares the chain of loads
+  // and stores through memory from one term to the next.
+  void scatter(std::size_t m, float* dvx, float* dvy, float* dvz) const {
+    int held = a[0];
+    float hx = dvx[held], hy = dvy[held], hz = dvz[held];
+    for (std::size_t k = 0; k < m; ++k) {
+      if (!on[k]) continue;
+      const int i = a[k], j = b[k];
+      if (i != held) {
+        dvx[held] = hx;
+        dvy[held] = hy;
+        dvz[held] = hz;
+        held = i;
+        hx = dvx[i];
+        hy = dvy[i];
+        hz = dvz[i];
+      }
+      hx += gx[k];
+      hy += gy[k];
+      hz += gz[k];
+      if (j == held) {
+        hx -= gx[k];
+        hy -= gy[k];
+        hz -= gz[k];
+      } else {
+        dvx[j] -= gx[k];
+        dvy[j] -= gy[k];
+        dvz[j] -= gz[k];
+      }
+    }
+    dvx[held] = hx;
+    dvy[held] = hy;
+    dvz[held] = hz;
+  }
+
+  void run(bool D, std::size_t m, float* dvx, float* dvy, float* dvz) {
+    if (D) {
+      evaluate<true>(m);
+      scatter(m, dvx, dvy, dvz);
+    } else {
+      evaluate<false>(m);
+    }
+  }
+};
 
 // Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
 // the rest of a model's restraints, computed in place with the float
@@ -838,6 +953,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
   const std::size_t count = packed.list.size();
   const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
+  DistanceBatch batch;
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -848,10 +964,25 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
       case PACKED_BAD_INDEX:
         IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
         continue;
-      case PACKED_DISTANCE:
-        t = bound_distance(D, r.form == 1 ? -1 : r.form == 2 ? 1 : 0, sg, r.atoms[0], r.atoms[1], r.p0, r.p1, xs, ys,
-                           zs, gx, gy, gz);
-        break;
+      case PACKED_DISTANCE: {
+        // A run of distance terms, the bulk of the restraints, their
+        // energies added in list order.
+        const std::size_t end = std::min(count - k, DistanceBatch::N);
+        std::size_t m = 0;
+        for (; m < end && packed.list[k + m].kind == PACKED_DISTANCE; ++m) {
+          const OPT_COMMON::PackedRestraint& q = packed.list[k + m];
+          batch.gather(m, q.atoms[0] - 1, q.atoms[1] - 1, q.form == 1 ? -1 : q.form == 2 ? 1 : 0, factor[q.group],
+                       q.p0, q.p1, xs, ys, zs);
+        }
+        batch.run(D, m, gx, gy, gz);
+        for (std::size_t b = 0; b < m; ++b) {
+          const int gb = packed.list[k + b].group;
+          if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += batch.t[b];
+          e += batch.t[b];
+        }
+        k += m - 1;
+        continue;
+      }
       case PACKED_ANGULAR: {
         const float p[2] = {r.p0, r.p1};
         done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
@@ -897,10 +1028,20 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   if (s.sphere && !s.coulomb && !s.lennard && !s.statpot) {
     const float sc = scale(GROUP_SPHERE, st), rstdv = 1.0f / s.sphere_stdv;
     float& group_sum = OPT_COMMON::VIOLTYP(GROUP_SPHERE);
-    for (int p = 1; p <= NPAIRS; ++p) {
-      const float t = sphere_term(D, sc, IAPAIRS(1, p), IAPAIRS(2, p), rstdv, xs, ys, zs, gx, gy, gz);
-      if (G) group_sum += t;
-      e += t;
+    // In batches as the distance restraints, each term sphere_term's.
+    for (int p = 1; p <= NPAIRS; p += static_cast<int>(DistanceBatch::N)) {
+      const std::size_t m = std::min<std::size_t>(DistanceBatch::N, static_cast<std::size_t>(NPAIRS - p + 1));
+      for (std::size_t b = 0; b < m; ++b) {
+        const int i = IAPAIRS(1, p + static_cast<int>(b)), j = IAPAIRS(2, p + static_cast<int>(b));
+        const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
+        const int side = ri < RADIUS_MIN || rj < RADIUS_MIN ? DistanceBatch::OFF : -1;
+        batch.gather(b, i - 1, j - 1, side, sc, ri + rj, rstdv, xs, ys, zs);
+      }
+      batch.run(D, m, gx, gy, gz);
+      for (std::size_t b = 0; b < m; ++b) {
+        if (G) group_sum += batch.t[b];
+        e += batch.t[b];
+      }
     }
   } else {
     for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);
