@@ -119,27 +119,30 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
 // compiler vectorises (square roots and divisions of several terms at
 // once), and last the gradients are added in list order.  Each term gets
 // exactly bound_distance's arithmetic; the caller adds the energies in list
-// order.  side as for bound_distance, and OFF for a term that is zero (a
-// soft-sphere pair of an atom without a sphere).
+// order.  The terms' atoms (0-based), sides, means and reciprocal standard
+// deviations are read through a, b, side, mean and rsd: the packed
+// distance arrays for restraints, the batch's own arrays for pairs.  side
+// as for bound_distance, and OFF for a term that is zero (a soft-sphere
+// pair of an atom without a sphere).
 struct DistanceBatch {
   static constexpr std::size_t N = 64;
   static constexpr std::int32_t OFF = 2;
-  std::int32_t a[N], b[N], side[N], on[N];
-  float ux[N], uy[N], uz[N], mean[N], rsd[N], S[N];
+  const std::int32_t *a = nullptr, *b = nullptr, *side = nullptr;
+  const float *mean = nullptr, *rsd = nullptr;
+  float S[N], ux[N], uy[N], uz[N];
   float t[N], gx[N], gy[N], gz[N];
+  std::int32_t on[N];
+  std::int32_t own_a[N], own_b[N], own_side[N];
+  float own_mean[N], own_rsd[N];
 
-  // Term m between atoms a and b (0-based).
-  void gather(std::size_t m, int ia, int ib, int s, float sc, float mn, float rs, const float* x, const float* y,
-              const float* z) {
-    a[m] = ia;
-    b[m] = ib;
-    side[m] = s;
-    S[m] = sc;
-    mean[m] = mn;
-    rsd[m] = rs;
-    ux[m] = x[ib] - x[ia];
-    uy[m] = y[ib] - y[ia];
-    uz[m] = z[ib] - z[ia];
+  // The differences of the first m terms' atoms.
+  void gather(std::size_t m, const float* x, const float* y, const float* z) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const int i = a[k], j = b[k];
+      ux[k] = x[j] - x[i];
+      uy[k] = y[j] - y[i];
+      uz[k] = z[j] - z[i];
+    }
   }
 
   // v, or +0 where mask is zero.
@@ -155,16 +158,18 @@ struct DistanceBatch {
   // floating-point exceptions must be kept.
   template <bool D>
   void evaluate(std::size_t m) {
+    const std::int32_t* __restrict sd = side;
+    const float *__restrict mn = mean, *__restrict rs = rsd;
     for (std::size_t k = 0; k < m; ++k) {
       const float r = std::sqrt(ux[k] * ux[k] + uy[k] * uy[k] + uz[k] * uz[k]);
-      const float d = r - mean[k];
-      const std::int32_t sk = side[k];
+      const float d = r - mn[k];
+      const std::int32_t sk = sd[k];
       const std::uint32_t off = (sk == OFF) | ((sk < 0) & (d >= 0.0f)) | ((sk == 1) & (d <= 0.0f));
       on[k] = static_cast<std::int32_t>(1u - off);
-      const float zr = d * rsd[k];
+      const float zr = d * rs[k];
       t[k] = keep(S[k] * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f, off - 1u);
       if (D) {
-        const float g = S[k] * RESTRAINT_ROUTINES::RT * zr * rsd[k];
+        const float g = S[k] * RESTRAINT_ROUTINES::RT * zr * rs[k];
         // The derivative of r by atom a is (ra - rb) / r, zero for
         // coincident atoms.
         const std::uint32_t apart = std::fabs(r) < 1e-15f ? 0u : ~0u;
@@ -215,7 +220,9 @@ struct DistanceBatch {
     dvz[held] = hz;
   }
 
-  void run(bool D, std::size_t m, float* dvx, float* dvy, float* dvz) {
+  void run(bool D, std::size_t m, const float* x, const float* y, const float* z, float* dvx, float* dvy,
+           float* dvz) {
+    gather(m, x, y, z);
     if (D) {
       evaluate<true>(m);
       scatter(m, dvx, dvy, dvz);
@@ -490,6 +497,16 @@ void pack_restraints() {
   P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
   P.restraint.assign(P.list.size(), 0);
   P.gauss.clear();
+  OPT_COMMON::PackedDistances& dist = P.distances;
+  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run}) v->clear();
+  dist.mean.clear();
+  dist.rsd.clear();
+  std::size_t run_start = 0;  // the first distance entry of the current run
+  const auto end_run = [&dist, &run_start] {
+    const std::size_t n = dist.a.size();
+    for (std::size_t q = run_start; q < n; ++q) dist.run.push_back(static_cast<std::int32_t>(n - q));
+    run_start = n;
+  };
   for (int k = 1; k <= NICSR; ++k) {
     OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
     const int i = INDCSR(k);
@@ -497,6 +514,7 @@ void pack_restraints() {
     if (i < 1 || i > NCSR) {
       r.kind = PACKED_BAD_INDEX;
       r.atoms[0] = k;
+      end_run();
       continue;
     }
     const int form = ITCSR(1, i), nmod = ITCSR(2, i), feat = ITCSR(3, i), g = ITCSR(4, i), na = ITCSR(5, i),
@@ -523,7 +541,17 @@ void pack_restraints() {
       r.p1 = PCSR(IPCSR(i) + 1);
     }
     // A distance bound keeps the reciprocal of its standard deviation.
-    if (r.kind == PACKED_DISTANCE) r.p1 = 1.0f / r.p1;
+    if (r.kind == PACKED_DISTANCE) {
+      r.p1 = 1.0f / r.p1;
+      dist.a.push_back(r.atoms[0] - 1);
+      dist.b.push_back(r.atoms[1] - 1);
+      dist.side.push_back(form == 1 ? -1 : form == 2 ? 1 : 0);
+      dist.group.push_back(r.group);
+      dist.mean.push_back(r.p0);
+      dist.rsd.push_back(r.p1);
+    } else {
+      end_run();
+    }
     if (r.kind == PACKED_GAUSS)
       for (int c = 0; c < nmod; ++c) {
         const int ip = IPCSR(i) + c;
@@ -531,6 +559,7 @@ void pack_restraints() {
         P.gauss.push_back({m, sd, E_GAUSS_MODULE::density_factor(w, sd)});
       }
   }
+  end_run();
   P.ncsr = NCSR;
   P.nicsr = NICSR;
   P.natmcns = NATMCNS;
@@ -953,6 +982,8 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
   const std::size_t count = packed.list.size();
   const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
+  const OPT_COMMON::PackedDistances& dist = packed.distances;
+  std::size_t dk = 0;
   DistanceBatch batch;
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
@@ -965,21 +996,22 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
         continue;
       case PACKED_DISTANCE: {
-        // A run of distance terms, the bulk of the restraints, their
-        // energies added in list order.
-        const std::size_t end = std::min(count - k, DistanceBatch::N);
-        std::size_t m = 0;
-        for (; m < end && packed.list[k + m].kind == PACKED_DISTANCE; ++m) {
-          const OPT_COMMON::PackedRestraint& q = packed.list[k + m];
-          batch.gather(m, q.atoms[0] - 1, q.atoms[1] - 1, q.form == 1 ? -1 : q.form == 2 ? 1 : 0, factor[q.group],
-                       q.p0, q.p1, xs, ys, zs);
-        }
-        batch.run(D, m, gx, gy, gz);
+        // A run of distance terms, the bulk of the restraints, from the
+        // packed distance arrays; their energies added in list order.
+        const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
+        batch.a = &dist.a[dk];
+        batch.b = &dist.b[dk];
+        batch.side = &dist.side[dk];
+        batch.mean = &dist.mean[dk];
+        batch.rsd = &dist.rsd[dk];
+        for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
+        batch.run(D, m, xs, ys, zs, gx, gy, gz);
         for (std::size_t b = 0; b < m; ++b) {
-          const int gb = packed.list[k + b].group;
+          const int gb = dist.group[dk + b];
           if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += batch.t[b];
           e += batch.t[b];
         }
+        dk += m;
         k += m - 1;
         continue;
       }
@@ -1029,15 +1061,24 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     const float sc = scale(GROUP_SPHERE, st), rstdv = 1.0f / s.sphere_stdv;
     float& group_sum = OPT_COMMON::VIOLTYP(GROUP_SPHERE);
     // In batches as the distance restraints, each term sphere_term's.
+    batch.a = batch.own_a;
+    batch.b = batch.own_b;
+    batch.side = batch.own_side;
+    batch.mean = batch.own_mean;
+    batch.rsd = batch.own_rsd;
     for (int p = 1; p <= NPAIRS; p += static_cast<int>(DistanceBatch::N)) {
       const std::size_t m = std::min<std::size_t>(DistanceBatch::N, static_cast<std::size_t>(NPAIRS - p + 1));
       for (std::size_t b = 0; b < m; ++b) {
         const int i = IAPAIRS(1, p + static_cast<int>(b)), j = IAPAIRS(2, p + static_cast<int>(b));
         const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
-        const int side = ri < RADIUS_MIN || rj < RADIUS_MIN ? DistanceBatch::OFF : -1;
-        batch.gather(b, i - 1, j - 1, side, sc, ri + rj, rstdv, xs, ys, zs);
+        batch.own_a[b] = i - 1;
+        batch.own_b[b] = j - 1;
+        batch.own_side[b] = ri < RADIUS_MIN || rj < RADIUS_MIN ? DistanceBatch::OFF : -1;
+        batch.own_mean[b] = ri + rj;
+        batch.own_rsd[b] = rstdv;
+        batch.S[b] = sc;
       }
-      batch.run(D, m, gx, gy, gz);
+      batch.run(D, m, xs, ys, zs, gx, gy, gz);
       for (std::size_t b = 0; b < m; ++b) {
         if (G) group_sum += batch.t[b];
         e += batch.t[b];
