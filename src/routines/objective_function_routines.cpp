@@ -187,10 +187,14 @@ struct DistanceBatch {
   // atom): its gradient is held in registers while it is the same, which
   // adds the same values in the same order but spares the chain of loads
   // and stores through memory from one term to the next.
-  void scatter(std::size_t m, float* dvx, float* dvy, float* dvz) const {
+  // Each term's energy is handed to add in the same loop, where its chain
+  // of additions overlaps the gradient's.
+  template <typename Add>
+  void scatter(std::size_t m, float* dvx, float* dvy, float* dvz, Add add) const {
     int held = a[0];
     float hx = dvx[held], hy = dvy[held], hz = dvz[held];
     for (std::size_t k = 0; k < m; ++k) {
+      add(k, t[k]);
       if (!on[k]) continue;
       const int i = a[k], j = b[k];
       if (i != held) {
@@ -220,14 +224,18 @@ struct DistanceBatch {
     dvz[held] = hz;
   }
 
+  // The first m terms: their energies handed to add(k, t) in list order,
+  // and when D their gradients added.
+  template <typename Add>
   void run(bool D, std::size_t m, const float* x, const float* y, const float* z, float* dvx, float* dvy,
-           float* dvz) {
+           float* dvz, Add add) {
     gather(m, x, y, z);
     if (D) {
       evaluate<true>(m);
-      scatter(m, dvx, dvy, dvz);
+      scatter(m, dvx, dvy, dvz, add);
     } else {
       evaluate<false>(m);
+      for (std::size_t k = 0; k < m; ++k) add(k, t[k]);
     }
   }
 };
@@ -476,7 +484,7 @@ inline bool gauss_angular(bool D, int feat, int n, float S, const int* a, const 
 // routine's arithmetic; false when the general path must evaluate it.
 inline bool binormal_term(bool D, int n, float S, const int* a, std::span<const float> p, const float* x,
                           const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
-  AngularFeature f1, f2;
+  AngularFeature f1{}, f2{};  // initialised: the compiler cannot see that d is set wherever D is
   if (!dihedral_feature(D, a, x, y, z, f1) || !dihedral_feature(D, a + 4, x, y, z, f2)) return false;
   const float value[2] = {f1.value, f2.value};
   velk::Scratch<float, 41> work(static_cast<std::size_t>(5 * n + 1));
@@ -1005,12 +1013,11 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         batch.mean = &dist.mean[dk];
         batch.rsd = &dist.rsd[dk];
         for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
-        batch.run(D, m, xs, ys, zs, gx, gy, gz);
-        for (std::size_t b = 0; b < m; ++b) {
-          const int gb = dist.group[dk + b];
-          if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += batch.t[b];
-          e += batch.t[b];
-        }
+        const std::int32_t* group = &dist.group[dk];
+        batch.run(D, m, xs, ys, zs, gx, gy, gz, [&e, G, group](std::size_t b, float t) {
+          if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+          e += t;
+        });
         dk += m;
         k += m - 1;
         continue;
@@ -1078,11 +1085,10 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         batch.own_rsd[b] = rstdv;
         batch.S[b] = sc;
       }
-      batch.run(D, m, xs, ys, zs, gx, gy, gz);
-      for (std::size_t b = 0; b < m; ++b) {
-        if (G) group_sum += batch.t[b];
-        e += batch.t[b];
-      }
+      batch.run(D, m, xs, ys, zs, gx, gy, gz, [&e, G, &group_sum](std::size_t, float t) {
+        if (G) group_sum += t;
+        e += t;
+      });
     }
   } else {
     for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);
