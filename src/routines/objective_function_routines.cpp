@@ -76,10 +76,14 @@ void switching(float ron, float& roff, float& f3, float& f6) {
 }
 
 // Forms 1-3 (lower bound, upper bound, harmonic) on the distance of two
-// atoms, the bulk of a model's restraints and the soft-sphere pair term,
-// computed in place: the same float arithmetic as the general path through
-// FEATPDF2 (distance, difference, gate, reduced deviation, spread of the
-// derivative), without its per-restraint dispatch and work arrays.
+// atoms, the soft-sphere term of one pair (and the arithmetic of the
+// batches below, the bulk of a model's restraints and pairs), computed in
+// place: the float arithmetic of the general path through FEATPDF2
+// (distance, difference, gate, reduced deviation, spread of the
+// derivative), without its per-restraint dispatch and work arrays, except
+// that the deviation is multiplied by the reciprocal of the standard
+// deviation where the form routines divide by it (a few units in the last
+// place apart).
 // side -1: lower bound, +1: upper bound, 0: harmonic; rsd is 1 / the
 // standard deviation.  Coordinates and gradient are 0-based arrays; a and b
 // are 1-based atom numbers.
@@ -183,12 +187,12 @@ struct DistanceBatch {
 
   // Adds the gradients of the first m terms in list order; atom b gets the
   // negated gradient of atom a, g (-1 ex) being exactly -(g ex).  Terms
-  // that follow each other share their first atom (restraints sorted by
-  // atom): its gradient is held in registers while it is the same, which
-  // adds the same values in the same order but spares the chain of loads
-  // and stores through memory from one term to the next.
-  // Each term's energy is handed to add in the same loop, where its chain
-  // of additions overlaps the gradient's.
+  // that follow each other often share their first atom (restraints sorted
+  // by atom): its gradient is held in registers while it is the same,
+  // which adds the same values in the same order but spares a chain of
+  // loads and stores through memory from one term to the next.  Each
+  // term's energy is handed to add(k, t) in the same loop, so that the
+  // chain of the energy sum overlaps the gradient's work.
   template <typename Add>
   void scatter(std::size_t m, float* dvx, float* dvy, float* dvz, Add add) const {
     int held = a[0];
