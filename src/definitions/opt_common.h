@@ -41,17 +41,28 @@ struct PackedRestraint {
 struct PackedGaussComponent {
   float mean = 0.0f, sd = 0.0f, factor = 0.0f;
 };
+// The distance entries (forms 1-3 on two atoms) one after another in list
+// order, field by field so that the loop reads a run of them as arrays:
+// their atoms (0-based), side (-1 lower bound, 1 upper bound, 0 harmonic),
+// group, mean and 1 / standard deviation, and the number of distance
+// entries from each one to the end of its run of consecutive ones.
+struct PackedDistances {
+  std::vector<std::int32_t> a, b, side, group, run;
+  std::vector<float> mean, rsd;
+};
 // The selected restraints in list order, built by the first evaluation
 // after a change of the restraint tables or the selection, and the
 // restraint number of each entry; the components of the multiple-Gaussian
-// entries one after another in list order (nmod of them per entry), read
-// in turn by the loop.  valid is cleared by whatever changes
-// them (objective_function_routines.h: restraints_changed); the counts and
-// table addresses they were built from are checked on every evaluation.
+// entries one after another in list order (nmod of them per entry) and the
+// distance entries' fields, read in turn by the loop.  valid is cleared by
+// whatever changes them (objective_function_routines.h:
+// restraints_changed); the counts and table addresses they were built from
+// are checked on every evaluation.
 struct PackedRestraints {
   std::vector<PackedRestraint> list;
   std::vector<int> restraint;
   std::vector<PackedGaussComponent> gauss;
+  PackedDistances distances;
   bool valid = false;
   int ncsr = 0, nicsr = 0, natmcns = 0, nprmcns = 0;
   const void* tables[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -4,7 +4,9 @@
 #include "routines/objective_function_routines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/hash_common.h"
@@ -74,10 +76,14 @@ void switching(float ron, float& roff, float& f3, float& f6) {
 }
 
 // Forms 1-3 (lower bound, upper bound, harmonic) on the distance of two
-// atoms, the bulk of a model's restraints and the soft-sphere pair term,
-// computed in place: the same float arithmetic as the general path through
-// FEATPDF2 (distance, difference, gate, reduced deviation, spread of the
-// derivative), without its per-restraint dispatch and work arrays.
+// atoms, the soft-sphere term of one pair (and the arithmetic of the
+// batches below, the bulk of a model's restraints and pairs), computed in
+// place: the float arithmetic of the general path through FEATPDF2
+// (distance, difference, gate, reduced deviation, spread of the
+// derivative), without its per-restraint dispatch and work arrays, except
+// that the deviation is multiplied by the reciprocal of the standard
+// deviation where the form routines divide by it (a few units in the last
+// place apart).
 // side -1: lower bound, +1: upper bound, 0: harmonic; rsd is 1 / the
 // standard deviation.  Coordinates and gradient are 0-based arrays; a and b
 // are 1-based atom numbers.
@@ -109,6 +115,134 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   }
   return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
 }
+
+// A batch of distance bounds and harmonic terms (static restraints or
+// soft-sphere pairs), evaluated together: the atoms' differences are
+// gathered first, then every term's distance, gate, energy and gradient
+// factors are computed in one straight loop without branches, which the
+// compiler vectorises (square roots and divisions of several terms at
+// once), and last the gradients are added in list order.  Each term gets
+// exactly bound_distance's arithmetic; the caller adds the energies in list
+// order.  The terms' atoms (0-based), sides, means and reciprocal standard
+// deviations are read through a, b, side, mean and rsd: the packed
+// distance arrays for restraints, the batch's own arrays for pairs.  side
+// as for bound_distance, and OFF for a term that is zero (a soft-sphere
+// pair of an atom without a sphere).
+struct DistanceBatch {
+  static constexpr std::size_t N = 64;
+  static constexpr std::int32_t OFF = 2;
+  const std::int32_t *a = nullptr, *b = nullptr, *side = nullptr;
+  const float *mean = nullptr, *rsd = nullptr;
+  float S[N], ux[N], uy[N], uz[N];
+  float t[N], gx[N], gy[N], gz[N];
+  std::int32_t on[N];
+  std::int32_t own_a[N], own_b[N], own_side[N];
+  float own_mean[N], own_rsd[N];
+
+  // The differences of the first m terms' atoms.
+  void gather(std::size_t m, const float* x, const float* y, const float* z) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const int i = a[k], j = b[k];
+      ux[k] = x[j] - x[i];
+      uy[k] = y[j] - y[i];
+      uz[k] = z[j] - z[i];
+    }
+  }
+
+  // v, or +0 where mask is zero.
+  static float keep(float v, std::uint32_t mask) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & mask);
+  }
+
+  // Energies of the first m terms into t and, when D, the gradient of atom
+  // a (g times the derivative of r) into gx, gy, gz; on[k] is zero for a
+  // term outside its gate (no energy, no gradient).  Every value is
+  // computed and the unwanted ones masked to +0 (bound_distance's zeros):
+  // the compiler vectorises no loop that selects between floats while the
+  // floating-point exceptions must be kept.
+  template <bool D>
+  void evaluate(std::size_t m) {
+    const std::int32_t* __restrict sd = side;
+    const float *__restrict mn = mean, *__restrict rs = rsd;
+    for (std::size_t k = 0; k < m; ++k) {
+      const float r = std::sqrt(ux[k] * ux[k] + uy[k] * uy[k] + uz[k] * uz[k]);
+      const float d = r - mn[k];
+      const std::int32_t sk = sd[k];
+      const std::uint32_t off = (sk == OFF) | ((sk < 0) & (d >= 0.0f)) | ((sk == 1) & (d <= 0.0f));
+      on[k] = static_cast<std::int32_t>(1u - off);
+      const float zr = d * rs[k];
+      t[k] = keep(S[k] * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f, off - 1u);
+      if (D) {
+        const float g = S[k] * RESTRAINT_ROUTINES::RT * zr * rs[k];
+        // The derivative of r by atom a is (ra - rb) / r, zero for
+        // coincident atoms.
+        const std::uint32_t apart = std::fabs(r) < 1e-15f ? 0u : ~0u;
+        const float q = 1.0f / r;
+        gx[k] = g * keep(q * -ux[k], apart);
+        gy[k] = g * keep(q * -uy[k], apart);
+        gz[k] = g * keep(q * -uz[k], apart);
+      }
+    }
+  }
+
+  // Adds the gradients of the first m terms in list order; atom b gets the
+  // negated gradient of atom a, g (-1 ex) being exactly -(g ex).  Terms
+  // that follow each other often share their first atom (restraints sorted
+  // by atom): its gradient is held in registers while it is the same,
+  // which adds the same values in the same order but spares a chain of
+  // loads and stores through memory from one term to the next.  Each
+  // term's energy is handed to add(k, t) in the same loop, so that the
+  // chain of the energy sum overlaps the gradient's work.
+  template <typename Add>
+  void scatter(std::size_t m, float* dvx, float* dvy, float* dvz, Add add) const {
+    int held = a[0];
+    float hx = dvx[held], hy = dvy[held], hz = dvz[held];
+    for (std::size_t k = 0; k < m; ++k) {
+      add(k, t[k]);
+      if (!on[k]) continue;
+      const int i = a[k], j = b[k];
+      if (i != held) {
+        dvx[held] = hx;
+        dvy[held] = hy;
+        dvz[held] = hz;
+        held = i;
+        hx = dvx[i];
+        hy = dvy[i];
+        hz = dvz[i];
+      }
+      hx += gx[k];
+      hy += gy[k];
+      hz += gz[k];
+      if (j == held) {
+        hx -= gx[k];
+        hy -= gy[k];
+        hz -= gz[k];
+      } else {
+        dvx[j] -= gx[k];
+        dvy[j] -= gy[k];
+        dvz[j] -= gz[k];
+      }
+    }
+    dvx[held] = hx;
+    dvy[held] = hy;
+    dvz[held] = hz;
+  }
+
+  // The first m terms: their energies handed to add(k, t) in list order,
+  // and when D their gradients added.
+  template <typename Add>
+  void run(bool D, std::size_t m, const float* x, const float* y, const float* z, float* dvx, float* dvy,
+           float* dvz, Add add) {
+    gather(m, x, y, z);
+    if (D) {
+      evaluate<true>(m);
+      scatter(m, dvx, dvy, dvz, add);
+    } else {
+      evaluate<false>(m);
+      for (std::size_t k = 0; k < m; ++k) add(k, t[k]);
+    }
+  }
+};
 
 // Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
 // the rest of a model's restraints, computed in place with the float
@@ -354,7 +488,7 @@ inline bool gauss_angular(bool D, int feat, int n, float S, const int* a, const 
 // routine's arithmetic; false when the general path must evaluate it.
 inline bool binormal_term(bool D, int n, float S, const int* a, std::span<const float> p, const float* x,
                           const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
-  AngularFeature f1, f2;
+  AngularFeature f1{}, f2{};  // initialised: the compiler cannot see that d is set wherever D is
   if (!dihedral_feature(D, a, x, y, z, f1) || !dihedral_feature(D, a + 4, x, y, z, f2)) return false;
   const float value[2] = {f1.value, f2.value};
   velk::Scratch<float, 41> work(static_cast<std::size_t>(5 * n + 1));
@@ -375,6 +509,16 @@ void pack_restraints() {
   P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
   P.restraint.assign(P.list.size(), 0);
   P.gauss.clear();
+  OPT_COMMON::PackedDistances& dist = P.distances;
+  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run}) v->clear();
+  dist.mean.clear();
+  dist.rsd.clear();
+  std::size_t run_start = 0;  // the first distance entry of the current run
+  const auto end_run = [&dist, &run_start] {
+    const std::size_t n = dist.a.size();
+    for (std::size_t q = run_start; q < n; ++q) dist.run.push_back(static_cast<std::int32_t>(n - q));
+    run_start = n;
+  };
   for (int k = 1; k <= NICSR; ++k) {
     OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
     const int i = INDCSR(k);
@@ -382,6 +526,7 @@ void pack_restraints() {
     if (i < 1 || i > NCSR) {
       r.kind = PACKED_BAD_INDEX;
       r.atoms[0] = k;
+      end_run();
       continue;
     }
     const int form = ITCSR(1, i), nmod = ITCSR(2, i), feat = ITCSR(3, i), g = ITCSR(4, i), na = ITCSR(5, i),
@@ -408,7 +553,17 @@ void pack_restraints() {
       r.p1 = PCSR(IPCSR(i) + 1);
     }
     // A distance bound keeps the reciprocal of its standard deviation.
-    if (r.kind == PACKED_DISTANCE) r.p1 = 1.0f / r.p1;
+    if (r.kind == PACKED_DISTANCE) {
+      r.p1 = 1.0f / r.p1;
+      dist.a.push_back(r.atoms[0] - 1);
+      dist.b.push_back(r.atoms[1] - 1);
+      dist.side.push_back(form == 1 ? -1 : form == 2 ? 1 : 0);
+      dist.group.push_back(r.group);
+      dist.mean.push_back(r.p0);
+      dist.rsd.push_back(r.p1);
+    } else {
+      end_run();
+    }
     if (r.kind == PACKED_GAUSS)
       for (int c = 0; c < nmod; ++c) {
         const int ip = IPCSR(i) + c;
@@ -416,6 +571,7 @@ void pack_restraints() {
         P.gauss.push_back({m, sd, E_GAUSS_MODULE::density_factor(w, sd)});
       }
   }
+  end_run();
   P.ncsr = NCSR;
   P.nicsr = NICSR;
   P.natmcns = NATMCNS;
@@ -838,6 +994,9 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
   const std::size_t count = packed.list.size();
   const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
+  const OPT_COMMON::PackedDistances& dist = packed.distances;
+  std::size_t dk = 0;
+  DistanceBatch batch;
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -848,10 +1007,25 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
       case PACKED_BAD_INDEX:
         IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
         continue;
-      case PACKED_DISTANCE:
-        t = bound_distance(D, r.form == 1 ? -1 : r.form == 2 ? 1 : 0, sg, r.atoms[0], r.atoms[1], r.p0, r.p1, xs, ys,
-                           zs, gx, gy, gz);
-        break;
+      case PACKED_DISTANCE: {
+        // A run of distance terms, the bulk of the restraints, from the
+        // packed distance arrays; their energies added in list order.
+        const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
+        batch.a = &dist.a[dk];
+        batch.b = &dist.b[dk];
+        batch.side = &dist.side[dk];
+        batch.mean = &dist.mean[dk];
+        batch.rsd = &dist.rsd[dk];
+        for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
+        const std::int32_t* group = &dist.group[dk];
+        batch.run(D, m, xs, ys, zs, gx, gy, gz, [&e, G, group](std::size_t b, float t) {
+          if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+          e += t;
+        });
+        dk += m;
+        k += m - 1;
+        continue;
+      }
       case PACKED_ANGULAR: {
         const float p[2] = {r.p0, r.p1};
         done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
@@ -897,10 +1071,28 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   if (s.sphere && !s.coulomb && !s.lennard && !s.statpot) {
     const float sc = scale(GROUP_SPHERE, st), rstdv = 1.0f / s.sphere_stdv;
     float& group_sum = OPT_COMMON::VIOLTYP(GROUP_SPHERE);
-    for (int p = 1; p <= NPAIRS; ++p) {
-      const float t = sphere_term(D, sc, IAPAIRS(1, p), IAPAIRS(2, p), rstdv, xs, ys, zs, gx, gy, gz);
-      if (G) group_sum += t;
-      e += t;
+    // In batches as the distance restraints, each term sphere_term's.
+    batch.a = batch.own_a;
+    batch.b = batch.own_b;
+    batch.side = batch.own_side;
+    batch.mean = batch.own_mean;
+    batch.rsd = batch.own_rsd;
+    for (int p = 1; p <= NPAIRS; p += static_cast<int>(DistanceBatch::N)) {
+      const std::size_t m = std::min<std::size_t>(DistanceBatch::N, static_cast<std::size_t>(NPAIRS - p + 1));
+      for (std::size_t b = 0; b < m; ++b) {
+        const int i = IAPAIRS(1, p + static_cast<int>(b)), j = IAPAIRS(2, p + static_cast<int>(b));
+        const float ri = sphere_radius(IATTYP(i)), rj = sphere_radius(IATTYP(j));
+        batch.own_a[b] = i - 1;
+        batch.own_b[b] = j - 1;
+        batch.own_side[b] = ri < RADIUS_MIN || rj < RADIUS_MIN ? DistanceBatch::OFF : -1;
+        batch.own_mean[b] = ri + rj;
+        batch.own_rsd[b] = rstdv;
+        batch.S[b] = sc;
+      }
+      batch.run(D, m, xs, ys, zs, gx, gy, gz, [&e, G, &group_sum](std::size_t, float t) {
+        if (G) group_sum += t;
+        e += t;
+      });
     }
   } else {
     for (int p = 1; p <= NPAIRS; ++p) e += FEATPDF_NON_BONDED(D, IAPAIRS(1, p), IAPAIRS(2, p), G, s);

@@ -5,6 +5,7 @@
 // value of spline restraints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -457,6 +458,150 @@ TEST_F(ObjectiveFunction, LongRunsOfGaussianDistancesKeepTheirOwnComponents) {
   const float e = OF::OBJFUNC(true, false, s);
   expect_same_as(one_by_one(s), e, "long runs");
   EXPECT_EQ(OF::OBJFUNC(false, false, s), e);
+}
+
+// Distance bounds and harmonic terms (forms 1-3) are evaluated a batch at
+// a time, with their energies, group sums and gradients added in list
+// order; each case is runs of the given lengths, each run followed by an
+// entry of another kind.  The terms cycle through the three forms with
+// means inside and outside the bounds, over every atom pair and now and
+// then two coincident atoms (no direction, no gradient), in four groups.
+// The evaluation must be, bit for bit, the selected restraints evaluated
+// one at a time with their terms and gradients added in list order (each
+// distance term adds one value to each of its atoms' coordinates), and
+// agree with the form routines (which divide by the standard deviation
+// where the loop multiplies by its reciprocal: a few units in the last
+// place).
+enum class Breaker { ANGLE, GAUSS_DISTANCE, GENERAL };
+struct DistanceRunCase {
+  const char* what;
+  std::vector<int> runs;
+  Breaker breaker;
+};
+std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
+  const float offsets[] = {-0.7f, 0.4f, 0.05f, -0.02f, 1.5f, -2.0f, 0.3f};
+  std::vector<Rsr> list;
+  int q = 0;
+  for (const int length : c.runs) {
+    for (int n = 0; n < length; ++n, ++q) {
+      int a = 1 + q % M::NATM, b = 1 + (q / M::NATM + q) % M::NATM;
+      if (q % 11 == 0 || a == b) b = a;  // coincident now and then
+      const float d = std::hypot(M::X(a) - M::X(b), M::Y(a) - M::Y(b), M::Z(a) - M::Z(b));
+      list.push_back({1 + q % 3, 0, 1, 1 + q % 4 * 3, {a, b}, {d + offsets[q % 7], 0.2f + 0.1f * (q % 5)}});
+    }
+    switch (c.breaker) {
+      case Breaker::ANGLE:
+        list.push_back({3, 0, 2, 5, {1, 2, 3}, {1.7f, 0.2f}});
+        break;
+      case Breaker::GAUSS_DISTANCE:
+        list.push_back({4, 2, 1, 9, {2, 8}, {0.5f, 0.5f, 2.0f, 2.6f, 0.2f, 0.3f}});
+        break;
+      case Breaker::GENERAL:
+        list.push_back({6, 0, 1, 7, {3, 9}, {0.5f, -0.4f}});
+        break;
+    }
+  }
+  return list;
+}
+
+// The energy, group sums and gradient of the selected restraints each
+// evaluated alone by OBJFUNC and added in list order; the selection is
+// restored.
+Reference one_at_a_time(OF::RunSettings& s) {
+  Reference r;
+  r.grad.assign(static_cast<std::size_t>(3 * M::NATM), 0.0f);
+  r.groups.assign(36, 0.0f);
+  std::vector<int> selection(RC::INDCSR.data(), RC::INDCSR.data() + RC::NICSR);
+  for (const int i : selection) {
+    RC::INDCSR(1) = i;
+    RC::NICSR = 1;
+    OF::restraints_changed();
+    r.energy += OF::OBJFUNC(true, true, s);
+    const int g = RC::ITCSR(4, i);
+    r.groups[g] += OPT_COMMON::VIOLTYP(g);
+    std::size_t k = 0;
+    for (int a = 1; a <= M::NATM; ++a)
+      for (const float v : {OPT_COMMON::DVX(a), OPT_COMMON::DVY(a), OPT_COMMON::DVZ(a)}) r.grad[k++] += v;
+  }
+  std::copy(selection.begin(), selection.end(), RC::INDCSR.data());
+  RC::NICSR = static_cast<int>(selection.size());
+  OF::restraints_changed();
+  return r;
+}
+
+TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
+  const DistanceRunCase cases[] = {
+      {"single terms between angles", {1, 1, 1}, Breaker::ANGLE},
+      {"short runs between Gaussian distances", {2, 3, 5}, Breaker::GAUSS_DISTANCE},
+      {"runs around a batch between general terms", {63, 64, 65}, Breaker::GENERAL},
+      {"runs of several batches", {130, 200}, Breaker::ANGLE},
+      {"one long run", {500}, Breaker::GAUSS_DISTANCE},
+  };
+  s.schedule_step = 2;
+  for (const DistanceRunCase& c : cases) {
+    velk_test::clear_restraint_state(0);
+    velk_test::store_restraints(distance_runs(c));
+    OF::PREPPDF(s);
+    const float e = OF::OBJFUNC(true, true, s);
+    std::vector<float> groups(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+    std::vector<float> grad;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) grad.push_back(g);
+    EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << c.what << ", without the gradient";
+    const Reference alone = one_at_a_time(s);
+    EXPECT_EQ(e, static_cast<float>(alone.energy)) << c.what;
+    EXPECT_EQ(grad, alone.grad) << c.what;
+    for (int g = 1; g <= 35; ++g) EXPECT_EQ(groups[g - 1], alone.groups[g]) << c.what << ", group " << g;
+    // The form routines.
+    const Reference ref = one_by_one(s);
+    EXPECT_FLOAT_EQ(e, static_cast<float>(ref.energy)) << c.what;
+    float largest = 0.0f;
+    for (const float v : ref.grad) largest = std::max(largest, std::fabs(v));
+    for (std::size_t k = 0; k < grad.size(); ++k) EXPECT_NEAR(grad[k], ref.grad[k], 1e-6f * largest) << c.what;
+    for (int g = 1; g <= 35; ++g) EXPECT_FLOAT_EQ(groups[g - 1], ref.groups[g]) << c.what << ", group " << g;
+  }
+}
+
+TEST_F(ObjectiveFunction, SoftSpheresInBatchesAreThePairTermExactly) {
+  // The soft-sphere pairs are evaluated a batch at a time too: over a
+  // 120-atom chain (many batches of pairs), with atoms without a sphere
+  // (type 0) and two coincident atoms, the energy, group sum and gradient
+  // must be the single pair term's, pair by pair in list order.
+  velk_test::mixed_restraint_model(120);
+  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  RC::NICSR = 0;
+  for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
+  M::X(60) = M::X(20);
+  M::Y(60) = M::Y(20);
+  M::Z(60) = M::Z(20);
+  s.sphere = true;
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  const float e = OF::OBJFUNC(true, true, s);
+  const float group = OPT_COMMON::VIOLTYP(OF::GROUP_SPHERE);
+  std::vector<float> grad;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) grad.push_back(g);
+  ASSERT_GT(RC::NPAIRS, 300);
+  bool coincident = false;
+  for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+  double energy = 0.0;
+  float sum = 0.0f;
+  for (int p = 1; p <= RC::NPAIRS; ++p) {
+    const int i = RC::IAPAIRS(1, p), j = RC::IAPAIRS(2, p);
+    coincident |= std::min(i, j) == 20 && std::max(i, j) == 60;
+    const float t = OF::VDWDYN(true, i, j, s);
+    sum += t;
+    energy += t;
+  }
+  EXPECT_TRUE(coincident) << "the coincident atoms are a pair";
+  EXPECT_EQ(e, static_cast<float>(energy));
+  EXPECT_EQ(group, sum);
+  int k = 0;
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)})
+      EXPECT_EQ(grad[static_cast<std::size_t>(k++)], g) << "atom " << i;
+  EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << "without the gradient";
 }
 
 TEST_F(ObjectiveFunction, PackedRestraintsGiveTheFormRoutinesTermsInListOrder) {
