@@ -65,6 +65,16 @@ template <class T>
 void restore(T& a, const T& saved) {
   a = saved;
 }
+// Declared before any is defined: an array of records must find the record's
+// overload (argument-dependent lookup would not, the records being of
+// another namespace), not the plain copy above.
+template <class T, int R>
+void restore(velk::FArray<T, R>& a, const velk::FArray<T, R>& saved);
+template <class T>
+void restore(TYPES::VarRecord<T>& a, const TYPES::VarRecord<T>& saved);
+template <class R>
+void restore(TYPES::VarTable<R>& a, const TYPES::VarTable<R>& saved);
+
 template <class T, int R>
 void restore(velk::FArray<T, R>& a, const velk::FArray<T, R>& saved) {
   bool same = a.allocated() && saved.allocated() && a.size() == saved.size();
