@@ -34,8 +34,11 @@ struct RunEnded {
 [[noreturn]] inline void throw_run_end(int status) { throw RunEnded{status}; }
 
 // The log of the program under test goes nowhere; the fuzzer's own output
-// stays readable.
-inline void quiet_log() { velk::units::open(6, "/dev/null", velk::units::Status::Unknown, false, true, 0); }
+// stays readable.  The unit is open for reading only, so that a log line is
+// made in full (every message filled in) but not written: the log is
+// flushed at every line, and a reader that warns about every character of a
+// bad file spent more time in those writes than in reading.
+inline void quiet_log() { velk::units::open(6, "/dev/null", velk::units::Access::Read); }
 
 // Runs f; a stop or run end inside it ends only this call.  The error count
 // starts from 0 so that each input meets the same stop rule.
