@@ -206,15 +206,18 @@ void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
     std::string_view text;
     if (first >= 1 && len > 0 && first - 1 + len <= static_cast<int>(MSGS.size()))
       text = std::string_view(MSGS).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(len));
+    // The text up to the next placeholder is copied in one piece: a reader
+    // may write thousands of warnings on one bad file.  An "@" among the
+    // last two characters is written as it stands.
     for (std::size_t i = 0; i < text.size() && buf.size() < static_cast<std::size_t>(MSG_BUFFER);) {
-      if (text[i] != '@' || i + 2 >= text.size()) {
-        // An "@" among the last two characters is written as it stands.
-        put(buf, text.substr(i, 1));
-        ++i;
-        continue;
+      const std::size_t at = text.find('@', i);
+      if (at == std::string_view::npos || at + 2 >= text.size()) {
+        put(buf, text.substr(i));
+        break;
       }
-      fill(buf, text[i + 1], text[i + 2], args);
-      i += 3;
+      put(buf, text.substr(i, at - i));
+      fill(buf, text[at + 1], text[at + 2], args);
+      i = at + 3;
     }
 
     // Output: the buffer up to its last non-blank character, cut into lines

@@ -799,9 +799,13 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   const std::string_view tag268 = az ? "rdrrwght_az" : "rdrrwgh";
   const std::string_view tag269 = az ? "rdrrwgh_az" : "rdrrwgh";
   const std::string_view tag270 = az ? "rdrrwght_az" : "rdrrwgh";
-  // The table starts empty.
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) table(i, j) = 0.0f;
+  // The table starts empty: rows 1 to n of columns 1 to n, a column at a
+  // time (the first and last element of each column are bounds-checked).
+  for (int j = 1; j <= n; ++j) {
+    float* column = &table(1, j);
+    (void)table(n, j);
+    std::fill_n(column, n, 0.0f);
+  }
   // Header.
   if (!open_lib(unit, fname)) return;
   std::string line;

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 #include "definitions/top_common.h"
+#include "definitions/types.h"
 #include "main/top_frame.h"
 #include "routines/io_routines.h"
 #include "routines/top_routines_vars.h"
@@ -32,8 +34,11 @@ struct RunEnded {
 [[noreturn]] inline void throw_run_end(int status) { throw RunEnded{status}; }
 
 // The log of the program under test goes nowhere; the fuzzer's own output
-// stays readable.
-inline void quiet_log() { velk::units::open(6, "/dev/null", velk::units::Status::Unknown, false, true, 0); }
+// stays readable.  The unit is open for reading only, so that a log line is
+// made in full (every message filled in) but not written: the log is
+// flushed at every line, and a reader that warns about every character of a
+// bad file spent more time in those writes than in reading.
+inline void quiet_log() { velk::units::open(6, "/dev/null", velk::units::Access::Read); }
 
 // Runs f; a stop or run end inside it ends only this call.  The error count
 // starts from 0 so that each input meets the same stop rule.
@@ -54,11 +59,75 @@ inline auto& keyword_state() {
   return saved;
 }
 
+// Copies saved into a, element by element into the storage that a has when
+// both have the same bounds, so that putting back a table that an input
+// left as it was (or changed only in values) allocates nothing: a plain
+// copy assignment builds every text and every variable's value table anew,
+// and done before each reader it cost more than many small inputs.
+template <class T>
+void restore(T& a, const T& saved) {
+  a = saved;
+}
+// Declared before any is defined: an array of records must find the record's
+// overload (argument-dependent lookup would not, the records being of
+// another namespace), not the plain copy above.
+template <class T, int R>
+void restore(velk::FArray<T, R>& a, const velk::FArray<T, R>& saved);
+template <class T>
+void restore(TYPES::VarRecord<T>& a, const TYPES::VarRecord<T>& saved);
+template <class R>
+void restore(TYPES::VarTable<R>& a, const TYPES::VarTable<R>& saved);
+
+template <class T, int R>
+void restore(velk::FArray<T, R>& a, const velk::FArray<T, R>& saved) {
+  bool same = a.allocated() && saved.allocated() && a.size() == saved.size();
+  if constexpr (std::equality_comparable<T>) same = same && a.fill_value() == saved.fill_value();
+  for (int d = 1; same && d <= R; ++d) same = a.lbound(d) == saved.lbound(d) && a.ubound(d) == saved.ubound(d);
+  if (!same) {
+    a = saved;
+    return;
+  }
+  T* to = a.data();
+  const T* from = saved.data();
+  for (std::size_t k = 0; k < a.size(); ++k) restore(to[k], from[k]);
+}
+// Every member of a variable record, value table and store (the structured
+// bindings fail to compile when a member is added).
+template <class T>
+void restore(TYPES::VarRecord<T>& a, const TYPES::VarRecord<T>& saved) {
+  auto& [val, fixsize, nval, name] = a;
+  const auto& [saved_val, saved_fixsize, saved_nval, saved_name] = saved;
+  restore(val, saved_val);
+  fixsize = saved_fixsize;
+  nval = saved_nval;
+  name = saved_name;
+}
+template <class R>
+void restore(TYPES::VarTable<R>& a, const TYPES::VarTable<R>& saved) {
+  auto& [dat, n, mvprm] = a;
+  const auto& [saved_dat, saved_n, saved_mvprm] = saved;
+  restore(dat, saved_dat);
+  n = saved_n;
+  mvprm = saved_mvprm;
+}
+inline void restore(TYPES::VARSTORE& a, const TYPES::VARSTORE& saved) {
+  auto& [strs, ints, reals, logs] = a;
+  const auto& [saved_strs, saved_ints, saved_reals, saved_logs] = saved;
+  restore(strs, saved_strs);
+  restore(ints, saved_ints);
+  restore(reals, saved_reals);
+  restore(logs, saved_logs);
+}
+
 // Puts the command table and keyword variables back as start-up left them:
 // defaults again, and the script variables of the previous input gone.
 inline void reset_keywords() {
   using namespace TOP_COMMON;
-  std::tie(CMDLST, NTYPCOM, VARS, CALLED) = keyword_state();
+  const auto& [cmdlst, ntypcom, vars, called] = keyword_state();
+  restore(CMDLST, cmdlst);
+  NTYPCOM = ntypcom;
+  restore(VARS, vars);
+  restore(CALLED, called);
 }
 
 // The private directory of the input files.

@@ -27,9 +27,16 @@ auto& startup_schedule() {
   return saved;
 }
 
-void restore_schedule() {
+// The schedule of start-up again; with keywords, every keyword variable too
+// (once per input: the make_schedule calls that follow read and write only
+// the step count of integer variable 42 and the file name of string
+// variable 12, both put back before each, and putting back the whole store
+// ten times cost more than the readers).
+void restore_schedule(bool keywords) {
   using namespace SCHED_COMMON;
-  velk_fuzz::reset_keywords();
+  static const int startup_steps = velk::frame::ivar(kSteps);
+  if (keywords) velk_fuzz::reset_keywords();
+  else velk::frame::set_ivar(kSteps, startup_steps, "fuzz");
   std::tie(SCALN, IMETHN, NRANGN) = startup_schedule();
 }
 
@@ -45,6 +52,7 @@ void write_back() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   velk_fuzz::start_program();
   (void)startup_schedule();
+  restore_schedule(false);
   return 0;
 }
 
@@ -52,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace SCHED_COMMON;
   const std::string f = velk_fuzz::input_file(data, size, "fuzz.sch");
   velk_fuzz::guarded([&] {
-    restore_schedule();
+    restore_schedule(true);
     TYPES::STRVARS& v = velk::frame::strvar(kFile);
     ALLOC_ROUTINES::SETDIM1STRVARS(v, 1, "fuzz");
     ALLOC_ROUTINES::SET1STRVARS(v, 1, f, "fuzz");
@@ -62,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int section : {1, 2, 3})
     for (int nres : {1, 10, 100000}) {
       velk_fuzz::guarded([&] {
-        restore_schedule();
+        restore_schedule(false);
         int nsch = velk::frame::ivar(kSteps);
         const std::vector<float> weights(35, 1.0f);
         MAKE_SCHEDULE_MODULE::MAKE_SCHEDULE(11, f, section, 50, nsch, {SCALN.data(), SCALN.size()}, 35,
