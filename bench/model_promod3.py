@@ -109,28 +109,28 @@ the kept model has heavy bond-length violations, the restraints made again
 without template distances beside deletions and a two-stick and a
 one-stick start; the kept start the one with the fewest heavy bond and
 angle violations, then the lower objective; two-template example with
-SPLINE_ON_SITE = OFF and the form-4 terms evaluated in runs; 1 run each,
-cores 2, 3 and 4 of a loaded 8-core machine, pairs side by side, the same
-peers as below):
+SPLINE_ON_SITE = OFF; distance, soft-sphere and form-4 terms evaluated in
+batches; 1 run each, cores 2, 3 and 4 of a loaded 8-core machine, pairs
+side by side, the same peers as below):
   pair                     n id%  gap | ours: st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB | promod3: st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB
-  cytc_1m60_1u74         104  62    1 |  0 0.908 0.671  0.722   0 0  0   2.70/  2.70   40 |  0 0.906 0.671  0.728   0 0  0   6.45/  6.45  990
-  cytc_1lfm_1cih         103  58    0 |  0 0.973 0.886  0.853   0 0  0   2.59/  2.59   39 |  0 0.973 0.891  0.858   0 0  0   5.06/  5.06  942
-  hb_beta_alpha          146  43    4 |  0 0.905 0.639  0.740   0 0  0   7.76/  7.76   44 |  0 0.899 0.632  0.730   0 0  0  12.43/ 12.43  960
-  hb_alpha_beta          141  43    2 |  0 0.923 0.665  0.760   0 0  0   4.63/  4.63   44 |  0 0.923 0.661  0.777   0 0  0   7.54/  7.54  957
-  cyclase_c2_c1          190  28    2 |  0 0.882 0.564  0.705   0 0  0   7.33/  7.33   51 |  0 0.869 0.561  0.699   0 0  0  16.87/ 16.87 1001
-  galpha_7cfn_1cs4       232  86   30 |  0 0.780 0.557  0.701   0 0  0  24.28/ 24.28   76 |  0 0.760 0.561  0.713   0 1  0  44.07/ 44.07 1017
-  vhh_7cfn_1a0q          128  49   13 |  0 0.823 0.586  0.661   0 0  0   4.81/  4.81   43 |  0 0.817 0.602  0.669   0 0  0  22.81/ 22.81  992
-  asp_struc3_struc2      323  56    3 |  0 0.956 0.737  0.827   0 0  0  12.66/ 12.66   75 |  0 0.954 0.731  0.832   0 0  0  23.26/ 23.26 1021
-  asp_struc1_struc3      323  29    3 |  0 0.925 0.597  0.685   0 0  0  21.59/ 21.59   74 |  0 0.923 0.599  0.699   0 1  0  14.24/ 14.24  989
-  asp_struc2_struc1      318  27    2 |  0 0.898 0.553  0.683   0 0  0  16.58/ 16.58   71 |  0 0.887 0.536  0.680   0 0  0  14.32/ 14.32  982
-  tnfr_3ij2_2hey          43  44    1 |  0 0.775 0.744  0.795   0 0  0   0.59/  0.59   27 |  0 0.729 0.703  0.736   0 0  0   6.29/  6.29  945
-  tnfr_1jma_1ext          44  34    0 |  0 0.852 0.801  0.813   0 0  0   0.59/  0.59   27 |  0 0.852 0.824  0.824   0 0  0   5.28/  5.28  938
-  znf_3znf_1sp2           30  27    3 |  0 0.545 0.583  0.598   0 0  0   0.52/  0.52   26 |  0 0.539 0.600  0.581   0 0  0   8.01/  8.01  984
-  galpha_1cs4_7cfn       329  86  124 |  0 0.587 0.406  0.489   0 0  0  19.32/ 19.32   68 |  0 0.599 0.397  0.478   0 0  0  52.84/ 52.84 1031
-  asp_struc3_struc2_cut  323  58  112 |  0 0.670 0.491  0.504   0 0  0  45.74/ 45.74   70 |  0 0.655 0.524  0.515   0 0  0  52.38/ 52.38 1022
-  vl_1a0q_7cfn           211  25  105 |  0 0.471 0.300  0.358   0 0  0  10.78/ 10.78   44 |  0 0.516 0.316  0.401   0 1  0  87.79/ 87.79 1046
-  cyclase_1fx2_c2        235  20   35 |  0 0.672 0.403  0.488   0 0  0  10.65/ 10.65   53 |  0 0.669 0.384  0.488   0 0  0  29.55/ 29.55 1029
-  fab_light_heavy        211  21   35 |  0 0.558 0.338  0.444   0 0  0   6.92/  6.92   47 |  0 0.527 0.342  0.442   0 0  0  40.84/ 40.84 1026
+  cytc_1m60_1u74         104  62    1 |  0 0.908 0.671  0.722   0 0  0   1.96/  1.96   44 |  0 0.906 0.671  0.728   0 0  0   6.84/  6.84  990
+  cytc_1lfm_1cih         103  58    0 |  0 0.973 0.886  0.853   0 0  0   2.98/  2.98   42 |  0 0.973 0.891  0.858   0 0  0   8.61/  8.61  942
+  hb_beta_alpha          146  43    4 |  0 0.905 0.639  0.740   0 0  0   4.13/  4.13   48 |  0 0.899 0.632  0.730   0 0  0   7.85/  7.85  960
+  hb_alpha_beta          141  43    2 |  0 0.923 0.665  0.760   0 0  0   4.44/  4.44   48 |  0 0.923 0.661  0.777   0 0  0   8.98/  8.98  958
+  cyclase_c2_c1          190  28    2 |  0 0.882 0.564  0.705   0 0  0   5.42/  5.42   56 |  0 0.869 0.561  0.699   0 0  0   9.63/  9.63 1001
+  galpha_7cfn_1cs4       232  86   30 |  0 0.780 0.557  0.701   0 0  0  23.55/ 23.55   82 |  0 0.760 0.561  0.713   0 1  0  37.65/ 37.65 1018
+  vhh_7cfn_1a0q          128  49   13 |  0 0.823 0.586  0.661   0 0  0   3.54/  3.54   48 |  0 0.817 0.602  0.669   0 0  0  16.87/ 16.87  992
+  asp_struc3_struc2      323  56    3 |  0 0.956 0.737  0.827   0 0  0   9.50/  9.50   87 |  0 0.954 0.731  0.832   0 0  0  24.71/ 24.71 1021
+  asp_struc1_struc3      323  29    3 |  0 0.925 0.597  0.685   0 0  0  13.59/ 13.59   84 |  0 0.923 0.599  0.699   0 1  0  18.82/ 18.82  989
+  asp_struc2_struc1      318  27    2 |  0 0.898 0.553  0.683   0 0  0  16.03/ 16.03   83 |  0 0.887 0.536  0.680   0 0  0  11.17/ 11.17  982
+  tnfr_3ij2_2hey          43  44    1 |  0 0.775 0.744  0.795   0 0  0   0.60/  0.60   27 |  0 0.729 0.703  0.736   0 0  0   6.24/  6.24  945
+  tnfr_1jma_1ext          44  34    0 |  0 0.852 0.801  0.813   0 0  0   0.54/  0.54   27 |  0 0.852 0.824  0.824   0 0  0   4.72/  4.72  938
+  znf_3znf_1sp2           30  27    3 |  0 0.545 0.583  0.598   0 0  0   0.41/  0.41   26 |  0 0.539 0.600  0.581   0 0  0   5.73/  5.73  984
+  galpha_1cs4_7cfn       329  86  124 |  0 0.587 0.406  0.489   0 0  0  22.13/ 22.13   75 |  0 0.599 0.397  0.478   0 0  0  61.87/ 61.87 1031
+  asp_struc3_struc2_cut  323  58  112 |  0 0.670 0.491  0.504   0 0  0  25.70/ 25.70   71 |  0 0.655 0.524  0.515   0 0  0  50.20/ 50.20 1021
+  vl_1a0q_7cfn           211  25  105 |  0 0.471 0.300  0.358   0 0  0   6.52/  6.52   44 |  0 0.516 0.316  0.401   0 1  0  65.96/ 65.96 1047
+  cyclase_1fx2_c2        235  20   35 |  0 0.672 0.403  0.488   0 0  0   8.68/  8.68   56 |  0 0.669 0.384  0.488   0 0  0  30.66/ 30.66 1029
+  fab_light_heavy        211  21   35 |  0 0.558 0.338  0.444   0 0  0   6.22/  6.22   50 |  0 0.527 0.342  0.442   0 0  0  37.04/ 37.04 1026
   means, first 13 pairs: ours TM-score 0.857, GDT-HA 0.660, lDDT 0.734
     (0.8573, 0.6602, 0.7341), 0 bonds off (worst 0.12 A), 0 D, 0 clashes;
     promod3 0.849, 0.659, 0.733 (0.8485, 0.6594, 0.7328), 0 bonds off, 2 D,
@@ -138,13 +138,15 @@ peers as below):
   hard pairs: ours 0.592, 0.388, 0.457, 0 bonds off (worst 0.11 A), 0 D,
     0 clashes; promod3 0.593, 0.393, 0.465, 0, 1 D, 0; every run of both
     with status 0;
-  time ours/promod3 0.445 over all pairs, 0.469 on the 9 targets of
-  200-350 residues; peak memory 0.052;
-  two templates: 1.69 times the one-template job on 2tpl_asp_struc1 (39.1
-  s against 23.1 s; TM-score 0.924 against 0.925, lDDT 0.696 against
-  0.685), 2.35 times on 2tpl_cytc_1m60 (5.5 s against 2.35 s; 0.908 and
-  0.727 against 0.908 and 0.722), all four models clean (3 runs each on
-  two idle cores: 1.88 and 2.60).
+  time ours/promod3 0.377 over all pairs, 0.390 on the 9 targets of
+  200-350 residues (0.469 before the distance and soft-sphere terms were
+  batched); peak memory 0.056;
+  two templates: 2.54 times the one-template job on 2tpl_asp_struc1 (44.3
+  s against 17.4 s; TM-score 0.924 against 0.925, lDDT 0.696 against
+  0.685), 2.87 times on 2tpl_cytc_1m60 (5.9 s against 2.05 s; 0.908 and
+  0.727 against 0.908 and 0.722), all four models clean (before the
+  batching of distance terms, which speeds the one-template job more:
+  1.69 and 2.35; form-4 terms one at a time: 3.7 and 4.9).
 An earlier run (two starts, the second from two sticks, the kept start
 the one with fewer heavy bond and angle violations; no deletion flanks
 freed, no further start; form-4 terms one at a time; 1 run each, cores 3
