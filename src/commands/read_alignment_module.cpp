@@ -21,6 +21,7 @@
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/compare_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/pdbnam_routines.h"
 #include "routines/string_routines.h"
@@ -841,16 +842,18 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
   if (rmgaps) COMPARE_ROUTINES::RMEMPTY(IALN, CALN, MAXRES, NSEQ, NALN);
   COMPARE_ROUTINES::NINVTYP(IALN, CALN, MAXRES, INVALN, IRESTYPN, CCALN, NALN, NSEQ, NRESN);
 
-  // 12. Every residue character must name a standard residue type.
+  // 12. Every residue character must name a standard residue type.  A file
+  // read in the wrong format can give such a warning for most of its
+  // characters: each is written once per command, then counted (815).
   for (int i = 1; i <= NSEQ; ++i) {
     if (velk::eq_trim(ALLOC_ROUTINES::GET1STRVARS(codes, i), "_fix_pos")) continue;
     for (int k = 1; k <= NALN; ++k) {
       const std::string& c = CALN[at(k, i, MAXRES)];
       const int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(c);
       if (t > 20 && !velk::eq_trim(c, RESIDUES_COMMON::GAP1))
-        IO_ROUTINES::WRTMSG(374, tag, {.I1 = k, .I2 = i, .S1 = c});
+        IO_ROUTINES::WRTMSG_COUNTED(374, tag, {.I1 = k, .I2 = i, .S1 = c});
       else if (t <= 0)
-        IO_ROUTINES::WRTMSG(375, tag, {.I1 = k, .I2 = i, .S1 = c});
+        IO_ROUTINES::WRTMSG_COUNTED(375, tag, {.I1 = k, .I2 = i, .S1 = c});
     }
   }
 }

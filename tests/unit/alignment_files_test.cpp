@@ -17,6 +17,7 @@
 #include "definitions/mem_common.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
@@ -403,6 +404,7 @@ TEST_F(AlignmentFiles, TwoEntriesOfOneCodeAreReported) {
 
 TEST_F(AlignmentFiles, ResidueCheckSkipsTheFixedPositionsEntry) {
   keep_running();
+  IO_ROUTINES::FLUSH_COUNTED();  // counts of earlier tests of this process
   velk_test::write_file("f.ali", ">_fix_pos\n1234\n>s\nA1B\n");
   Held h;
   h.request({"all"});
@@ -410,6 +412,17 @@ TEST_F(AlignmentFiles, ResidueCheckSkipsTheFixedPositionsEntry) {
   EXPECT_EQ(h.nseq, 2);
   EXPECT_EQ(count("read_al_375"), 1) << "only the 1 of the ordinary entry";
   EXPECT_EQ(count("read_al_374"), 1) << "B is the code of a type beyond the first twenty";
+  IO_ROUTINES::FLUSH_COUNTED();
+
+  // A hundred characters of no residue type (a file read in another
+  // format): one line of each message, then one count after the command.
+  velk_test::write_file("many.ali", ">s\n" + std::string(100, '1') + "\n");
+  Held many;
+  many.request({"all"});
+  many.read_alignment("many.ali", "FASTA");
+  EXPECT_EQ(count("read_al_375"), 2) << "one line here, one in the first read";
+  IO_ROUTINES::FLUSH_COUNTED();
+  EXPECT_EQ(count("_815"), 1);
 
   // A format word that is none of the known ones reads nothing.
   Held none;
