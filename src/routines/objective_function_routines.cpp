@@ -514,7 +514,7 @@ void pack_restraints() {
   dist.mean.clear();
   dist.rsd.clear();
   std::size_t run_start = 0;  // the first distance entry of the current run
-  const auto end_run = [&dist, &run_start] {
+  const auto end_run = [&] {
     const std::size_t n = dist.a.size();
     for (std::size_t q = run_start; q < n; ++q) dist.run.push_back(static_cast<std::int32_t>(n - q));
     run_start = n;
