@@ -75,6 +75,25 @@ void switching(float ron, float& roff, float& f3, float& f6) {
   f6 = 6.0f / (d * d * d);
 }
 
+// Adds g times the derivatives of the distance r of atoms i and j (0-based,
+// u = rj - ri) to their gradient, the one arithmetic of every distance term's gradient.
+inline void push_distance(float g, int i, int j, float r, float ux, float uy, float uz, float* dvx, float* dvy,
+                          float* dvz) {
+  float ex = 0.0f, ey = 0.0f, ez = 0.0f;
+  if (!(std::fabs(r) < 1e-15f)) {
+    const float q = 1.0f / r;
+    ex = q * -ux;
+    ey = q * -uy;
+    ez = q * -uz;
+  }
+  dvx[i] += g * ex;
+  dvy[i] += g * ey;
+  dvz[i] += g * ez;
+  dvx[j] += g * (-1.0f * ex);
+  dvy[j] += g * (-1.0f * ey);
+  dvz[j] += g * (-1.0f * ez);
+}
+
 // Forms 1-3 (lower bound, upper bound, harmonic) on the distance of two
 // atoms, the soft-sphere term of one pair (and the arithmetic of the
 // batches below, the bulk of a model's restraints and pairs), computed in
@@ -97,21 +116,8 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   if ((side < 0 && d >= 0.0f) || (side > 0 && d <= 0.0f)) return 0.0f;
   const float zr = d * rsd;
   if (D) {
-    const float g = S * RESTRAINT_ROUTINES::RT * zr * rsd;
     // The derivative of r by atom a is (ra - rb) / r, zero for coincident atoms.
-    float ex = 0.0f, ey = 0.0f, ez = 0.0f;
-    if (!(std::fabs(r) < 1e-15f)) {
-      const float q = 1.0f / r;
-      ex = q * -ux;
-      ey = q * -uy;
-      ez = q * -uz;
-    }
-    dvx[a] += g * ex;
-    dvy[a] += g * ey;
-    dvz[a] += g * ez;
-    dvx[b] += g * (-1.0f * ex);
-    dvy[b] += g * (-1.0f * ey);
-    dvz[b] += g * (-1.0f * ez);
+    push_distance(S * RESTRAINT_ROUTINES::RT * zr * rsd, a, b, r, ux, uy, uz, dvx, dvy, dvz);
   }
   return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
 }
@@ -372,25 +378,6 @@ inline void gauss_sums(bool D, int n, float x, const OPT_COMMON::PackedGaussComp
     P += p;
     if (D) sum += p * slope / s;
   }
-}
-
-// Adds g times the derivatives of the distance r of atoms i and j (0-based,
-// u = rj - ri) to their gradient, with the arithmetic of bound_distance.
-inline void push_distance(float g, int i, int j, float r, float ux, float uy, float uz, float* dvx, float* dvy,
-                          float* dvz) {
-  float ex = 0.0f, ey = 0.0f, ez = 0.0f;
-  if (!(std::fabs(r) < 1e-15f)) {
-    const float q = 1.0f / r;
-    ex = q * -ux;
-    ey = q * -uy;
-    ez = q * -uz;
-  }
-  dvx[i] += g * ex;
-  dvy[i] += g * ey;
-  dvz[i] += g * ez;
-  dvx[j] += g * (-1.0f * ex);
-  dvy[j] += g * (-1.0f * ey);
-  dvz[j] += g * (-1.0f * ez);
 }
 
 // Multiple-Gaussian term of the distance of two atoms, the distance with
