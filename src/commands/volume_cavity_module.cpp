@@ -88,9 +88,11 @@ namespace {
 // along at least one axis, with different indices along such an axis.
 bool CLOSE_UP(const Trial& t, const Brick& b1, const Brick& b2, bool test) {
   if (!test) return false;
-  if (t.brick(b1[0], b1[1], b1[2]) != PROTEIN || t.brick(b2[0], b2[1], b2[2]) != PROTEIN) return false;
-  const Faces& e1 = t.side[t.at(b1[0], b1[1], b1[2])];
-  const Faces& e2 = t.side[t.at(b2[0], b2[1], b2[2])];
+  const std::size_t c1 = t.at(b1[0], b1[1], b1[2]), c2 = t.at(b2[0], b2[1], b2[2]);
+  const std::int8_t* g = t.cells();
+  if (g[c1] != PROTEIN || g[c2] != PROTEIN) return false;
+  const Faces& e1 = t.side[c1];
+  const Faces& e2 = t.side[c2];
   bool facing_differ = false;
   for (int ax = 0; ax < 3; ++ax) {
     const int p = ax, m = ax + 3;
@@ -122,7 +124,7 @@ void SPIDERWEB(const Trial& t, const Brick& b1, const Brick& b2, std::vector<Bri
     for (int c = 0; c < 3; ++c) p[c] = c == ax ? s[c] + static_cast<float>(step) * t.u : s[c] + (e[c] - s[c]) * f;
     Brick w;
     BRICK_INDS(p[0], p[1], p[2], t.u, w[0], w[1], w[2]);
-    if (t.inner(w[0], w[1], w[2]) && UNOCCUPIED(t.brick(w[0], w[1], w[2]))) knots.push_back(w);
+    if (t.inner(w[0], w[1], w[2]) && UNOCCUPIED(t.cells()[t.at(w[0], w[1], w[2])])) knots.push_back(w);
   }
 }
 
@@ -139,7 +141,7 @@ void CLOSURE(Trial& t, BorderLists& bl, int a, const Brick& b0) {
       const Brick b = list[p];
       if (is_zero(b)) continue;
       t.BRICK_ENV(b[0], b[1], b[2]);
-      if (t.brick(b[0], b[1], b[2]) != PROTEIN || !t.BRICK_BORDER(b[0], b[1], b[2])) continue;
+      if (t.cells()[t.at(b[0], b[1], b[2])] != PROTEIN || !t.BRICK_BORDER(b[0], b[1], b[2])) continue;
       const float d = brick_dist(b, t.u, q[0], q[1], q[2]);
       const bool test = d > 0 && d > lo && d < hi;
       if (CLOSE_UP(t, b0, b, test)) SPIDERWEB(t, b0, b, knots);
@@ -147,7 +149,7 @@ void CLOSURE(Trial& t, BorderLists& bl, int a, const Brick& b0) {
   }
   for (const Brick& w : knots) {
     if (!t.inner(w[0], w[1], w[2])) continue;
-    std::int8_t& s = t.brick(w[0], w[1], w[2]);
+    std::int8_t& s = t.cells()[t.at(w[0], w[1], w[2])];
     if (s != PROTEIN) OCCUPY_CLOSURE(s);
     t.BRICK_ENV(w[0], w[1], w[2]);
     if (t.BRICK_BORDER(w[0], w[1], w[2])) bl.PUSH_BORDER(a, w);
@@ -182,7 +184,7 @@ void BORDER(Trial& t, BorderLists& bl, int a, std::span<const float> x, std::spa
   auto settle = [&](bool to_protein) {
     for (const auto& [m, q] : marked) {
       const Brick b = t.border[static_cast<std::size_t>(m)][q];
-      if (to_protein && !is_zero(b)) t.brick(b[0], b[1], b[2]) = PROTEIN;
+      if (to_protein && !is_zero(b)) t.cells()[t.at(b[0], b[1], b[2])] = PROTEIN;
       bl.POP_BORDER_NOCHECK(m, q);
     }
     for (const auto& [m, q] : marked) bl.POP_BORDER_REDUCTION(m);
@@ -193,7 +195,7 @@ void BORDER(Trial& t, BorderLists& bl, int a, std::span<const float> x, std::spa
     const auto& list = t.border[static_cast<std::size_t>(m)];
     for (std::size_t q = 0; q < list.size(); ++q) {
       const Brick& b = list[q];
-      if (is_zero(b) || t.brick(b[0], b[1], b[2]) >= 0) continue;
+      if (is_zero(b) || t.cells()[t.at(b[0], b[1], b[2])] >= 0) continue;
       t.BRICK_ENV(b[0], b[1], b[2]);
       if (!t.BRICK_BORDER(b[0], b[1], b[2])) marked.emplace_back(m, q);
     }
@@ -213,17 +215,24 @@ std::size_t Trial::at(int i, int j, int k) const {
 }
 
 void Trial::BRICK_ENV(int i, int j, int k) {
-  Faces& f = side[at(i, j, k)];
+  const std::size_t c = at(i, j, k);
+  Faces& f = side[c];
   if (i == 1 || j == 1 || k == 1 || i >= NX - 1 || j >= NY - 1 || k >= NZ - 1) {
     f = {0, 0, 0, 0, 0, 0};
     return;
   }
-  for (int d = 0; d < 6; ++d) f[d] = UNOCCUPIED(brick(i + FX[d], j + FY[d], k + FZ[d])) ? 1 : -1;
+  // The six face neighbours, all inside the grid here, one step apart along
+  // i, NX along j and NX * NY along k.
+  const std::int8_t* g = cells() + c;
+  const std::ptrdiff_t sj = NX, sk = static_cast<std::ptrdiff_t>(NX) * NY;
+  const std::ptrdiff_t step[6] = {1, sj, sk, -1, -sj, -sk};
+  for (int d = 0; d < 6; ++d) f[d] = UNOCCUPIED(g[step[d]]) ? 1 : -1;
 }
 
 bool Trial::BRICK_BORDER(int i, int j, int k) const {
-  if (brick(i, j, k) >= 0) return false;
-  const Faces& f = side[at(i, j, k)];
+  const std::size_t c = at(i, j, k);
+  if (cells()[c] >= 0) return false;
+  const Faces& f = side[c];
   return std::any_of(f.begin(), f.end(), [](std::int8_t v) { return v == 1; });
 }
 
@@ -240,8 +249,9 @@ void PROTEIN_BRICKS(Trial& t, std::span<const float> x, std::span<const float> y
     for (int i = std::max(lo[0], 1); i <= std::min(hi[0], t.NX); ++i)
       for (int j = std::max(lo[1], 1); j <= std::min(hi[1], t.NY); ++j)
         for (int k = std::max(lo[2], 1); k <= std::min(hi[2], t.NZ); ++k) {
-          if (t.inner(i, j, k) && brick_dist({i, j, k}, t.u, x[ka], y[ka], z[ka]) < r) OCCUPY(t.brick(i, j, k));
-          if (t.brick(i, j, k) != PROTEIN) continue;
+          std::int8_t& state = t.cells()[t.at(i, j, k)];
+          if (t.inner(i, j, k) && brick_dist({i, j, k}, t.u, x[ka], y[ka], z[ka]) < r) OCCUPY(state);
+          if (state != PROTEIN) continue;
           t.BRICK_ENV(i, j, k);
           if (!t.BRICK_BORDER(i, j, k)) continue;
           bl.PUSH_BORDER(a, {i, j, k});

@@ -44,7 +44,14 @@ struct Trial {
   const std::vector<std::vector<int>>* longn = nullptr;
 
   bool inner(int i, int j, int k) const;
+  // Offset of brick (i, j, k) in the grid's storage and in side.
   std::size_t at(int i, int j, int k) const;
+  // The grid's storage, read and written through at() in the closure loops:
+  // the checked element access of the array template costs there, in the
+  // sanitizer build, many times the work of the loops themselves.  The
+  // sanitizers still check every access against the storage.
+  std::int8_t* cells() { return brick.data(); }
+  const std::int8_t* cells() const { return brick.data(); }
   void BRICK_ENV(int i, int j, int k);
   bool BRICK_BORDER(int i, int j, int k) const;
 };
