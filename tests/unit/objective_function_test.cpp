@@ -207,18 +207,27 @@ TEST_F(ObjectiveFunction, BondedPairsStayOutOfThePairList) {
   MKILST_COMMON::NBND = 0;
 }
 
-// The energy and gradient of one restraint through the objective function
-// (whose common kinds are evaluated in place) against the form routines.
-void expect_objective_matches_form_routines(OF::RunSettings& s, const Rsr& r) {
-  s.schedule_step = 2;
+// The energy and the gradient (x, y, z of every atom) of the one restraint
+// r through the objective function, whose common kinds are evaluated in
+// place; the gradient arrays are left cleared for the form routines.
+std::vector<float> objective_of_one(OF::RunSettings& s, const Rsr& r, float& e) {
   velk_test::clear_restraint_state(0);
   velk_test::store_restraints({r});
   OF::PREPPDF(s);
-  const float e = OF::OBJFUNC(true, false, s);
+  e = OF::OBJFUNC(true, false, s);
   std::vector<float> fast;
   for (int i = 1; i <= M::NATM; ++i)
     for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) fast.push_back(g);
   for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+  return fast;
+}
+
+// The energy and gradient of one restraint through the objective function
+// (whose common kinds are evaluated in place) against the form routines.
+void expect_objective_matches_form_routines(OF::RunSettings& s, const Rsr& r) {
+  s.schedule_step = 2;
+  float e = 0.0f;
+  const std::vector<float> fast = objective_of_one(s, r, e);
   const int na = static_cast<int>(r.atoms.size()), np = static_cast<int>(r.prm.size());
   const float ref = OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), r.form, r.nmod, r.feat, r.atoms, na, r.prm,
                                  np, s);
@@ -345,14 +354,8 @@ TEST_F(ObjectiveFunction, MultipleGaussiansInPlaceAreTheFormRoutineExactly) {
   s.schedule_step = 2;
   for (const GaussCase& c : gauss_cases) {
     const Rsr r = gauss_restraint(c);
-    velk_test::clear_restraint_state(0);
-    velk_test::store_restraints({r});
-    OF::PREPPDF(s);
-    const float e = OF::OBJFUNC(true, false, s);
-    std::vector<float> fast;
-    for (int i = 1; i <= M::NATM; ++i)
-      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) fast.push_back(g);
-    for (int i = 1; i <= M::NATM; ++i) OPT_COMMON::DVX(i) = OPT_COMMON::DVY(i) = OPT_COMMON::DVZ(i) = 0.0f;
+    float e = 0.0f;
+    const std::vector<float> fast = objective_of_one(s, r, e);
     const int na = static_cast<int>(r.atoms.size()), np = static_cast<int>(r.prm.size());
     const float ref =
         OF::FEATPDF2(true, SCHED_COMMON::SCALN(r.group, 2), 4, r.nmod, r.feat, r.atoms, na, r.prm, np, s);
