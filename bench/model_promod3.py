@@ -283,7 +283,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SRC, "tests", "cross"))
-from model_job_cross import inverted_residues, tm_score  # noqa: E402
+from model_job_cross import read_chain, inverted_residues, tm_score  # noqa: E402
 
 try:
     import gemmi
@@ -328,8 +328,6 @@ TWO_TEMPLATES = [
     ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
     ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
 ]
-AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
-      "SER", "THR", "TRP", "TYR", "VAL"}
 CHEMLIB = "/var/cache/openstructure/compounds.chemlib"
 CLASH = 2.2
 # Main-chain bond lengths (A) of Engh & Huber (1991), with their glycine
@@ -340,36 +338,6 @@ PEPTIDE = 1.329  # C(i)-N(i+1); 1.341 before a proline
 PEPTIDE_PRO = 1.341
 BOND_TOL = 0.15
 SIZE_RANGE = (200, 350)  # target lengths of the second time ratio
-
-
-def read_chain(path, chain):
-    """The chain's standard residues as a new one-chain structure named A,
-    renumbered from 1 (the longest chain of that name, or of the file)."""
-    if ".cif" in path:
-        st = gemmi.read_structure(path)
-    else:  # ASTRAL files carry other data past column 72
-        st = gemmi.read_pdb(path, max_line_length=72)
-    st.remove_alternative_conformations()
-    st.remove_hydrogens()
-    chains = [c for c in st[0] if chain is None or c.name == chain]
-    src = max(chains, key=lambda c: sum(1 for r in c if r.name in AA or r.name == "MSE"))
-    out = gemmi.Chain("A")
-    for r in src:
-        if r.name == "MSE":
-            r.name = "MET"
-            for a in r:
-                if a.name == "SE":
-                    a.name, a.element = "SD", gemmi.Element("S")
-        if r.name not in AA or not r.find_atom("CA", "*"):
-            continue
-        r.het_flag = "A"
-        r.seqid = gemmi.SeqId(len(out) + 1, " ")
-        out.add_residue(r)
-    new = gemmi.Structure()
-    new.add_model(gemmi.Model("1"))
-    new[0].add_chain(out)
-    new.setup_entities()
-    return new
 
 
 def cut_residues(st, first, last):

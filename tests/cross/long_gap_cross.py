@@ -34,30 +34,11 @@ HBB = "/usr/share/EMBOSS/test/data/structure/2hhb.ent"
 CUT = (20, 125)
 IDEAL = {("N", "CA"): 1.458, ("CA", "C"): 1.525, ("C", "O"): 1.231, ("CA", "CB"): 1.530}
 PEPTIDE, BOND_TOL, CLASH = 1.329, 0.15, 2.2
-AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
-      "SER", "THR", "TRP", "TYR", "VAL"}
 
 
 def fail(msg):
     print("FAIL: " + msg)
     sys.exit(1)
-
-
-def chain(gemmi, path, name):
-    """The chain's standard residues as a one-chain structure, numbered 1..n."""
-    st = gemmi.read_pdb(path, max_line_length=72)
-    st.remove_alternative_conformations()
-    st.remove_hydrogens()
-    out = gemmi.Chain("A")
-    for r in st[0][name]:
-        if r.name in AA and r.find_atom("CA", "*"):
-            r.seqid = gemmi.SeqId(len(out) + 1, " ")
-            out.add_residue(r)
-    new = gemmi.Structure()
-    new.add_model(gemmi.Model("1"))
-    new[0].add_chain(out)
-    new.setup_entities()
-    return new
 
 
 def cut_rows(row_t, row_g, a, b):
@@ -134,14 +115,14 @@ def main():
     except ImportError:
         print("gemmi is not installed: skipped")
         return SKIP
-    from model_job_cross import inverted_residues
+    from model_job_cross import inverted_residues, read_chain
     tmalign = shutil.which("TMalign")
     if tmalign is None or not os.path.exists(HBB):
         print("TM-align or %s is not installed: skipped" % HBB)
         return SKIP
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    native, tpl = chain(gemmi, HBB, "B"), chain(gemmi, HBB, "A")
+    native, tpl = read_chain(HBB, "B"), read_chain(HBB, "A")
     native.write_pdb(os.path.join(work, "native.pdb"))
     tpl.write_pdb(os.path.join(work, "tpl_whole.pdb"))
     out = subprocess.run([tmalign, os.path.join(work, "tpl_whole.pdb"), os.path.join(work, "native.pdb")],

@@ -280,6 +280,44 @@ def main():
     return 0
 
 
+# The standard amino acids.
+AA = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
+      "SER", "THR", "TRP", "TYR", "VAL"}
+
+
+def read_chain(path, chain):
+    """The chain's standard residues as a new one-chain structure named A,
+    renumbered from 1 (the longest chain of that name, or of the file;
+    selenomethionine read as methionine).  Needs gemmi."""
+    import gemmi
+
+    if ".cif" in path:
+        st = gemmi.read_structure(path)
+    else:  # ASTRAL files carry other data past column 72
+        st = gemmi.read_pdb(path, max_line_length=72)
+    st.remove_alternative_conformations()
+    st.remove_hydrogens()
+    chains = [c for c in st[0] if chain is None or c.name == chain]
+    src = max(chains, key=lambda c: sum(1 for r in c if r.name in AA or r.name == "MSE"))
+    out = gemmi.Chain("A")
+    for r in src:
+        if r.name == "MSE":
+            r.name = "MET"
+            for a in r:
+                if a.name == "SE":
+                    a.name, a.element = "SD", gemmi.Element("S")
+        if r.name not in AA or not r.find_atom("CA", "*"):
+            continue
+        r.het_flag = "A"
+        r.seqid = gemmi.SeqId(len(out) + 1, " ")
+        out.add_residue(r)
+    new = gemmi.Structure()
+    new.add_model(gemmi.Model("1"))
+    new[0].add_chain(out)
+    new.setup_entities()
+    return new
+
+
 def inverted_residues(path):
     """Chiral centres of the model at path (read by gemmi) with the D sign:
     the improper dihedral CA-N-C-CB of every residue but glycine, and
