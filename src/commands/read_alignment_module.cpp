@@ -343,12 +343,7 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     if (k == 0) continue;
     const bool replaces = again && !(one || all);
     const std::size_t e = static_cast<std::size_t>(k - 1);
-    auto clear_column = [&]() {
-      for (int i = 1; i <= MAXRES; ++i) {
-        IALN[at(i, k, MAXRES)] = 0;
-        velk::assign_field(CALN[at(i, k, MAXRES)], RESIDUES_COMMON::GAP1);
-      }
-    };
+    auto clear_column = [&]() { COMPARE_ROUTINES::clear_cells(IALN, CALN, at(1, k, MAXRES), at(1, k + 1, MAXRES)); };
 
     // The header (PIR) or the FASTA defaults.
     std::string kind = "sequence", atm, r1, c1, r2, c2;
@@ -619,21 +614,19 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
       {MAXSEQ, static_cast<int>(CODEIN.size()), MAXRES > 0 ? static_cast<int>(IALN.size()) / MAXRES : 0,
        MAXRES > 0 ? static_cast<int>(CALN.size()) / MAXRES : 0});
 
-  // 1. Start values; the new entries' columns are cleared (gaps, no residue).
+  // 1. Start values.  A new entry's column is cleared (gaps, no residue)
+  // when the entry is first filled, and the entries up to the last one
+  // filled that no line reached at the end, as the PIR reader does: the
+  // tables are as large as the room asked for, and clearing every entry
+  // the room holds made the room's size, not the file's, the cost of a read.
   if (!append) {
     NSEQ = 0;
     NALN = 0;
   }
   const int nseq0 = NSEQ, naln0 = NALN;
   std::vector<int> counter(static_cast<std::size_t>(std::max(maxseq, 0)) + 1, 0);
-  if (!counting)
-    for (int k = nseq0 + 1; k <= maxseq; ++k) {
-      CODEIN[static_cast<std::size_t>(k - 1)] = false;
-      for (int i = 1; i <= MAXRES; ++i) {
-        IALN[at(i, k, MAXRES)] = 0;
-        CALN[at(i, k, MAXRES)] = RESIDUES_COMMON::GAP1;
-      }
-    }
+  if (!counting && maxseq > nseq0) std::fill(CODEIN.begin() + nseq0, CODEIN.begin() + maxseq, false);
+  auto clear_entry = [&](int e) { COMPARE_ROUTINES::clear_cells(IALN, CALN, at(1, e, MAXRES), at(1, e + 1, MAXRES)); };
 
   // 2. The code width; without one nothing can be read.
   const int W = insight ? LENCOD(unit, fname) : LENCOD2(unit, fname);
@@ -709,6 +702,7 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
     req[static_cast<std::size_t>(e - nseq0 - 1)] = velk::trimmed(code);
     if (counting) continue;
     ALLOC_ROUTINES::SET1STRVARS(codes, e, velk::trimmed(code), tag);
+    if (!CODEIN[static_cast<std::size_t>(e - 1)]) clear_entry(e);
     CODEIN[static_cast<std::size_t>(e - 1)] = true;
     for (int j = 1; j <= w; ++j) {
       const int p = first + j - 1;
@@ -721,6 +715,9 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
   // 7. The counts: entries up to the highest one filled, positions of the
   // file from position 1 on (appended entries stand beside the earlier ones).
   velk::units::close(unit);
+  if (!counting)
+    for (int e = nseq0 + 1; e <= top; ++e)
+      if (!CODEIN[static_cast<std::size_t>(e - 1)]) clear_entry(e);
   if (all && !counting) ALLOC_ROUTINES::SETDIM1STRVARS(codes, top, tag);
   NSEQ = top;
   NALN = std::max(append ? naln0 : 0, pos);

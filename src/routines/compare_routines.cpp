@@ -122,6 +122,11 @@ void RM3EMPTY(std::span<int> IALN, int LD, int n, int& NALN, std::span<int> map)
     for (int i = k + 1; i <= LD; ++i) IALN[at(i, j, LD)] = 0;
 }
 
+void clear_cells(std::span<int> IALN, std::span<std::string> CALN, std::size_t from, std::size_t to) {
+  std::fill(IALN.begin() + static_cast<std::ptrdiff_t>(from), IALN.begin() + static_cast<std::ptrdiff_t>(to), 0);
+  velk::set_texts(CALN.subspan(from, to - from), RESIDUES_COMMON::GAP1);
+}
+
 void RMEMPTY(std::span<int> IALN, std::span<std::string> CALN, int LD, int n, int& NALN) {
   int k = 0;
   for (int i = 1; i <= NALN; ++i) {
@@ -138,11 +143,7 @@ void RMEMPTY(std::span<int> IALN, std::span<std::string> CALN, int LD, int n, in
     }
   }
   NALN = k;
-  for (int j = 1; j <= n; ++j)
-    for (int i = k + 1; i <= LD; ++i) {
-      IALN[at(i, j, LD)] = 0;
-      velk::assign_field(CALN[at(i, j, LD)], RESIDUES_COMMON::GAP1);
-    }
+  for (int j = 1; j <= n; ++j) clear_cells(IALN, CALN, at(k + 1, j, LD), at(1, j + 1, LD));
 }
 
 void RM2EMPTY(std::span<int> IALN, std::span<std::string> CALN, int LD, int n, int NALN) {
@@ -154,10 +155,7 @@ void RM2EMPTY(std::span<int> IALN, std::span<std::string> CALN, int LD, int n, i
       IALN[at(k, j, LD)] = IALN[at(i, j, LD)];
       if (k != i) velk::assign_field(CALN[at(k, j, LD)], CALN[at(i, j, LD)]);
     }
-    for (int i = k + 1; i <= LD; ++i) {
-      IALN[at(i, j, LD)] = 0;
-      velk::assign_field(CALN[at(i, j, LD)], RESIDUES_COMMON::GAP1);
-    }
+    clear_cells(IALN, CALN, at(k + 1, j, LD), at(1, j + 1, LD));
   }
 }
 

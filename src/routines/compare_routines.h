@@ -54,6 +54,11 @@ void DEFALI(bool NOALN, int n, std::span<const std::string> codes, std::span<std
 // Removes the positions where no entry has a residue (position table <= 0);
 // map (LD values, optional) receives the new position of each old one.
 void RM3EMPTY(std::span<int> IALN, int LD, int n, int& NALN, std::span<int> map = {});
+// Empties cells [from, to) of an alignment's position and residue tables
+// (no residue, a gap) in one pass over their contiguous storage: the tables
+// are as large as the room asked for, far more cells than most alignments
+// fill, and clearing them cell by cell cost most of a small file's reading.
+void clear_cells(std::span<int> IALN, std::span<std::string> CALN, std::size_t from, std::size_t to);
 // Removes the positions where every entry holds a gap character or a blank.
 void RMEMPTY(std::span<int> IALN, std::span<std::string> CALN, int LD, int n, int& NALN);
 // Moves each entry's non-gap positions to the front of its column.

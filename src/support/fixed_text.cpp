@@ -38,6 +38,14 @@ void assign_field(std::string& f, std::string_view v) {
   std::fill(f.begin() + static_cast<std::ptrdiff_t>(k), f.end(), ' ');
 }
 
+void set_texts(std::span<std::string> texts, std::string_view v) {
+  for (std::string& t : texts)
+    if (t.size() == v.size())
+      std::copy(v.begin(), v.end(), t.begin());
+    else
+      t.assign(v);
+}
+
 bool eq_trim(std::string_view a, std::string_view b) { return trimmed(a) == trimmed(b); }
 
 std::string cols(std::string_view s, int i, int j) {

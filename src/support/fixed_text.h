@@ -2,6 +2,7 @@
 // blank-padded on the right.  Only the blank counts as trailing padding.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ std::string fit(std::string_view s, int n);
 
 // Assigns v to the field f keeping f's length (cut or blank-padded).
 void assign_field(std::string& f, std::string_view v);
+
+// Every text of the range becomes v; one of v's length is written in place.
+// For the large tables of one-character cells that are cleared at each
+// read, where a string assignment per cell cost more than the reading.
+void set_texts(std::span<std::string> texts, std::string_view v);
 
 // Equality ignoring trailing blanks on either side.
 bool eq_trim(std::string_view a, std::string_view b);

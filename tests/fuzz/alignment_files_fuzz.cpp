@@ -10,7 +10,10 @@
 // that floor each read resized them to its own alignment, and the atom
 // arrays, which only grow, made every later resize dearer: most of an
 // input's time went to resizing, and an input's cost depended on the
-// inputs before it.
+// inputs before it.  The entries' floor is well above what the files of
+// the corpus hold (PAP and INSIGHT reading of a PIR or FASTA file makes an
+// entry of every sequence line): each input past it resized the tables
+// twice, there and back, at a tenth of a second each.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr int kFile = 12, kCodes = 36, kFormat = 44, kResiduesNeeded = 78, kEntriesNeeded = 87;
-constexpr int kRoomResidues = 1000, kRoomEntries = 30;
+constexpr int kRoomResidues = 1000, kRoomEntries = 100;
 
 void set_string(int k, const std::string& value) {
   TYPES::STRVARS& v = velk::frame::strvar(k);

@@ -53,11 +53,18 @@ run_target() {
   # per input, and both cost time without hiding a fault.  Leaks are not
   # findings here (the program keeps its tables to the end of a run), so
   # libFuzzer does not run inputs again to look for them either.
+  # A target's .options file holds libFuzzer flags of its own, after the
+  # common ones so that they take precedence (-max_len for a reader whose
+  # seeds are large libraries: a mutated 50 KB library tests the same code
+  # as an 8 KB one at six times the cost).
+  local opts=()
+  [ -f "$root/tests/fuzz/$t.options" ] && read -r -a opts < "$root/tests/fuzz/$t.options"
   local status=0
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/$t" -max_total_time="$secs" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
-    -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$seeds" < /dev/null > "$log" 2>&1 || status=$?
+    -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/$t-" "${opts[@]}" "$corpus" "$seeds" \
+    < /dev/null > "$log" 2>&1 || status=$?
   local runs rate
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "commands/read_alignment_module.h"
 #include "commands/write_alignment_module.h"
 #include "definitions/mem_common.h"
+#include "definitions/residues_common.h"
 #include "io_test_support.h"
 #include "routines/alloc_routines.h"
 #include "routines/counted_messages.h"
@@ -626,6 +628,28 @@ TEST_F(AlignmentFiles, PapBlocksAndRequestedCodes) {
   EXPECT_EQ(positions(o, 2), "123400");
   EXPECT_EQ(o.row(3), "----KL");
   EXPECT_EQ(o.code(3), "c");
+
+  // Tables holding an earlier alignment: each entry up to the last one
+  // filled is cleared, the one that no line reached (zz) included, so
+  // nothing of the earlier residues or positions is left in them.
+  Held j;
+  std::fill(j.caln.begin(), j.caln.end(), "X");
+  std::fill(j.ialn.begin(), j.ialn.end(), 9);
+  j.request({"a", "zz", "c"});
+  rdpap(j, "odd.pap", false);
+  EXPECT_EQ(j.nseq, 3);
+  EXPECT_EQ(j.naln, 6);
+  const std::string gaps(6, RESIDUES_COMMON::GAP1[0]);
+  EXPECT_EQ(j.row(1), "ACDEFG");
+  EXPECT_EQ(positions(j, 1), "123456");
+  EXPECT_EQ(j.row(2), gaps);
+  EXPECT_EQ(positions(j, 2), "000000");
+  EXPECT_EQ(j.row(3), gaps.substr(0, 4) + "KL");
+  EXPECT_EQ(positions(j, 3), "000012");
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(j.caln[static_cast<std::size_t>((k - 1) * Held::MAXRES + 6)], RESIDUES_COMMON::GAP1) << k;
+    EXPECT_EQ(j.ialn[static_cast<std::size_t>((k - 1) * Held::MAXRES + 6)], 0) << k;
+  }
 
   // The counting pass gives the counts and stores nothing.
   Held cnt;
