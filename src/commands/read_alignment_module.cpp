@@ -42,6 +42,13 @@ inline std::size_t at(int i, int j, int ld) {
   return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ld) * static_cast<std::size_t>(j - 1);
 }
 
+// A line cut to the columns read; a shorter one is left as it is (the
+// scans below treat the end of a line as blanks, so padding it would only
+// fill thousands of columns per line).
+void cut(std::string& line, int n) {
+  if (line.size() > static_cast<std::size_t>(n)) line.resize(static_cast<std::size_t>(n));
+}
+
 std::string left_adjusted(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
   return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
@@ -257,7 +264,7 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
 
   auto read = [&](std::string& l) {
     const int rc = velk::units::read_line(unit, l);
-    if (rc == 0 && static_cast<int>(l.size()) > kLineLength) l.resize(kLineLength);
+    if (rc == 0) cut(l, kLineLength);
     return rc;
   };
   // Position of an entry of this code: the first requested value holding
@@ -562,7 +569,7 @@ int LENCOD2(int unit, std::string_view fname) {
   std::string line;
   int rc = 0;
   while ((rc = velk::units::read_line(unit, line)) == 0) {
-    line = velk::fit(line, kCodeScan);
+    cut(line, kCodeScan);
     STRING_ROUTINES::SUBSTAB(line);
     if (SEQLIN(line) && velk::len_trim(line) > 0) break;
   }
@@ -595,7 +602,7 @@ int LENCOD(int unit, std::string_view fname) {
     IO_ROUTINES::WRTMSG(383, tag, {.S1 = velk::trimmed(fname)});
     return 0;
   }
-  line = velk::fit(line, kCodeScan);
+  cut(line, kCodeScan);
   const std::size_t c = line.find(':');
   if (c == std::string::npos) {
     IO_ROUTINES::WRTMSG(382, tag, {.S1 = velk::trimmed(fname)});
@@ -664,7 +671,7 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
       velk::units::close(unit);
       return;
     }
-    line = velk::fit(line, kLineLength);
+    cut(line, kLineLength);
     STRING_ROUTINES::SUBSTAB(line);
     std::string code = velk::fit(left_adjusted(line.substr(0, static_cast<std::size_t>(W))), kMaxCode);
     if (insight) {
@@ -706,7 +713,9 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
     CODEIN[static_cast<std::size_t>(e - 1)] = true;
     for (int j = 1; j <= w; ++j) {
       const int p = first + j - 1;
-      const std::string c(1, line[static_cast<std::size_t>(W + j - 1)]);
+      // A line shorter than the block's first gives blanks.
+      const std::size_t at_col = static_cast<std::size_t>(W + j - 1);
+      const std::string c(1, at_col < line.size() ? line[at_col] : ' ');
       CALN[at(p, e, MAXRES)] = c;
       if (!ATOM_RESIDUE_ROUTINES::NOTAA1(c)) IALN[at(p, e, MAXRES)] = ++counter[static_cast<std::size_t>(e)];
     }

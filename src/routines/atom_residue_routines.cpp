@@ -135,9 +135,13 @@ const std::array<int, 256>& code_index() {
   static CodeIndex c;
   const std::span<const std::string> list = table(RESIDUES_COMMON::MODRES, nrestyp());
   if (c.reads != RESIDUES_COMMON::LIBRARY_READS || c.n != static_cast<int>(list.size()) || c.codes != list.data()) {
-    for (int b = 0; b < 256; ++b) {
-      const char ch = static_cast<char>(b);
-      c.type[static_cast<std::size_t>(b)] = IFINDWORD(list, std::string_view(&ch, 1));
+    // One pass over the list: an entry of one character (or none, which a
+    // blank finds) answers its character unless an earlier entry did.
+    c.type.fill(0);
+    for (std::size_t k = list.size(); k-- > 0;) {
+      const std::string_view t = velk::trimmed(list[k]);
+      if (t.size() <= 1) c.type[t.empty() ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(t[0])] =
+          static_cast<int>(k) + 1;
     }
     c.reads = RESIDUES_COMMON::LIBRARY_READS;
     c.n = static_cast<int>(list.size());

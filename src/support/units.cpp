@@ -253,9 +253,12 @@ int read_line(int u, std::string& line) {
   const std::size_t cap = p->recl > 0 ? std::min(static_cast<std::size_t>(p->recl), kMaxRecord) : kMaxRecord;
   std::FILE* f = p->f;
   // The record is gathered in a buffer kept for the next read and copied
-  // into the line once.
+  // into the line once; the characters go to the buffer a chunk at a time,
+  // a string append per character costing more than the reading.
   static std::string buf;
   buf.clear();
+  char chunk[4096];
+  std::size_t held = 0;    // characters in chunk
   std::size_t length = 0;  // characters of the record, its end not counted
   long taken = 0;          // bytes taken from the stream
   int c = 0;
@@ -271,9 +274,16 @@ int read_line(int u, std::string& line) {
       else if (d != EOF) std::ungetc(d, f);
       break;
     }
-    if (length < cap) buf.push_back(static_cast<char>(c));
+    if (length < cap) {
+      chunk[held++] = static_cast<char>(c);
+      if (held == sizeof chunk) {
+        buf.append(chunk, held);
+        held = 0;
+      }
+    }
     if (++length > kMaxRecord) return read_failed(p, kEndlessRecord);
   }
+  buf.append(chunk, held);
   if (std::ferror(f)) return read_failed(p, std::strerror(errno));
   if (taken == 0) return -1;
   if (p->pending_line_bytes >= 0) p->pending_line_bytes = taken;

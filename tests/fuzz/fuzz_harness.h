@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "definitions/top_common.h"
 #include "definitions/types.h"
@@ -89,7 +91,11 @@ void restore(velk::FArray<T, R>& a, const velk::FArray<T, R>& saved) {
   }
   T* to = a.data();
   const T* from = saved.data();
-  for (std::size_t k = 0; k < a.size(); ++k) restore(to[k], from[k]);
+  // Numbers and switches in one copy; texts and records value by value.
+  if constexpr (std::is_trivially_copyable_v<T>)
+    std::copy(from, from + a.size(), to);
+  else
+    for (std::size_t k = 0; k < a.size(); ++k) restore(to[k], from[k]);
 }
 // Every member of a variable record, value table and store (the structured
 // bindings fail to compile when a member is added).
