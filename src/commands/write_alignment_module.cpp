@@ -304,11 +304,13 @@ void WRITE_ALIGNMENT(int unit, int logunit, std::string_view fname, std::string_
                      int MAXSEG, bool consmode, int conscount, std::span<const float> ALNACC,
                      std::string_view papopts, std::span<const float> PROF, int nprof, bool open) {
   constexpr std::string_view tag = "write_alignment";
-  // 1. Private copies with room for every break that may be inserted, so
-  // that no insertion overruns them.
+  // 1. Private copies of the alignment's positions with room for every
+  // break that may be inserted, so that no insertion overruns them (the
+  // caller's tables may have room for far more positions than are used;
+  // only the used ones are copied and written).
   int inserts = 0;
   for (int j = 1; j <= n; ++j) inserts += std::max(0, NSEGMN[static_cast<std::size_t>(j - 1)] - 1);
-  const int ld = std::max(MAXRES, NALN) + inserts + 1;
+  const int ld = std::max(NALN, 0) + inserts + 1;
   int naln = NALN;
   std::vector<int> ialn(static_cast<std::size_t>(ld) * static_cast<std::size_t>(std::max(n, 0)), 0);
   std::vector<std::string> caln(ialn.size(), RESIDUES_COMMON::GAP1);
@@ -322,7 +324,8 @@ void WRITE_ALIGNMENT(int unit, int logunit, std::string_view fname, std::string_
   for (int i = 1; i <= std::min<int>(NALN, static_cast<int>(ALNACC.size())); ++i)
     alnacc[static_cast<std::size_t>(i - 1)] = ALNACC[static_cast<std::size_t>(i - 1)];
   for (int c = 1; c <= nprof; ++c)
-    for (int i = 1; i <= MAXRES && at(i, c, MAXRES) < PROF.size(); ++i) prof[at(i, c, ld)] = PROF[at(i, c, MAXRES)];
+    for (int i = 1; i <= std::min(MAXRES, ld) && at(i, c, MAXRES) < PROF.size(); ++i)
+      prof[at(i, c, ld)] = PROF[at(i, c, MAXRES)];
   std::vector<int> invaln(ialn.size(), 0);
   COMPARE_ROUTINES::NINVTYP2(ialn, ld, invaln, naln, n);
 
