@@ -13,7 +13,11 @@
 // inputs before it.  The entries' floor is well above what the files of
 // the corpus hold (PAP and INSIGHT reading of a PIR or FASTA file makes an
 // entry of every sequence line): each input past it resized the tables
-// twice, there and back, at a tenth of a second each.
+// twice, there and back, at a tenth of a second each.  Inputs are at most
+// 1024 bytes (alignment_files_fuzz.options), so an alignment has at most
+// 1024 positions, and the positions' floor is what the sizing asks for
+// such an alignment (its positions and 60): no input resizes the position
+// arrays, which with 100 entries of room cost a second or two each way.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +29,7 @@
 namespace {
 
 constexpr int kFile = 12, kCodes = 36, kFormat = 44, kResiduesNeeded = 78, kEntriesNeeded = 87;
-constexpr int kRoomResidues = 1000, kRoomEntries = 100;
+constexpr int kRoomResidues = 1100, kRoomEntries = 100;
 
 void set_string(int k, const std::string& value) {
   TYPES::STRVARS& v = velk::frame::strvar(k);
