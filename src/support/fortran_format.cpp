@@ -168,6 +168,9 @@ std::string fmt_L(bool v, int w) { return right(v ? "T" : "F", w); }
 
 std::vector<ListValue> list_values(std::string_view rec) {
   std::vector<ListValue> out;
+  // Room for the values of a usual record at once (a value takes at least
+  // two characters with its separator), not grown one doubling at a time.
+  out.reserve(std::min<std::size_t>(rec.size() / 2 + 1, 64));
   std::size_t i = 0, n = rec.size();
   auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   bool expect_value = true;  // a comma right after a separator gives a null value
