@@ -43,6 +43,8 @@ constexpr int FIRST_TEXT_UNIT = 21;
 constexpr int LAST_TEXT_UNIT = 89;
 // Unit of the action-list file of command 25.
 constexpr int ACTION_LIST_UNIT = 14;
+// The log: command 12 may write a script's own lines to it.
+constexpr int LOG_UNIT = 6;
 // Values written on one line by command 12 (its format repeats 999 pairs).
 constexpr int VALUES_PER_LINE = 999;
 // Tolerance of the numeric conditions: the single-precision 1E-10.
@@ -80,8 +82,9 @@ std::string upper_of(std::string_view s) {
 
 // Unit checks of commands 12 and 21: a unit outside 21 to 89, or one that
 // command 22 has not opened (or that has been closed since), is refused so
-// that no command reads or writes the log, standard input or another file
-// of the program through it.
+// that no command reads the log or standard input, or writes another file
+// of the program, through it.  (Command 12 takes the log, unit 6, before
+// this check.)
 bool text_unit_usable(int u, std::string_view tag) {
   if (u < FIRST_TEXT_UNIT || u > LAST_TEXT_UNIT) {
     WRTMSG(554, tag, {.I1 = u});
@@ -236,8 +239,10 @@ void MODF(const TYPES::REALVARS& x, float& result) {
 // Commands
 
 void ACT12() {
+  // Unit 6 is the log: a script writes its own lines there (a job's
+  // verdict on what it kept), always open, so it needs no OPEN.
   const int u = ivar(1);
-  if (!text_unit_usable(u, "act12")) return;
+  if (u != LOG_UNIT && !text_unit_usable(u, "act12")) return;
   // Each value left-adjusted, without trailing blanks, and one blank.
   const TYPES::STRVARS* values = str_record(1);
   const int n = str_count(1);
