@@ -19,7 +19,10 @@ model (read by gemmi) must have:
     the next) and disulfide SG-SG apart.
 Whatever the geometry, a model with heavy violations of bonds or angles
 must not leave silently: when bonds are off, the job's last ENERGY writes
-its warning (message 790).
+its warning (message 790).  The log's lines on the starts are checked as
+for the example job (model_job_cross.check_start_lines): one per start,
+the model written naming the last start kept, and the warning only from
+the last ENERGY.
 Exit status 77 (skipped) when gemmi, TM-align or the structure file is
 missing.
 """
@@ -28,6 +31,8 @@ import re
 import shutil
 import subprocess
 import sys
+
+from model_job_cross import check_start_lines
 
 SKIP = 77
 HBB = "/usr/share/EMBOSS/test/data/structure/2hhb.ent"
@@ -152,6 +157,7 @@ def main():
     log = open(os.path.join(work, "job.log")).read() if os.path.exists(os.path.join(work, "job.log")) else ""
     if p.returncode != 0:
         fail("exit status %d\n%s\n%s" % (p.returncode, p.stderr, log[-3000:]))
+    check_start_lines("job", log)
     cpu = re.findall(r"Total CPU time \[seconds\]\s*:\s*([0-9.]+)", log)
     print("%d target residues, %d consecutive without template; job CPU time %s s" % (
         len(row_g.replace("-", "")), longest, cpu[-1] if cpu else "?"))

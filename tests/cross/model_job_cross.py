@@ -7,6 +7,9 @@ The job examples/model_cytc.top runs in a fresh directory with only
 LIBS_LIB7v7 set (VELK_LIB removed from the environment): it must end with
 exit status 0, write no error line ("name_nnnE>") to its log, and write the
 model (PDB and mmCIF), the restraint file and the residue energy profile.
+Its log has one line per start (kept or discarded), one on the model
+written naming the last start kept, and the heavy-violation warning only
+from its last ENERGY, exactly when the model written has heavy violations.
 
 The model is then read with gemmi (PDB, read up to column 72, and mmCIF
 must hold the same atoms at the same places), and checked
@@ -81,6 +84,36 @@ def run_job(velk, libs, examples, work, job=JOB, model=MODEL, data=DATA, extra=(
         if not os.path.exists(path) or os.path.getsize(path) == 0:
             fail("%s: no file %s" % (job, name))
     print("%s: exit status 0, no error line, model, restraints and profile written" % job)
+    check_start_lines(job, log)
+
+
+def check_start_lines(job, log):
+    """The job's lines on its starts: one per start, numbered from 1, with
+    its heavy violations and objective function, kept or discarded (the
+    first kept); one line on the model written, naming the last start kept;
+    the heavy-violation warning (790) only from the last ENERGY, and there
+    exactly when that line counts heavy violations."""
+    starts = re.findall(r"^start (\d+): (\d+) heavy violations of bonds and angles, "
+                        r"objective function (-?[0-9.]+), (kept|discarded) ?$", log, re.M)
+    if len(starts) < 3 or [int(s[0]) for s in starts] != list(range(1, len(starts) + 1)):
+        fail("%s: the start lines are not one per start from 1: %s" % (job, starts))
+    if starts[0][3] != "kept":
+        fail("%s: the first start is not kept" % job)
+    written = re.findall(r"^model written \(start (\d+)\): (\d+) heavy violations of bonds and angles, "
+                         r"objective function -?[0-9.]+ ?$", log, re.M)
+    kept = [s[0] for s in starts if s[3] == "kept"]
+    if len(written) != 1 or written[0][0] != kept[-1]:
+        fail("%s: the line on the model written (%s) does not name the last start kept (%s)" % (
+            job, written, kept[-1]))
+    last_energy = log.rfind(">> ENERGY;")
+    warnings = [m.start() for m in re.finditer(r"^energy__790W> .*$", log, re.M)]
+    if any(w < last_energy for w in warnings):
+        fail("%s: a heavy-violation warning before the last ENERGY (the scoring of a start)" % job)
+    if len(warnings) != (1 if int(written[0][1]) > 0 else 0):
+        fail("%s: %d heavy-violation warnings from the last ENERGY, model written with %s" % (
+            job, len(warnings), written[0][1]))
+    print("%s: %s; model written from start %s, %s heavy violations" % (
+        job, "; ".join("start %s %s (%s)" % (s[0], s[3], s[1]) for s in starts), written[0][0], written[0][1]))
 
 
 def read_topology(path):
