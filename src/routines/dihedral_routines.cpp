@@ -218,7 +218,25 @@ bool CLOCK180(float a, float b, float h, float p) {
   return b2 - a > h;
 }
 
-void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih) {
+namespace {
+
+// The residue as its structure file names it: the number (with insertion
+// code), then ":" and the chain identifier when there is one; the running
+// index when the caller has no numbers.
+std::string residue_label(int ires, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
+  const auto r = static_cast<std::size_t>(ires - 1);
+  // Residue numbers are right-adjusted in their field.
+  const std::string_view number =
+      ires >= 1 && r < RESNUM.size() ? STRING_ROUTINES::bare_word(RESNUM[r]) : std::string_view();
+  if (number.empty()) return std::to_string(ires);
+  if (r >= CHAIN.size() || velk::len_trim(CHAIN[r]) == 0) return std::string(number);
+  return std::string(velk::trimmed(ATOM_RESIDUE_ROUTINES::RNUMCHN(number, CHAIN[r])));
+}
+
+}  // namespace
+
+void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih,
+            std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
   if (status == DIH_OK) return;
   const std::string& name = RESNAM[ires - 1];
   if (velk::len_trim(name) == 0) return;
@@ -232,7 +250,8 @@ void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES,
     case 3:
     case 4:
     case 5:
-      IO_ROUTINES::WRTMSG(640, "errdih", {.I1 = status - 2, .I2 = idih, .S1 = name});
+      IO_ROUTINES::WRTMSG(640, "errdih",
+                          {.I1 = status - 2, .I2 = idih, .S1 = name, .S2 = residue_label(ires, RESNUM, CHAIN)});
       break;
     case DIH_MISSING_ATOM: {
       // Atoms that the chain ends or a cysteine's bridge explain.
@@ -258,7 +277,7 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
                 std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
                 std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
                 std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-                int ires, int& status) {
+                int ires, int& status, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
   // 1. Nothing computed yet.
   float value = UNDEF;
   status = DIH_OK;
@@ -290,7 +309,7 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
     }
   }
   // 6. Report.
-  ERRDIH(status, ires, RESNAM, NRES, idih);
+  ERRDIH(status, ires, RESNAM, NRES, idih, RESNUM, CHAIN);
   return value;
 }
 
@@ -298,11 +317,11 @@ void DIHEDN(std::span<const float> X, std::span<const float> Y, std::span<const 
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
             std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-            std::span<float> column) {
+            std::span<float> column, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
   for (int i = 1; i <= NRES; ++i) {
     int status = 0;
     column[i - 1] = DIHEDRAL3(X, Y, Z, IRESATM, IATMR1, ATMNAM, RESNAM, NRES, NATM, IUNIQ, LDEG, LCHK, NDIHLIB,
-                              DIHLIB, MDIH, MRES, idih, i, status);
+                              DIHLIB, MDIH, MRES, idih, i, status, RESNUM, CHAIN);
   }
 }
 
@@ -310,11 +329,11 @@ void DIHEDS(std::span<const float> X, std::span<const float> Y, std::span<const 
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK, int NDIHT,
             int LDA, std::span<float> DIH, std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB,
-            int MDIH, int MRES) {
+            int MDIH, int MRES, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
   // 1. Every dihedral type, column by column.
   for (int d = 1; d <= std::min(NDIHT, NDIHTYP); ++d)
     DIHEDN(X, Y, Z, IRESATM, IATMR1, ATMNAM, RESNAM, NRES, NATM, IUNIQ, LDEG, LCHK, NDIHLIB, DIHLIB, MDIH, MRES, d,
-           DIH.subspan(static_cast<std::size_t>(LDA) * (d - 1), static_cast<std::size_t>(NRES)));
+           DIH.subspan(static_cast<std::size_t>(LDA) * (d - 1), static_cast<std::size_t>(NRES)), RESNUM, CHAIN);
   // 2. The side-chain angles of bridged cysteines.
   DIHDISN(X, Y, Z, IATMR1, ATMNAM, RESNAM, NRES, NATM, LDEG, LDA, DIH);
 }

@@ -76,24 +76,28 @@ float DIHEDRAL5(std::span<const float> X, std::span<const float> Y, std::span<co
                 int& status);
 
 // One angle of one residue (steps of the per-residue computation); the
-// status is reported through ERRDIH.
+// status is reported through ERRDIH.  RESNUM and CHAIN, the residue numbers
+// and chain identifiers of the structure (empty when the caller has none),
+// only name the residue in those reports.
 float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
                 std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
                 std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
                 std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-                int ires, int& status);
+                int ires, int& status, std::span<const std::string> RESNUM = {},
+                std::span<const std::string> CHAIN = {});
 // One column (dihedral type idih) for residues 1..NRES.
 void DIHEDN(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
             std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-            std::span<float> column);
+            std::span<float> column, std::span<const std::string> RESNUM = {},
+            std::span<const std::string> CHAIN = {});
 // All types 1..NDIHT for all residues, then the disulfide angles.
 void DIHEDS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK, int NDIHT,
             int LDA, std::span<float> DIH, std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB,
-            int MDIH, int MRES);
+            int MDIH, int MRES, std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {});
 
 // The naming check of branched side chains (VAL, THR, ILE chi1; LEU chi2):
 // returns the angle to use, status 8 when the other branch atom's angle is
@@ -110,7 +114,10 @@ bool CLOCK180(float a, float b, float h, float p);
 
 // Reports a nonzero status of one angle (messages 642, 641, 640, 638, 639,
 // 235), except the missing atoms that the chain ends and cysteines explain.
-void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih);
+// A bond too long (640) names the residue by its number and chain from
+// RESNUM and CHAIN, or by its index when they are not given.
+void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih,
+            std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {});
 
 // Angles across disulfide bridges: chi2..chi5 of both cysteines (columns
 // 5..9 of DIH).

@@ -787,7 +787,8 @@ void MKADIH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string>
     DIHEDRAL_ROUTINES::DIHEDS(column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
                               column(A.IRESATMN, ma, e), column(A.IATMR1N, mr, e), column(A.ATMNAMN, ma, e),
                               column(A.RESNAMN, mr, e), A.NRESN[e - 1], A.NATMN[e - 1], 0, true, true, S.NDIHT, mr,
-                              column(A.DIH, mr * 9, e), S.NDIHLIB, S.DIHLIB, S.MDIH, S.MRES);
+                              column(A.DIH, mr * 9, e), S.NDIHLIB, S.DIHLIB, S.MDIH, S.MRES,
+                              column(A.RESNUMN, mr, e), column(A.CHAINN, mr, e));
   });
 }
 

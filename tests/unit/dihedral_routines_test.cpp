@@ -221,6 +221,42 @@ TEST_F(DihedralTest, MainChainAnglesAcrossAChainBreakAreUndefined) {
   EXPECT_TRUE(log_has("640W>"));
 }
 
+TEST_F(DihedralTest, LongBondWarningNamesTheResidue) {
+  // The same break between residues 3 and 4: psi and omega of residue 3 and
+  // phi of residue 4 are reported, each naming its residue by the number
+  // and chain the structure gives, or by its index without them.
+  std::vector<ResidueSpec> spec(6, ResidueSpec{"ALA", -65, -40, 180, {}});
+  Mol gap = build_chain(spec);
+  for (int k = gap.iatmr1[3]; k <= gap.natm(); ++k) gap.x[k - 1] += 3.0f;
+  struct Case {
+    std::vector<std::string> resnum, chain;
+    std::string third, fourth;  // how residues 3 and 4 are named
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, "3", "4"},
+      // Numbers right-adjusted in their field, as a structure file has them.
+      {{"   11", "   12", "   13", "   14", "   15", "   16"}, {"B", "B", "B", "B", "B", "B"}, "13:B", "14:B"},
+      {{"   11", "   12", "   13", "  13A", "   15", "   16"}, {" ", " ", " ", " ", " ", " "}, "13", "13A"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = unit6().size();
+    std::vector<float> dih(static_cast<std::size_t>(gap.nres()) * 9, 0.0f);
+    DIHEDS(gap.x, gap.y, gap.z, gap.iresatm, gap.iatmr1, gap.atm, gap.resnam, gap.nres(), gap.natm(), 0, true, true,
+           9, gap.nres(), dih, lib.ndihlib, lib.dihlib, 9, 150, c.resnum, c.chain);
+    const auto log = unit6();
+    int third = 0, fourth = 0, other = 0;
+    for (std::size_t k = before; k < log.size(); ++k) {
+      if (log[k].find("640W>") == std::string::npos) continue;
+      if (log[k].ends_with(" " + c.third + " ALA")) ++third;
+      else if (log[k].ends_with(" " + c.fourth + " ALA")) ++fourth;
+      else ++other;
+    }
+    EXPECT_EQ(third, 2) << c.third;
+    EXPECT_EQ(fourth, 1) << c.fourth;
+    EXPECT_EQ(other, 0);
+  }
+}
+
 TEST_F(DihedralTest, UniqueRangeOfSymmetricSideChainEnds) {
   const Mol asp = build_chain({{"ALA"}, {"ASP", -60, -45, 180, {{"CG", -60.0}, {"OD1", -30.0}}}});
   EXPECT_NEAR(at(angles(asp, true, 1), 2, 2, 6), 150.0, 0.05);
