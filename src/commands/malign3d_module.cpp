@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "commands/alignment_state.h"
@@ -37,17 +35,9 @@ std::span<T> all(velk::FArray<T, R>& a) {
   return std::span<T>(a.data(), a.size());
 }
 
-// The same file, also when named through other directories or links.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code e1, e2;
-  const auto pa = std::filesystem::weakly_canonical(std::filesystem::path(a), e1);
-  const auto pb = std::filesystem::weakly_canonical(std::filesystem::path(b), e2);
-  if (e1 || e2) return a == b;
-  return pa == pb;
-}
-
-// Writes the superposed structures (see FitFiles); false when a file name
-// would replace an atom file that is read, and then nothing is written.
+// Writes the superposed structures (see FitFiles); nothing is written when
+// a file name would replace an atom file that is read or the file of
+// another entry.
 void write_fit_files(int IOUNIT, int OUNIT, int m, int K, float cut, TYPES::STRVARS& atmcodes, std::string_view DIRS,
                      const FitFiles& f) {
   const std::vector<std::string> names = fit_file_names(m, atmcodes, all(AL::ATMFULL), f);
@@ -99,11 +89,23 @@ std::vector<std::string> fit_file_names(int n, TYPES::STRVARS& atmcodes, std::sp
   return names;
 }
 
-bool names_are_free(std::span<const std::string> names, int n, std::string_view tag) {
-  for (const std::string& name : names)
+bool names_are_free(std::span<const std::string> names, int n, std::string_view tag, std::span<const bool> written) {
+  auto writes = [&](std::size_t i) { return written.empty() || (i < written.size() && written[i]); };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!writes(i)) continue;
     for (int j = 1; j <= n; ++j)
-      if (same_file(name, std::string(velk::trimmed(AL::ATMFULL(j))))) {
-        IO_ROUTINES::WRTMSG(985, tag, {.S1 = name});
+      if (velk::units::same_file(names[i], std::string(velk::trimmed(AL::ATMFULL(j))))) {
+        IO_ROUTINES::WRTMSG(985, tag, {.S1 = names[i]});
+        return false;
+      }
+  }
+  // Two entries of one atom-file code (two chains of one file), or codes
+  // that differ only in the suffix that is replaced, give one name: the
+  // second file would replace the first.
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t k = i + 1; k < names.size(); ++k)
+      if (writes(i) && writes(k) && (names[i] == names[k] || velk::units::same_file(names[i], names[k]))) {
+        IO_ROUTINES::WRTMSG(871, tag, {.I1 = static_cast<int>(i + 1), .I2 = static_cast<int>(k + 1), .S1 = names[i]});
         return false;
       }
   return true;

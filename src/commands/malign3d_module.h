@@ -36,8 +36,12 @@ std::vector<std::string> fit_file_names(int n, TYPES::STRVARS& atmcodes, std::sp
                                         const FitFiles& files);
 
 // False (message 985 under the tag) when one of the names is the atom file
-// of one of entries 1..n, which would be replaced while it is read.
-bool names_are_free(std::span<const std::string> names, int n, std::string_view tag);
+// of one of entries 1..n, which would be replaced while it is read, and
+// (message 871) when two names name one file, so that the second file
+// would replace the first.  Only the names whose entry is written count:
+// those marked in written, or all when it is empty.
+bool names_are_free(std::span<const std::string> names, int n, std::string_view tag,
+                    std::span<const bool> written = {});
 
 // Writes the atoms of entry j held in memory as a PDB file.
 void write_entry_atoms(int OUNIT, int j, const std::string& name, bool no_ter);

@@ -32,8 +32,7 @@ namespace READ_ALIGNMENT_MODULE {
 
 namespace {
 
-constexpr int kLineLength = 4096;  // longer lines are cut
-constexpr int kCodeScan = 16384;   // lines scanned for a code width
+constexpr int kCodeScan = 16384;   // columns scanned for a code width
 constexpr int kCodeLength = 40;
 constexpr int kFieldLength = 80;
 constexpr int kMaxSeg = 60;
@@ -55,6 +54,39 @@ std::string left_adjusted(std::string_view s) {
 }
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The code of an entry line (">P1;code" or FASTA ">code ..."): PIR takes
+// the rest of the line, blanks inside it kept; FASTA the text up to the
+// first blank.  Left-adjusted, cut to 40 characters and trimmed.
+std::string entry_code(std::string_view line, bool fasta) {
+  std::string code;
+  if (fasta) {
+    const std::size_t e = line.find(' ', 1);
+    code = left_adjusted(line.substr(1, e == std::string_view::npos ? std::string_view::npos : e - 1));
+  } else {
+    code = left_adjusted(line.substr(4));
+  }
+  return std::string(velk::trimmed(velk::fit(code, kCodeLength)));
+}
+
+// True when an entry of the file (read from its start on unit u, which is
+// closed afterwards) has a code that the requested value names as a word,
+// as the reader matches codes.
+bool file_has_code(int u, std::string_view fname, std::string_view wanted, bool fasta) {
+  bool compressed = false;
+  int ios = 0;
+  IO_ROUTINES::OPENF4(u, fname, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
+  if (ios != 0) return false;
+  const std::string list[1] = {std::string(wanted)};
+  bool found = false;
+  velk::units::BlockLines lines(u);
+  std::string_view line;
+  while (!found && lines.next_starting('>', line) == 0)
+    if (starts(line, fasta ? ">" : ">P1;")) found = STRING_ROUTINES::IFIND2WORD(entry_code(line, fasta), list, 1) > 0;
+  velk::units::close(u);
+  IO_ROUTINES::UNPREPFIL(fname, compressed);
+  return found;
+}
 
 // The fields of a header line between ":" separators, each left-adjusted
 // and cut to 80 characters.  There is no limit on their number.
@@ -258,24 +290,30 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     }
     // The unpacked copy is not needed once the stream is open.
     IO_ROUTINES::UNPREPFIL(fname, compressed);
+    // Without a record length: a sequence line is read whole.
+    velk::units::set_record_length(unit, 0);
   } else if (fasta) {
     velk::units::backspace(unit);
   }
 
-  auto read = [&](std::string& l) {
-    const int rc = velk::units::read_line(unit, l);
-    if (rc == 0) cut(l, kLineLength);
-    return rc;
-  };
+  // Lines are taken whole (the unit has no record length): a sequence line
+  // holds a whole chain in many FASTA files, and the fields that have a
+  // width are cut where they are taken apart.
+  auto read = [&](std::string& l) { return velk::units::read_line(unit, l); };
   // Position of an entry of this code: the first requested value holding
   // it as a word; with "all" or "@oNe@" otherwise the next free one.
+  // When every entry is taken, the places this call has filled hold codes
+  // of the file, not requests: they are passed over, so that a code holding
+  // a blank ("a b") cannot take in another entry's code ("a") as a word and
+  // that entry replace it.
   auto position = [&](std::string_view code) {
     const std::span<const std::string> v = values(codes);
+    const int from = (one || all) ? std::max(NSEQ, nseq0) : nseq0;
     int i = 0;
-    if (static_cast<int>(v.size()) > nseq0)
-      i = STRING_ROUTINES::IFIND2WORD(code, v.subspan(static_cast<std::size_t>(nseq0)),
-                                      static_cast<int>(v.size()) - nseq0);
-    if (i > 0) return nseq0 + i;
+    if (static_cast<int>(v.size()) > from)
+      i = STRING_ROUTINES::IFIND2WORD(code, v.subspan(static_cast<std::size_t>(from)),
+                                      static_cast<int>(v.size()) - from);
+    if (i > 0) return from + i;
     return (one || all) ? NSEQ + 1 : 0;
   };
   // The atom file of an entry.
@@ -326,14 +364,7 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     pending = false;
 
     // 4. The entry line: its code and its place.
-    std::string code;
-    if (fasta) {
-      const std::size_t e = line.find(' ', 1);
-      code = left_adjusted(line.substr(1, e == std::string::npos ? std::string::npos : e - 1));
-    } else {
-      code = left_adjusted(line.substr(4));
-    }
-    code = std::string(velk::trimmed(velk::fit(code, kCodeLength)));
+    const std::string code = entry_code(line, fasta);
     ++entry_no;
     // A second entry of a code this call has read already: when every
     // entry is read ("all", "@oNe@") it stands beside the first one, at the
@@ -406,6 +437,9 @@ void RDPIR(int unit, int atmunit, std::string_view fname, int MAXSEQ, int MAXRES
     // 5. The code, and the count.
     if (again && !counting)
       IO_ROUTINES::WRTMSG(replaces ? 796 : 785, tag, {.I1 = seen->second, .I2 = entry_no, .S1 = code});
+    // A blank splits a code into words wherever codes are requested or
+    // looked up: said once, where the entry is read.
+    if (!counting && code.find(' ') != std::string::npos) IO_ROUTINES::WRTMSG(874, tag, {.I1 = entry_no, .S1 = code});
     if (!again) stored_codes.emplace(code, entry_no);
     if (!counting) ALLOC_ROUTINES::SET1STRVARS(codes, k, code, tag);
     if (!replaces) ++NSEQ;
@@ -653,6 +687,8 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
   bool compressed = false;
   if (!open_input(unit, fname, compressed)) return;
   IO_ROUTINES::UNPREPFIL(fname, compressed);
+  // Without a record length: a block's lines are read whole.
+  velk::units::set_record_length(unit, 0);
 
   // 4-6. Blocks of lines; each line goes to the entry of its code.  A code
   // that no requested value holds starts a new entry after the highest one
@@ -671,7 +707,6 @@ void RDPAP(int unit, std::string_view fname, int MAXSEQ, int MAXRES, std::span<i
       velk::units::close(unit);
       return;
     }
-    cut(line, kLineLength);
     STRING_ROUTINES::SUBSTAB(line);
     std::string code = velk::fit(left_adjusted(line.substr(0, static_cast<std::size_t>(W))), kMaxCode);
     if (insight) {
@@ -753,10 +788,14 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
   int ierr = 0;
   bool pap = false;
   const int status_before = IO_ROUTINES::control_value(8, 1);
-  if (STRING_ROUTINES::STRGIN(format, "PIR") || STRING_ROUTINES::STRGIN(format, "FASTA")) {
+  // A PIR or FASTA file still open from an earlier read is read on from
+  // where that read stopped.
+  const bool fasta = STRING_ROUTINES::STRGIN(format, "FASTA");
+  const bool reading_on = !reopen && open_on(unit, fname);
+  if (STRING_ROUTINES::STRGIN(format, "PIR") || fasta) {
     RDPIR(unit, atmunit, fname, MAXSEQ, MAXRES, IALN, CALN, NSEQ, NALN, codes, PROTTYP, atmcodes, NAME, SOURCE, RANGE,
           ALNCHN, RESOL, RFACTR, COMMENT, NCOMMENT, MCOMMENT, CODEIN, ALNRDWHAT, dirs, LWATER, LHETATM, LHYDROGEN,
-          reopen, close, ieof, append, STRING_ROUTINES::STRGIN(format, "FASTA"), counting, &ierr);
+          reopen, close, ieof, append, fasta, counting, &ierr);
   } else if (STRING_ROUTINES::STRGIN(format, "PAP") || STRING_ROUTINES::STRGIN(format, "INSIGHT")) {
     pap = true;
     RDPAP(unit, fname, MAXSEQ, MAXRES, IALN, CALN, NSEQ, NALN, codes, CODEIN,
@@ -811,7 +850,10 @@ void READ_ALIGNMENT(int unit, int atmunit, std::string_view fname, int& NSEQ, TY
       IO_ROUTINES::WRTMSG(373, tag, {.I1 = i, .S1 = velk::trimmed(code)});
       drop[static_cast<std::size_t>(i)] = true;
     } else if (j >= i || !CODEIN[static_cast<std::size_t>(j - 1)]) {
-      IO_ROUTINES::WRTMSG(940, tag, {.S1 = velk::trimmed(code), .S2 = velk::trimmed(fname)});
+      // A read that went on from an earlier one saw only the rest of the
+      // file: a code before that place is said to be there, not missing.
+      const bool before = reading_on && !pap && file_has_code(atmunit, fname, code, fasta);
+      IO_ROUTINES::WRTMSG(before ? 872 : 940, tag, {.S1 = velk::trimmed(code), .S2 = velk::trimmed(fname)});
       drop[static_cast<std::size_t>(i)] = true;
     } else {
       copy_entry(j, i);

@@ -119,6 +119,8 @@ class FastaEntries {
         return false;
       }
       IO_ROUTINES::UNPREPFIL(fname_, compressed);
+      // Without a record length: a sequence line is read whole.
+      velk::units::set_record_length(unit_, 0);
       if (in_blocks_) blocks_.emplace(unit_);
     } else if (!replay_) {
       velk::units::backspace(unit_);
@@ -215,11 +217,11 @@ class FastaEntries {
   std::string chars, found_code;
 
  private:
-  static constexpr int kLineLength = 4096;      // longer lines are cut
   static constexpr int kEntryCodeLength = 40;   // characters of an entry's code
 
-  // The next line; replay_ tells whether line_ is the last line the unit
-  // gave (so that a step back over it may be taken from memory).
+  // The next line, whole (a chain is often one line); replay_ tells whether
+  // line_ is the last line the unit gave (so that a step back over it may
+  // be taken from memory).
   int next(std::string_view& l) {
     int rc = 0;
     if (blocks_) {
@@ -228,7 +230,6 @@ class FastaEntries {
       rc = velk::units::read_line(unit_, held_);
       l = held_;
     }
-    if (rc == 0 && static_cast<int>(l.size()) > kLineLength) l = l.substr(0, kLineLength);
     replay_ = rc == 0;
     return rc;
   }
@@ -655,6 +656,14 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
     if (!failed())
       READ_SEQUENCE_DB1(unit, unit2, fname, ISEQDB, NSEQDB, SEQDB, CODEP, RESOLDB, PROTTYPDB, MAXCHN, 1, NRESDB,
                         MRESDB, fasta, clean, minlen, maxlen, true);
+    // No chain of the list is in the database (a misspelt list, or the
+    // database named as its own list): the store would have no room, which
+    // is an error rather than an empty store that a later write takes for
+    // the database.
+    if (!failed() && ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0)
+      ALLOC_ROUTINES::alloc_failed(ALLOC_ROUTINES::ALLOC_BAD_BOUNDS, tag,
+                                   "SEQDB (no chain read from " + std::string(velk::trimmed(fname)) +
+                                       " with CHAINS_LIST " + std::string(velk::trimmed(chains_list)) + ")");
     if (failed()) {
       ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
       NRESDB = 0;

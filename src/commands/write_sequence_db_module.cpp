@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -56,33 +57,51 @@ void WRITE_STORE_COUNTS(int logunit, const velk::FArray<int, 1>& NSEQDB, int n) 
   velk::units::write_line(logunit, "");
 }
 
-void WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::string> codes, int n) {
+bool WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::string> codes, int n) {
+  constexpr std::string_view tag = "write_sequence_list";
   const int m = std::min(n, static_cast<int>(codes.size()));
   // The list file is often the list the store was read from: every code
   // that it holds and the new list will not (a chain the database lacked,
-  // or one dropped by length) is said before the file is replaced.
+  // or one dropped by length) is said before the file is replaced.  A file
+  // that is no code list (a database or an alignment named by mistake) is
+  // never replaced.
   if (velk::units::exists(std::string(velk::trimmed(fname)))) {
     std::unordered_set<std::string> kept;
     for (int i = 0; i < m; ++i) kept.emplace(velk::trimmed(codes[static_cast<std::size_t>(i)]));
     std::vector<std::string> dropped;
+    std::string_view other;  // what the file is instead of a code list
     int ios = 0;
     bool compressed = false;
     IO_ROUTINES::OPENF4(unit, velk::trimmed(fname), "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
     if (ios == 0) {
+      // A binary file is told by a byte that no text holds, before any
+      // line is read (its "lines" can be of any length).
+      char head[4096];
+      const std::size_t got = std::fread(head, 1, sizeof head, velk::units::stream(unit));
+      if (std::find(head, head + got, '\0') != head + got) other = "a binary file";
+      velk::units::rewind(unit);
       std::string line;
-      while (velk::units::read_line(unit, line) == 0) {
+      while (other.empty() && velk::units::read_line(unit, line) == 0) {
+        if (!line.empty() && line[0] == '>')
+          other = "a file of entries (a sequence database or an alignment)";
+        else if (line.size() > static_cast<std::size_t>(kCodeChars))
+          other = "a file with lines longer than a code";
         const std::string code(velk::trimmed(velk::fit(line, kCodeChars)));
         if (!code.empty() && kept.insert(code).second) dropped.push_back(code);
       }
       velk::units::close(unit);
       if (compressed) IO_ROUTINES::UNPREPFIL(fname, compressed);
     }
-    for (const std::string& code : dropped)
-      IO_ROUTINES::WRTMSG(786, "write_sequence_list", {.S1 = code, .S2 = velk::trimmed(fname)});
+    if (!other.empty()) {
+      IO_ROUTINES::WRTMSG(873, tag, {.S1 = velk::trimmed(fname), .S2 = other});
+      return false;
+    }
+    for (const std::string& code : dropped) IO_ROUTINES::WRTMSG(786, tag, {.S1 = code, .S2 = velk::trimmed(fname)});
   }
-  if (!open_unknown(unit, fname, "FORMATTED")) return;
+  if (!open_unknown(unit, fname, "FORMATTED")) return false;
   for (int i = 0; i < m; ++i) velk::units::write_line(unit, velk::trimmed(codes[static_cast<std::size_t>(i)]));
   velk::units::close(unit);
+  return true;
 }
 
 void WRITE_SEQUENCE_DB1(int unit, std::string_view fname, const velk::FArray<int, 1>& ISEQDB,
@@ -154,7 +173,7 @@ void WRITE_SEQUENCE_DB(int unit, int logunit, std::string_view chains_list, std:
                        std::string_view format, int n, std::span<const std::string> codes,
                        const velk::FArray<float, 1>& RESOLDB, const velk::FArray<std::string, 1>& PROTTYPDB,
                        const velk::FArray<std::int8_t, 1>& SEQDB, const velk::FArray<int, 1>& ISEQDB,
-                       const velk::FArray<int, 1>& NSEQDB, int MRESDB) {
+                       const velk::FArray<int, 1>& NSEQDB, int MRESDB, std::string_view read_from) {
   // 1. The summary.
   int longest = 0;
   for (int i = 1; i <= n; ++i) longest = std::max(longest, NSEQDB(i));
@@ -166,7 +185,21 @@ void WRITE_SEQUENCE_DB(int unit, int logunit, std::string_view chains_list, std:
 
   // 2. Text or binary form.
   if (STRING_ROUTINES::STRGIN(format, "PIR") || STRING_ROUTINES::STRGIN(format, "FASTA")) {
-    if (!STRING_ROUTINES::STRGIN(chains_list, "all")) WRITE_SEQUENCE_LIST(unit, chains_list, codes, n);
+    if (!STRING_ROUTINES::STRGIN(chains_list, "all")) {
+      // The list never replaces a database: not the one written here (one
+      // file cannot hold both), not the one the chains were read from.
+      const std::string list(velk::trimmed(chains_list));
+      std::string_view database;
+      if (velk::units::same_file(list, std::string(velk::trimmed(fname))))
+        database = "the sequence database file written by this command";
+      else if (velk::units::same_file(list, std::string(velk::trimmed(read_from))))
+        database = "the sequence database file the chains were read from";
+      if (!database.empty()) {
+        IO_ROUTINES::WRTMSG(873, "write_sequence_db", {.S1 = list, .S2 = database});
+        return;
+      }
+      if (!WRITE_SEQUENCE_LIST(unit, chains_list, codes, n)) return;
+    }
     WRITE_SEQUENCE_DB1(unit, fname, ISEQDB, NSEQDB, SEQDB, codes, RESOLDB, PROTTYPDB, n, longest, MRESDB, format);
   } else {
     WRITE_SEQUENCE_DB2(unit, fname, ISEQDB, NSEQDB, SEQDB, codes, RESOLDB, PROTTYPDB, n, MRESDB);

@@ -1244,7 +1244,10 @@ bool write_fit_files(Job& job, TYPES::STRVARS& atmcodes, std::vector<std::string
   f.copy_atom_file = o.WRITE_WHOLE_PDB;
   f.no_ter = o.NO_TER;
   names = MALIGN3D_MODULE::fit_file_names(n, atmcodes, all(AL::ATMFULL), f);
-  if (!MALIGN3D_MODULE::names_are_free(names, n, "zalign")) return false;
+  // Sequence entries write no file: their names do not count.
+  const std::span<const bool> structure(MD::ACCEPTS.data(),
+                                         std::min(static_cast<std::size_t>(std::max(n, 0)), MD::ACCEPTS.size()));
+  if (!MALIGN3D_MODULE::names_are_free(names, n, "zalign", structure)) return false;
   const COMPARE_ROUTINES::ErrorWatch watch;
   for (int j = 1; j <= n; ++j) {
     std::string& name = names[static_cast<std::size_t>(j - 1)];

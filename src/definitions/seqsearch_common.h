@@ -16,4 +16,5 @@ inline velk::FArray<std::string, 1> PROTTYPDB{1};  // (MAXCHN) kind of each chai
 inline velk::FArray<std::int8_t, 1> SEQDB;    // (MRESDB) residue codes of all chains
 inline TYPES::STRVARS CODEP;                  // codes of the chains, a string value list
 inline int NRESDB = 0;                        // residues of the database read last
+inline std::string SEQDB_FILE;                // full name of the database file read last ("" before)
 }  // namespace SEQSEARCH_COMMON

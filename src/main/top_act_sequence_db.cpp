@@ -55,6 +55,8 @@ void ACT110() {
                                             svar(kFormatVar), DA::MAXCHN, CODEP, RESOLDB, PROTTYPDB, SEQDB, ISEQDB,
                                             NSEQDB, NRESDB, DA::MRESDB, lvar(kCleanVar), ivar(kLengthVar, 1),
                                             ivar(kLengthVar, 2));
+  // Kept so that no code list is later written over the database.
+  SEQDB_FILE = velk::trimmed(db);
 }
 
 void ACT111() {
@@ -64,7 +66,8 @@ void ACT111() {
   const std::string db = file_name(kFileVar, "", false);
   const int n = ALLOC_ROUTINES::GETDIM1STRVARS(CODEP);
   WRITE_SEQUENCE_DB_MODULE::WRITE_SEQUENCE_DB(kDatabaseUnit, 6, list, db, svar(kFormatVar), n, svalues(CODEP),
-                                              RESOLDB, PROTTYPDB, SEQDB, ISEQDB, NSEQDB, DYNAMIC_ALLOCATION_COMMON::MRESDB);
+                                              RESOLDB, PROTTYPDB, SEQDB, ISEQDB, NSEQDB, DYNAMIC_ALLOCATION_COMMON::MRESDB,
+                                              SEQDB_FILE);
 }
 
 }  // namespace TOP_ACT2_ROUTINES

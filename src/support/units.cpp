@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <utility>
 
 namespace velk::units {
@@ -236,6 +238,22 @@ int record_length(int u) {
 bool exists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  // Two names of one existing file (links, other directories): one device
+  // and inode.
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // A file still to be written: the names with "." and ".." resolved and
+  // links of the directories followed.
+  std::error_code e1, e2;
+  const auto pa = std::filesystem::weakly_canonical(std::filesystem::path(a), e1);
+  const auto pb = std::filesystem::weakly_canonical(std::filesystem::path(b), e2);
+  if (e1 || e2) return a == b;
+  return pa == pb;
 }
 
 int read_line(int u, std::string& line) {

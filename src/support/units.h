@@ -49,6 +49,10 @@ int record_length(int u);
 void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
+// True when the two names name one file: the same file when both exist
+// (links included), else the same path once "." and ".." are resolved and
+// the links of existing directories followed.  An empty name is no file.
+bool same_file(const std::string& a, const std::string& b);
 
 // Lines end in LF, CRLF or a lone CR; a UTF-8 byte-order mark before the
 // first line of a file is not part of it.  A line that runs on for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_text.h"
 #include "support/unformatted.h"
+#include "support/units.h"
 
 namespace {
 
@@ -105,18 +107,19 @@ TEST_F(SequenceDb, FastaAllTakesTheWordAfterTheMarkInFileOrder) {
 
 // FASTA entries as the alignment reader takes them: text before the first
 // entry, a closing "*", blanks inside lines, a "C;" line or an empty line
-// ending an entry, an entry without residues, a line cut at 4096
-// characters, gap and unknown letters, a code given twice; with "all" and
-// with a code list that goes back in the file and names a missing code.
+// ending an entry, an entry without residues, a line of 20000 characters
+// (read whole, past any record length), gap and unknown letters, a code
+// given twice; with "all" and with a code list that goes back in the file
+// and names a missing code.
 TEST_F(SequenceDb, FastaEntriesReadAsTheAlignmentReaderReadsThem) {
   velk_test::write_file("db.fasta", "leading text\n>a first\nACDE\nFGH*\n\n>b\nKL MN\nPQ\nC; comment\nRST\n>c\n>d\n" +
-                                        std::string(5000, 'A') + "\nCC\n>e\nB Z X-.\n>a\nWWWW\n");
+                                        std::string(20000, 'A') + "\nCC\n>e\nB Z X-.\n>a\nWWWW\n");
   velk_test::write_file("codes.list", "e\nb\nmissing\na\n");
   struct Case {
     const char* list;
     std::vector<std::pair<std::string, std::string>> chains;
   };
-  const std::string d = std::string(4096, 'A') + "CC";
+  const std::string d = std::string(20000, 'A') + "CC";
   const Case cases[] = {
       {"all", {{"a", "ACDEFGH"}, {"b", "KLMNPQ"}, {"d", d}, {"e", "BZX-."}, {"a", "WWWW"}}},
       {"codes.list", {{"e", "BZX-."}, {"b", "KLMNPQ"}, {"a", "WWWW"}}},
@@ -195,6 +198,46 @@ TEST_F(SequenceDb, CodeListInAnyOrderAndMissingCodes) {
   for (const auto& l : unit6())
     named = named || (l.find("nothere") != std::string::npos && l.find("codes.list") != std::string::npos);
   EXPECT_TRUE(named);
+}
+
+// A code list is written only where a code list or nothing stands: a file
+// of entries, a binary file or one with a line longer than a code stays as
+// it was (873), and so does a list named as the database being written or
+// as the database the chains were read from; then no database is written
+// either.
+TEST_F(SequenceDb, CodeListNeverReplacesAnotherKindOfFile) {
+  IO_ROUTINES::set_control_value(7, 1, 99);  // errors are counted, the run goes on
+  velk_test::write_file("db.pir", kPir);
+  Store s;
+  read(s, "db.pir", "PIR");
+  ASSERT_EQ(s.n(), 3);
+  struct Case {
+    const char* list;
+    std::string contents;  // of the list file before the write
+    const char* database;  // written by the command
+    bool refused;
+  };
+  const Case cases[] = {
+      {"entries.fasta", ">a\nACD\n", "out.pir", true},
+      {"binary.dat", std::string("ab\0cd\n", 6), "out.pir", true},
+      {"long.txt", std::string(151, 'x') + "\n", "out.pir", true},
+      {"out.pir", "", "out.pir", true},
+      {"db.pir", kPir, "out.pir", true},
+      {"old.list", "seqB\n" + std::string(150, 'x') + "\n", "out.pir", false},
+      {"empty.list", "", "out.pir", false},
+  };
+  for (const Case& c : cases) {
+    std::remove(c.database);
+    if (!c.contents.empty() || std::string(c.list) != c.database) velk_test::write_file(c.list, c.contents);
+    const int before = count_msg(873);
+    const std::vector<std::string> codes = s.codes();
+    WRITE_SEQUENCE_DB(11, 6, c.list, c.database, "PIR", s.n(), codes, s.RESOLDB, s.PROTTYPDB, s.SEQDB, s.ISEQDB,
+                      s.NSEQDB, s.MRESDB, "db.pir");
+    EXPECT_EQ(count_msg(873), before + (c.refused ? 1 : 0)) << c.list;
+    if (std::string(c.list) != c.database)
+      EXPECT_EQ(velk_test::read_file(c.list), c.refused ? c.contents : "1abc\nseqB\nseqC\n") << c.list;
+    EXPECT_EQ(velk::units::exists(c.database), !c.refused) << c.list;
+  }
 }
 
 TEST_F(SequenceDb, CleaningAndLengthWindow) {
