@@ -1,18 +1,18 @@
 // Unit table: numbered units mapped to C streams, with the opening statuses
-// (Old, New, Unknown, Replace, Scratch), appending access, record lengths and
-// the end-of-file rule of sequential writing.
+// (Old, New, Unknown, Replace, Scratch), appending access, record lengths,
+// the end-of-file rule of sequential writing, and the check of every
+// written file at its close.
 #include "support/units.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -108,6 +108,12 @@ Unit* find(int u) {
   return nullptr;
 }
 
+// The length of the regular file open on f; -1 for anything else.
+long regular_size(std::FILE* f) {
+  struct stat st;
+  return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -131,10 +137,7 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
   std::FILE* f = std::fopen(path.c_str(), mode);
   if (!f) return false;
   Unit unit{f, path, true, formatted, access != Access::Read};
-  if (access == Access::Append) {
-    struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) unit.append_base = static_cast<long>(st.st_size);
-  }
+  if (access == Access::Append) unit.append_base = regular_size(f);
   table()[u] = unit;
   return true;
 }
@@ -184,10 +187,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
   }
   if (!f) return false;
   Unit unit{f, path, true, formatted, writable};
-  if (append && writable) {
-    struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) unit.append_base = static_cast<long>(st.st_size);
-  }
+  if (append && writable) unit.append_base = regular_size(f);
   unit.recl = recl > 0 ? recl : 0;
   unit.ends_at_write = writable && !append && status != Status::Scratch;
   unit.truncate_on_write = in_place;

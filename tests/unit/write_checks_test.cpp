@@ -268,9 +268,12 @@ TEST_F(WriteChecks, DefaultNameNumbersThatDoNotFitAreRefused) {
     EXPECT_EQ(velk::trimmed(f), c.out);
     EXPECT_EQ(count_msg(879), before + (c.fits ? 0 : 1));
     if (!c.fits) {
-      const std::string last = unit6().back();
-      EXPECT_EQ(last.rfind("gennam2_879E> ", 0), 0u) << last;
-      EXPECT_NE(last.find(std::to_string(c.n1 > 9999 || c.n1 < -999 ? c.n1 : c.n2)), std::string::npos) << last;
+      // Two lines: the prefix leads the first, the values end the second.
+      const auto out = unit6();
+      ASSERT_GE(out.size(), 2u);
+      EXPECT_EQ(out[out.size() - 2].rfind("gennam2_879E> ", 0), 0u) << out[out.size() - 2];
+      const std::string wide = std::to_string(c.n1 > 9999 || c.n1 < -999 ? c.n1 : c.n2);
+      EXPECT_NE(out.back().find(wide + " " + c.out), std::string::npos) << out.back();
     }
   }
   // A name that is not a default name is left alone, whatever the numbers.
