@@ -239,7 +239,7 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
   // Step 4: END (a record of 80 columns, as readers test its first six),
   // close, report.
   velk::units::write_line(IOUNIT, kEndRecord);
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(568, "wrpdb2", {.I1 = NRES, .I2 = NATM, .I3 = n});
 }
 
@@ -308,7 +308,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   }
 
   // Step 5: close and report.
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(568, "wrmmcif", {.I1 = NRES, .I2 = NATM, .I3 = n});
 }
 
@@ -341,7 +341,7 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
     }
   }
   velk::units::write_line(IOUNIT, kEndRecord);
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(567, "wrpdb", {.I1 = NRES, .I2 = NATM});
 }
 
@@ -448,7 +448,7 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM)) ++seg;
   }
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(566, "wrchrm", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
 }
 
@@ -469,7 +469,7 @@ void WRUHBD(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     rec.append(velk::fmt_F(CHARGE[i - 1], 8, 3));
     velk::units::write_line(IOUNIT, rec);
   }
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(567, "wruhbd", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
 }
 
@@ -498,7 +498,7 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     }
   }
   velk::units::write_line(IOUNIT, "END");
-  velk::units::close(IOUNIT);
+  if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(566, "wrgrasp", {.I1 = NRES, .I2 = NATM, .R1 = TOTCHRG(CHARGE, NATM)});
 }
 

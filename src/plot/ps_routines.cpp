@@ -8,6 +8,7 @@
 // declares its box "(atend)" and gets the real box when it is closed.
 #include "plot/ps_routines.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -258,8 +259,8 @@ void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float x
   if (!LOGA) SHOWPAGE(ncopies);
   out("%%Trailer");
   out("%%EOF");
-  velk::units::close(PSUNIT);
-  if (!LOGA) return;
+  // A file not written whole is reported and not kept: no box to put in.
+  if (!velk::units::close(PSUNIT) || !LOGA) return;
 
   // Step 3: the box, clamped to the page.  An empty box (nothing grew it)
   // would come out inverted, which renderers refuse; the whole page is
@@ -286,6 +287,12 @@ bool FIXBBOX(std::string_view file, std::string_view boxline) {
   const std::string name(file);
   std::FILE* in = std::fopen(name.c_str(), "r");
   if (!in) return false;
+  // Only a regular file is read back: a device would give no end.
+  struct stat st;
+  if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(in);
+    return false;
+  }
   // A temporary file of a unique name in the output's directory, so that the
   // final rename stays on one file system and no other run's file is hit.
   fs::path dir = fs::path(name).parent_path();

@@ -179,6 +179,52 @@ void set_control_value(int ivar, int k, int value) {
 // ---------------------------------------------------------------------------
 // Messages
 
+namespace {
+
+// The lines of message `number` as the writer puts them out: the prefix in
+// columns 1 to 14, the text with its placeholders filled, cut into lines
+// at each separator (later lines indented).  The number and its level are
+// valid.
+std::vector<std::string> message_lines(int number, std::string_view tag, const MsgArgs& args) {
+  using namespace TOP_COMMON;
+  std::string buf = prefix_of(tag, number, MSG_LEVEL(number));
+  const int first = MSG_I1(number);
+  const int len = MSG_LEN(number);
+  std::string_view text;
+  if (first >= 1 && len > 0 && first - 1 + len <= static_cast<int>(MSGS.size()))
+    text = std::string_view(MSGS).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(len));
+  // The text up to the next placeholder is copied in one piece: a reader
+  // may write thousands of warnings on one bad file.  An "@" among the
+  // last two characters is written as it stands.
+  for (std::size_t i = 0; i < text.size() && buf.size() < static_cast<std::size_t>(MSG_BUFFER);) {
+    const std::size_t at = text.find('@', i);
+    if (at == std::string_view::npos || at + 2 >= text.size()) {
+      put(buf, text.substr(i));
+      break;
+    }
+    put(buf, text.substr(i, at - i));
+    fill(buf, text[at + 1], text[at + 2], args);
+    i = at + 3;
+  }
+
+  // The buffer up to its last non-blank character, cut into lines at each
+  // separator; later lines start in column 15.
+  std::vector<std::string> lines;
+  std::string_view out(buf);
+  out = out.substr(0, static_cast<std::size_t>(velk::len_trim(out)));
+  while (true) {
+    std::size_t p = out.find(SEPARATOR);
+    std::string_view piece = out.substr(0, p);
+    const std::size_t indent = MSG_NUMBERED ? 14 : 11;
+    lines.push_back(lines.empty() ? std::string(piece) : std::string(indent, ' ') + std::string(piece));
+    if (p == std::string_view::npos || p + 1 == out.size()) break;
+    out.remove_prefix(p + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
 void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
   using namespace TOP_COMMON;
   // Numbers and levels that the library does not define end the run, even
@@ -198,43 +244,8 @@ void WRTMSG(int number, std::string_view tag, const MsgArgs& args) {
   int stop = 0;
   if (level == 4) stop = args.stop ? std::min(*args.stop, 1) : 1;
 
-  if (WRT_LEVEL(level)) {
-    // Prefix in columns 1 to 14, then the text with its placeholders filled.
-    std::string buf = prefix_of(tag, number, level);
-    const int first = MSG_I1(number);
-    const int len = MSG_LEN(number);
-    std::string_view text;
-    if (first >= 1 && len > 0 && first - 1 + len <= static_cast<int>(MSGS.size()))
-      text = std::string_view(MSGS).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(len));
-    // The text up to the next placeholder is copied in one piece: a reader
-    // may write thousands of warnings on one bad file.  An "@" among the
-    // last two characters is written as it stands.
-    for (std::size_t i = 0; i < text.size() && buf.size() < static_cast<std::size_t>(MSG_BUFFER);) {
-      const std::size_t at = text.find('@', i);
-      if (at == std::string_view::npos || at + 2 >= text.size()) {
-        put(buf, text.substr(i));
-        break;
-      }
-      put(buf, text.substr(i, at - i));
-      fill(buf, text[at + 1], text[at + 2], args);
-      i = at + 3;
-    }
-
-    // Output: the buffer up to its last non-blank character, cut into lines
-    // at each separator; later lines start in column 15.
-    std::string_view out(buf);
-    out = out.substr(0, static_cast<std::size_t>(velk::len_trim(out)));
-    bool first_line = true;
-    while (true) {
-      std::size_t p = out.find(SEPARATOR);
-      std::string_view piece = out.substr(0, p);
-      const std::size_t indent = TOP_COMMON::MSG_NUMBERED ? 14 : 11;
-      velk::units::write_line(6, first_line ? std::string(piece) : std::string(indent, ' ') + std::string(piece));
-      first_line = false;
-      if (p == std::string_view::npos || p + 1 == out.size()) break;
-      out.remove_prefix(p + 1);
-    }
-  }
+  if (WRT_LEVEL(level))
+    for (const std::string& line : message_lines(number, tag, args)) velk::units::write_line(6, line);
 
   RECOVER(stop);
 }
@@ -259,6 +270,31 @@ void report_read_error(const std::string& name, const char* what) {
   WRTMSG(825, "read_line", {.S1 = name, .S2 = what});
 }
 [[maybe_unused]] const bool kReadErrorsReported = (velk::units::set_read_error_hook(report_read_error), true);
+
+// A file that could not be written whole is an error that names it
+// (message 876; the unit table has already taken the half-written file off
+// the disk).  A log that takes no more lines cannot carry its own message:
+// message 877 goes to standard error, and the run ends as an error
+// (STOP_ON_ERROR decides when; its end status is 1 in any case).
+void report_write_error(int unit, const std::string& name, const char* what) {
+  if (unit != 6) {
+    WRTMSG(876, "close", {.S1 = name, .S2 = what});
+    return;
+  }
+  const std::string_view log = name == "stdout" ? std::string_view("(standard output)") : std::string_view(name);
+  constexpr int kLogMessage = 877;
+  const bool defined = kLogMessage <= TOP_COMMON::MAXMSG && TOP_COMMON::MSG_LEVEL(kLogMessage) >= 1 &&
+                       TOP_COMMON::MSG_LEVEL(kLogMessage) <= 4;
+  if (!defined)  // the message library is not read yet
+    std::fprintf(stderr, "log_____877E> The log cannot be written; the run ends as an error (log, cause): %.*s %s\n",
+                 static_cast<int>(log.size()), log.data(), what);
+  else if (WRT_MSG(kLogMessage))
+    for (const std::string& line : message_lines(kLogMessage, "log", {.S1 = log, .S2 = what}))
+      std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  RECOVER(1);
+}
+[[maybe_unused]] const bool kWriteErrorsReported = (velk::units::set_write_error_hook(report_write_error), true);
 }  // namespace
 
 [[noreturn]] void OUT_OF_MEMORY(std::string_view tag) {
@@ -560,6 +596,27 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
   else if (holds_word(status, "SCRATCH")) st = velk::units::Status::Scratch;
   const int recl = formatted ? MSG_BUFFER : 0;
 
+  // The open log is never written over through another unit: an opening
+  // that would write it (any status but OLD, or appending) is refused; an
+  // OLD opening reads it and cannot write it.  The file is compared by
+  // what it is, not by its name.
+  const bool log_file = unit != 6 && st != velk::units::Status::Scratch && velk::units::same_file(6, path);
+  if (log_file && (st != velk::units::Status::Old || append)) {
+    if (report) WRTMSG(878, "openf5", {.stop = stop, .I1 = unit, .S1 = path});
+    ios = OPEN_FAILED;
+    return;
+  }
+  if (log_file) {
+    if (!velk::units::open(unit, path, velk::units::Access::Read, formatted)) {
+      if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path});
+      ios = OPEN_FAILED;
+      return;
+    }
+    velk::units::set_record_length(unit, recl);
+    ios = OPEN_OK;
+    return;
+  }
+
   bool opened = true;
   // The log: a trial opening on the scratch unit first, so that a log that
   // cannot be opened leaves unit 6 on what it was.
@@ -686,14 +743,23 @@ void GENNAM2(std::string_view root, std::string_view id, std::string_view defid,
   const int l = static_cast<int>(name.size());
   if (l + 8 > LENF) WRTMSG(223, "gennam2", {.I1 = l + 5, .I2 = 5, .S1 = "LEN(FNAME)"});
   // Two four-column groups, blanks before the digits turned into "0".
+  int wide = 0;  // a number that does not fit its group
+  bool fits = true;
   for (int n : {n1, n2}) {
     std::string g = velk::fmt_I(n, 4);
+    if (g.find('*') != std::string::npos && fits) {
+      fits = false;
+      wide = n;
+    }
     for (int i = 0; i < 3; ++i)
       if (g[static_cast<std::size_t>(i)] == ' ') g[static_cast<std::size_t>(i)] = '0';
     name += g;
   }
   name += trim_str(left_adjusted(ext));
   fname = velk::fit(name, LENF);
+  // A group of asterisks is the same for every number too wide for it, so
+  // that two outputs would share one name: refused.
+  if (!fits) WRTMSG(879, "gennam2", {.I1 = wide, .S1 = name});
 }
 
 void PREFIX(std::string_view dir, std::string& fname) {

@@ -55,7 +55,9 @@ void set_exit_handler(ExitHandler handler) { g_exit = handler; }
     g_ending = true;
     if (g_closing) g_closing(status);
   }
-  units::close_all();
+  // An output or a log that could not be written whole ends the run as an
+  // error, whatever the status asked for.
+  if (!units::close_all() && status == 0) status = 1;
   exit_now(status);
 }
 

@@ -2,7 +2,8 @@
 // random-number routines) writes its text to the log and to standard error
 // and exits with status 1.  A run end writes the program's closing lines
 // through the hook that the program frame registers, flushes and closes
-// every unit, and exits with the given status.
+// every unit, and exits with the given status (1 in place of 0 when a
+// unit, the log among them, failed its check at the close).
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Unit table: numbered units mapped to C streams, with the opening statuses
-// (Old, New, Unknown, Replace, Scratch), appending access, record lengths and
-// the end-of-file rule of sequential writing.
+// (Old, New, Unknown, Replace, Scratch), appending access, record lengths,
+// the end-of-file rule of sequential writing, and the check of every
+// written file at its close.
 #include "support/units.h"
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -45,12 +48,23 @@ struct Unit {
   // Nothing has been read since the opening or the last rewind: a UTF-8
   // byte-order mark here is not part of the first line.
   bool at_start = true;
+  // The first write that failed on this unit (its errno; 0: none), and
+  // whether the write-error hook has been told of it.
+  int write_errno = 0;
+  bool write_told = false;
+  // Something was written since the opening: only then is the stream's
+  // state checked at the close (a reader's failed read is no write error).
+  bool wrote = false;
+  // Opened for appending: the file's length then, to which a failed append
+  // is cut back (-1: not appending, or the length was not known).
+  long append_base = -1;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 ReadErrorHook g_read_error = nullptr;
+WriteErrorHook g_write_error = nullptr;
 
 // A read that failed: told to the program's hook (which may end the run),
 // then returned as 1.
@@ -64,6 +78,8 @@ constexpr const char* kEndlessRecord = "a line runs on without an end of line";
 }  // namespace
 
 ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_read_error, hook); }
+
+WriteErrorHook set_write_error_hook(WriteErrorHook hook) { return std::exchange(g_write_error, hook); }
 
 namespace {
 
@@ -94,6 +110,12 @@ Unit* find(int u) {
   return nullptr;
 }
 
+// The length of the regular file open on f; -1 for anything else.
+long regular_size(std::FILE* f) {
+  struct stat st;
+  return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -116,7 +138,9 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
   }
   std::FILE* f = std::fopen(path.c_str(), mode);
   if (!f) return false;
-  table()[u] = Unit{f, path, true, formatted, access != Access::Read};
+  Unit unit{f, path, true, formatted, access != Access::Read};
+  if (access == Access::Append) unit.append_base = regular_size(f);
+  table()[u] = unit;
   return true;
 }
 
@@ -165,6 +189,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
   }
   if (!f) return false;
   Unit unit{f, path, true, formatted, writable};
+  if (append && writable) unit.append_base = regular_size(f);
   unit.recl = recl > 0 ? recl : 0;
   unit.ends_at_write = writable && !append && status != Status::Scratch;
   unit.truncate_on_write = in_place;
@@ -177,27 +202,87 @@ void attach(int u, std::FILE* f, const std::string& name, bool owned) {
   table()[u] = Unit{f, name, owned, true, true};
 }
 
-void close(int u) { close(u, false); }
+bool close(int u) { return close(u, false); }
 
-void close(int u, bool delete_file) {
-  auto& t = table();
-  auto it = t.find(u);
-  if (it == t.end()) return;
-  std::string path = it->second.name;
-  bool owned = it->second.owned && !it->second.alias;
-  if (it->second.f) {
-    std::fflush(it->second.f);
-    if (owned) std::fclose(it->second.f);
+namespace {
+
+// Takes a failed output off the disk, given what its stream was open on:
+// a regular file written afresh is removed (the file itself, also when its
+// name is a link to it), one opened for appending is cut back to its length
+// at the opening.  Devices, pipes and a file that its name no longer names
+// are left alone.
+void discard_output(const Unit& unit, const struct stat& open_st) {
+  char real[PATH_MAX];
+  struct stat path_st;
+  if (unit.name.empty() || ::realpath(unit.name.c_str(), real) == nullptr) return;
+  if (::stat(real, &path_st) != 0 || path_st.st_dev != open_st.st_dev || path_st.st_ino != open_st.st_ino) return;
+  if (unit.append_base >= 0) {
+    if (::truncate(real, static_cast<off_t>(unit.append_base)) != 0) return;
+  } else {
+    ::unlink(real);
   }
-  t.erase(it);
-  if (delete_file && owned && !path.empty()) std::remove(path.c_str());
 }
 
-void close_all() {
+// Records the first failed write of a unit.
+void note_write_error(Unit* p, int err) {
+  if (p->write_errno == 0) p->write_errno = err != 0 ? err : EIO;
+}
+
+// Tells the hook of a unit's failed writes, once.
+void tell_write_error(int u, Unit* p) {
+  if (p->write_told || p->write_errno == 0) return;
+  p->write_told = true;
+  if (g_write_error) g_write_error(u, p->name, std::strerror(p->write_errno));
+}
+
+}  // namespace
+
+bool close(int u, bool delete_file) {
   auto& t = table();
-  while (!t.empty()) close(t.begin()->first);
+  auto it = t.find(u);
+  if (it == t.end()) return true;
+  // Taken out of the table first: the hook may write messages, or end the
+  // run and close every unit.
+  Unit unit = std::move(it->second);
+  t.erase(it);
+  const bool owned = unit.owned && !unit.alias;
+  if (!unit.f) return true;
+  const bool check = unit.writable && unit.wrote && !delete_file;
+  if (std::fflush(unit.f) != 0 || std::ferror(unit.f))
+    if (check) note_write_error(&unit, errno);
+  // What the stream is open on, taken before it closes: a close that fails
+  // (a file system that reports a lost write only then) still finds it.
+  struct stat open_st;
+  const bool regular = check && owned && ::fstat(::fileno(unit.f), &open_st) == 0 && S_ISREG(open_st.st_mode);
+  if (owned) {
+    errno = 0;
+    if (std::fclose(unit.f) != 0 && check) note_write_error(&unit, errno);
+  }
+  if (delete_file && owned && !unit.name.empty()) std::remove(unit.name.c_str());
+  if (!check || unit.write_errno == 0) return true;
+  if (regular) discard_output(unit, open_st);
+  tell_write_error(u, &unit);
+  return false;
+}
+
+bool close_all() {
+  auto& t = table();
+  bool ok = true;
+  // The log last: what the other units report still reaches it.
+  while (!t.empty()) {
+    auto it = t.begin();
+    if (it->first == 6 && t.size() > 1) ++it;
+    if (!close(it->first)) ok = false;
+  }
+  // The log on standard output: its lines were checked as they were written.
+  if (Unit* out = find(6); out->f == stdout) {
+    if (std::fflush(stdout) != 0) note_write_error(out, errno);
+    tell_write_error(6, out);
+    if (out->write_errno != 0) ok = false;
+  }
   std::fflush(stdout);
   std::fflush(stderr);
+  return ok;
 }
 
 bool is_open(int u) {
@@ -233,6 +318,13 @@ bool formatted(int u) {
 int record_length(int u) {
   Unit* p = find(u);
   return p ? p->recl : 0;
+}
+
+bool same_file(int u, const std::string& path) {
+  Unit* p = find(u);
+  struct stat open_st, path_st;
+  if (!p || !p->f || path.empty() || ::fstat(::fileno(p->f), &open_st) != 0 || !S_ISREG(open_st.st_mode)) return false;
+  return ::stat(path.c_str(), &path_st) == 0 && path_st.st_dev == open_st.st_dev && path_st.st_ino == open_st.st_ino;
 }
 
 bool exists(const std::string& path) {
@@ -442,6 +534,7 @@ namespace {
 // Prepares unit p for writing: repositions after a read and ends a file
 // opened in place at the first written line.
 void before_write(Unit* p) {
+  p->wrote = true;
   settle_line_start(p);
   if (p->last_read) {
     std::fseek(p->f, 0, SEEK_CUR);
@@ -461,9 +554,15 @@ bool write_line(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
   before_write(p);
-  if (!s.empty()) std::fwrite(s.data(), 1, s.size(), p->f);
-  std::fputc('\n', p->f);
-  if (u == 6) std::fflush(p->f);
+  bool ok = s.empty() || std::fwrite(s.data(), 1, s.size(), p->f) == s.size();
+  ok = std::fputc('\n', p->f) != EOF && ok;
+  // Every line of the log is flushed, so that it shows how far a run got;
+  // a log that takes no more is told at once.
+  if (u == 6) ok = std::fflush(p->f) == 0 && ok;
+  if (!ok) {
+    note_write_error(p, errno);
+    if (u == 6) tell_write_error(u, p);
+  }
   return true;
 }
 
@@ -471,7 +570,10 @@ bool write_raw(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
   before_write(p);
-  if (!s.empty()) std::fwrite(s.data(), 1, s.size(), p->f);
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), p->f) != s.size()) {
+    note_write_error(p, errno);
+    if (u == 6) tell_write_error(u, p);
+  }
   return true;
 }
 

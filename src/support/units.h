@@ -31,10 +31,21 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
 // Attaches an already open stream to unit u; the table owns it afterwards
 // unless owned is false.
 void attach(int u, std::FILE* f, const std::string& name, bool owned);
-void close(int u);
-// Closes unit u; with delete_file the file is removed afterwards.
-void close(int u, bool delete_file);
-void close_all();
+// Closes unit u and checks what was written on it: a write that failed
+// since the opening (a full disk, a device that takes nothing), or a last
+// flush or close that fails, makes the close fail.  The half-written file
+// is then not left behind as if it were complete: a regular file written
+// afresh is removed, one opened for appending is cut back to the length it
+// had when it was opened (devices and pipes are left as they are).  The
+// failure is told to the write-error hook, once per unit, and false is
+// returned; true otherwise.  With delete_file the file is removed in any
+// case, and nothing is checked.
+bool close(int u);
+bool close(int u, bool delete_file);
+// Closes every unit, the log (unit 6) last so that what the others report
+// still reaches it.  False when a unit failed its check, the log included
+// (also the log on standard output).
+bool close_all();
 bool is_open(int u);
 // Name of the file open on unit u ("" when none).
 std::string name(int u);
@@ -66,6 +77,19 @@ inline constexpr std::size_t kMaxRecord = std::size_t{1} << 26;
 // Returns the hook it replaces.
 using ReadErrorHook = void (*)(const std::string& name, const char* what);
 ReadErrorHook set_read_error_hook(ReadErrorHook hook);
+
+// A write that failed is told to this hook with the unit, the file's name
+// and the cause: for unit 6 (the log, or standard output when no log is
+// open) at the first failed line, since every line of it is flushed; for
+// any other unit when it is closed (close above).  Returns the hook it
+// replaces.
+using WriteErrorHook = void (*)(int unit, const std::string& name, const char* what);
+WriteErrorHook set_write_error_hook(WriteErrorHook hook);
+
+// True when path names the file open on unit u (the same device and
+// inode; the stream of unit 6 is standard output when no log is attached).
+// False when either is not a regular file or path does not exist.
+bool same_file(int u, const std::string& path);
 
 // Reads one line (without its end-of-line characters); on a unit with a
 // record length, characters beyond it are skipped.  Returns 0 on

@@ -32,3 +32,11 @@ if(TARGET grevo)
             ${CMAKE_SOURCE_DIR}/lib/grevo ${CMAKE_CURRENT_LIST_DIR}/error_texts.table)
   set_tests_properties(plot.error_texts PROPERTIES TIMEOUT 300)
 endif()
+
+# grevo's writers on a full disk report the file and keep nothing.
+if(TARGET grevo)
+  add_test(NAME plot.write_failures
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../write_failures.sh grevo $<TARGET_FILE:grevo>
+            ${CMAKE_SOURCE_DIR}/lib/grevo ${CMAKE_CURRENT_LIST_DIR}/write_failures.table)
+  set_tests_properties(plot.write_failures PROPERTIES TIMEOUT 300)
+endif()

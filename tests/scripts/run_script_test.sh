@@ -12,6 +12,8 @@
 #   libs: FILE         use FILE (next to the script) as the libraries file
 #   stdin              feed the script on standard input
 #   env: NAME=VALUE    set an environment variable for the run
+#   link: NAME TARGET  make NAME a symbolic link to TARGET before the run
+#   same: FILE         FILE (copied by include:) is unchanged after the run
 #   exit: N            expected exit status
 #   logfile: NAME      file whose lines are checked (default: <job>.log;
 #                      "-" checks standard output)
@@ -39,6 +41,7 @@ while IFS= read -r line; do
     stdin) stdin=1 ;;
     logfile:*) logfile=$(echo "${line#logfile:}" | xargs) ;;
     env:*) envs+=("$(echo "${line#env:}" | xargs)") ;;
+    link:*) read -r lname ltarget <<< "${line#link:}"; ln -s "$ltarget" "$work/$lname" ;;
   esac
 done < "$expect"
 cp "$script" "$work/$name"
@@ -93,6 +96,8 @@ while IFS= read -r line; do
            got=$(grep -Ec -- "$re" "$f" 2>/dev/null)
            [ "$got" = "$n" ] || bad "$got lines of $f match (expected $n): $re" ;;
     nofile:*) f=$(echo "${line#nofile:}" | xargs); [ ! -e "$f" ] || bad "file $f exists" ;;
+    same:*) f=$(echo "${line#same:}" | xargs)
+           cmp -s "$f" "$(dirname "$script")/$f" || bad "file $f changed" ;;
   esac
 done < "$expect"
 

@@ -24,3 +24,11 @@ endif()
 if(TEST script.volume_cavity_il2)
   set_tests_properties(script.volume_cavity_il2 PROPERTIES TIMEOUT 400)
 endif()
+
+# Every writer on a full disk reports the file and keeps nothing.
+if(TARGET velk7v7)
+  add_test(NAME script.write_failures
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../write_failures.sh velk7v7 $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/write_failures.table)
+  set_tests_properties(script.write_failures PROPERTIES TIMEOUT 300)
+endif()

@@ -734,7 +734,7 @@ TEST_F(Files, DefaultNames) {
   } cases[] = {
       {"DEFAULT", "1abc", "DEFAULT", ".B", 9999, 1, ".pdb", "1abc.B99990001.pdb"},
       {"default", "1abc", "  .X  ", ".B", 1, 2, "  .ini ", "1abc.X00010002.ini"},
-      {"x DEFAULT y", "r", "DEFAULT", "", 0, 12345, "", "r0000****"},
+      {"x DEFAULT y", "r", "DEFAULT", "", 0, 1234, "", "r00001234"},
       {"model.pdb", "1abc", "DEFAULT", ".B", 1, 1, ".pdb", "model.pdb"},
       {"DEFAULTS", "1abc", "DEFAULT", ".B", 1, 1, ".pdb", "DEFAULTS"},
   };

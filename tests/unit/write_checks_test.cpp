@@ -1,0 +1,289 @@
+// Tests of the checks on written files: a unit whose writes failed (a full
+// device, a file-size limit) fails its close, is reported with message 876
+// and leaves no half-written file behind; a log that takes no more lines
+// says so on standard error and ends the run with status 1; an opening that
+// would write the open log is refused (message 878); a default name whose
+// number does not fit its four digits is refused (message 879).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io_test_support.h"
+#include "support/stop.h"
+#include "support/units.h"
+
+using namespace velk_test;
+namespace fs = std::filesystem;
+namespace u = velk::units;
+
+namespace {
+
+class WriteChecks : public IoTest {
+ protected:
+  // Errors are counted, not fatal, unless a test asks for the default.
+  void SetUp() override {
+    IoTest::SetUp();
+    IO_ROUTINES::set_control_value(7, 1, 99);
+  }
+};
+
+// Regular files of this process take at most `bytes` while it lives; a
+// write beyond fails with "File too large" instead of raising a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    before_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit r = before_;
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, before_signal_);
+  }
+
+ private:
+  rlimit before_{};
+  sighandler_t before_signal_;
+};
+
+// Writes n lines of 80 characters on unit u.
+void write_lines(int unit, int n) {
+  const std::string line(80, 'x');
+  for (int i = 0; i < n; ++i) u::write_line(unit, line);
+}
+
+// ---------------------------------------------------------------------------
+// Failed writes
+
+TEST_F(WriteChecks, FailedWriteFailsTheCloseAndKeepsNoHalfWrittenFile) {
+  write_file("old.txt", "kept line\n");
+  write_file("target.txt", "");
+  fs::create_symlink("/dev/full", "full.out");
+  fs::create_symlink("target.txt", "link.out");
+  struct Case {
+    const char* name;
+    u::Status status;
+    bool append;
+    bool limited;      // under a file-size limit of 4096 bytes
+    bool ok;           // the close succeeds
+    const char* left;  // what the name then holds ("": nothing; "->": the link as it was)
+  } cases[] = {
+      {"full.out", u::Status::Replace, false, false, false, "->"},
+      {"full.out", u::Status::Unknown, true, false, false, "->"},
+      {"big.out", u::Status::Replace, false, true, false, ""},
+      {"big.out", u::Status::New, false, true, false, ""},
+      {"link.out", u::Status::Unknown, false, true, false, "->"},
+      {"old.txt", u::Status::Unknown, true, true, false, "kept line\n"},
+      {"small.out", u::Status::Replace, false, true, true, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = count_msg(876);
+    {
+      FileSizeLimit limit(c.limited ? 4096 : RLIM_INFINITY);
+      ASSERT_TRUE(u::open(31, c.name, c.status, c.append, true, 0));
+      write_lines(31, c.ok ? 10 : 200);
+      EXPECT_EQ(u::close(31), c.ok);
+    }
+    EXPECT_EQ(count_msg(876), before + (c.ok ? 0 : 1));
+    if (!c.ok) {
+      const std::string last = unit6().back();
+      EXPECT_EQ(last.rfind("close___876E> ", 0), 0u) << last;
+      EXPECT_NE(last.find(c.name), std::string::npos) << last;
+      EXPECT_NE(last.find(c.limited ? "File too large" : "No space left on device"), std::string::npos) << last;
+    }
+    const std::string left = c.left;
+    if (left.empty()) EXPECT_FALSE(fs::exists(fs::symlink_status(c.name)));
+    else if (left == "->") EXPECT_TRUE(fs::is_symlink(c.name));
+    else if (left == "x") EXPECT_EQ(fs::file_size(c.name), 810u);
+    else EXPECT_EQ(read_file(c.name), left);
+  }
+  // The link's target was the half-written file: it is gone, the link stays;
+  // the device behind the other link is untouched.
+  EXPECT_FALSE(fs::exists("target.txt"));
+  EXPECT_TRUE(fs::exists("/dev/full"));
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+}
+
+TEST_F(WriteChecks, EachFailedUnitIsToldOnceAndADeletedOneNotAtAll) {
+  fs::create_symlink("/dev/full", "full.out");
+  static std::vector<std::string> told;
+  told.clear();
+  const u::WriteErrorHook before = u::set_write_error_hook(
+      [](int unit, const std::string& name, const char* what) {
+        told.push_back(std::to_string(unit) + " " + name + ": " + what);
+      });
+  ASSERT_TRUE(u::open(31, "full.out", u::Status::Replace, false, true, 0));
+  write_lines(31, 200);
+  EXPECT_FALSE(u::close(31));
+  EXPECT_TRUE(u::close(31));  // nothing open there any more
+  // A unit whose file the caller deletes anyway is not checked.
+  ASSERT_TRUE(u::open(32, "full.out", u::Status::Replace, false, true, 0));
+  write_lines(32, 200);
+  EXPECT_TRUE(u::close(32, true));
+  // A unit that only read is not checked either.
+  ASSERT_TRUE(u::open(33, "/dev/full", u::Status::Old, false, true, 80));
+  std::string line;
+  EXPECT_TRUE(u::close(33));
+  u::set_write_error_hook(before);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "31 full.out: No space left on device");
+}
+
+TEST_F(WriteChecks, FailedWriteEndsTheRunUnderTheDefaultStop) {
+  fs::create_symlink("/dev/full", "full.out");
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  EXPECT_EXIT(
+      {
+        int ios = 0;
+        IO_ROUTINES::OPENF5(31, "full.out", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+        write_lines(31, 200);
+        u::close(31);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  // A unit still open at the end of a run is checked when the run closes it.
+  EXPECT_EXIT(
+      {
+        int ios = 0;
+        IO_ROUTINES::OPENF5(31, "full.out", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+        write_lines(31, 200);
+        IO_ROUTINES::set_control_value(7, 1, 99);
+        velk::end_run(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+// ---------------------------------------------------------------------------
+// The log
+
+TEST_F(WriteChecks, LogThatCannotBeWrittenSaysSoOnStandardErrorAndEndsTheRun) {
+  fs::create_symlink("/dev/full", "job.log");
+  // At the first line that does not reach it, under the default stop.
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  EXPECT_EXIT(
+      {
+        int ios = 0;
+        IO_ROUTINES::OPENF5(6, "job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0, ios);
+        u::write_line(6, "first line");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "log_____877E> The log cannot be written.*job\\.log +No space left on device");
+  // With the stop raised the run goes on, and ends with status 1 all the same.
+  EXPECT_EXIT(
+      {
+        IO_ROUTINES::set_control_value(7, 1, 99);
+        int ios = 0;
+        IO_ROUTINES::OPENF5(6, "job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0, ios);
+        for (int i = 0; i < 3; ++i) u::write_line(6, "a line");
+        velk::end_run(0);
+      },
+      ::testing::ExitedWithCode(1), "log_____877E>");
+  // The log on standard output.
+  EXPECT_EXIT(
+      {
+        u::close(6);
+        if (!std::freopen("/dev/full", "w", stdout)) std::_Exit(3);
+        u::write_line(6, "a line");
+        velk::end_run(0);
+      },
+      ::testing::ExitedWithCode(1), "log_____877E> .*\\(standard output\\)");
+}
+
+// ---------------------------------------------------------------------------
+// The open log as an output
+
+TEST_F(WriteChecks, OpeningThatWouldWriteTheLogIsRefused) {
+  fs::create_directory("d");
+  write_file("d/unit6.out", "another file of the same name\n");
+  fs::create_hard_link(dir_ + "/unit6.out", "hard.log");
+  fs::create_symlink("unit6.out", "soft.log");
+  u::write_line(6, "first line of the log");
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* access;
+    int ios;
+  } cases[] = {
+      {"unit6.out", "REPLACE", "SEQUENTIAL", IO_ROUTINES::OPEN_FAILED},
+      {"./unit6.out", "UNKNOWN", "SEQUENTIAL", IO_ROUTINES::OPEN_FAILED},
+      {"hard.log", "UNKNOWN", "APPEND", IO_ROUTINES::OPEN_FAILED},
+      {"soft.log", "OLD", "APPEND", IO_ROUTINES::OPEN_FAILED},
+      {"unit6.out", "NEW", "SEQUENTIAL", IO_ROUTINES::OPEN_EXISTS},
+      {"d/unit6.out", "REPLACE", "SEQUENTIAL", IO_ROUTINES::OPEN_OK},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.status + " " + c.access);
+    int ios = -1;
+    IO_ROUTINES::OPENF5(31, c.name, c.status, c.access, "FORMATTED", 3, 1, ios);
+    EXPECT_EQ(ios, c.ios);
+    if (c.ios == IO_ROUTINES::OPEN_FAILED) {
+      ++refused;
+      const std::string last = unit6().back();
+      EXPECT_EQ(last.rfind("openf5__878E> ", 0), 0u) << last;
+      EXPECT_NE(last.find(c.name), std::string::npos) << last;
+    }
+    u::close(31);
+  }
+  EXPECT_EQ(count_msg(878), refused);
+  // OLD reads the log and cannot write it.
+  int ios = -1;
+  IO_ROUTINES::OPENF5(31, "soft.log", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  std::string line;
+  ASSERT_EQ(u::read_line(31, line), 0);
+  EXPECT_EQ(line, "first line of the log");
+  EXPECT_FALSE(u::write_line(31, "over the log"));
+  u::close(31);
+  EXPECT_EQ(unit6().front(), "first line of the log");
+  EXPECT_EQ(read_file("d/unit6.out"), "");
+}
+
+// ---------------------------------------------------------------------------
+// Default names
+
+TEST_F(WriteChecks, DefaultNameNumbersThatDoNotFitAreRefused) {
+  struct Case {
+    int n1, n2;
+    const char* out;
+    bool fits;
+  } cases[] = {
+      {9999, 9999, "m.B99999999.pdb", true},  {-999, 0, "m.B-9990000.pdb", true},
+      {10000, 1, "m.B****0001.pdb", false},   {20000, 1, "m.B****0001.pdb", false},
+      {1, 10000, "m.B0001****.pdb", false},   {-1000, 1, "m.B****0001.pdb", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const int before = count_msg(879);
+    std::string f = "DEFAULT";
+    IO_ROUTINES::GENNAM2("m", "DEFAULT", ".B", c.n1, c.n2, f, ".pdb");
+    EXPECT_EQ(velk::trimmed(f), c.out);
+    EXPECT_EQ(count_msg(879), before + (c.fits ? 0 : 1));
+    if (!c.fits) {
+      // Two lines: the prefix leads the first, the values end the second.
+      const auto out = unit6();
+      ASSERT_GE(out.size(), 2u);
+      EXPECT_EQ(out[out.size() - 2].rfind("gennam2_879E> ", 0), 0u) << out[out.size() - 2];
+      const std::string wide = std::to_string(c.n1 > 9999 || c.n1 < -999 ? c.n1 : c.n2);
+      EXPECT_NE(out.back().find(wide + " " + c.out), std::string::npos) << out.back();
+    }
+  }
+  // A name that is not a default name is left alone, whatever the numbers.
+  std::string f = "model.pdb";
+  IO_ROUTINES::GENNAM2("m", "DEFAULT", ".B", 123456, 1, f, ".pdb");
+  EXPECT_EQ(f, "model.pdb");
+  // Under the default stop the refusal ends the run.
+  IO_ROUTINES::set_control_value(7, 1, 1);
+  std::string g = "DEFAULT";
+  EXPECT_EXIT(IO_ROUTINES::GENNAM2("m", "DEFAULT", ".B", 10000, 1, g, ".pdb"), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
