@@ -98,11 +98,10 @@ class Numbers {
     i = static_cast<int>(x);
     return true;
   }
+  // A value beyond single precision is no number, as in every reader.
   bool next_real(float& r) {
-    double x = 0.0;
-    if (k_ >= v_.size() || v_[k_].null || !velk::parse_real(v_[k_].text, x)) return false;
+    if (k_ >= v_.size() || v_[k_].null || !velk::parse_real(v_[k_].text, r)) return false;
     ++k_;
-    r = static_cast<float>(x);
     return true;
   }
 
@@ -175,12 +174,22 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
 
   if (!open_old(IU, FNAME)) return;
 
-  // Atom indices above this are refused; pseudo atoms follow the NATM atoms.
-  const long long max_index = NATM >= 1 ? static_cast<long long>(NATM) + MAXPSD : 2147483647LL;
+  // Atom indices above this are refused: the model's atoms, then the pseudo
+  // atoms that follow them, those defined before and those of this file's
+  // "P" lines, which come after the restraints that use them (counted in a
+  // first look at the file).  Without a model there is nothing to check.
+  std::string line;
+  long long max_index = 2147483647LL;
+  if (NATM >= 1 && !counting) {
+    int defined = NPSEUDO;
+    while (velk::units::read_line(IU, line) == 0)
+      if (!line.empty() && line[0] == 'P') ++defined;
+    velk::units::rewind(IU);
+    max_index = static_cast<long long>(NATM) + std::min(defined, MAXPSD);
+  }
   auto index_ok = [&](int a) { return a >= 1 && a <= max_index; };
 
   bool spline = false;
-  std::string line;
   while (velk::units::read_line(IU, line) == 0) {
     if (line.size() > static_cast<std::size_t>(kMaxRecl)) line.resize(kMaxRecl);
     const char kind = line.empty() ? ' ' : line[0];

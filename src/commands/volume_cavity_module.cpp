@@ -10,6 +10,7 @@
 
 #include "commands/orient_model_module.h"
 #include "routines/algebra_routines.h"
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fortran_format.h"
@@ -401,6 +402,8 @@ void VOLUME_CAVITY(int LOGU, int CAVU, std::string_view CAVFIL, std::string_view
     IO_ROUTINES::WRTMSG(967, "volume_cavity", {.I1 = n, .I2 = NATM, .R1 = u});
     return;
   }
+  // A coordinate that is not finite gives a grid of no size.
+  if (!CHECK_ROUTINES::CHK_XYZ_FINITE(X, Y, Z, NATM, "volume_cavity")) return;
   // Negative lengths make the closure and link tests meaningless.
   if (s.PROBE_RADIUS < 0 || s.SHORT_CUTOFF < 0 || s.LONG_CUTOFF < 0 || s.LINK < 0) {
     IO_ROUTINES::WRTMSG(968, "volume_cavity",

@@ -9,6 +9,7 @@
 
 #include "commands/orient_model_module.h"
 #include "routines/algebra_routines.h"
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fortran_format.h"
@@ -144,6 +145,8 @@ void VOLUME(int LOGU, int PICU, std::string_view PICFIL, std::string_view WORDS,
     IO_ROUTINES::WRTMSG(967, "volume", {.I1 = n, .I2 = NATM, .R1 = u});
     return;
   }
+  // A coordinate that is not finite gives a grid of no size.
+  if (!CHECK_ROUTINES::CHK_XYZ_FINITE(X, Y, Z, NATM, "volume")) return;
 
   // 1. Picture file.
   const bool pictures = STRING_ROUTINES::STRGIN(WORDS, "CROSS-SECTIONS");

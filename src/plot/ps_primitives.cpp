@@ -34,6 +34,26 @@ bool valid_font(int f) { return f >= 1 && f <= NFONT; }
 constexpr int MAXSTACK = 50;  // levels of the text font stack
 constexpr int CHUNK = 10000;  // world points converted at a time
 
+// What PostScript can compute.  Paths of straight segments take any real
+// (the interpreter clamps them to the device), but the arrow procedure
+// squares its coordinate differences in single precision, which overflows
+// beyond about 1e19; and a curve (a circle, the round symbols) is flattened
+// in the device's fixed-point coordinates, which end a few million pixels
+// from the page: at 2400 dpi and a plot 500 points wide, some 500 paper
+// units.  So arrows take numbers up to kArrowReach, and circles and symbols
+// are drawn within kFar paper units of the origin: the page shows a few
+// units at most, and a mark wholly beyond kFar could never be seen.
+constexpr float kArrowReach = 1.0e18f;
+constexpr float kFar = 50.0f;
+
+// True when the disc of radius r about (x, y) reaches the square of half
+// side kFar about the origin.
+bool reaches_far_square(float x, float y, float r) {
+  const double dx = std::max(std::fabs(static_cast<double>(x)) - kFar, 0.0);
+  const double dy = std::max(std::fabs(static_cast<double>(y)) - kFar, 0.0);
+  return dx * dx + dy * dy < static_cast<double>(r) * r || (dx == 0.0 && dy == 0.0);
+}
+
 // The rectangle path from (x1, y1) round to itself.
 void rectangle(float x1, float y1, float x2, float y2) {
   NMOVETO(x1, y1);
@@ -229,6 +249,12 @@ void PS_PGONE(std::span<const float> x, std::span<const float> y, int n, int pen
 }
 
 void PS_CIRCLE(float x, float y, float r, int pen, float grey) {
+  // A circle wholly beyond the far square is left out; one that reaches it
+  // but is larger than the square could not be flattened by the interpreter.
+  // (A number that is not finite stops the run as it is written.)
+  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(r) && !reaches_far_square(x, y, std::fabs(r))) return;
+  if (std::fabs(r) > kFar)
+    GREVO::STOP("circle", "radius too large for PostScript (more than 50 plot widths): " + velk::fmt_G(r, 13, 5));
   NEWPATH();
   out(xy(x, y) + " " + C(r) + "  0 360 arc");
   GSAVE();
@@ -239,6 +265,9 @@ void PS_CIRCLE(float x, float y, float r, int pen, float grey) {
 }
 
 void ARROW(float x1, float y1, float x2, float y2, float a, float b, float c) {
+  for (float v : {x1, y1, x2, y2, a, b, c})
+    if (std::isfinite(v) && std::fabs(v) > kArrowReach)
+      GREVO::STOP("arrow", "coordinate or size beyond what PostScript can compute (1e18): " + velk::fmt_G(v, 13, 5));
   NEWPATH();
   out(xy(x1, y1) + " " + xy(x2, y2) + " " + C(a) + " " + C(b) + " " + C(c) + " arrow");
   out("fill");
@@ -251,8 +280,11 @@ void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index) {
     PS_TEXT(std::to_string(index), x, y, font, 0.0f, 2, 2);
     return;
   }
-  // Step 2: a symbol of the table in its hue, or black.
+  // Step 2: a symbol of the table in its hue, or black; none beyond the far
+  // square, where its curves could not be drawn (a symbol is far smaller
+  // than kFar).
   if (symbol < 1 || symbol > NSYMB) return;
+  if (std::isfinite(x) && std::isfinite(y) && !reaches_far_square(x, y, 0.0f)) return;
   NEWPATH();
   GSAVE();
   TRANSLATE(x, y);

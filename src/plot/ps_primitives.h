@@ -51,10 +51,17 @@ void PBOX(float x1, float y1, float x2, float y2, int pen, float grey);
 void BOX2(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int pen, float grey);
 void PS_PLINE(std::span<const float> x, std::span<const float> y, int n, int pen);
 void PS_PGONE(std::span<const float> x, std::span<const float> y, int n, int pen, float grey);
+// Curves are flattened by the interpreter in device coordinates that end
+// a few hundred paper units out: a circle wholly beyond 50 paper units of
+// the origin is left out (nothing of it could be seen), and one of radius
+// above 50 stops the run.
 void PS_CIRCLE(float x, float y, float r, int pen, float grey);
+// The arrow procedure squares its shaft in single precision: a number
+// beyond 1e18 stops the run before anything is written.
 void ARROW(float x1, float y1, float x2, float y2, float a, float b, float c);
 // One symbol at (x, y); symbol -1 writes the index as centred text; grey
-// 0 to 1 is a hue, anything else black.
+// 0 to 1 is a hue, anything else black.  A symbol of the table beyond 50
+// paper units of the origin is left out, as a circle is.
 void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index);
 // Text with justification (1 left/base, 2 centre, 3 right/hanging), angle
 // in degrees; "_", "^" and "@" switch to the subscript, superscript and

@@ -193,6 +193,16 @@ void CHK_MODEL(int NSEL, int NATM, std::string_view tag) {
   if (NATM <= 0) IO_ROUTINES::WRTMSG(450, tag);
 }
 
+bool CHK_XYZ_FINITE(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N,
+                    std::string_view tag) {
+  for (int i = 0; i < N; ++i) {
+    if (std::isfinite(X[i]) && std::isfinite(Y[i]) && std::isfinite(Z[i])) continue;
+    IO_ROUTINES::WRTMSG(880, tag, {.I1 = i + 1, .R1 = X[i], .R2 = Y[i], .R3 = Z[i]});
+    return false;
+  }
+  return true;
+}
+
 void CHK_RSR(int NCSR, int NICSR, std::string_view tag) {
   if (NICSR > 0) return;
   IO_ROUTINES::WRTMSG(453, tag);

@@ -63,6 +63,13 @@ bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::
 // No atoms selected (449), and no atoms at all (450).
 void CHK_MODEL(int NSEL, int NATM, std::string_view tag);
 
+// Coordinates of atoms 1..N that are not finite (an overflow in some
+// earlier arithmetic): message 880 names the first such atom, and the
+// result is false.  Grids and cell counts built from such coordinates
+// would have no size.
+bool CHK_XYZ_FINITE(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N,
+                    std::string_view tag);
+
 // No restraints selected (453), and none stored (454).
 void CHK_RSR(int NCSR, int NICSR, std::string_view tag);
 

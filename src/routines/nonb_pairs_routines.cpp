@@ -12,6 +12,7 @@
 
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 
 namespace NONB_PAIRS_ROUTINES {
@@ -267,6 +268,8 @@ void GETDIM(std::span<const float> X, std::span<const float> Y, std::span<const 
   NX = NY = NZ = NCELL = 0;
   XMIN = YMIN = ZMIN = 0.0f;
   if (used == 0 || !(CELL > 0.0f)) return;
+  // An infinite coordinate gives a box of no size: no cell count.
+  if (!CHECK_ROUTINES::CHK_XYZ_FINITE(X, Y, Z, N, "getdim")) return;
   // The grid is bounded: a far stray atom enlarges the cells, not the grid.
   const double limit = std::max(4096.0, 8.0 * N);
   for (;;) {

@@ -344,7 +344,7 @@ void STR_R(std::string_view s, float& x, int& ierr) {
   ierr = velk::list_read_real(s, v);
   if (ierr != 0) return;
   // A value beyond single precision is a read error, not an infinity.
-  if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+  if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
     ierr = 1;
     return;
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,18 @@ bool parse_real(std::string_view t, double& x) {
   char* end = nullptr;
   double v = std::strtod(norm.c_str(), &end);
   if (end == nullptr || *end != '\0') return false;
+  // Beyond the range of a double strtod gives an infinity: that is no
+  // number either (nothing could store it or write it back).  A value below
+  // the smallest double comes out as a denormal or zero and is kept.
+  if (!std::isfinite(v)) return false;
   x = v;
+  return true;
+}
+
+bool parse_real(std::string_view t, float& x) {
+  double v = 0.0;
+  if (!parse_real(t, v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  x = static_cast<float>(v);
   return true;
 }
 

@@ -45,8 +45,11 @@ std::vector<ListValue> list_values(std::string_view record);
 // Reads one real value in list-directed form: optional sign, digits with an
 // optional point, optional exponent introduced by E, D, Q or by a sign
 // directly after the digits.  Returns true when the whole text is such a
-// value.
+// value and it lies within the range of a double (1e309 is no number; a
+// value too small for a double reads as a denormal or zero).
 bool parse_real(std::string_view text, double& x);
+// The same into single precision: a value beyond its range is no number.
+bool parse_real(std::string_view text, float& x);
 // Same as parse_real, but an integer (no point, no exponent).
 bool parse_int(std::string_view text, long long& i);
 

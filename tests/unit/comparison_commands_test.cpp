@@ -158,8 +158,6 @@ TEST_F(Dendrogram, BadFilesStopTheCommandWithAMessage) {
       {"too few rows", "   3\na  0 1 2\nb  1 0 2\n", 924},
       {"not symmetric: no pair mutually nearest", "3\na         0 1 6\nb         5 0 2\nc         4 3 0\n", 925},
       {"no distance below 1e35", "2\na         0 2e35\nb         2e35 0\n", 925},
-      {"a distance beyond double precision", "2\na         0 1e999\nb         1 0\n", 784},
-      {"a distance below double precision", "3\na         0 1 2\nb         1 0 2\nc         2 -1e999 0\n", 784},
   };
   for (const Case& c : cases) {
     IO_ROUTINES::set_control_value(8, 1, 0);
@@ -177,6 +175,22 @@ TEST_F(Dendrogram, BadFilesStopTheCommandWithAMessage) {
   EXPECT_EQ(count_msg(225), 1);
   EXPECT_FALSE(velk::units::is_open(11));
   EXPECT_LE(unit6().size(), before + 2);
+}
+
+// A distance beyond the range of a double is no number, as one beyond
+// single precision is not: the word reads as any bad word does (0.0), never
+// as an infinity joined into the tree.
+TEST_F(Dendrogram, DistancesBeyondRangeReadAsBadWords) {
+  auto text = [](const char* word) {
+    return std::string("3\na         0 1 2\nb         1 0 2\nc         2 ") + word + " 0\n";
+  };
+  const auto bad_word = run(text("x"), 1.5f);
+  for (const char* word : {"1e39", "1e999", "-1e999", "1e400"}) {
+    const auto log = run(text(word), 1.5f);
+    EXPECT_EQ(count_msg(784), 0) << word;
+    EXPECT_FALSE(has(log, "Infinity")) << word;
+    EXPECT_EQ(log, bad_word) << word;
+  }
 }
 
 // The writer of the matrix file: every value stays apart from its

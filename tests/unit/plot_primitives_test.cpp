@@ -99,6 +99,51 @@ TEST_F(PlotPrimitives, SymbolsInHueOrBlackAndIndexText) {
   EXPECT_EQ(v[v.size() - 2], "(17) dup");
 }
 
+// Curves far from the page could not be flattened by the interpreter, and
+// nothing of them could be seen: circles and symbols wholly beyond 50 paper
+// units are left out, one that reaches that square is drawn.
+TEST_F(PlotPrimitives, FarCirclesAndSymbolsAreLeftOut) {
+  struct Mark {
+    float x, y, r;  // r < 0: a symbol
+    bool drawn;
+  };
+  const Mark marks[] = {
+      {1.0e6f, 0.0f, 0.1f, false}, {-60.0f, 0.0f, 5.0f, false}, {60.0f, 60.0f, 14.0f, false},
+      {60.0f, 60.0f, 15.0f, true}, {60.0f, 0.0f, 20.0f, true},  {50.0f, -50.0f, 0.0f, true},
+      {1.0e30f, 1.0f, -1.0f, false}, {0.5f, -3.0e9f, -1.0f, false}, {49.0f, 49.0f, -1.0f, true},
+  };
+  for (const Mark& m : marks) {
+    ASSERT_TRUE(velk::units::open(PS_ROUTINES::PSUNIT, dir_ + "/draw.ps", velk::units::Status::Replace, false, true, 0));
+    if (m.r >= 0.0f) PS_PRIMITIVES::PS_CIRCLE(m.x, m.y, m.r, 1, 0.5f);
+    else PS_PRIMITIVES::PS_SYMBOL(m.x, m.y, 0.5f, 1, 1, 1);
+    EXPECT_EQ(!drawn().empty(), m.drawn) << m.x << " " << m.y << " " << m.r;
+  }
+}
+
+using PlotPrimitivesDeath = PlotPrimitives;
+
+// A circle larger than that square, and an arrow whose shaft PostScript
+// cannot square, stop the run before anything of them is written.
+TEST_F(PlotPrimitivesDeath, OverlargeCirclesAndArrowsStop) {
+  // The stop text goes to unit 6, here standard error.
+  auto stops = [](auto draw, const char* text) {
+    EXPECT_EXIT(
+        {
+          velk::units::open(6, "/dev/stderr", velk::units::Access::Write);
+          draw();
+        },
+        ::testing::ExitedWithCode(1), text);
+  };
+  stops([] { PS_PRIMITIVES::PS_CIRCLE(0.5f, 0.5f, 60.0f, 1, 0.5f); }, "circle__E> radius too large for PostScript");
+  stops([] { PS_PRIMITIVES::ARROW(0, 0, 1.0e30f, 1.0e30f, 0.01f, 0.03f, 0.05f); },
+        "arrow___E> coordinate or size beyond what PostScript can compute");
+  stops([] { PS_PRIMITIVES::ARROW(0, 0, 1, 1, 0.01f, -2.0e18f, 0.05f); }, "arrow___E> ");
+  PS_PRIMITIVES::ARROW(-1.0e17f, 0, 1.0e17f, 1, 0.01f, 0.03f, 0.05f);
+  const auto v = drawn();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[2], "fill");
+}
+
 TEST_F(PlotPrimitives, TextIsEscapedAndLaidOut) {
   // Parentheses and a final backslash stay inside the string.
   PS_PRIMITIVES::PS_TEXT("f(x) \\", 0, 0, 1, 0, 1, 1);

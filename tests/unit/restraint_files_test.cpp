@@ -34,7 +34,7 @@ const char* const kNative =
     "R   10   5   1   1   2  11   0    1     2     1.0000    2.0000    6.0000    1.0000    0.0000    0.0000"
     "    1.0000    2.0000    1.5000    3.0000    2.5000\n"
     "R    3   1   1   1   2   2   0    3    11  100000.0 -9999.0\n"
-    "E     12     5\n"
+    "E     11     5\n"
     "P     11     1     3     1     2     3\n";
 
 class RestraintFiles : public velk_test::IoTest {
@@ -90,7 +90,7 @@ TEST_F(RestraintFiles, ReadsRecordsAndCompletesTheSpline) {
   EXPECT_GT(PCSR(p + 4), 0.0f);
   EXPECT_EQ(NEXCL, 1);
   EXPECT_EQ(IEXCL(1, 1), 5);  // stored smaller index first
-  EXPECT_EQ(IEXCL(2, 1), 12);
+  EXPECT_EQ(IEXCL(2, 1), 11);
   ASSERT_EQ(PSEUDO_COMMON::NPSEUDO, 1);
   EXPECT_EQ(PSEUDO_COMMON::IATPSD(1), 11);
   EXPECT_EQ(PSEUDO_COMMON::NPSDEF(1), 3);
@@ -118,7 +118,7 @@ TEST_F(RestraintFiles, WriteReadWriteIsAFixedPoint) {
   EXPECT_EQ(lines[3].substr(0, 46), "R    3   1   1   1   2   2   0     3    11    ");
   EXPECT_EQ(lines[3].substr(46, 14), "    0.1000E+06");
   EXPECT_EQ(lines[3].size(), 33u + 6 * 2 + 15 * 2);
-  EXPECT_EQ(lines[4], "E      5    12");
+  EXPECT_EQ(lines[4], "E      5    11");
   EXPECT_EQ(lines[5], "P     11     1     3     1     2     3");
 }
 
@@ -180,6 +180,13 @@ TEST_F(RestraintFiles, BadRecordsAreReportedAndNotStored) {
       {"R 3 1 1 1 -2 2 0 1 2 1.5 0.1\n", "refused", 0, true},
       {"R 3 1 1 1 40 2 0\n", "refused", 0, true},
       {"\n# comment\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "End of restraint file", 1, true},
+      // Atoms beyond the 10 of the model and the pseudo atoms that the
+      // file defines (its "P" lines follow the restraints that use them).
+      {"R 3 1 1 1 2 2 0 1 11 1.5 0.1\n", "refused", 0, true},
+      {"R 3 1 1 1 2 2 0 1 12 1.5 0.1\nP 11 1 2 1 2\n", "refused", 0, true},
+      {"R 3 1 1 1 2 2 0 1 12 1.5 0.1\nP 11 1 2 1 2\nP 12 1 2 3 4\n", "End of restraint file", 1, true},
+      {"R 3 1 1 1 2 2 0 1 2 1.5 0.1\nE 3 11\n", "refused", 1, true},
+      {"R 3 1 1 1 2 2 0 1 2 1.5 0.1\nP 11 1 2 1 12\n", "refused", 1, true},
       // Splines whose minimum, maximum, step and count disagree, or whose
       // step is not positive and finite, are refused when read.
       {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 600 1 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},

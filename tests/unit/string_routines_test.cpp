@@ -211,6 +211,11 @@ TEST(StringNumbers, ReadReal) {
       {"1.5 abc", 0, 1.5f},  {"  -2.5d1", 0, -25.0f}, {"1+3", 0, 1000.0f}, {".5", 0, 0.5f},
       {"1.5,2", 0, 1.5f},    {"3*", 0, keep},        {"abc", -2, keep},    {"1.5abc", -2, keep},
       {"1e50", 1, keep},  // beyond single precision
+      // Beyond double precision: refused as 1e39 is, never an infinity.
+      {"1e39", 1, keep},     {"1e309", 1, keep},     {"1e400", 1, keep},   {"-1e400", 1, keep},
+      {"2*1e400", 1, keep},  {"inf", 1, keep},       {"-inf", -2, keep},   {"nan", 1, keep},
+      // Too small for single precision: a denormal, or zero.
+      {"1e-40", 0, 1e-40f},  {"1e-400", 0, 0.0f},    {"3.4e38", 0, 3.4e38f},
   };
   for (const auto& c : cases) {
     float x = keep;

@@ -386,6 +386,58 @@ TEST(ListDirected, RealForms) {
   EXPECT_EQ(list_read_real("   ", x), -1);
 }
 
+// Numbers at the ends of the range: beyond a double's range is no number
+// (never an infinity), a value too small for it reads as a denormal or
+// zero; the single-precision form refuses what a float cannot hold.
+TEST(ListDirected, RangeEdges) {
+  struct C {
+    const char* text;
+    bool ok;       // read as a double
+    bool ok_float; // read as a float
+  };
+  const C cases[] = {
+      {"1e308", true, false},     {"-1.7976931348623157e308", true, false},
+      {"1e309", false, false},    {"1e400", false, false},
+      {"-1e400", false, false},   {"1D400", false, false},
+      {"1+400", false, false},    {"3.4e38", true, true},
+      {"-3.4e38", true, true},    {"3.5e38", true, false},
+      {"1e39", true, false},      {"4.9e-324", true, true},
+      {"2.2e-308", true, true},   {"1e-400", true, true},
+      {"1e-40", true, true},      {"inf", false, false},
+      {"-inf", false, false},     {"nan", false, false},
+      {"Infinity", false, false}, {"1e", false, false},
+  };
+  for (const auto& c : cases) {
+    double x = 5.0;
+    const bool ok = parse_real(c.text, x);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_TRUE(std::isfinite(x)) << c.text;
+    if (!ok) EXPECT_EQ(x, 5.0) << c.text;  // left as it was
+    float f = 5.0f;
+    const bool okf = parse_real(c.text, f);
+    EXPECT_EQ(okf, c.ok_float) << c.text;
+    EXPECT_TRUE(std::isfinite(f)) << c.text;
+    if (!okf) EXPECT_EQ(f, 5.0f) << c.text;
+  }
+  // Denormals keep their value; below the smallest one, zero.
+  double d = 1.0;
+  ASSERT_TRUE(parse_real("4.9e-324", d));
+  EXPECT_GT(d, 0.0);
+  EXPECT_LT(d, 1e-320);
+  ASSERT_TRUE(parse_real("1e-400", d));
+  EXPECT_EQ(d, 0.0);
+  float f = 1.0f;
+  ASSERT_TRUE(parse_real("1e-40", f));
+  EXPECT_GT(f, 0.0f);
+  EXPECT_LT(f, 1e-38f);
+  // The list-directed read of a record: an out-of-range value is a read
+  // error, also behind a repeat count.
+  double x = 7.0;
+  EXPECT_EQ(list_read_real("1e400 2", x), 1);
+  EXPECT_EQ(list_read_real("2*1e400", x), 1);
+  EXPECT_EQ(x, 7.0);
+}
+
 TEST(StopDeath, FixedStopExitsWithOne) {
   EXPECT_EXIT(fixed_stop("r_str___E> npre < 1"), ::testing::ExitedWithCode(1), "npre < 1");
 }
