@@ -322,6 +322,13 @@ HARD = [
     ("cyclase_1fx2_c2", EMB + "pdb/1fx2.ent", "A", EMB + "pdb/1cs4.ent", "B"),
     ("fab_light_heavy", FAB, "L", FAB, "H"),
 ]
+# Long targets: a chain of 500 residues or more modelled from another copy
+# of the same protein with a long run cut out of the template's middle;
+# (a 7th field: the target's residues left out, numbered 1..n as read,
+# the rest renumbered 1..n).
+LONG = [
+    ("gal3_3v2u_c_d_cut", TC + "3V2U.pdb.gz", "C", TC + "3V2U.pdb.gz", "D", (225, 288), (1, 10)),
+]
 # Two-template jobs: (name, target file, chain, [(template file, chain), ...]);
 # the first template alone is the one-template job they are timed against.
 TWO_TEMPLATES = [
@@ -337,6 +344,17 @@ BOND_RESIDUE = {("GLY", "N", "CA"): 1.451, ("GLY", "CA", "C"): 1.516, ("PRO", "N
 PEPTIDE = 1.329  # C(i)-N(i+1); 1.341 before a proline
 PEPTIDE_PRO = 1.341
 BOND_TOL = 0.15
+# Main-chain angles (degrees) of Engh & Huber (1991) with their glycine
+# and proline values (the residue named is the one whose N the angle
+# holds in C-N-CA, the one before it in CA-C-N and O-C-N); an angle is an
+# outlier when it is more than ANGLE_TOL away.
+ANGLE_IDEAL = {("N", "CA", "C"): 111.2, ("CA", "C", "O"): 120.8, ("CA", "C", "+N"): 116.2,
+               ("O", "C", "+N"): 122.7, ("C", "+N", "+CA"): 121.7}
+ANGLE_RESIDUE = {("GLY", "N", "CA", "C"): 112.5, ("PRO", "N", "CA", "C"): 111.8, ("GLY", "CA", "C", "+N"): 116.4,
+                 ("PRO", "C", "+N", "+CA"): 122.6, ("GLY", "C", "+N", "+CA"): 120.6}
+ANGLE_TOL = 10.0
+CIS = 30.0  # |omega| below this (degrees): a cis peptide
+LINKED = 2.0  # C-N (A) up to which two residues numbered in a row are joined
 SIZE_RANGE = (200, 350)  # target lengths of the second time ratio
 
 
@@ -347,6 +365,13 @@ def cut_residues(st, first, last):
     for i in reversed(range(len(ch))):
         if first <= ch[i].seqid.num <= last:
             del ch[i]
+    return st
+
+
+def renumber(st):
+    """The residues numbered 1..n in their order."""
+    for i, r in enumerate(st[0][0]):
+        r.seqid = gemmi.SeqId(i + 1, " ")
     return st
 
 
@@ -467,6 +492,76 @@ def bonds_off(st):
     return count, worst
 
 
+def next_linked(res, num):
+    """The residue after residue num when the two are joined by a peptide
+    bond (C-N within LINKED: a template's chain breaks are left out)."""
+    r, nxt = res[num], res.get(num + 1)
+    c, n = r.find_atom("C", "*"), nxt.find_atom("N", "*") if nxt else None
+    return nxt if c and n and c.pos.dist(n.pos) <= LINKED else None
+
+
+def angle_outliers(st):
+    """Main-chain angles (N-CA-C, CA-C-O of each residue; CA-C-N, O-C-N and
+    C-N-CA across the peptide bond to the residue numbered next) more than
+    ANGLE_TOL from their ideal value: the count and the largest deviation."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    count, worst = 0, 0.0
+    for num, r in res.items():
+        nxt = next_linked(res, num)
+        for names, ideal in ANGLE_IDEAL.items():
+            atoms = []
+            for name in names:
+                owner = nxt if name.startswith("+") else r
+                a = owner.find_atom(name.lstrip("+"), "*") if owner else None
+                if a is None:
+                    break
+                atoms.append(a.pos)
+            if len(atoms) < 3:
+                continue
+            key = (nxt.name if names == ("C", "+N", "+CA") else r.name,) + names
+            dev = abs(math.degrees(gemmi.calculate_angle(*atoms)) - ANGLE_RESIDUE.get(key, ideal))
+            worst = max(worst, dev)
+            count += dev > ANGLE_TOL
+    return count, worst
+
+
+def cis_peptides(st):
+    """Residue numbers i (in order) whose peptide bond to residue i + 1 is
+    cis, residue i + 1 not a proline."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    out = []
+    for num, r in sorted(res.items()):
+        nxt = next_linked(res, num)
+        if nxt is None or nxt.name == "PRO":
+            continue
+        atoms = [r.find_atom("CA", "*"), r.find_atom("C", "*"), nxt.find_atom("N", "*"), nxt.find_atom("CA", "*")]
+        if all(atoms) and abs(math.degrees(gemmi.calculate_dihedral(*[a.pos for a in atoms]))) < CIS:
+            out.append(num)
+    return out
+
+
+def new_cis(st, template, trow, grow):
+    """Cis peptides before a non-proline in the model st that the template
+    does not have at the aligned residue pair (a pair whose template
+    residues are not consecutive counts as new)."""
+    tres = [r.seqid.num for r in template[0][0]]
+    tcis = set(cis_peptides(template))
+    to_tpl = {}
+    i = k = 0
+    for a, b in zip(trow, grow):
+        if b != "-":
+            i += 1
+        if a != "-":
+            if b != "-":
+                to_tpl[i] = tres[k]
+            k += 1
+    count = 0
+    for num in cis_peptides(st):
+        t1, t2 = to_tpl.get(num), to_tpl.get(num + 1)
+        count += not (t1 is not None and t2 == t1 + 1 and t1 in tcis)
+    return count
+
+
 def clashes(st):
     """Heavy-atom pairs of different residues closer than CLASH, but
     covalent neighbours: the peptide bond C-N, the pairs one bond apart
@@ -574,9 +669,11 @@ class Runner:
         rc, cpu, kb, _ = measure([self.velk, job], d, self.env, self.core)
         return rc, cpu, kb
 
-    def peer(self, d, out):
+    def peer(self, d, out, termini=True):
+        """promod3's build-model; termini: with -t (the ends the template
+        does not cover modelled too)."""
         tpls = [a for a in ("tpl.pdb", "tpl2.pdb") if os.path.exists(os.path.join(d, a))]
-        cmd = [self.promod, "build-model", "-f", "aln.fasta", "-t", "-o", out]
+        cmd = [self.promod, "build-model", "-f", "aln.fasta"] + (["-t"] if termini else []) + ["-o", out]
         for t in tpls:
             cmd += ["-p", t]
         rc, cpu, kb, err = measure(cmd, d, self.penv, self.core)
@@ -585,18 +682,23 @@ class Runner:
         return rc, cpu, kb
 
 
-def score(path, n, native_pdb, native_ca, tmalign):
+def score(path, n, native_pdb, native_ca, tmalign, template=None):
+    """Scores and geometry of the model at path; template: (structure,
+    template row, target row) of its alignment, for the new cis peptides."""
     st = gemmi.read_structure(path)
     st.remove_hydrogens()
     bonds, worst = bonds_off(st)
+    angles, worst_angle = angle_outliers(st)
     return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
-            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "d": len(inverted_residues(path)),
-            "clash": clashes(st)}
+            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "angles": angles,
+            "worst_angle": worst_angle, "cis": new_cis(st, *template) if template else 0,
+            "d": len(inverted_residues(path)), "clash": clashes(st)}
 
 
 def run_pair(entry, group, work, runner, tmalign, repeats):
     name, tfile, tch, pfile, pch = entry[:5]
     cut = entry[5] if len(entry) > 5 else None
+    target_cut = entry[6] if len(entry) > 6 else None
     if not (os.path.exists(tfile) and os.path.exists(pfile)):
         print("%s: structure files not installed, left out" % name)
         return None
@@ -605,6 +707,8 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
     if cut:
         cut_residues(tpl, *cut)
+    if target_cut:
+        renumber(cut_residues(nat, *target_cut))
     native_pdb = os.path.join(d, "native.pdb")
     nat.write_pdb(native_pdb)
     tpl.write_pdb(os.path.join(d, "tpl.pdb"))
@@ -612,7 +716,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
     n = len(trow_g.replace("-", ""))
     write_job(d, ["tpl"], [trow_t, trow_g], job_script(protocol_paths()[0], ["tpl"]))
-    runs = {"ours": [], "promod3": []}
+    runs = {tool: [] for tool in TOOLS}
     status = {}
     for k in range(repeats):
         rc, cpu, kb = runner.ours(d)
@@ -624,14 +728,15 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
             if os.path.exists(os.path.join(d, "model.pdb")):
                 shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
         if runner.promod:
-            rc, cpu, kb = runner.peer(d, "promod3_%d.pdb" % k)
-            runs["promod3"].append((cpu, kb))
-            if k == 0:
-                status["promod3"] = rc
+            for tool, termini in (("promod3", True), ("promod3_nt", False)):
+                rc, cpu, kb = runner.peer(d, "%s_%d.pdb" % (tool, k), termini)
+                runs[tool].append((cpu, kb))
+                if k == 0:
+                    status[tool] = rc
     row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
            "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
     native_ca = ca_array(nat, n)
-    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
+    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:
             continue
         path = os.path.join(d, path)
@@ -639,7 +744,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
             row["tools"][tool] = None
             continue
         times = sorted(c for c, _ in runs[tool])
-        t = score(path, n, native_pdb, native_ca, tmalign)
+        t = score(path, n, native_pdb, native_ca, tmalign, (tpl, trow_t, trow_g))
         t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
                  mem=max(m for _, m in runs[tool]) / 1024.0)
         row["tools"][tool] = t
@@ -704,7 +809,7 @@ def main():
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
     only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
     tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
-    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD)) for e in table]
+    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD), ("long", LONG)) for e in table]
     tasks = [t for t in tasks if not only or t[1][0] in only]
     lock = threading.Lock()
 
@@ -741,64 +846,75 @@ def main():
     return 0
 
 
-TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB"
-HEAD = "%-21s %4s %3s %4s | %-49s | %-49s | %s" % ("pair", "n", "id%", "gap", "ours: " + TOOL_HEAD,
-                                                  "promod3: " + TOOL_HEAD, "time mem ours/promod3")
+TOOLS = ("ours", "promod3", "promod3_nt")
+LABEL = {"ours": "ours", "promod3": "promod3 -t", "promod3_nt": "promod3"}
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd ang cis D cl s(min/med)    MB"
+WIDTH = len(TOOL_HEAD) + 12
+HEAD = "%-21s %4s %3s %4s | %s | %s" % ("pair", "n", "id%", "gap", " | ".join(
+    "%-*s" % (WIDTH, LABEL[tool] + ": " + TOOL_HEAD) for tool in TOOLS), "time ours/promod3 -t, /promod3; mem")
 
 
 def cells(t):
     if t == "absent":
-        return "%-49s" % "not run"
+        return "%-*s" % (WIDTH, "not run")
     if t is None:
-        return "%-49s" % "no model"
-    return "%2d %.3f %.3f  %.3f %3d %d %2d %6.2f/%6.2f %4.0f" % (
-        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["tmin"], t["tmed"], t["mem"])
+        return "%-*s" % (WIDTH, "no model")
+    return "%-*s" % (WIDTH, "%2d %.3f %.3f  %.3f %3d %3d %3d %d %2d %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["cis"], t["d"], t["clash"], t["tmin"],
+        t["tmed"], t["mem"]))
 
 
 def report_row(row):
     if not getattr(report_row, "said", False):
         print(HEAD)
         report_row.said = True
-    o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
-    ratio = "%.3f %.3f" % (o["tmed"] / p["tmed"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
-    print("%-21s %4d %3.0f %4d | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], cells(o),
-                                                  cells(p), ratio), flush=True)
+    got = [row["tools"].get(tool, "absent") for tool in TOOLS]
+    o = got[0]
+    ratio = ""
+    if o and all(p and p != "absent" for p in got[1:]):
+        ratio = "%.3f %.3f %.3f" % (o["tmed"] / got[1]["tmed"], o["tmed"] / got[2]["tmed"], o["mem"] / got[1]["mem"])
+    print("%-21s %4d %3.0f %4d | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"],
+                                            " | ".join(cells(t) for t in got), ratio), flush=True)
 
 
 def summary(rows, repeats):
     print()
     groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
-              ("hard", [r for r in rows if r["group"] == "hard"])]
+              ("hard", [r for r in rows if r["group"] == "hard"]),
+              ("long", [r for r in rows if r["group"] == "long"])]
     for label, sel in groups:
-        if not sel or (label == "all" and len(sel) in (len(groups[1][1]), len(groups[2][1]))):
+        if not sel or (label == "all" and len(sel) in [len(g[1]) for g in groups[1:]]):
             continue
         print("%s pairs (%d):" % (label, len(sel)))
-        for tool in ("ours", "promod3"):
+        for tool in TOOLS:
             got = [r["tools"][tool] for r in sel if tool in r["tools"]]
             if not got:
                 continue
             done = [t for t in got if t is not None]
-            print("  %-8s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
-                  "bonds off %d (worst %.2f A), D residues %d, clashes %d; processor time %.1f s (min) %.1f s "
-                  "(median), mean peak memory %.0f MB" % (
-                      tool, len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
+            print("  %-10s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
+                  "bonds off %d (worst %.2f A), angles off %d (worst %.1f deg), new cis peptides %d, D residues %d, "
+                  "clashes %d; processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
+                      LABEL[tool], len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
                       mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
-                      max([t["worst"] for t in done] or [0.0]), sum(t["d"] for t in done),
-                      sum(t["clash"] for t in done), sum(t["tmin"] for t in done), sum(t["tmed"] for t in done),
-                      mean(done, "mem")))
-    both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
-    for label, sel in (("all pairs", both),
-                       ("targets of %d-%d residues" % SIZE_RANGE,
-                        [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
-        if not sel:
-            continue
-        o = [r["tools"]["ours"] for r in sel]
-        p = [r["tools"]["promod3"] for r in sel]
-        print("ratio ours/promod3, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
-              "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
-                  label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
-                  sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
-                  mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"), mean(o, "lddt") - mean(p, "lddt")))
+                      max([t["worst"] for t in done] or [0.0]), sum(t["angles"] for t in done),
+                      max([t["worst_angle"] for t in done] or [0.0]), sum(t["cis"] for t in done),
+                      sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
+                      sum(t["tmed"] for t in done), mean(done, "mem")))
+    for peer in TOOLS[1:]:
+        both = [r for r in rows if r["tools"].get("ours") and r["tools"].get(peer)]
+        for label, sel in (("all pairs", both),
+                           ("targets of %d-%d residues" % SIZE_RANGE,
+                            [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
+            if not sel:
+                continue
+            o = [r["tools"]["ours"] for r in sel]
+            p = [r["tools"][peer] for r in sel]
+            print("ratio ours/%s, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
+                  "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
+                      LABEL[peer], label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
+                      sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
+                      mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"),
+                      mean(o, "lddt") - mean(p, "lddt")))
 
 
 def report_two(results, repeats):
@@ -810,8 +926,9 @@ def report_two(results, repeats):
             if t is None:
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
             else:
-                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d" % (
-                    key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"]))
+                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, angles off %d, D %d, "
+                      "clashes %d" % (key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"],
+                                      t["d"], t["clash"]))
 
 
 def mean(ts, key):
