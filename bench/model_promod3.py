@@ -31,7 +31,13 @@ target residues the template does not cover):
                          domain);
   cyclase_1fx2_c2        the trypanosome adenylyl cyclase domain of 1FX2
                          (emboss-test) from the C2 domain of 1CS4 (20 %);
-  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %).
+  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %);
+and one long one ("long"):
+  gal3_3v2u_c_d_cut      the galactokinase-like Gal3 chain C of 3V2U
+                         (t-coffee-examples; its residues from 11 on, past
+                         its one break: 506 residues) from chain D of the
+                         same entry with its residues 225-288 cut out (gap
+                         64, inside the chain).
 Where a target's crystal structure lacks residues (one break in 1CS4's
 alpha chain, two in 7CFN's, one in 1CS4's C2 domain, nine in struc2) the
 target sequence is the residues present, so the model joins two residues
@@ -46,16 +52,18 @@ chains the hard pairs brought in, 1A0Q's light chain and 1FX2's, were
 screened the same way by hand (ssearch36, 298 distinct reserved chains of
 20 residues or more): best E-value 0.16, no local alignment
 longer than 87 residues, and at most 22 identical residues (10 % of the
-shorter chain).
+shorter chain).  3V2U's chains C and D likewise (299 distinct reserved
+chains): best E-value 0.21, no local alignment longer than 103 residues,
+at most 23 identical residues.
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
 so the template file holds exactly the residues of its alignment row and
 model and true structure share their numbering (a template with residues
 cut out keeps the numbers of the rest).  The alignment is TM-align's
 structure alignment of template and true target; the identity printed is
-identical residues over aligned pairs.  promod3 builds with `-t` (termini
-without template coverage modelled too), so both tools model every target
-residue.
+identical residues over aligned pairs.  promod3 builds twice: with `-t`
+(termini without template coverage modelled too, so that both tools
+model every target residue; "promod3 -t") and without ("promod3").
 
 Measures, against the true target structure:
   st     the exit status of the run whose model is scored (a model written
@@ -73,6 +81,13 @@ Measures, against the true target structure:
          apart, against Engh & Huber's (1991) values (1.458, 1.525, 1.231,
          1.530 and 1.329 A; glycine's N-CA 1.451 and CA-C 1.516, proline's
          N-CA 1.466 and C-N 1.341);
+  ang    main-chain angles more than 10 degrees from their ideal value:
+         N-CA-C, CA-C-O of each residue, CA-C-N, O-C-N and C-N-CA across
+         each peptide bond (C-N within 2 A), against Engh & Huber (111.2,
+         120.8, 116.2, 122.7, 121.7; glycine's N-CA-C 112.5, CA-C-N 116.4
+         and C-N-CA 120.6, proline's N-CA-C 111.8 and C-N-CA 122.6);
+  cis    cis peptides (|omega| under 30 degrees) before a non-proline
+         that the template does not have at the aligned pair;
   D      residues with an inverted chiral centre (CA of every residue but
          glycine, CB of Ile and Thr; gemmi's dihedral signs);
   cl     pairs of heavy atoms of different residues closer than 2.2 A,
@@ -82,9 +97,11 @@ Measures, against the true target structure:
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
-         and the ratios ours/promod3 of their sums, over all pairs and over
-         the targets of 200-350 residues.
-Means and sums are printed for the first 13 pairs and the hard ones apart.
+         and the ratios ours/promod3 of their sums (against each of the two
+         promod3 runs), over all pairs and over the targets of 200-350
+         residues.
+Means and sums are printed for the first 13 pairs, the hard ones and the
+long one apart.
 Two-template jobs: the two-template example (model_cytc_2tpl.top beside
 the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
 alignments to the target merged into one) against the one-template job
