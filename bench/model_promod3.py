@@ -120,7 +120,51 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (the example's protocol of three starts: as built, interpolated
+Last run (the example's protocol of two starts, as built and interpolated
+runs with the schedule; the two-stick start, then the freed starts, only
+when the kept model has defects: heavy violations of bond lengths, of
+angles beyond 12 deviations or of omega beyond 12; 1 run each, cores 4
+and 5 of a loaded 8-core machine, pairs side by side; columns: ours,
+promod3 -t, promod3 without -t, each with st TM GDT-HA lDDT bnd ang cis
+D cl s(min/med) MB):
+  cytc_1m60_1u74         104  62    1 |  0 0.907 0.668  0.720   0   0   0 0  0   2.22/  2.22   43           |  0 0.906 0.671  0.728   0   0   0 0  0  22.38/ 22.38  990           |  0 0.903 0.671  0.723   0   0   0 0  0  25.06/ 25.06  943           | 0.099 0.089 0.044
+  cytc_1lfm_1cih         103  58    0 |  0 0.972 0.871  0.859   0   0   0 0  0   1.99/  1.99   42           |  0 0.973 0.891  0.858   0   0   0 0  0  17.37/ 17.37  943           |  0 0.973 0.891  0.858   0   0   0 0  0  19.33/ 19.33  943           | 0.115 0.103 0.044
+  hb_beta_alpha          146  43    4 |  0 0.905 0.639  0.740   0   0   0 0  0   6.70/  6.70   48           |  0 0.899 0.632  0.730   0   1   0 0  0  16.17/ 16.17  960           |  0 0.899 0.632  0.730   0   1   0 0  0  19.63/ 19.63  960           | 0.414 0.341 0.050
+  hb_alpha_beta          141  43    2 |  0 0.923 0.665  0.760   0   0   0 0  0   2.70/  2.70   48           |  0 0.923 0.661  0.777   0   3   0 0  0  18.39/ 18.39  958           |  0 0.923 0.661  0.777   0   3   0 0  0  26.57/ 26.57  958           | 0.147 0.102 0.050
+  cyclase_c2_c1          190  28    2 |  0 0.882 0.564  0.705   0   2   1 0  0   5.00/  5.00   56           |  0 0.869 0.561  0.699   0   0   2 0  0  25.63/ 25.63 1001           |  0 0.864 0.559  0.696   0   0   2 0  0  20.60/ 20.60  966           | 0.195 0.243 0.056
+  galpha_7cfn_1cs4       232  86   30 |  0 0.782 0.557  0.703   0   0   0 0  0  17.19/ 17.19   82           |  0 0.760 0.561  0.713   0   1   0 1  0  47.47/ 47.47 1018           |  0 0.751 0.561  0.655   0   3   0 1  0  26.21/ 26.21  968           | 0.362 0.656 0.081
+  vhh_7cfn_1a0q          128  49   13 |  0 0.823 0.586  0.661   0   0   0 0  0   3.69/  3.69   48           |  0 0.817 0.602  0.669   0   1   0 0  0  25.58/ 25.58  993           |  0 0.812 0.602  0.664   0   1   0 0  0  23.24/ 23.24  992           | 0.144 0.159 0.048
+  asp_struc3_struc2      323  56    3 |  0 0.956 0.737  0.827   0   7   0 0  0   7.14/  7.14   87           |  0 0.954 0.731  0.832   0   0   1 0  0  44.36/ 44.36 1021           |  0 0.943 0.724  0.823   0   1   1 0  0  44.18/ 44.18  984           | 0.161 0.162 0.086
+  asp_struc1_struc3      323  29    3 |  0 0.925 0.597  0.685   0   0   1 0  0   7.98/  7.98   85           |  0 0.923 0.599  0.699   0   2   2 1  0  23.00/ 23.00  990           |  0 0.923 0.599  0.699   0   2   2 1  0  25.05/ 25.05  990           | 0.347 0.319 0.086
+  asp_struc2_struc1      318  27    2 |  0 0.897 0.548  0.680   0   0   0 0  0   8.37/  8.37   83           |  0 0.887 0.536  0.680   0   7   0 0  0  25.91/ 25.91  983           |  0 0.887 0.536  0.680   0   7   0 0  0  22.58/ 22.58  983           | 0.323 0.371 0.085
+  tnfr_3ij2_2hey          43  44    1 |  0 0.775 0.744  0.795   0   0   0 0  0   0.88/  0.88   27           |  0 0.729 0.703  0.736   0   0   1 0  0  19.56/ 19.56  945           |  0 0.729 0.703  0.736   0   0   1 0  0  10.40/ 10.40  945           | 0.045 0.085 0.029
+  tnfr_1jma_1ext          44  34    0 |  0 0.848 0.830  0.800   0   0   0 0  0   0.53/  0.53   27           |  0 0.852 0.824  0.824   0   0   0 0  0  11.56/ 11.56  938           |  0 0.852 0.824  0.824   0   0   0 0  0   7.79/  7.79  939           | 0.046 0.068 0.029
+  znf_3znf_1sp2           30  27    3 |  0 0.545 0.583  0.598   0   0   0 0  0   0.44/  0.44   26           |  0 0.539 0.600  0.581   0   0   1 0  0  12.34/ 12.34  985           |  0 0.539 0.600  0.538   0   0   1 0  0   4.73/  4.73  949           | 0.036 0.093 0.027
+  galpha_1cs4_7cfn       329  86  124 |  0 0.587 0.406  0.489   0   3   0 0  0  15.18/ 15.18   75           |  0 0.599 0.397  0.478   0   3   0 0  0  51.87/ 51.87 1031           |  0 0.599 0.397  0.478   0   3   0 0  0  82.54/ 82.54 1032           | 0.293 0.184 0.072
+  asp_struc3_struc2_cut  323  58  112 |  0 0.670 0.491  0.504   0   1   1 0  0  17.38/ 17.38   70           |  0 0.655 0.524  0.515   0   5   1 0  0  48.59/ 48.59 1022           |  0 0.643 0.519  0.508   0   6   1 0  0  55.60/ 55.60 1021           | 0.358 0.313 0.068
+  vl_1a0q_7cfn           211  25  105 |  0 0.471 0.300  0.358   0   1   0 0  0   4.41/  4.41   45           |  0 0.516 0.316  0.401   0   0   1 1  0  79.82/ 79.82 1047           |  0 0.457 0.314  0.316   0   1   1 1  0  20.62/ 20.62  959           | 0.055 0.214 0.043
+  cyclase_1fx2_c2        235  20   35 |  0 0.672 0.403  0.488   0   0   0 0  0  14.15/ 14.15   55           |  0 0.669 0.384  0.488   0   1   1 0  0  55.85/ 55.85 1029           |  0 0.657 0.384  0.465   0   1   1 0  0  55.26/ 55.26 1024           | 0.253 0.256 0.053
+  fab_light_heavy        211  21   35 |  0 0.558 0.338  0.444   0   4   1 0  0  11.04/ 11.04   50           |  0 0.527 0.342  0.442   0   5   1 0  0  74.92/ 74.92 1026           |  0 0.525 0.344  0.408   0   6   1 0  0  30.24/ 30.24 1015           | 0.147 0.365 0.049
+  gal3_3v2u_c_d_cut      506 100   64 |  0 0.880 0.818  0.760   0   2   0 0  0  42.23/ 42.23  132           |  0 0.874 0.813  0.753   0   3   0 0  0  59.67/ 59.67 1046           |  0 0.874 0.813  0.753   0   3   0 0  0  44.48/ 44.48 1046           | 0.708 0.949 0.126
+  means, first 13 pairs: ours 0.857, 0.661, 0.733, 0 bonds off, 9 angles
+    off (worst 26.7 deg), 2 new cis peptides, 0 D, 0 clashes; promod3 -t
+    0.849, 0.659, 0.733 (15 angles, 7 cis, 2 D); promod3 0.846, 0.659,
+    0.723;
+  hard pairs: ours 0.592, 0.388, 0.457, 0 bonds off, 9 angles off, 2 cis,
+    0 D, 0 clashes; promod3 -t 0.593, 0.393, 0.465; promod3 0.576, 0.392,
+    0.435;
+  long pair: ours 0.880, 0.818, 0.760, 0 bonds, 2 angles off (N-CA-C 123
+    deg), 0 cis, 0 D, 0 clashes; both promod3 runs 0.874, 0.813, 0.753;
+  time ours/promod3 -t 0.249 over all pairs, 0.228 on the 9 targets of
+  200-350 residues; ours/promod3 0.300 and 0.284 (0.345 on the 4 ordinary
+  targets of 200-350 residues); the protocol of three starts below, run
+  the same day on the same cores without the peers, against these peer
+  times: 0.384 and 0.407 (-t), 0.464 and 0.507 (without -t; 0.689 on the
+  4 ordinary ones); two-template jobs not run.
+The run before (three starts; the kept start's scores per start: the
+two-stick start kept on 4 of the 13 pairs, the better of the first two
+scoring 0.857, 0.661, 0.733):
+Three starts (the example's protocol of three starts: as built, interpolated
 runs with the schedule, two-stick runs with the schedule; then, only when
 the kept model has heavy bond-length violations, the restraints made again
 without template distances beside deletions and a two-stick and a
