@@ -31,7 +31,13 @@ target residues the template does not cover):
                          domain);
   cyclase_1fx2_c2        the trypanosome adenylyl cyclase domain of 1FX2
                          (emboss-test) from the C2 domain of 1CS4 (20 %);
-  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %).
+  fab_light_heavy        the light chain of 1A0Q from its heavy chain (21 %);
+and one long one ("long"):
+  gal3_3v2u_c_d_cut      the galactokinase-like Gal3 chain C of 3V2U
+                         (t-coffee-examples; its residues from 11 on, past
+                         its one break: 506 residues) from chain D of the
+                         same entry with its residues 225-288 cut out (gap
+                         64, inside the chain).
 Where a target's crystal structure lacks residues (one break in 1CS4's
 alpha chain, two in 7CFN's, one in 1CS4's C2 domain, nine in struc2) the
 target sequence is the residues present, so the model joins two residues
@@ -46,16 +52,18 @@ chains the hard pairs brought in, 1A0Q's light chain and 1FX2's, were
 screened the same way by hand (ssearch36, 298 distinct reserved chains of
 20 residues or more): best E-value 0.16, no local alignment
 longer than 87 residues, and at most 22 identical residues (10 % of the
-shorter chain).
+shorter chain).  3V2U's chains C and D likewise (299 distinct reserved
+chains): best E-value 0.21, no local alignment longer than 103 residues,
+at most 23 identical residues.
 Each chain is taken from the first model (first alternate location,
 standard amino acids, selenomethionine as methionine) and renumbered 1..n,
 so the template file holds exactly the residues of its alignment row and
 model and true structure share their numbering (a template with residues
 cut out keeps the numbers of the rest).  The alignment is TM-align's
 structure alignment of template and true target; the identity printed is
-identical residues over aligned pairs.  promod3 builds with `-t` (termini
-without template coverage modelled too), so both tools model every target
-residue.
+identical residues over aligned pairs.  promod3 builds twice: with `-t`
+(termini without template coverage modelled too, so that both tools
+model every target residue; "promod3 -t") and without ("promod3").
 
 Measures, against the true target structure:
   st     the exit status of the run whose model is scored (a model written
@@ -73,6 +81,13 @@ Measures, against the true target structure:
          apart, against Engh & Huber's (1991) values (1.458, 1.525, 1.231,
          1.530 and 1.329 A; glycine's N-CA 1.451 and CA-C 1.516, proline's
          N-CA 1.466 and C-N 1.341);
+  ang    main-chain angles more than 10 degrees from their ideal value:
+         N-CA-C, CA-C-O of each residue, CA-C-N, O-C-N and C-N-CA across
+         each peptide bond (C-N within 2 A), against Engh & Huber (111.2,
+         120.8, 116.2, 122.7, 121.7; glycine's N-CA-C 112.5, CA-C-N 116.4
+         and C-N-CA 120.6, proline's N-CA-C 111.8 and C-N-CA 122.6);
+  cis    cis peptides (|omega| under 30 degrees) before a non-proline
+         that the template does not have at the aligned pair;
   D      residues with an inverted chiral centre (CA of every residue but
          glycine, CB of Ile and Thr; gemmi's dihedral signs);
   cl     pairs of heavy atoms of different residues closer than 2.2 A,
@@ -82,9 +97,11 @@ Measures, against the true target structure:
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
-         and the ratios ours/promod3 of their sums, over all pairs and over
-         the targets of 200-350 residues.
-Means and sums are printed for the first 13 pairs and the hard ones apart.
+         and the ratios ours/promod3 of their sums (against each of the two
+         promod3 runs), over all pairs and over the targets of 200-350
+         residues.
+Means and sums are printed for the first 13 pairs, the hard ones and the
+long one apart.
 Two-template jobs: the two-template example (model_cytc_2tpl.top beside
 the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
 alignments to the target merged into one) against the one-template job
@@ -103,7 +120,51 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (the example's protocol of three starts: as built, interpolated
+Last run (the example's protocol of two starts, as built and interpolated
+runs with the schedule; the two-stick start, then the freed starts, only
+when the kept model has defects: heavy violations of bond lengths, of
+angles beyond 12 deviations or of omega beyond 12; 1 run each, cores 4
+and 5 of a loaded 8-core machine, pairs side by side; columns: ours,
+promod3 -t, promod3 without -t, each with st TM GDT-HA lDDT bnd ang cis
+D cl s(min/med) MB):
+  cytc_1m60_1u74         104  62    1 |  0 0.907 0.668  0.720   0   0   0 0  0   2.22/  2.22   43           |  0 0.906 0.671  0.728   0   0   0 0  0  22.38/ 22.38  990           |  0 0.903 0.671  0.723   0   0   0 0  0  25.06/ 25.06  943           | 0.099 0.089 0.044
+  cytc_1lfm_1cih         103  58    0 |  0 0.972 0.871  0.859   0   0   0 0  0   1.99/  1.99   42           |  0 0.973 0.891  0.858   0   0   0 0  0  17.37/ 17.37  943           |  0 0.973 0.891  0.858   0   0   0 0  0  19.33/ 19.33  943           | 0.115 0.103 0.044
+  hb_beta_alpha          146  43    4 |  0 0.905 0.639  0.740   0   0   0 0  0   6.70/  6.70   48           |  0 0.899 0.632  0.730   0   1   0 0  0  16.17/ 16.17  960           |  0 0.899 0.632  0.730   0   1   0 0  0  19.63/ 19.63  960           | 0.414 0.341 0.050
+  hb_alpha_beta          141  43    2 |  0 0.923 0.665  0.760   0   0   0 0  0   2.70/  2.70   48           |  0 0.923 0.661  0.777   0   3   0 0  0  18.39/ 18.39  958           |  0 0.923 0.661  0.777   0   3   0 0  0  26.57/ 26.57  958           | 0.147 0.102 0.050
+  cyclase_c2_c1          190  28    2 |  0 0.882 0.564  0.705   0   2   1 0  0   5.00/  5.00   56           |  0 0.869 0.561  0.699   0   0   2 0  0  25.63/ 25.63 1001           |  0 0.864 0.559  0.696   0   0   2 0  0  20.60/ 20.60  966           | 0.195 0.243 0.056
+  galpha_7cfn_1cs4       232  86   30 |  0 0.782 0.557  0.703   0   0   0 0  0  17.19/ 17.19   82           |  0 0.760 0.561  0.713   0   1   0 1  0  47.47/ 47.47 1018           |  0 0.751 0.561  0.655   0   3   0 1  0  26.21/ 26.21  968           | 0.362 0.656 0.081
+  vhh_7cfn_1a0q          128  49   13 |  0 0.823 0.586  0.661   0   0   0 0  0   3.69/  3.69   48           |  0 0.817 0.602  0.669   0   1   0 0  0  25.58/ 25.58  993           |  0 0.812 0.602  0.664   0   1   0 0  0  23.24/ 23.24  992           | 0.144 0.159 0.048
+  asp_struc3_struc2      323  56    3 |  0 0.956 0.737  0.827   0   7   0 0  0   7.14/  7.14   87           |  0 0.954 0.731  0.832   0   0   1 0  0  44.36/ 44.36 1021           |  0 0.943 0.724  0.823   0   1   1 0  0  44.18/ 44.18  984           | 0.161 0.162 0.086
+  asp_struc1_struc3      323  29    3 |  0 0.925 0.597  0.685   0   0   1 0  0   7.98/  7.98   85           |  0 0.923 0.599  0.699   0   2   2 1  0  23.00/ 23.00  990           |  0 0.923 0.599  0.699   0   2   2 1  0  25.05/ 25.05  990           | 0.347 0.319 0.086
+  asp_struc2_struc1      318  27    2 |  0 0.897 0.548  0.680   0   0   0 0  0   8.37/  8.37   83           |  0 0.887 0.536  0.680   0   7   0 0  0  25.91/ 25.91  983           |  0 0.887 0.536  0.680   0   7   0 0  0  22.58/ 22.58  983           | 0.323 0.371 0.085
+  tnfr_3ij2_2hey          43  44    1 |  0 0.775 0.744  0.795   0   0   0 0  0   0.88/  0.88   27           |  0 0.729 0.703  0.736   0   0   1 0  0  19.56/ 19.56  945           |  0 0.729 0.703  0.736   0   0   1 0  0  10.40/ 10.40  945           | 0.045 0.085 0.029
+  tnfr_1jma_1ext          44  34    0 |  0 0.848 0.830  0.800   0   0   0 0  0   0.53/  0.53   27           |  0 0.852 0.824  0.824   0   0   0 0  0  11.56/ 11.56  938           |  0 0.852 0.824  0.824   0   0   0 0  0   7.79/  7.79  939           | 0.046 0.068 0.029
+  znf_3znf_1sp2           30  27    3 |  0 0.545 0.583  0.598   0   0   0 0  0   0.44/  0.44   26           |  0 0.539 0.600  0.581   0   0   1 0  0  12.34/ 12.34  985           |  0 0.539 0.600  0.538   0   0   1 0  0   4.73/  4.73  949           | 0.036 0.093 0.027
+  galpha_1cs4_7cfn       329  86  124 |  0 0.587 0.406  0.489   0   3   0 0  0  15.18/ 15.18   75           |  0 0.599 0.397  0.478   0   3   0 0  0  51.87/ 51.87 1031           |  0 0.599 0.397  0.478   0   3   0 0  0  82.54/ 82.54 1032           | 0.293 0.184 0.072
+  asp_struc3_struc2_cut  323  58  112 |  0 0.670 0.491  0.504   0   1   1 0  0  17.38/ 17.38   70           |  0 0.655 0.524  0.515   0   5   1 0  0  48.59/ 48.59 1022           |  0 0.643 0.519  0.508   0   6   1 0  0  55.60/ 55.60 1021           | 0.358 0.313 0.068
+  vl_1a0q_7cfn           211  25  105 |  0 0.471 0.300  0.358   0   1   0 0  0   4.41/  4.41   45           |  0 0.516 0.316  0.401   0   0   1 1  0  79.82/ 79.82 1047           |  0 0.457 0.314  0.316   0   1   1 1  0  20.62/ 20.62  959           | 0.055 0.214 0.043
+  cyclase_1fx2_c2        235  20   35 |  0 0.672 0.403  0.488   0   0   0 0  0  14.15/ 14.15   55           |  0 0.669 0.384  0.488   0   1   1 0  0  55.85/ 55.85 1029           |  0 0.657 0.384  0.465   0   1   1 0  0  55.26/ 55.26 1024           | 0.253 0.256 0.053
+  fab_light_heavy        211  21   35 |  0 0.558 0.338  0.444   0   4   1 0  0  11.04/ 11.04   50           |  0 0.527 0.342  0.442   0   5   1 0  0  74.92/ 74.92 1026           |  0 0.525 0.344  0.408   0   6   1 0  0  30.24/ 30.24 1015           | 0.147 0.365 0.049
+  gal3_3v2u_c_d_cut      506 100   64 |  0 0.880 0.818  0.760   0   2   0 0  0  42.23/ 42.23  132           |  0 0.874 0.813  0.753   0   3   0 0  0  59.67/ 59.67 1046           |  0 0.874 0.813  0.753   0   3   0 0  0  44.48/ 44.48 1046           | 0.708 0.949 0.126
+  means, first 13 pairs: ours 0.857, 0.661, 0.733, 0 bonds off, 9 angles
+    off (worst 26.7 deg), 2 new cis peptides, 0 D, 0 clashes; promod3 -t
+    0.849, 0.659, 0.733 (15 angles, 7 cis, 2 D); promod3 0.846, 0.659,
+    0.723;
+  hard pairs: ours 0.592, 0.388, 0.457, 0 bonds off, 9 angles off, 2 cis,
+    0 D, 0 clashes; promod3 -t 0.593, 0.393, 0.465; promod3 0.576, 0.392,
+    0.435;
+  long pair: ours 0.880, 0.818, 0.760, 0 bonds, 2 angles off (N-CA-C 123
+    deg), 0 cis, 0 D, 0 clashes; both promod3 runs 0.874, 0.813, 0.753;
+  time ours/promod3 -t 0.249 over all pairs, 0.228 on the 9 targets of
+  200-350 residues; ours/promod3 0.300 and 0.284 (0.345 on the 4 ordinary
+  targets of 200-350 residues); the protocol of three starts below, run
+  the same day on the same cores without the peers, against these peer
+  times: 0.384 and 0.407 (-t), 0.464 and 0.507 (without -t; 0.689 on the
+  4 ordinary ones); two-template jobs not run.
+The run before (three starts; the kept start's scores per start: the
+two-stick start kept on 4 of the 13 pairs, the better of the first two
+scoring 0.857, 0.661, 0.733):
+Three starts (the example's protocol of three starts: as built, interpolated
 runs with the schedule, two-stick runs with the schedule; then, only when
 the kept model has heavy bond-length violations, the restraints made again
 without template distances beside deletions and a two-stick and a
@@ -322,6 +383,13 @@ HARD = [
     ("cyclase_1fx2_c2", EMB + "pdb/1fx2.ent", "A", EMB + "pdb/1cs4.ent", "B"),
     ("fab_light_heavy", FAB, "L", FAB, "H"),
 ]
+# Long targets: a chain of 500 residues or more modelled from another copy
+# of the same protein with a long run cut out of the template's middle;
+# (a 7th field: the target's residues left out, numbered 1..n as read,
+# the rest renumbered 1..n).
+LONG = [
+    ("gal3_3v2u_c_d_cut", TC + "3V2U.pdb.gz", "C", TC + "3V2U.pdb.gz", "D", (225, 288), (1, 10)),
+]
 # Two-template jobs: (name, target file, chain, [(template file, chain), ...]);
 # the first template alone is the one-template job they are timed against.
 TWO_TEMPLATES = [
@@ -337,6 +405,17 @@ BOND_RESIDUE = {("GLY", "N", "CA"): 1.451, ("GLY", "CA", "C"): 1.516, ("PRO", "N
 PEPTIDE = 1.329  # C(i)-N(i+1); 1.341 before a proline
 PEPTIDE_PRO = 1.341
 BOND_TOL = 0.15
+# Main-chain angles (degrees) of Engh & Huber (1991) with their glycine
+# and proline values (the residue named is the one whose N the angle
+# holds in C-N-CA, the one before it in CA-C-N and O-C-N); an angle is an
+# outlier when it is more than ANGLE_TOL away.
+ANGLE_IDEAL = {("N", "CA", "C"): 111.2, ("CA", "C", "O"): 120.8, ("CA", "C", "+N"): 116.2,
+               ("O", "C", "+N"): 122.7, ("C", "+N", "+CA"): 121.7}
+ANGLE_RESIDUE = {("GLY", "N", "CA", "C"): 112.5, ("PRO", "N", "CA", "C"): 111.8, ("GLY", "CA", "C", "+N"): 116.4,
+                 ("PRO", "C", "+N", "+CA"): 122.6, ("GLY", "C", "+N", "+CA"): 120.6}
+ANGLE_TOL = 10.0
+CIS = 30.0  # |omega| below this (degrees): a cis peptide
+LINKED = 2.0  # C-N (A) up to which two residues numbered in a row are joined
 SIZE_RANGE = (200, 350)  # target lengths of the second time ratio
 
 
@@ -347,6 +426,13 @@ def cut_residues(st, first, last):
     for i in reversed(range(len(ch))):
         if first <= ch[i].seqid.num <= last:
             del ch[i]
+    return st
+
+
+def renumber(st):
+    """The residues numbered 1..n in their order."""
+    for i, r in enumerate(st[0][0]):
+        r.seqid = gemmi.SeqId(i + 1, " ")
     return st
 
 
@@ -467,6 +553,76 @@ def bonds_off(st):
     return count, worst
 
 
+def next_linked(res, num):
+    """The residue after residue num when the two are joined by a peptide
+    bond (C-N within LINKED: a template's chain breaks are left out)."""
+    r, nxt = res[num], res.get(num + 1)
+    c, n = r.find_atom("C", "*"), nxt.find_atom("N", "*") if nxt else None
+    return nxt if c and n and c.pos.dist(n.pos) <= LINKED else None
+
+
+def angle_outliers(st):
+    """Main-chain angles (N-CA-C, CA-C-O of each residue; CA-C-N, O-C-N and
+    C-N-CA across the peptide bond to the residue numbered next) more than
+    ANGLE_TOL from their ideal value: the count and the largest deviation."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    count, worst = 0, 0.0
+    for num, r in res.items():
+        nxt = next_linked(res, num)
+        for names, ideal in ANGLE_IDEAL.items():
+            atoms = []
+            for name in names:
+                owner = nxt if name.startswith("+") else r
+                a = owner.find_atom(name.lstrip("+"), "*") if owner else None
+                if a is None:
+                    break
+                atoms.append(a.pos)
+            if len(atoms) < 3:
+                continue
+            key = (nxt.name if names == ("C", "+N", "+CA") else r.name,) + names
+            dev = abs(math.degrees(gemmi.calculate_angle(*atoms)) - ANGLE_RESIDUE.get(key, ideal))
+            worst = max(worst, dev)
+            count += dev > ANGLE_TOL
+    return count, worst
+
+
+def cis_peptides(st):
+    """Residue numbers i (in order) whose peptide bond to residue i + 1 is
+    cis, residue i + 1 not a proline."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    out = []
+    for num, r in sorted(res.items()):
+        nxt = next_linked(res, num)
+        if nxt is None or nxt.name == "PRO":
+            continue
+        atoms = [r.find_atom("CA", "*"), r.find_atom("C", "*"), nxt.find_atom("N", "*"), nxt.find_atom("CA", "*")]
+        if all(atoms) and abs(math.degrees(gemmi.calculate_dihedral(*[a.pos for a in atoms]))) < CIS:
+            out.append(num)
+    return out
+
+
+def new_cis(st, template, trow, grow):
+    """Cis peptides before a non-proline in the model st that the template
+    does not have at the aligned residue pair (a pair whose template
+    residues are not consecutive counts as new)."""
+    tres = [r.seqid.num for r in template[0][0]]
+    tcis = set(cis_peptides(template))
+    to_tpl = {}
+    i = k = 0
+    for a, b in zip(trow, grow):
+        if b != "-":
+            i += 1
+        if a != "-":
+            if b != "-":
+                to_tpl[i] = tres[k]
+            k += 1
+    count = 0
+    for num in cis_peptides(st):
+        t1, t2 = to_tpl.get(num), to_tpl.get(num + 1)
+        count += not (t1 is not None and t2 == t1 + 1 and t1 in tcis)
+    return count
+
+
 def clashes(st):
     """Heavy-atom pairs of different residues closer than CLASH, but
     covalent neighbours: the peptide bond C-N, the pairs one bond apart
@@ -574,9 +730,11 @@ class Runner:
         rc, cpu, kb, _ = measure([self.velk, job], d, self.env, self.core)
         return rc, cpu, kb
 
-    def peer(self, d, out):
+    def peer(self, d, out, termini=True):
+        """promod3's build-model; termini: with -t (the ends the template
+        does not cover modelled too)."""
         tpls = [a for a in ("tpl.pdb", "tpl2.pdb") if os.path.exists(os.path.join(d, a))]
-        cmd = [self.promod, "build-model", "-f", "aln.fasta", "-t", "-o", out]
+        cmd = [self.promod, "build-model", "-f", "aln.fasta"] + (["-t"] if termini else []) + ["-o", out]
         for t in tpls:
             cmd += ["-p", t]
         rc, cpu, kb, err = measure(cmd, d, self.penv, self.core)
@@ -585,18 +743,23 @@ class Runner:
         return rc, cpu, kb
 
 
-def score(path, n, native_pdb, native_ca, tmalign):
+def score(path, n, native_pdb, native_ca, tmalign, template=None):
+    """Scores and geometry of the model at path; template: (structure,
+    template row, target row) of its alignment, for the new cis peptides."""
     st = gemmi.read_structure(path)
     st.remove_hydrogens()
     bonds, worst = bonds_off(st)
+    angles, worst_angle = angle_outliers(st)
     return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
-            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "d": len(inverted_residues(path)),
-            "clash": clashes(st)}
+            "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "angles": angles,
+            "worst_angle": worst_angle, "cis": new_cis(st, *template) if template else 0,
+            "d": len(inverted_residues(path)), "clash": clashes(st)}
 
 
 def run_pair(entry, group, work, runner, tmalign, repeats):
     name, tfile, tch, pfile, pch = entry[:5]
     cut = entry[5] if len(entry) > 5 else None
+    target_cut = entry[6] if len(entry) > 6 else None
     if not (os.path.exists(tfile) and os.path.exists(pfile)):
         print("%s: structure files not installed, left out" % name)
         return None
@@ -605,6 +768,8 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     nat, tpl = read_chain(tfile, tch), read_chain(pfile, pch)
     if cut:
         cut_residues(tpl, *cut)
+    if target_cut:
+        renumber(cut_residues(nat, *target_cut))
     native_pdb = os.path.join(d, "native.pdb")
     nat.write_pdb(native_pdb)
     tpl.write_pdb(os.path.join(d, "tpl.pdb"))
@@ -612,7 +777,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
     n = len(trow_g.replace("-", ""))
     write_job(d, ["tpl"], [trow_t, trow_g], job_script(protocol_paths()[0], ["tpl"]))
-    runs = {"ours": [], "promod3": []}
+    runs = {tool: [] for tool in TOOLS}
     status = {}
     for k in range(repeats):
         rc, cpu, kb = runner.ours(d)
@@ -624,14 +789,15 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
             if os.path.exists(os.path.join(d, "model.pdb")):
                 shutil.copy(os.path.join(d, "model.pdb"), os.path.join(d, "ours.pdb"))
         if runner.promod:
-            rc, cpu, kb = runner.peer(d, "promod3_%d.pdb" % k)
-            runs["promod3"].append((cpu, kb))
-            if k == 0:
-                status["promod3"] = rc
+            for tool, termini in (("promod3", True), ("promod3_nt", False)):
+                rc, cpu, kb = runner.peer(d, "%s_%d.pdb" % (tool, k), termini)
+                runs[tool].append((cpu, kb))
+                if k == 0:
+                    status[tool] = rc
     row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
            "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
     native_ca = ca_array(nat, n)
-    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
+    for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:
             continue
         path = os.path.join(d, path)
@@ -639,7 +805,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
             row["tools"][tool] = None
             continue
         times = sorted(c for c, _ in runs[tool])
-        t = score(path, n, native_pdb, native_ca, tmalign)
+        t = score(path, n, native_pdb, native_ca, tmalign, (tpl, trow_t, trow_g))
         t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
                  mem=max(m for _, m in runs[tool]) / 1024.0)
         row["tools"][tool] = t
@@ -704,7 +870,7 @@ def main():
     work = tempfile.mkdtemp(prefix="velk_promod3_bench_")
     only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
     tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
-    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD)) for e in table]
+    tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD), ("long", LONG)) for e in table]
     tasks = [t for t in tasks if not only or t[1][0] in only]
     lock = threading.Lock()
 
@@ -741,64 +907,75 @@ def main():
     return 0
 
 
-TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB"
-HEAD = "%-21s %4s %3s %4s | %-49s | %-49s | %s" % ("pair", "n", "id%", "gap", "ours: " + TOOL_HEAD,
-                                                  "promod3: " + TOOL_HEAD, "time mem ours/promod3")
+TOOLS = ("ours", "promod3", "promod3_nt")
+LABEL = {"ours": "ours", "promod3": "promod3 -t", "promod3_nt": "promod3"}
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd ang cis D cl s(min/med)    MB"
+WIDTH = len(TOOL_HEAD) + 12
+HEAD = "%-21s %4s %3s %4s | %s | %s" % ("pair", "n", "id%", "gap", " | ".join(
+    "%-*s" % (WIDTH, LABEL[tool] + ": " + TOOL_HEAD) for tool in TOOLS), "time ours/promod3 -t, /promod3; mem")
 
 
 def cells(t):
     if t == "absent":
-        return "%-49s" % "not run"
+        return "%-*s" % (WIDTH, "not run")
     if t is None:
-        return "%-49s" % "no model"
-    return "%2d %.3f %.3f  %.3f %3d %d %2d %6.2f/%6.2f %4.0f" % (
-        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["tmin"], t["tmed"], t["mem"])
+        return "%-*s" % (WIDTH, "no model")
+    return "%-*s" % (WIDTH, "%2d %.3f %.3f  %.3f %3d %3d %3d %d %2d %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["cis"], t["d"], t["clash"], t["tmin"],
+        t["tmed"], t["mem"]))
 
 
 def report_row(row):
     if not getattr(report_row, "said", False):
         print(HEAD)
         report_row.said = True
-    o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
-    ratio = "%.3f %.3f" % (o["tmed"] / p["tmed"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
-    print("%-21s %4d %3.0f %4d | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], cells(o),
-                                                  cells(p), ratio), flush=True)
+    got = [row["tools"].get(tool, "absent") for tool in TOOLS]
+    o = got[0]
+    ratio = ""
+    if o and all(p and p != "absent" for p in got[1:]):
+        ratio = "%.3f %.3f %.3f" % (o["tmed"] / got[1]["tmed"], o["tmed"] / got[2]["tmed"], o["mem"] / got[1]["mem"])
+    print("%-21s %4d %3.0f %4d | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"],
+                                            " | ".join(cells(t) for t in got), ratio), flush=True)
 
 
 def summary(rows, repeats):
     print()
     groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
-              ("hard", [r for r in rows if r["group"] == "hard"])]
+              ("hard", [r for r in rows if r["group"] == "hard"]),
+              ("long", [r for r in rows if r["group"] == "long"])]
     for label, sel in groups:
-        if not sel or (label == "all" and len(sel) in (len(groups[1][1]), len(groups[2][1]))):
+        if not sel or (label == "all" and len(sel) in [len(g[1]) for g in groups[1:]]):
             continue
         print("%s pairs (%d):" % (label, len(sel)))
-        for tool in ("ours", "promod3"):
+        for tool in TOOLS:
             got = [r["tools"][tool] for r in sel if tool in r["tools"]]
             if not got:
                 continue
             done = [t for t in got if t is not None]
-            print("  %-8s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
-                  "bonds off %d (worst %.2f A), D residues %d, clashes %d; processor time %.1f s (min) %.1f s "
-                  "(median), mean peak memory %.0f MB" % (
-                      tool, len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
+            print("  %-10s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
+                  "bonds off %d (worst %.2f A), angles off %d (worst %.1f deg), new cis peptides %d, D residues %d, "
+                  "clashes %d; processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
+                      LABEL[tool], len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
                       mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
-                      max([t["worst"] for t in done] or [0.0]), sum(t["d"] for t in done),
-                      sum(t["clash"] for t in done), sum(t["tmin"] for t in done), sum(t["tmed"] for t in done),
-                      mean(done, "mem")))
-    both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
-    for label, sel in (("all pairs", both),
-                       ("targets of %d-%d residues" % SIZE_RANGE,
-                        [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
-        if not sel:
-            continue
-        o = [r["tools"]["ours"] for r in sel]
-        p = [r["tools"]["promod3"] for r in sel]
-        print("ratio ours/promod3, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
-              "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
-                  label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
-                  sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
-                  mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"), mean(o, "lddt") - mean(p, "lddt")))
+                      max([t["worst"] for t in done] or [0.0]), sum(t["angles"] for t in done),
+                      max([t["worst_angle"] for t in done] or [0.0]), sum(t["cis"] for t in done),
+                      sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
+                      sum(t["tmed"] for t in done), mean(done, "mem")))
+    for peer in TOOLS[1:]:
+        both = [r for r in rows if r["tools"].get("ours") and r["tools"].get(peer)]
+        for label, sel in (("all pairs", both),
+                           ("targets of %d-%d residues" % SIZE_RANGE,
+                            [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
+            if not sel:
+                continue
+            o = [r["tools"]["ours"] for r in sel]
+            p = [r["tools"][peer] for r in sel]
+            print("ratio ours/%s, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
+                  "mean TM-score %+.3f, GDT-HA %+.3f, lDDT %+.3f (differences)" % (
+                      LABEL[peer], label, len(sel), repeats, sum(t["tmin"] for t in o) / sum(t["tmin"] for t in p),
+                      sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
+                      mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"),
+                      mean(o, "lddt") - mean(p, "lddt")))
 
 
 def report_two(results, repeats):
@@ -810,8 +987,9 @@ def report_two(results, repeats):
             if t is None:
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
             else:
-                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d" % (
-                    key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"]))
+                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, angles off %d, D %d, "
+                      "clashes %d" % (key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"],
+                                      t["d"], t["clash"]))
 
 
 def mean(ts, key):
