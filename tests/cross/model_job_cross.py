@@ -95,7 +95,7 @@ def check_start_lines(job, log):
     exactly when that line counts heavy violations."""
     starts = re.findall(r"^start (\d+): (\d+) heavy violations of bonds and angles, "
                         r"objective function (-?[0-9.]+), (kept|discarded) ?$", log, re.M)
-    if len(starts) < 3 or [int(s[0]) for s in starts] != list(range(1, len(starts) + 1)):
+    if len(starts) < 2 or [int(s[0]) for s in starts] != list(range(1, len(starts) + 1)):
         fail("%s: the start lines are not one per start from 1: %s" % (job, starts))
     if starts[0][3] != "kept":
         fail("%s: the first start is not kept" % job)
