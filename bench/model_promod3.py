@@ -79,6 +79,12 @@ Measures, against the true target structure:
          except covalent neighbours: the peptide bond C-N, the pairs one
          bond apart across it (O and CA with the next residue's N, C with
          the next residue's CA and proline's CD) and disulfide SG-SG;
+  ov     steric overlaps per 100 residues: pairs of heavy atoms of residues
+         numbered two or more apart (or of different chains) whose
+         distance is 0.4 A or more below the sum of their van der Waals
+         radii (Bondi's: C 1.70, N 1.55, O 1.52, S 1.80 A), leaving out
+         pairs of two N/O atoms (hydrogen bonds) and SG-SG; printed for
+         both models and, after the gap, for the true target structure;
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
@@ -283,7 +289,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SRC, "tests", "cross"))
-from model_job_cross import read_chain, inverted_residues, tm_score  # noqa: E402
+from model_job_cross import read_chain, inverted_residues, tm_score, overlaps  # noqa: E402
 
 try:
     import gemmi
@@ -585,13 +591,18 @@ class Runner:
         return rc, cpu, kb
 
 
+def overlap_rate(st, n):
+    """Steric overlaps per 100 residues of a structure of n residues."""
+    return 100.0 * len(overlaps(st)) / n
+
+
 def score(path, n, native_pdb, native_ca, tmalign):
     st = gemmi.read_structure(path)
     st.remove_hydrogens()
     bonds, worst = bonds_off(st)
     return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
             "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "d": len(inverted_residues(path)),
-            "clash": clashes(st)}
+            "clash": clashes(st), "ov": overlap_rate(st, n)}
 
 
 def run_pair(entry, group, work, runner, tmalign, repeats):
@@ -629,7 +640,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
             if k == 0:
                 status["promod3"] = rc
     row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
-           "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
+           "gap": longest_uncovered(trow_t, trow_g), "ov": overlap_rate(nat, n), "tools": {}}
     native_ca = ca_array(nat, n)
     for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb")):
         if not runs[tool]:
@@ -741,18 +752,19 @@ def main():
     return 0
 
 
-TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl s(min/med)    MB"
-HEAD = "%-21s %4s %3s %4s | %-49s | %-49s | %s" % ("pair", "n", "id%", "gap", "ours: " + TOOL_HEAD,
-                                                  "promod3: " + TOOL_HEAD, "time mem ours/promod3")
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd D cl   ov s(min/med)    MB"
+HEAD = "%-21s %4s %3s %4s %4s | %-54s | %-54s | %s" % ("pair", "n", "id%", "gap", "ov", "ours: " + TOOL_HEAD,
+                                                       "promod3: " + TOOL_HEAD, "time mem ours/promod3")
 
 
 def cells(t):
     if t == "absent":
-        return "%-49s" % "not run"
+        return "%-54s" % "not run"
     if t is None:
-        return "%-49s" % "no model"
-    return "%2d %.3f %.3f  %.3f %3d %d %2d %6.2f/%6.2f %4.0f" % (
-        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["tmin"], t["tmed"], t["mem"])
+        return "%-54s" % "no model"
+    return "%2d %.3f %.3f  %.3f %3d %d %2d %4.1f %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"], t["ov"], t["tmin"], t["tmed"],
+        t["mem"])
 
 
 def report_row(row):
@@ -761,8 +773,8 @@ def report_row(row):
         report_row.said = True
     o, p = row["tools"].get("ours"), row["tools"].get("promod3", "absent")
     ratio = "%.3f %.3f" % (o["tmed"] / p["tmed"], o["mem"] / p["mem"]) if o and p and p != "absent" else ""
-    print("%-21s %4d %3.0f %4d | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], cells(o),
-                                                  cells(p), ratio), flush=True)
+    print("%-21s %4d %3.0f %4d %4.1f | %s | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], row["ov"],
+                                                        cells(o), cells(p), ratio), flush=True)
 
 
 def summary(rows, repeats):
@@ -773,18 +785,22 @@ def summary(rows, repeats):
         if not sel or (label == "all" and len(sel) in (len(groups[1][1]), len(groups[2][1]))):
             continue
         print("%s pairs (%d):" % (label, len(sel)))
+        print("  true structures: overlaps per 100 residues %.1f-%.1f (mean %.1f)" % (
+            min(r["ov"] for r in sel), max(r["ov"] for r in sel), sum(r["ov"] for r in sel) / len(sel)))
         for tool in ("ours", "promod3"):
             got = [r["tools"][tool] for r in sel if tool in r["tools"]]
             if not got:
                 continue
             done = [t for t in got if t is not None]
             print("  %-8s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
-                  "bonds off %d (worst %.2f A), D residues %d, clashes %d; processor time %.1f s (min) %.1f s "
-                  "(median), mean peak memory %.0f MB" % (
+                  "bonds off %d (worst %.2f A), D residues %d, clashes %d, overlaps per 100 residues %.1f-%.1f "
+                  "(mean %.1f); processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
                       tool, len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
                       mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
                       max([t["worst"] for t in done] or [0.0]), sum(t["d"] for t in done),
-                      sum(t["clash"] for t in done), sum(t["tmin"] for t in done), sum(t["tmed"] for t in done),
+                      sum(t["clash"] for t in done), min([t["ov"] for t in done] or [0.0]),
+                      max([t["ov"] for t in done] or [0.0]), mean(done, "ov"), sum(t["tmin"] for t in done),
+                      sum(t["tmed"] for t in done),
                       mean(done, "mem")))
     both = [r for r in rows if r["tools"].get("ours") and r["tools"].get("promod3")]
     for label, sel in (("all pairs", both),
@@ -810,8 +826,9 @@ def report_two(results, repeats):
             if t is None:
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
             else:
-                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d" % (
-                    key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["d"], t["clash"]))
+                print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, D %d, clashes %d, "
+                      "overlaps per 100 residues %.1f" % (key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"],
+                                                          t["bonds"], t["d"], t["clash"], t["ov"]))
 
 
 def mean(ts, key):
