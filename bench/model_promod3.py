@@ -83,8 +83,11 @@ Measures, against the true target structure:
          numbered two or more apart (or of different chains) whose
          distance is 0.4 A or more below the sum of their van der Waals
          radii (Bondi's: C 1.70, N 1.55, O 1.52, S 1.80 A), leaving out
-         pairs of two N/O atoms (hydrogen bonds) and SG-SG; printed for
-         both models and, after the gap, for the true target structure;
+         pairs of two N/O atoms (hydrogen bonds) and the covalent
+         neighbours across a disulfide bond (SG-SG, and CB with the other
+         SG: 3.0 A apart in a bridge, which would count as an overlap);
+         printed for both models and, after the gap, for the true target
+         structure;
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,

@@ -20,7 +20,8 @@ of this test's own:
     library's value;
   - no two heavy atoms more than three bonds apart are closer than 2.5 A;
   - no steric overlap: no two heavy atoms of residues two or more apart
-    (leaving out pairs of two N/O atoms and SG-SG) closer than the sum
+    (leaving out pairs of two N/O atoms, and SG-SG and CB-SG across a
+    disulfide bond) closer than the sum
     of their van der Waals radii (C 1.70, N 1.55, O 1.52, S 1.80 A) less
     0.4 A;
   - no residue is D: the chiral centres (CA of every residue but glycine,
@@ -355,6 +356,7 @@ def inverted_residues(path):
 # (Bondi 1964), and the overlap counted: the two radii less the distance.
 OVERLAP_RADII = {"C": 1.70, "N": 1.55, "O": 1.52, "S": 1.80}
 OVERLAP = 0.4
+DISULFIDE = 2.5  # longest SG-SG distance taken as a disulfide bond
 
 
 def overlaps(st):
@@ -362,14 +364,27 @@ def overlaps(st):
     the first letter of the atom name, hydrogens ignored): pairs of heavy
     atoms of residues numbered two or more apart, or of different
     chains, whose distance is OVERLAP or more below the sum of their
-    radii; pairs of two N/O atoms (hydrogen bonds) and SG-SG (disulfides)
-    are left out.  Returns the pairs as (overlap, atom, atom) texts'
+    radii; pairs of two N/O atoms (hydrogen bonds) are left out, and so
+    are the covalent neighbours across a disulfide bond (SG-SG, and CB
+    with the other cysteine's SG, one bond apart across it).  Returns the pairs as (overlap, atom, atom) texts'
     tuples, largest first."""
     import gemmi
     model = st[0]
     reach = 2 * max(OVERLAP_RADII.values()) - OVERLAP
     ns = gemmi.NeighborSearch(model, st.cell, 5).populate()
     chain_index = {c.name: k for k, c in enumerate(model)}
+    # cysteines bridged by a disulfide (SG-SG under DISULFIDE A): their SG-SG
+    # and CB-SG pairs are covalent neighbours, not contacts
+    bridged = set()
+    for ch in model:
+        for r in ch:
+            sg = r.find_atom("SG", "*")
+            if r.name != "CYS" or not sg:
+                continue
+            for m in ns.find_atoms(sg.pos, "\0", radius=DISULFIDE):
+                cra = m.to_cra(model)
+                if cra.atom.name == "SG" and cra.residue.name == "CYS" and cra.atom.pos.dist(sg.pos) < DISULFIDE:
+                    bridged.add(((ch.name, r.seqid.num), (cra.chain.name, cra.residue.seqid.num)))
     out = []
     for ci, ch in enumerate(model):
         for r in ch:
@@ -389,7 +404,8 @@ def overlaps(st):
                         continue
                     if ea in "NO" and eb in "NO":
                         continue
-                    if a.name == "SG" and cra.atom.name == "SG":
+                    if (a.name in ("SG", "CB") and cra.atom.name in ("SG", "CB") and "SG" in (a.name, cra.atom.name)
+                            and ((ch.name, r.seqid.num), (cra.chain.name, cra.residue.seqid.num)) in bridged):
                         continue
                     ov = OVERLAP_RADII[ea] + OVERLAP_RADII[eb] - a.pos.dist(cra.atom.pos)
                     if ov >= OVERLAP:
