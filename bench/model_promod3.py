@@ -112,42 +112,39 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (the example's soft sphere at RADII_FACTOR 0.90 instead of
-0.84, van der Waals radii of the heavy-atom set as before; otherwise the
-protocol of the run below; 1 run each, cores 1, 2 and 3 of an 8-core
-machine under a load of about 30, pairs side by side; promod3's cells
-from a run of the same day whose processor times were taken under the
-same load, so no time ratio is given):
+Last run (the example's protocol of the run below, then one more
+minimisation of the kept model with the soft sphere at RADII_FACTOR 0.90
+instead of 0.84; 1 run each, cores 1, 2 and 3 of an 8-core machine under
+a load of about 30, pairs side by side; promod3's cells from a run of the
+same day under the same load, so no time ratio is given):
   pair                     n id%  gap   ov | ours: st TM    GDT-HA lDDT  bnd D cl   ov s(min/med)    MB | promod3: st TM    GDT-HA lDDT  bnd D cl   ov s(min/med)    MB
-  cytc_1m60_1u74         104  62    1  1.9|  0 0.907 0.673  0.724   0 0  0  0.0   3.21/  3.21   44|  0 0.906 0.671  0.728   0 0  0  0.0   6.61/  6.61  991
-  cytc_1lfm_1cih         103  58    0  0.0|  0 0.973 0.891  0.853   0 0  0  0.0   3.21/  3.21   42|  0 0.973 0.891  0.858   0 0  0  0.0  14.29/ 14.29  943
-  hb_beta_alpha          146  43    4  0.0|  0 0.907 0.639  0.742   0 0  0  0.0   7.49/  7.49   48|  0 0.899 0.632  0.730   0 0  0  1.4  12.73/ 12.73  960
-  hb_alpha_beta          141  43    2  0.0|  0 0.924 0.663  0.763   0 0  0  0.0   4.66/  4.66   48|  0 0.923 0.661  0.777   0 0  0  0.7  13.12/ 13.12  958
-  cyclase_c2_c1          190  28    2  0.0|  0 0.883 0.567  0.707   0 0  0  0.0  10.63/ 10.63   56|  0 0.869 0.561  0.699   0 0  0  2.1  19.60/ 19.60 1001
-  galpha_7cfn_1cs4       232  86   30  0.0|  0 0.778 0.555  0.698   0 0  0  0.0  25.58/ 25.58   82|  0 0.760 0.561  0.713   0 1  0  0.0  51.47/ 51.47 1018
-  vhh_7cfn_1a0q          128  49   13  0.0|  0 0.823 0.586  0.661   0 0  0  0.0   5.47/  5.47   48|  0 0.817 0.602  0.669   0 0  0  0.8  40.93/ 40.93  992
-  asp_struc3_struc2      323  56    3  0.0|  0 0.957 0.742  0.829   0 0  0  0.0  12.70/ 12.70   88|  0 0.954 0.731  0.832   0 0  0  0.0  40.66/ 40.66 1021
-  asp_struc1_struc3      323  29    3  5.0|  0 0.925 0.602  0.685   0 0  0  0.0  19.82/ 19.82   85|  0 0.923 0.599  0.699   0 1  0  0.3  19.50/ 19.50  990
-  asp_struc2_struc1      318  27    2  1.6|  0 0.898 0.554  0.682   0 0  0  0.0  15.81/ 15.81   83|  0 0.887 0.536  0.680   0 0  0  0.3  13.05/ 13.05  983
-  tnfr_3ij2_2hey          43  44    1  0.0|  0 0.782 0.750  0.793   0 0  0  0.0   1.03/  1.03   27|  0 0.729 0.703  0.736   0 0  0  0.0  10.05/ 10.05  945
-  tnfr_1jma_1ext          44  34    0  4.5|  0 0.851 0.824  0.804   0 0  0  0.0   1.05/  1.05   27|  0 0.852 0.824  0.824   0 0  0  0.0   7.94/  7.94  938
-  znf_3znf_1sp2           30  27    3 23.3|  0 0.548 0.583  0.597   0 0  0  0.0   0.82/  0.82   26|  0 0.539 0.600  0.581   0 0  0  0.0   8.47/  8.47  985
-  galpha_1cs4_7cfn       329  86  124  0.0|  0 0.586 0.406  0.488   0 0  1  0.0  19.63/ 19.63   74|  0 0.599 0.397  0.478   0 0  0  0.6  78.80/ 78.80 1031
-  asp_struc3_struc2_cut  323  58  112  0.0|  0 0.661 0.513  0.518   0 0  0  0.0  18.38/ 18.38   62|  0 0.655 0.524  0.515   0 0  0  0.9  54.65/ 54.65 1022
-  vl_1a0q_7cfn           211  25  105  0.0|  0 0.470 0.295  0.356   0 0  0  0.0   8.19/  8.19   44|  0 0.516 0.316  0.401   0 1  0  0.5  76.95/ 76.95 1047
-  cyclase_1fx2_c2        235  20   35  1.3|  0 0.669 0.404  0.485   0 0  0  0.0  13.92/ 13.92   56|  0 0.669 0.384  0.488   0 0  0  0.9  43.52/ 43.52 1029
-  fab_light_heavy        211  21   35  0.0|  0 0.559 0.342  0.442   0 0  0  0.0   8.75/  8.75   50|  0 0.527 0.342  0.442   0 0  0  0.0  51.11/ 51.11 1026
-  means, first 13 pairs: ours TM-score 0.858, GDT-HA 0.664, lDDT 0.734, 0
-    bonds off (worst 0.14 A), 0 D, 0 clashes, overlaps per 100 residues
-    0.0 on every model; promod3 0.849, 0.659, 0.733, 0 bonds off, 2 D, 0
-    clashes, overlaps 0.0-2.1 (mean 0.4); the true structures 0.0-5.0 and
-    23.3 (znf_3znf_1sp2, an NMR structure);
-  hard pairs: ours 0.589, 0.392, 0.458, 0 bonds off (worst 0.12 A), 0 D,
-    1 clash (galpha_1cs4_7cfn: LEU145 N against THR146 N, 2.04 A, where
-    the target's chain is joined across a break of its crystal structure),
-    overlaps 0.0 on every model; promod3 0.593, 0.393, 0.465, 0, 1 D, 0,
-    overlaps 0.0-0.9; the true structures 0.0-1.3; every run of both
-    with status 0.
+  cytc_1m60_1u74         104  62    1  1.9|  0 0.908 0.673  0.723   0 0  0  0.0   2.79/  2.79   44|  0 0.906 0.671  0.728   0 0  0  0.0   6.61/  6.61  991
+  cytc_1lfm_1cih         103  58    0  0.0|  0 0.973 0.886  0.853   0 0  0  0.0   2.55/  2.55   42|  0 0.973 0.891  0.858   0 0  0  0.0  14.29/ 14.29  943
+  hb_beta_alpha          146  43    4  0.0|  0 0.905 0.635  0.742   0 0  0  0.0   5.14/  5.14   48|  0 0.899 0.632  0.730   0 0  0  1.4  12.73/ 12.73  960
+  hb_alpha_beta          141  43    2  0.0|  0 0.923 0.663  0.761   0 0  0  0.0   3.85/  3.85   48|  0 0.923 0.661  0.777   0 0  0  0.7  13.12/ 13.12  958
+  cyclase_c2_c1          190  28    2  0.0|  0 0.882 0.566  0.705   0 0  0  0.0   6.52/  6.52   56|  0 0.869 0.561  0.699   0 0  0  2.1  19.60/ 19.60 1001
+  galpha_7cfn_1cs4       232  86   30  0.0|  0 0.780 0.555  0.701   0 0  0  0.0  18.15/ 18.15   82|  0 0.760 0.561  0.713   0 1  0  0.0  51.47/ 51.47 1018
+  vhh_7cfn_1a0q          128  49   13  0.0|  0 0.823 0.588  0.661   0 0  0  0.0   4.28/  4.28   48|  0 0.817 0.602  0.669   0 0  0  0.8  40.93/ 40.93  992
+  asp_struc3_struc2      323  56    3  0.0|  0 0.957 0.740  0.828   0 0  0  0.0  11.51/ 11.51   88|  0 0.954 0.731  0.832   0 0  0  0.0  40.66/ 40.66 1021
+  asp_struc1_struc3      323  29    3  5.0|  0 0.926 0.601  0.685   0 0  0  0.0  18.22/ 18.22   85|  0 0.923 0.599  0.699   0 1  0  0.3  19.50/ 19.50  990
+  asp_struc2_struc1      318  27    2  1.6|  0 0.898 0.553  0.682   0 0  0  0.0  11.14/ 11.14   83|  0 0.887 0.536  0.680   0 0  0  0.3  13.05/ 13.05  983
+  tnfr_3ij2_2hey          43  44    1  0.0|  0 0.777 0.744  0.795   0 0  0  0.0   0.54/  0.54   27|  0 0.729 0.703  0.736   0 0  0  0.0  10.05/ 10.05  945
+  tnfr_1jma_1ext          44  34    0  4.5|  0 0.852 0.801  0.815   0 0  0  0.0   0.51/  0.51   27|  0 0.852 0.824  0.824   0 0  0  0.0   7.94/  7.94  938
+  znf_3znf_1sp2           30  27    3 23.3|  0 0.546 0.583  0.598   0 0  0  0.0   0.44/  0.44   26|  0 0.539 0.600  0.581   0 0  0  0.0   8.47/  8.47  985
+  galpha_1cs4_7cfn       329  86  124  0.0|  0 0.586 0.405  0.489   0 0  0  0.0  18.83/ 18.83   75|  0 0.599 0.397  0.478   0 0  0  0.6  78.80/ 78.80 1031
+  asp_struc3_struc2_cut  323  58  112  0.0|  0 0.669 0.491  0.504   0 0  0  0.0  26.44/ 26.44   71|  0 0.655 0.524  0.515   0 0  0  0.9  54.65/ 54.65 1022
+  vl_1a0q_7cfn           211  25  105  0.0|  0 0.471 0.299  0.359   0 0  0  0.0   6.80/  6.80   44|  0 0.516 0.316  0.401   0 1  0  0.5  76.95/ 76.95 1047
+  cyclase_1fx2_c2        235  20   35  1.3|  0 0.673 0.402  0.488   0 0  0  0.0   9.22/  9.22   56|  0 0.669 0.384  0.488   0 0  0  0.9  43.52/ 43.52 1029
+  fab_light_heavy        211  21   35  0.0|  0 0.556 0.339  0.443   0 0  0  0.0   6.19/  6.19   50|  0 0.527 0.342  0.442   0 0  0  0.0  51.11/ 51.11 1026
+  means, first 13 pairs: ours TM-score 0.858, GDT-HA 0.661, lDDT 0.735
+    (0.8577, 0.6606, 0.7345), 0 bonds off (worst 0.15 A), 0 D, 0 clashes,
+    overlaps per 100 residues 0.0 on every model; promod3 0.849, 0.659,
+    0.733, 0 bonds off, 2 D, 0 clashes, overlaps 0.0-2.1 (mean 0.4); the
+    true structures 0.0-5.0 and 23.3 (znf_3znf_1sp2, an NMR structure);
+  hard pairs: ours 0.591, 0.387, 0.457 (0.5910, 0.3872, 0.4566), 0 bonds
+    off (worst 0.11 A), 0 D, 0 clashes, overlaps 0.0 on every model;
+    promod3 0.593, 0.393, 0.465, 0, 1 D, 0, overlaps 0.0-0.9; the true
+    structures 0.0-1.3; every run of both with status 0.
 The same day, before (RADII_FACTOR 0.84), ours: means 0.857, 0.660,
 0.734 and 0.592, 0.388, 0.457, overlaps per 100 residues 11.4-87.0 on the
 first 13 pairs (mean 38.4) and 23.2-122.3 on the hard ones (mean 86.1):

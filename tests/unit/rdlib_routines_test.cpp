@@ -623,8 +623,9 @@ TEST_F(LibReader, PairCoefficients) {
 }
 
 // The heavy-atom radius set (set 3, the one the examples' heavy-atom models
-// use), scaled by the modelling example's RADII_FACTOR, is the soft-sphere
-// contact distance of two atoms.  It must keep carbon and sulphur contacts
+// use), scaled by the RADII_FACTOR of the modelling example's last
+// minimisation, is the soft-sphere contact distance of two atoms in the
+// model written.  It must keep carbon and sulphur contacts
 // out of a steric overlap (0.4 A or more inside the sum of the elements'
 // van der Waals radii: C 1.70, N 1.55, O 1.52, S 1.80 A), above all the
 // main-chain O against a carbon, while hydrogen-bonded N/O pairs can still
@@ -633,7 +634,7 @@ TEST_F(LibReader, HeavyAtomRadiiKeepContactsOutOfOverlap) {
   Radii r;
   r.read(kLib + "/radii.lib");
   const std::string job = velk_test::read_file(kLib + "/../examples/model_cytc.top");
-  const auto at = job.find("RADII_FACTOR = ");
+  const auto at = job.rfind("RADII_FACTOR = ");  // the final minimisation's
   ASSERT_NE(at, std::string::npos);
   const float factor = std::stof(job.substr(at + 15));
   auto radius = [&](const std::string& type) {
