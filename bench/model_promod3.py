@@ -144,7 +144,14 @@ same day under the same load, so no time ratio is given):
   hard pairs: ours 0.591, 0.387, 0.457 (0.5910, 0.3872, 0.4566), 0 bonds
     off (worst 0.11 A), 0 D, 0 clashes, overlaps 0.0 on every model;
     promod3 0.593, 0.393, 0.465, 0, 1 D, 0, overlaps 0.0-0.9; the true
-    structures 0.0-1.3; every run of both with status 0.
+    structures 0.0-1.3; every run of both with status 0;
+  two templates: 2.25 times the one-template job on 2tpl_asp_struc1
+    (30.7 s against 13.7 s; TM-score 0.924 against 0.926, lDDT 0.696
+    against 0.685), 2.87 times on 2tpl_cytc_1m60 (5.6 s against 1.9 s;
+    0.908 and 0.727 against 0.908 and 0.723); no overlaps in the four
+    models, but the two-template model of struc1 has one contact at the
+    2.2 A line (ARG145 N against HIS146 N, 2.20 A: a squeezed psi, the
+    two atoms three bonds apart and outside the soft sphere's pairs).
 The same day, before (RADII_FACTOR 0.84), ours: means 0.857, 0.660,
 0.734 and 0.592, 0.388, 0.457, overlaps per 100 residues 11.4-87.0 on the
 first 13 pairs (mean 38.4) and 23.2-122.3 on the hard ones (mean 86.1):
