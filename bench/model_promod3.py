@@ -94,6 +94,15 @@ Measures, against the true target structure:
          except covalent neighbours: the peptide bond C-N, the pairs one
          bond apart across it (O and CA with the next residue's N, C with
          the next residue's CA and proline's CD) and disulfide SG-SG;
+  ov     steric overlaps per 100 residues: pairs of heavy atoms of residues
+         numbered two or more apart (or of different chains) whose
+         distance is 0.4 A or more below the sum of their van der Waals
+         radii (Bondi's: C 1.70, N 1.55, O 1.52, S 1.80 A), leaving out
+         pairs of two N/O atoms (hydrogen bonds) and the covalent
+         neighbours across a disulfide bond (SG-SG, and CB with the other
+         SG: 3.0 A apart in a bridge, which would count as an overlap);
+         printed for both models and, after the gap, for the true target
+         structure;
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
@@ -120,7 +129,7 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
-Last run (the example's protocol of two starts, as built and interpolated
+Run of the starts on defects alone (the example's protocol of two starts, as built and interpolated
 runs with the schedule; the two-stick start, then the freed starts, only
 when the kept model has defects: heavy violations of bond lengths, of
 angles beyond 12 deviations or of omega beyond 12; 1 run each, cores 4
@@ -165,6 +174,67 @@ The run before (three starts; the kept start's scores per start: the
 two-stick start kept on 4 of the 13 pairs, the better of the first two
 scoring 0.857, 0.661, 0.733):
 Three starts (the example's protocol of three starts: as built, interpolated
+Run of the soft-sphere change alone (the three-start protocol, then one more
+minimisation of the kept model with the soft sphere at RADII_FACTOR 0.90
+instead of 0.84; 1 run each, cores 1, 2 and 3 of an 8-core machine under
+a load of about 30, pairs side by side; promod3's cells from a run of the
+same day under the same load, so no time ratio is given):
+  pair                     n id%  gap   ov | ours: st TM    GDT-HA lDDT  bnd D cl   ov s(min/med)    MB | promod3: st TM    GDT-HA lDDT  bnd D cl   ov s(min/med)    MB
+  cytc_1m60_1u74         104  62    1  1.9|  0 0.908 0.673  0.723   0 0  0  0.0   2.79/  2.79   44|  0 0.906 0.671  0.728   0 0  0  0.0   6.61/  6.61  991
+  cytc_1lfm_1cih         103  58    0  0.0|  0 0.973 0.886  0.853   0 0  0  0.0   2.55/  2.55   42|  0 0.973 0.891  0.858   0 0  0  0.0  14.29/ 14.29  943
+  hb_beta_alpha          146  43    4  0.0|  0 0.905 0.635  0.742   0 0  0  0.0   5.14/  5.14   48|  0 0.899 0.632  0.730   0 0  0  1.4  12.73/ 12.73  960
+  hb_alpha_beta          141  43    2  0.0|  0 0.923 0.663  0.761   0 0  0  0.0   3.85/  3.85   48|  0 0.923 0.661  0.777   0 0  0  0.7  13.12/ 13.12  958
+  cyclase_c2_c1          190  28    2  0.0|  0 0.882 0.566  0.705   0 0  0  0.0   6.52/  6.52   56|  0 0.869 0.561  0.699   0 0  0  2.1  19.60/ 19.60 1001
+  galpha_7cfn_1cs4       232  86   30  0.0|  0 0.780 0.555  0.701   0 0  0  0.0  18.15/ 18.15   82|  0 0.760 0.561  0.713   0 1  0  0.0  51.47/ 51.47 1018
+  vhh_7cfn_1a0q          128  49   13  0.0|  0 0.823 0.588  0.661   0 0  0  0.0   4.28/  4.28   48|  0 0.817 0.602  0.669   0 0  0  0.8  40.93/ 40.93  992
+  asp_struc3_struc2      323  56    3  0.0|  0 0.957 0.740  0.828   0 0  0  0.0  11.51/ 11.51   88|  0 0.954 0.731  0.832   0 0  0  0.0  40.66/ 40.66 1021
+  asp_struc1_struc3      323  29    3  5.0|  0 0.926 0.601  0.685   0 0  0  0.0  18.22/ 18.22   85|  0 0.923 0.599  0.699   0 1  0  0.3  19.50/ 19.50  990
+  asp_struc2_struc1      318  27    2  1.6|  0 0.898 0.553  0.682   0 0  0  0.0  11.14/ 11.14   83|  0 0.887 0.536  0.680   0 0  0  0.3  13.05/ 13.05  983
+  tnfr_3ij2_2hey          43  44    1  0.0|  0 0.777 0.744  0.795   0 0  0  0.0   0.54/  0.54   27|  0 0.729 0.703  0.736   0 0  0  0.0  10.05/ 10.05  945
+  tnfr_1jma_1ext          44  34    0  4.5|  0 0.852 0.801  0.815   0 0  0  0.0   0.51/  0.51   27|  0 0.852 0.824  0.824   0 0  0  0.0   7.94/  7.94  938
+  znf_3znf_1sp2           30  27    3 23.3|  0 0.546 0.583  0.598   0 0  0  0.0   0.44/  0.44   26|  0 0.539 0.600  0.581   0 0  0  0.0   8.47/  8.47  985
+  galpha_1cs4_7cfn       329  86  124  0.0|  0 0.586 0.405  0.489   0 0  0  0.0  18.83/ 18.83   75|  0 0.599 0.397  0.478   0 0  0  0.6  78.80/ 78.80 1031
+  asp_struc3_struc2_cut  323  58  112  0.0|  0 0.669 0.491  0.504   0 0  0  0.0  26.44/ 26.44   71|  0 0.655 0.524  0.515   0 0  0  0.9  54.65/ 54.65 1022
+  vl_1a0q_7cfn           211  25  105  0.0|  0 0.471 0.299  0.359   0 0  0  0.0   6.80/  6.80   44|  0 0.516 0.316  0.401   0 1  0  0.5  76.95/ 76.95 1047
+  cyclase_1fx2_c2        235  20   35  1.3|  0 0.673 0.402  0.488   0 0  0  0.0   9.22/  9.22   56|  0 0.669 0.384  0.488   0 0  0  0.9  43.52/ 43.52 1029
+  fab_light_heavy        211  21   35  0.0|  0 0.556 0.339  0.443   0 0  0  0.0   6.19/  6.19   50|  0 0.527 0.342  0.442   0 0  0  0.0  51.11/ 51.11 1026
+  means, first 13 pairs: ours TM-score 0.858, GDT-HA 0.661, lDDT 0.735
+    (0.8577, 0.6606, 0.7345), 0 bonds off (worst 0.15 A), 0 D, 0 clashes,
+    overlaps per 100 residues 0.0 on every model; promod3 0.849, 0.659,
+    0.733, 0 bonds off, 2 D, 0 clashes, overlaps 0.0-2.1 (mean 0.4); the
+    true structures 0.0-5.0 and 23.3 (znf_3znf_1sp2, an NMR structure);
+  hard pairs: ours 0.591, 0.387, 0.457 (0.5910, 0.3872, 0.4566), 0 bonds
+    off (worst 0.11 A), 0 D, 0 clashes, overlaps 0.0 on every model;
+    promod3 0.593, 0.393, 0.465, 0, 1 D, 0, overlaps 0.0-0.9; the true
+    structures 0.0-1.3; every run of both with status 0;
+  two templates: 2.25 times the one-template job on 2tpl_asp_struc1
+    (30.7 s against 13.7 s; TM-score 0.924 against 0.926, lDDT 0.696
+    against 0.685), 2.87 times on 2tpl_cytc_1m60 (5.6 s against 1.9 s;
+    0.908 and 0.727 against 0.908 and 0.723); no overlaps in the four
+    models, but the two-template model of struc1 has one contact at the
+    2.2 A line (ARG145 N against HIS146 N, 2.20 A: a squeezed psi, the
+    two atoms three bonds apart and outside the soft sphere's pairs).
+The same day, before (RADII_FACTOR 0.84), ours: means 0.857, 0.660,
+0.734 and 0.592, 0.388, 0.457, overlaps per 100 residues 11.4-87.0 on the
+first 13 pairs (mean 38.4) and 23.2-122.3 on the hard ones (mean 86.1):
+  cytc_1m60_1u74         104  62    1  1.9|  0 0.908 0.671  0.722   0 0  0 15.4   1.93/  1.93   44
+  cytc_1lfm_1cih         103  58    0  0.0|  0 0.973 0.886  0.853   0 0  0 13.6   3.13/  3.13   41
+  hb_beta_alpha          146  43    4  0.0|  0 0.905 0.639  0.740   0 0  0 53.4   4.33/  4.33   48
+  hb_alpha_beta          141  43    2  0.0|  0 0.923 0.665  0.760   0 0  0 27.7   3.33/  3.33   48
+  cyclase_c2_c1          190  28    2  0.0|  0 0.882 0.564  0.705   0 0  0 70.5   6.72/  6.72   56
+  galpha_7cfn_1cs4       232  86   30  0.0|  0 0.780 0.557  0.701   0 0  0 44.0  19.05/ 19.05   82
+  vhh_7cfn_1a0q          128  49   13  0.0|  0 0.823 0.586  0.661   0 0  0 57.8   3.57/  3.57   48
+  asp_struc3_struc2      323  56    3  0.0|  0 0.956 0.737  0.827   0 0  0 30.7  11.35/ 11.35   88
+  asp_struc1_struc3      323  29    3  5.0|  0 0.925 0.597  0.685   0 0  0 87.0  14.39/ 14.39   85
+  asp_struc2_struc1      318  27    2  1.6|  0 0.898 0.553  0.683   0 0  0 54.4  13.56/ 13.56   83
+  tnfr_3ij2_2hey          43  44    1  0.0|  0 0.775 0.744  0.795   0 0  0 14.0   0.92/  0.92   27
+  tnfr_1jma_1ext          44  34    0  4.5|  0 0.852 0.801  0.813   0 0  0 11.4   0.90/  0.90   27
+  znf_3znf_1sp2           30  27    3 23.3|  0 0.545 0.583  0.598   0 0  0 20.0   0.66/  0.66   26
+  galpha_1cs4_7cfn       329  86  124  0.0|  0 0.587 0.406  0.489   0 0  0 108.2  19.26/ 19.26   75
+  asp_struc3_struc2_cut  323  58  112  0.0|  0 0.670 0.491  0.504   0 0  0 105.3  33.04/ 33.04   71
+  vl_1a0q_7cfn           211  25  105  0.0|  0 0.471 0.300  0.358   0 0  0 23.2   9.19/  9.19   45
+  cyclase_1fx2_c2        235  20   35  1.3|  0 0.672 0.403  0.488   0 0  0 71.5  10.57/ 10.57   56
+  fab_light_heavy        211  21   35  0.0|  0 0.558 0.338  0.444   0 0  0 122.3   8.94/  8.94   50
 runs with the schedule, two-stick runs with the schedule; then, only when
 the kept model has heavy bond-length violations, the restraints made again
 without template distances beside deletions and a two-stick and a
@@ -344,7 +414,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SRC, "tests", "cross"))
-from model_job_cross import read_chain, inverted_residues, tm_score  # noqa: E402
+from model_job_cross import read_chain, inverted_residues, tm_score, overlaps  # noqa: E402
 
 try:
     import gemmi
@@ -743,6 +813,11 @@ class Runner:
         return rc, cpu, kb
 
 
+def overlap_rate(st, n):
+    """Steric overlaps per 100 residues of a structure of n residues."""
+    return 100.0 * len(overlaps(st)) / n
+
+
 def score(path, n, native_pdb, native_ca, tmalign, template=None):
     """Scores and geometry of the model at path; template: (structure,
     template row, target row) of its alignment, for the new cis peptides."""
@@ -753,7 +828,7 @@ def score(path, n, native_pdb, native_ca, tmalign, template=None):
     return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
             "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "angles": angles,
             "worst_angle": worst_angle, "cis": new_cis(st, *template) if template else 0,
-            "d": len(inverted_residues(path)), "clash": clashes(st)}
+            "d": len(inverted_residues(path)), "clash": clashes(st), "ov": overlap_rate(st, n)}
 
 
 def run_pair(entry, group, work, runner, tmalign, repeats):
@@ -795,7 +870,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
                 if k == 0:
                     status[tool] = rc
     row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
-           "gap": longest_uncovered(trow_t, trow_g), "tools": {}}
+           "gap": longest_uncovered(trow_t, trow_g), "ov": overlap_rate(nat, n), "tools": {}}
     native_ca = ca_array(nat, n)
     for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:
@@ -909,9 +984,9 @@ def main():
 
 TOOLS = ("ours", "promod3", "promod3_nt")
 LABEL = {"ours": "ours", "promod3": "promod3 -t", "promod3_nt": "promod3"}
-TOOL_HEAD = "st TM    GDT-HA lDDT  bnd ang cis D cl s(min/med)    MB"
+TOOL_HEAD = "st TM    GDT-HA lDDT  bnd ang cis D cl   ov s(min/med)    MB"
 WIDTH = len(TOOL_HEAD) + 12
-HEAD = "%-21s %4s %3s %4s | %s | %s" % ("pair", "n", "id%", "gap", " | ".join(
+HEAD = "%-21s %4s %3s %4s %4s | %s | %s" % ("pair", "n", "id%", "gap", "ov", " | ".join(
     "%-*s" % (WIDTH, LABEL[tool] + ": " + TOOL_HEAD) for tool in TOOLS), "time ours/promod3 -t, /promod3; mem")
 
 
@@ -920,9 +995,9 @@ def cells(t):
         return "%-*s" % (WIDTH, "not run")
     if t is None:
         return "%-*s" % (WIDTH, "no model")
-    return "%-*s" % (WIDTH, "%2d %.3f %.3f  %.3f %3d %3d %3d %d %2d %6.2f/%6.2f %4.0f" % (
-        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["cis"], t["d"], t["clash"], t["tmin"],
-        t["tmed"], t["mem"]))
+    return "%-*s" % (WIDTH, "%2d %.3f %.3f  %.3f %3d %3d %3d %d %2d %4.1f %6.2f/%6.2f %4.0f" % (
+        t["status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["cis"], t["d"], t["clash"], t["ov"],
+        t["tmin"], t["tmed"], t["mem"]))
 
 
 def report_row(row):
@@ -934,8 +1009,8 @@ def report_row(row):
     ratio = ""
     if o and all(p and p != "absent" for p in got[1:]):
         ratio = "%.3f %.3f %.3f" % (o["tmed"] / got[1]["tmed"], o["tmed"] / got[2]["tmed"], o["mem"] / got[1]["mem"])
-    print("%-21s %4d %3.0f %4d | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"],
-                                            " | ".join(cells(t) for t in got), ratio), flush=True)
+    print("%-21s %4d %3.0f %4d %4.1f | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], row["ov"],
+                                                  " | ".join(cells(t) for t in got), ratio), flush=True)
 
 
 def summary(rows, repeats):
@@ -947,6 +1022,8 @@ def summary(rows, repeats):
         if not sel or (label == "all" and len(sel) in [len(g[1]) for g in groups[1:]]):
             continue
         print("%s pairs (%d):" % (label, len(sel)))
+        print("  true structures: overlaps per 100 residues %.1f-%.1f (mean %.1f)" % (
+            min(r["ov"] for r in sel), max(r["ov"] for r in sel), sum(r["ov"] for r in sel) / len(sel)))
         for tool in TOOLS:
             got = [r["tools"][tool] for r in sel if tool in r["tools"]]
             if not got:
@@ -954,12 +1031,13 @@ def summary(rows, repeats):
             done = [t for t in got if t is not None]
             print("  %-10s %d of %d modelled, %d with status 0; mean TM-score %.3f, GDT-HA %.3f, lDDT %.3f; "
                   "bonds off %d (worst %.2f A), angles off %d (worst %.1f deg), new cis peptides %d, D residues %d, "
-                  "clashes %d; processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
+                  "clashes %d, overlaps per 100 residues %.1f-%.1f (mean %.1f); processor time %.1f s (min) %.1f s (median), mean peak memory %.0f MB" % (
                       LABEL[tool], len(done), len(sel), sum(t["status"] == 0 for t in done), mean(done, "tm"),
                       mean(done, "gdt"), mean(done, "lddt"), sum(t["bonds"] for t in done),
                       max([t["worst"] for t in done] or [0.0]), sum(t["angles"] for t in done),
                       max([t["worst_angle"] for t in done] or [0.0]), sum(t["cis"] for t in done),
-                      sum(t["d"] for t in done), sum(t["clash"] for t in done), sum(t["tmin"] for t in done),
+                      sum(t["d"] for t in done), sum(t["clash"] for t in done), min([t["ov"] for t in done] or [0.0]),
+                      max([t["ov"] for t in done] or [0.0]), mean(done, "ov"), sum(t["tmin"] for t in done),
                       sum(t["tmed"] for t in done), mean(done, "mem")))
     for peer in TOOLS[1:]:
         both = [r for r in rows if r["tools"].get("ours") and r["tools"].get(peer)]
@@ -988,8 +1066,9 @@ def report_two(results, repeats):
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
             else:
                 print("  %s: status %d, TM-score %.3f, GDT-HA %.3f, lDDT %.3f, bonds off %d, angles off %d, D %d, "
-                      "clashes %d" % (key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"],
-                                      t["d"], t["clash"]))
+                      "clashes %d, overlaps per 100 residues %.1f" % (
+                          key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["d"],
+                          t["clash"], t["ov"]))
 
 
 def mean(ts, key):

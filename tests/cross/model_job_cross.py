@@ -22,6 +22,11 @@ of this test's own:
   - at least 99% of the heavy-atom angles are within 5 degrees of the
     library's value;
   - no two heavy atoms more than three bonds apart are closer than 2.5 A;
+  - no steric overlap: no two heavy atoms of residues two or more apart
+    (leaving out pairs of two N/O atoms, and SG-SG and CB-SG across a
+    disulfide bond) closer than the sum
+    of their van der Waals radii (C 1.70, N 1.55, O 1.52, S 1.80 A) less
+    0.4 A;
   - no residue is D: the chiral centres (CA of every residue but glycine,
     CB of Ile and Thr) of both jobs' models have the L sign (gemmi's
     dihedrals, read from the mmCIF files);
@@ -293,6 +298,16 @@ def main():
     if clashes:
         fail("non-bonded heavy atoms closer than %.1f A: %s" % (CLASH, sorted(clashes)[:5]))
 
+    # 4b. no steric overlap of 0.4 A or more between residues two or more
+    # apart (van der Waals radii by element; hydrogen bonds and disulfides
+    # left out)
+    ov = overlaps(st)
+    print("heavy-atom overlaps of %.1f A or more: %d" % (OVERLAP, len(ov)))
+    for o in ov[:5]:
+        print("  %.2f A: %s %s" % o)
+    if ov:
+        fail("steric overlaps of %.1f A or more: %s" % (OVERLAP, ov[:5]))
+
     if frac < FRACTION:
         fail("fewer than %.0f%% of the bonds within %.2f A" % (100 * FRACTION, BOND_TOL))
     if frac_a < FRACTION:
@@ -368,6 +383,68 @@ def inverted_residues(path):
                 if all(atoms) and gemmi.calculate_dihedral(*(a.pos for a in atoms)) < 0.0:
                     out.append("%s%d:%s" % (r.name, r.seqid.num, names[0]))
     return out
+
+
+# Van der Waals radii (A) of the heavy-atom overlap measure, by element
+# (Bondi 1964), and the overlap counted: the two radii less the distance.
+OVERLAP_RADII = {"C": 1.70, "N": 1.55, "O": 1.52, "S": 1.80}
+OVERLAP = 0.4
+DISULFIDE = 2.5  # longest SG-SG distance taken as a disulfide bond
+
+
+def overlaps(st):
+    """Steric overlaps of the protein structure st (gemmi; the element is
+    the first letter of the atom name, hydrogens ignored): pairs of heavy
+    atoms of residues numbered two or more apart, or of different
+    chains, whose distance is OVERLAP or more below the sum of their
+    radii; pairs of two N/O atoms (hydrogen bonds) are left out, and so
+    are the covalent neighbours across a disulfide bond (SG-SG, and CB
+    with the other cysteine's SG, one bond apart across it).  Returns the pairs as (overlap, atom, atom) texts'
+    tuples, largest first."""
+    import gemmi
+    model = st[0]
+    reach = 2 * max(OVERLAP_RADII.values()) - OVERLAP
+    ns = gemmi.NeighborSearch(model, st.cell, 5).populate()
+    chain_index = {c.name: k for k, c in enumerate(model)}
+    # cysteines bridged by a disulfide (SG-SG under DISULFIDE A): their SG-SG
+    # and CB-SG pairs are covalent neighbours, not contacts
+    bridged = set()
+    for ch in model:
+        for r in ch:
+            sg = r.find_atom("SG", "*")
+            if r.name != "CYS" or not sg:
+                continue
+            for m in ns.find_atoms(sg.pos, "\0", radius=DISULFIDE):
+                cra = m.to_cra(model)
+                if cra.atom.name == "SG" and cra.residue.name == "CYS" and cra.atom.pos.dist(sg.pos) < DISULFIDE:
+                    bridged.add(((ch.name, r.seqid.num), (cra.chain.name, cra.residue.seqid.num)))
+    out = []
+    for ci, ch in enumerate(model):
+        for r in ch:
+            for a in r:
+                ea = a.name[0]
+                if ea not in OVERLAP_RADII:
+                    continue
+                for m in ns.find_atoms(a.pos, "\0", radius=reach):
+                    cra = m.to_cra(model)
+                    eb = cra.atom.name[0]
+                    if eb not in OVERLAP_RADII:
+                        continue
+                    other = chain_index[cra.chain.name]
+                    if (other, cra.residue.seqid.num) <= (ci, r.seqid.num):
+                        continue
+                    if other == ci and cra.residue.seqid.num - r.seqid.num < 2:
+                        continue
+                    if ea in "NO" and eb in "NO":
+                        continue
+                    if (a.name in ("SG", "CB") and cra.atom.name in ("SG", "CB") and "SG" in (a.name, cra.atom.name)
+                            and ((ch.name, r.seqid.num), (cra.chain.name, cra.residue.seqid.num)) in bridged):
+                        continue
+                    ov = OVERLAP_RADII[ea] + OVERLAP_RADII[eb] - a.pos.dist(cra.atom.pos)
+                    if ov >= OVERLAP:
+                        out.append((ov, "%s%d:%s" % (r.name, r.seqid.num, a.name),
+                                    "%s%d:%s" % (cra.residue.name, cra.residue.seqid.num, cra.atom.name)))
+    return sorted(out, reverse=True)
 
 
 def ca_lddt(model, native, cutoff=15.0):

@@ -622,6 +622,61 @@ TEST_F(LibReader, PairCoefficients) {
   EXPECT_TRUE(near(tb(2, 2), 4.1868f / 2.0f));
 }
 
+// The heavy-atom radius set (set 3, the one the examples' heavy-atom models
+// use), scaled by the RADII_FACTOR of the modelling example's last
+// minimisation, is the soft-sphere contact distance of two atoms in the
+// model written.  It must keep carbon and sulphur contacts
+// out of a steric overlap (0.4 A or more inside the sum of the elements'
+// van der Waals radii: C 1.70, N 1.55, O 1.52, S 1.80 A), above all the
+// main-chain O against a carbon, while hydrogen-bonded N/O pairs can still
+// come to 2.8 A.
+TEST_F(LibReader, HeavyAtomRadiiKeepContactsOutOfOverlap) {
+  Radii r;
+  r.read(kLib + "/radii.lib");
+  const std::string job = velk_test::read_file(kLib + "/../examples/model_cytc.top");
+  const auto at = job.rfind("RADII_FACTOR = ");  // the final minimisation's
+  ASSERT_NE(at, std::string::npos);
+  const float factor = std::stof(job.substr(at + 15));
+  auto radius = [&](const std::string& type) {
+    for (int t = 1; t <= r.ntyp; ++t)
+      if (velk::trimmed(r.names(t)) == type) return r.radii(t, 3);
+    ADD_FAILURE() << "no atom type " << type;
+    return 0.0f;
+  };
+  auto vdw = [](char element) {
+    switch (element) {
+      case 'C': return 1.70f;
+      case 'N': return 1.55f;
+      case 'O': return 1.52f;
+      default: return 1.80f;  // S
+    }
+  };
+  // Type pairs of the twenty residues' heavy atoms and their elements:
+  // carbonyl and side-chain O, amide and amine N against every kind of
+  // carbon (CH, CH2, CH3, aromatic, carbonyl), carbon-carbon and sulphur
+  // contacts.
+  struct Pair {
+    const char *a, *b;
+    char ea, eb;
+  };
+  const Pair apart[] = {
+      {"O", "C", 'O', 'C'},      {"O", "CT1", 'O', 'C'},   {"O", "CT2", 'O', 'C'},   {"O", "CT3", 'O', 'C'},
+      {"O", "CA", 'O', 'C'},     {"O", "CP1", 'O', 'C'},   {"OC", "CC", 'O', 'C'},   {"OH1", "CT3", 'O', 'C'},
+      {"NH1", "C", 'N', 'C'},    {"NH1", "CT1", 'N', 'C'}, {"NH3", "CT2", 'N', 'C'}, {"NC2", "CA", 'N', 'C'},
+      {"C", "C", 'C', 'C'},      {"CA", "CA", 'C', 'C'},   {"CT3", "CT3", 'C', 'C'}, {"CT2", "CA", 'C', 'C'},
+      {"S", "CT3", 'S', 'C'},    {"SM", "O", 'S', 'O'},    {"S", "NH1", 'S', 'N'},   {"CPH1", "CY", 'C', 'C'},
+  };
+  for (const Pair& p : apart) {
+    const float contact = factor * (radius(p.a) + radius(p.b));
+    EXPECT_GE(contact, vdw(p.ea) + vdw(p.eb) - 0.4f) << p.a << "-" << p.b << ": " << contact << " A";
+  }
+  const Pair hbond[] = {{"O", "NH1", 'O', 'N'}, {"OC", "NH3", 'O', 'N'}, {"OH1", "O", 'O', 'O'}, {"O", "NC2", 'O', 'N'}};
+  for (const Pair& p : hbond) {
+    const float contact = factor * (radius(p.a) + radius(p.b));
+    EXPECT_LE(contact, 2.8f) << p.a << "-" << p.b << ": " << contact << " A";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The project's own libraries load without a warning
 
