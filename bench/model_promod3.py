@@ -129,6 +129,53 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
+Last run (the example's protocol: two starts, as built and interpolated
+runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
+the freed starts, only when the kept model has defects; then one more
+minimisation of the kept model at RADII_FACTOR 0.90 with SPHERE_STDV
+0.05; 1 run each, cores 1-6 of an 8-core machine, pairs side by side;
+columns: the true structure's overlaps, then ours, promod3 -t and promod3
+without -t, each with st TM GDT-HA lDDT bnd ang cis D cl ov s(min/med)
+MB; last, the time ratios ours/promod3 -t and ours/promod3 and the memory
+ratio):
+  cytc_1m60_1u74         104  62    1  1.9 |  0 0.907 0.671  0.720   0   0   0 0  0  0.0   2.30/  2.30   44           |  0 0.906 0.671  0.728   0   0   0 0  0  0.0  11.91/ 11.91  990           |  0 0.903 0.671  0.723   0   0   0 0  0  0.0   9.32/  9.32  943           | 0.193 0.247 0.044
+  cytc_1lfm_1cih         103  58    0  0.0 |  0 0.972 0.876  0.859   0   0   0 0  0  0.0   1.75/  1.75   41           |  0 0.973 0.891  0.858   0   0   0 0  0  0.0   8.17/  8.17  942           |  0 0.973 0.891  0.858   0   0   0 0  0  0.0  11.66/ 11.66  943           | 0.214 0.150 0.044
+  hb_beta_alpha          146  43    4  0.0 |  0 0.905 0.635  0.742   0   0   0 0  0  0.0   5.25/  5.25   48           |  0 0.899 0.632  0.730   0   1   0 0  0  1.4  14.04/ 14.04  960           |  0 0.899 0.632  0.730   0   1   0 0  0  1.4  11.44/ 11.44  960           | 0.374 0.459 0.050
+  hb_alpha_beta          141  43    2  0.0 |  0 0.923 0.663  0.762   0   1   0 0  0  0.0   2.51/  2.51   48           |  0 0.923 0.661  0.777   0   3   0 0  0  0.7   9.27/  9.27  958           |  0 0.923 0.661  0.777   0   3   0 0  0  0.7  12.29/ 12.29  958           | 0.271 0.204 0.050
+  cyclase_c2_c1          190  28    2  0.0 |  0 0.882 0.564  0.706   0   2   1 0  0  1.1   6.13/  6.13   56           |  0 0.869 0.561  0.699   0   0   2 0  0  2.1  14.36/ 14.36 1001           |  0 0.864 0.559  0.696   0   0   2 0  0  2.6  11.19/ 11.19  965           | 0.427 0.548 0.056
+  galpha_7cfn_1cs4       232  86   30  0.0 |  0 0.782 0.556  0.704   0   4   0 0  0  0.0  14.07/ 14.07   83           |  0 0.760 0.561  0.713   0   1   0 1  0  0.0  29.76/ 29.76 1018           |  0 0.751 0.561  0.655   0   3   0 1  0  0.0  12.29/ 12.29  967           | 0.473 1.145 0.082
+  vhh_7cfn_1a0q          128  49   13  0.0 |  0 0.823 0.588  0.662   0   0   0 0  0  2.3   2.64/  2.64   48           |  0 0.817 0.602  0.669   0   1   0 0  0  0.8  12.51/ 12.51  992           |  0 0.812 0.602  0.664   0   1   0 0  0  0.8  11.85/ 11.85  992           | 0.211 0.223 0.049
+  asp_struc3_struc2      323  56    3  0.0 |  0 0.957 0.738  0.829   0   9   0 0  0  1.2   7.87/  7.87   87           |  0 0.954 0.731  0.832   0   0   1 0  0  0.0  23.83/ 23.83 1021           |  0 0.943 0.724  0.823   0   1   1 0  0  0.0  26.75/ 26.75  984           | 0.330 0.294 0.086
+  asp_struc1_struc3      323  29    3  5.0 |  0 0.926 0.605  0.686   0   0   1 0  0  0.6   8.57/  8.57   85           |  0 0.923 0.599  0.699   0   2   2 1  0  0.3  16.46/ 16.46  989           |  0 0.923 0.599  0.699   0   2   2 1  0  0.3  22.21/ 22.21  989           | 0.521 0.386 0.086
+  asp_struc2_struc1      318  27    2  1.6 |  0 0.897 0.548  0.680   0   0   0 0  0  0.9   7.55/  7.55   83           |  0 0.887 0.536  0.680   0   7   0 0  0  0.3  14.25/ 14.25  982           |  0 0.887 0.536  0.680   0   7   0 0  0  0.3  14.28/ 14.28  982           | 0.530 0.529 0.084
+  tnfr_3ij2_2hey          43  44    1  0.0 |  0 0.774 0.750  0.794   0   0   0 0  0  0.0   0.46/  0.46   27           |  0 0.729 0.703  0.736   0   0   1 0  0  0.0   6.72/  6.72  945           |  0 0.729 0.703  0.736   0   0   1 0  0  0.0  13.01/ 13.01  945           | 0.068 0.035 0.029
+  tnfr_1jma_1ext          44  34    0  4.5 |  0 0.848 0.830  0.801   0   0   0 0  0  0.0   0.67/  0.67   27           |  0 0.852 0.824  0.824   0   0   0 0  0  0.0  10.59/ 10.59  938           |  0 0.852 0.824  0.824   0   0   0 0  0  0.0   7.47/  7.47  938           | 0.063 0.090 0.029
+  znf_3znf_1sp2           30  27    3 23.3 |  0 0.546 0.583  0.598   0   0   0 0  0  0.0   0.45/  0.45   26           |  0 0.539 0.600  0.581   0   0   1 0  0  0.0   9.54/  9.54  984           |  0 0.539 0.600  0.538   0   0   1 0  0  0.0   6.95/  6.95  948           | 0.047 0.065 0.027
+  galpha_1cs4_7cfn       329  86  124  0.0 |  0 0.586 0.405  0.489   0  10   0 0  0  4.6  22.06/ 22.06   74           |  0 0.599 0.397  0.478   0   3   0 0  0  0.6  78.33/ 78.33 1031           |  0 0.599 0.397  0.478   0   3   0 0  0  0.6  68.83/ 68.83 1031           | 0.282 0.320 0.072
+  asp_struc3_struc2_cut  323  58  112  0.0 |  0 0.668 0.494  0.504   0   2   1 0  0  3.7  25.54/ 25.54   71           |  0 0.655 0.524  0.515   0   5   1 0  0  0.9  61.80/ 61.80 1022           |  0 0.643 0.519  0.508   0   6   1 0  0  0.6  57.34/ 57.34 1021           | 0.413 0.445 0.070
+  vl_1a0q_7cfn           211  25  105  0.0 |  0 0.471 0.299  0.358   0   1   0 0  0  0.0   5.87/  5.87   45           |  0 0.516 0.316  0.401   0   0   1 1  0  0.5  70.58/ 70.58 1047           |  0 0.457 0.314  0.316   0   1   1 1  0  0.5   6.56/  6.56  959           | 0.083 0.895 0.043
+  cyclase_1fx2_c2        235  20   35  1.3 |  0 0.673 0.400  0.489   0   1   0 0  0  0.0  10.74/ 10.74   55           |  0 0.669 0.384  0.488   0   1   1 0  0  0.9  36.02/ 36.02 1029           |  0 0.657 0.384  0.465   0   1   1 0  0  0.0  26.45/ 26.45 1024           | 0.298 0.406 0.053
+  fab_light_heavy        211  21   35  0.0 |  0 0.557 0.340  0.443   0   5   1 0  0  0.0   9.70/  9.70   50           |  0 0.527 0.342  0.442   0   5   1 0  0  0.0  44.01/ 44.01 1026           |  0 0.525 0.344  0.408   0   6   1 0  0  0.9  23.69/ 23.69 1015           | 0.220 0.409 0.048
+  gal3_3v2u_c_d_cut      506 100   64  0.6 |  0 0.880 0.816  0.760   0   2   0 0  0  1.4  33.60/ 33.60  131           |  0 0.874 0.813  0.753   0   3   0 0  0  0.0  54.29/ 54.29 1046           |  0 0.874 0.813  0.753   0   3   0 0  0  0.0  55.11/ 55.11 1046           | 0.619 0.610 0.125
+  means, first 13 pairs: ours 0.857, 0.662, 0.734 (0 bonds off, 16
+    angles off, 2 new cis peptides, 0 D, 0 clashes, overlaps per 100
+    residues 0.0-2.3); promod3 -t 0.849, 0.659, 0.733 (15 angles, 7 cis,
+    2 D, overlaps 0.0-2.1); promod3 0.846, 0.659, 0.723; true structures'
+    overlaps 0.0-5.0 and 23.3 (znf_3znf_1sp2, an NMR structure);
+  hard pairs: ours 0.591, 0.388, 0.457 (0.5910, 0.3876, 0.4566: the last
+    minimisation costs these 0.0006 of TM-score), 0 bonds off, 19 angles
+    off, 2 cis, 0 D, 0 clashes, overlaps 0.0-4.6; promod3 -t 0.593, 0.393,
+    0.465 (overlaps 0.0-0.9); promod3 0.576, 0.392, 0.435;
+  long pair: ours 0.880, 0.816, 0.760, 0 bonds off, 2 angles off, 0 cis,
+    0 D, 0 clashes, overlaps 1.4; both promod3 runs 0.874, 0.813, 0.753;
+  processor time ours/promod3 -t 0.319 over all pairs, 0.299 on the 9
+    targets of 200-350 residues; ours/promod3 0.410 and 0.433 (0.50 on the
+    4 ordinary targets among them, 38.1 s against 75.5 s); peak memory
+    0.06;
+  two templates: 2.67 times the one-template job on 2tpl_asp_struc1
+    (TM-score 0.925 against 0.926, lDDT 0.697 against 0.686), 2.54 times
+    on 2tpl_cytc_1m60 (0.908 and 0.727 against 0.907 and 0.720), all four
+    models with status 0, no bond off, D or clash.
 Run of the starts on defects alone (the example's protocol of two starts, as built and interpolated
 runs with the schedule; the two-stick start, then the freed starts, only
 when the kept model has defects: heavy violations of bond lengths, of
