@@ -172,6 +172,12 @@ ratio):
     targets of 200-350 residues; ours/promod3 0.410 and 0.433 (0.50 on the
     4 ordinary targets among them, 38.1 s against 75.5 s); peak memory
     0.06;
+  repeated on a quiet machine, the 4 ordinary targets of 200-350
+    residues, 3 runs each, cores 1-4, medians: ours 13.00, 7.68, 9.10,
+    9.23 s (galpha_7cfn_1cs4, asp_struc3_struc2, asp_struc1_struc3,
+    asp_struc2_struc1), promod3 -t 32.08, 24.20, 13.66, 11.61 s, promod3
+    6.39, 21.39, 13.49, 12.08 s: ours/promod3 -t 0.478, ours/promod3
+    0.731 (the loaded run above overstated promod3's times);
   two templates: 2.67 times the one-template job on 2tpl_asp_struc1
     (TM-score 0.925 against 0.926, lDDT 0.697 against 0.686), 2.54 times
     on 2tpl_cytc_1m60 (0.908 and 0.727 against 0.907 and 0.720), all four
