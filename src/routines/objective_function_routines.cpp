@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/hash_common.h"
@@ -134,6 +135,13 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
 // distance arrays for restraints, the batch's own arrays for pairs.  side
 // as for bound_distance, and OFF for a term that is zero (a soft-sphere
 // pair of an atom without a sphere).
+// Distance runs at least this long take the interleaved path: packing the
+// coordinates and gradient costs a pass over the atoms.
+constexpr std::size_t LONG_RUN = 4096;
+
+// Four floats in one register: an atom's x, y, z and an unused 0.
+typedef float v4 __attribute__((vector_size(16)));
+
 struct DistanceBatch {
   static constexpr std::size_t N = 64;
   static constexpr std::int32_t OFF = 2;
@@ -232,6 +240,41 @@ struct DistanceBatch {
     dvx[held] = hx;
     dvy[held] = hy;
     dvz[held] = hz;
+  }
+
+  // The interleaved forms of gather and scatter, for long runs: atom i's
+  // coordinates at P[i] and its gradient at GR[i] (x, y, z, 0), so that an
+  // atom costs one load (and one store) instead of three.  The arithmetic
+  // and its order are those of gather and scatter.
+  void gather(std::size_t m, const v4* P) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const v4 d = P[b[k]] - P[a[k]];
+      ux[k] = d[0];
+      uy[k] = d[1];
+      uz[k] = d[2];
+    }
+  }
+  template <typename Add>
+  void scatter(std::size_t m, v4* GR, Add add) const {
+    int held = a[0];
+    v4 h = GR[held];
+    for (std::size_t k = 0; k < m; ++k) {
+      add(k, t[k]);
+      if (!on[k]) continue;
+      const int i = a[k], j = b[k];
+      if (i != held) {
+        GR[held] = h;
+        held = i;
+        h = GR[i];
+      }
+      const v4 g = {gx[k], gy[k], gz[k], 0.0f};
+      h += g;
+      if (j == held)
+        h -= g;
+      else
+        GR[j] -= g;
+    }
+    GR[held] = h;
   }
 
   // The first m terms: their energies handed to add(k, t) in list order,
@@ -984,6 +1027,11 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const OPT_COMMON::PackedDistances& dist = packed.distances;
   std::size_t dk = 0;
   DistanceBatch batch;
+  // Atoms (pseudo atoms included) of the interleaved copies, packed at the
+  // first long run.
+  const std::size_t natoms = std::min(static_cast<std::size_t>(std::max(NATMP, 0)), OPT_COMMON::DVX.size());
+  static std::vector<v4> interleaved;
+  bool coordinates_interleaved = false;
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -997,6 +1045,43 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
       case PACKED_DISTANCE: {
         // A run of distance terms, the bulk of the restraints, from the
         // packed distance arrays; their energies added in list order.
+        // A long run with derivatives (the template distances) works on
+        // interleaved copies of the coordinates and the gradient.
+        if (D && static_cast<std::size_t>(dist.run[dk]) >= LONG_RUN) {
+          const std::size_t n = static_cast<std::size_t>(dist.run[dk]);
+          if (interleaved.size() < 2 * natoms) interleaved.resize(2 * natoms);
+          v4 *P = interleaved.data(), *GR = P + natoms;
+          if (!coordinates_interleaved) {
+            for (std::size_t i = 0; i < natoms; ++i) P[i] = v4{xs[i], ys[i], zs[i], 0.0f};
+            coordinates_interleaved = true;
+          }
+          for (std::size_t i = 0; i < natoms; ++i) GR[i] = v4{gx[i], gy[i], gz[i], 0.0f};
+          for (std::size_t done_terms = 0; done_terms < n;) {
+            const std::size_t m = std::min<std::size_t>(n - done_terms, DistanceBatch::N);
+            batch.a = &dist.a[dk];
+            batch.b = &dist.b[dk];
+            batch.side = &dist.side[dk];
+            batch.mean = &dist.mean[dk];
+            batch.rsd = &dist.rsd[dk];
+            for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
+            const std::int32_t* group = &dist.group[dk];
+            batch.gather(m, P);
+            batch.evaluate<true>(m);
+            batch.scatter(m, GR, [&e, G, group](std::size_t b, float t) {
+              if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+              e += t;
+            });
+            dk += m;
+            done_terms += m;
+          }
+          for (std::size_t i = 0; i < natoms; ++i) {
+            gx[i] = GR[i][0];
+            gy[i] = GR[i][1];
+            gz[i] = GR[i][2];
+          }
+          k += n - 1;
+          continue;
+        }
         const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
         batch.a = &dist.a[dk];
         batch.b = &dist.b[dk];

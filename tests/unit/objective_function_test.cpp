@@ -539,6 +539,9 @@ TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
       {"runs around a batch between general terms", {63, 64, 65}, Breaker::GENERAL},
       {"runs of several batches", {130, 200}, Breaker::ANGLE},
       {"one long run", {500}, Breaker::GAUSS_DISTANCE},
+      // Long enough for the interleaved copies of coordinates and gradient,
+      // between runs that add to the same atoms the usual way.
+      {"runs long enough to be interleaved", {300, 5000, 7, 4200}, Breaker::ANGLE},
   };
   s.schedule_step = 2;
   for (const DistanceRunCase& c : cases) {
