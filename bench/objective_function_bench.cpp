@@ -205,6 +205,58 @@ void BM_DistanceForms(benchmark::State& state) {
 // Form 3 runs first for each size, so form 4 can report the ratio.
 BENCHMARK(BM_DistanceForms)->ArgsProduct({{1000, 5000}, {3, 4}})->Unit(benchmark::kMillisecond);
 
+// The template distances of a modelling job: a globule of n atoms at a
+// protein's heavy-atom density (0.055 per cubic angstrom, at least 2.0 A
+// apart), every pair within 12 A restrained (about 170 per atom, as in a
+// 300-residue model) to a mean near its distance, in one group, sorted by
+// the first atom as the restraint maker writes them.  The cost per
+// restraint of one evaluation with the gradient.
+void setup_globule(int n, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
+  setup(n, false, s);
+  std::mt19937 rng(3);
+  const float radius = std::cbrt(3.0f * static_cast<float>(n) / (4.0f * 3.14159265f * 0.055f));
+  std::uniform_real_distribution<float> u(-radius, radius);
+  for (int i = 1; i <= n;) {
+    const float x = u(rng), y = u(rng), z = u(rng);
+    if (x * x + y * y + z * z > radius * radius) continue;
+    bool free = true;
+    for (int j = 1; j < i && free; ++j)
+      free = std::hypot(M::X(j) - x, M::Y(j) - y, M::Z(j) - z) >= 2.0f;
+    if (!free) continue;
+    M::X(i) = x;
+    M::Y(i) = y;
+    M::Z(i) = z;
+    ++i;
+  }
+  RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 220 * n);
+  std::normal_distribution<float> off(0.0f, 0.3f);
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) {
+      const float d = std::hypot(M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j));
+      if (d > 12.0f) continue;
+      const int atoms[2] = {i, j};
+      const float prm[2] = {d + off(rng), 0.4f + 0.05f * d};
+      RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM, RC::PCSR,
+                                 RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR, RC::NICSR, 7, atoms, 2,
+                                 prm, 2, 3, 0, 1, 9, 35);
+    }
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+  OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s);
+}
+
+void BM_ObjectiveTemplateDistances(benchmark::State& state) {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  setup_globule(static_cast<int>(state.range(0)), s);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s));
+  state.counters["restraints"] = RC::NICSR;
+  state.counters["ns/restraint"] =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations()) / RC::NICSR;
+}
+BENCHMARK(BM_ObjectiveTemplateDistances)->Arg(2500)->Unit(benchmark::kMillisecond);
+
 void BM_MinimiseToConvergence(benchmark::State& state) {
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
   const int n = static_cast<int>(state.range(0));

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "definitions/dynamic_allocation_common.h"
@@ -147,8 +148,10 @@ struct DistanceBatch {
   static constexpr std::int32_t OFF = 2;
   const std::int32_t *a = nullptr, *b = nullptr, *side = nullptr;
   const float *mean = nullptr, *rsd = nullptr;
-  float S[N], ux[N], uy[N], uz[N];
-  float t[N], gx[N], gy[N], gz[N];
+  float s_all = 0.0f;
+  alignas(64) float S[N], ux[N], uy[N], uz[N];
+  alignas(64) float t[N], gx[N], gy[N], gz[N];
+  v4 gv[N];
   std::int32_t on[N];
   std::int32_t own_a[N], own_b[N], own_side[N];
   float own_mean[N], own_rsd[N];
@@ -174,20 +177,24 @@ struct DistanceBatch {
   // computed and the unwanted ones masked to +0 (bound_distance's zeros):
   // the compiler vectorises no loop that selects between floats while the
   // floating-point exceptions must be kept.
-  template <bool D>
+  // With U, every term's factor is s_all instead of S[k] (a batch of one
+  // group: the factors need no look-up).
+  template <bool D, bool U = false>
   void evaluate(std::size_t m) {
     const std::int32_t* __restrict sd = side;
     const float *__restrict mn = mean, *__restrict rs = rsd;
+    const float su = s_all;
     for (std::size_t k = 0; k < m; ++k) {
+      const float fk = U ? su : S[k];
       const float r = std::sqrt(ux[k] * ux[k] + uy[k] * uy[k] + uz[k] * uz[k]);
       const float d = r - mn[k];
       const std::int32_t sk = sd[k];
       const std::uint32_t off = (sk == OFF) | ((sk < 0) & (d >= 0.0f)) | ((sk == 1) & (d <= 0.0f));
       on[k] = static_cast<std::int32_t>(1u - off);
       const float zr = d * rs[k];
-      t[k] = keep(S[k] * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f, off - 1u);
+      t[k] = keep(fk * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f, off - 1u);
       if (D) {
-        const float g = S[k] * RESTRAINT_ROUTINES::RT * zr * rs[k];
+        const float g = fk * RESTRAINT_ROUTINES::RT * zr * rs[k];
         // The derivative of r by atom a is (ra - rb) / r, zero for
         // coincident atoms.
         const std::uint32_t apart = std::fabs(r) < 1e-15f ? 0u : ~0u;
@@ -247,13 +254,47 @@ struct DistanceBatch {
   // atom costs one load (and one store) instead of three.  The arithmetic
   // and its order are those of gather and scatter.
   void gather(std::size_t m, const v4* P) {
-    for (std::size_t k = 0; k < m; ++k) {
+    std::size_t k = 0;
+    // Four terms at a time, their differences turned from rows (x, y, z,
+    // 0) into the columns ux, uy, uz.
+    for (; k + 4 <= m; k += 4) {
+      const v4 d0 = P[b[k]] - P[a[k]], d1 = P[b[k + 1]] - P[a[k + 1]];
+      const v4 d2 = P[b[k + 2]] - P[a[k + 2]], d3 = P[b[k + 3]] - P[a[k + 3]];
+      const v4 xy01 = __builtin_shufflevector(d0, d1, 0, 4, 1, 5), xy23 = __builtin_shufflevector(d2, d3, 0, 4, 1, 5);
+      const v4 z01 = __builtin_shufflevector(d0, d1, 2, 6, 2, 6), z23 = __builtin_shufflevector(d2, d3, 2, 6, 2, 6);
+      store(ux + k, __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5));
+      store(uy + k, __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7));
+      store(uz + k, __builtin_shufflevector(z01, z23, 0, 1, 4, 5));
+    }
+    for (; k < m; ++k) {
       const v4 d = P[b[k]] - P[a[k]];
       ux[k] = d[0];
       uy[k] = d[1];
       uz[k] = d[2];
     }
   }
+  static void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+  static v4 load(const float* p) {
+    v4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  // The gradients gx, gy, gz of the first m terms as rows (x, y, z, 0) in gv.
+  void rows(std::size_t m) {
+    const v4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+      const v4 x = load(gx + k), y = load(gy + k), z = load(gz + k);
+      const v4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5), xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+      const v4 z01 = __builtin_shufflevector(z, zero, 0, 4, 1, 5), z23 = __builtin_shufflevector(z, zero, 2, 6, 3, 7);
+      gv[k] = __builtin_shufflevector(xy01, z01, 0, 1, 4, 5);
+      gv[k + 1] = __builtin_shufflevector(xy01, z01, 2, 3, 6, 7);
+      gv[k + 2] = __builtin_shufflevector(xy23, z23, 0, 1, 4, 5);
+      gv[k + 3] = __builtin_shufflevector(xy23, z23, 2, 3, 6, 7);
+    }
+    for (; k < m; ++k) gv[k] = v4{gx[k], gy[k], gz[k], 0.0f};
+  }
+  // (gv must hold the terms' gradients: rows.)
   template <typename Add>
   void scatter(std::size_t m, v4* GR, Add add) const {
     int held = a[0];
@@ -267,7 +308,7 @@ struct DistanceBatch {
         held = i;
         h = GR[i];
       }
-      const v4 g = {gx[k], gy[k], gz[k], 0.0f};
+      const v4 g = gv[k];
       h += g;
       if (j == held)
         h -= g;
@@ -1063,10 +1104,18 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
             batch.side = &dist.side[dk];
             batch.mean = &dist.mean[dk];
             batch.rsd = &dist.rsd[dk];
-            for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
             const std::int32_t* group = &dist.group[dk];
+            std::int32_t mixed = 0;
+            for (std::size_t b = 0; b < m; ++b) mixed |= group[b] ^ group[0];
             batch.gather(m, P);
-            batch.evaluate<true>(m);
+            if (mixed == 0) {
+              batch.s_all = factor[group[0]];
+              batch.evaluate<true, true>(m);
+            } else {
+              for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[group[b]];
+              batch.evaluate<true>(m);
+            }
+            batch.rows(m);
             batch.scatter(m, GR, [&e, G, group](std::size_t b, float t) {
               if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
               e += t;

@@ -480,6 +480,7 @@ struct DistanceRunCase {
   const char* what;
   std::vector<int> runs;
   Breaker breaker;
+  bool one_group = false;  // every distance term in group 9 (template distances)
 };
 std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
   const float offsets[] = {-0.7f, 0.4f, 0.05f, -0.02f, 1.5f, -2.0f, 0.3f};
@@ -490,7 +491,7 @@ std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
       int a = 1 + q % M::NATM, b = 1 + (q / M::NATM + q) % M::NATM;
       if (q % 11 == 0 || a == b) b = a;  // coincident now and then
       const float d = std::hypot(M::X(a) - M::X(b), M::Y(a) - M::Y(b), M::Z(a) - M::Z(b));
-      list.push_back({1 + q % 3, 0, 1, 1 + q % 4 * 3, {a, b}, {d + offsets[q % 7], 0.2f + 0.1f * (q % 5)}});
+      list.push_back({1 + q % 3, 0, 1, c.one_group ? 9 : 1 + q % 4 * 3, {a, b}, {d + offsets[q % 7], 0.2f + 0.1f * (q % 5)}});
     }
     switch (c.breaker) {
       case Breaker::ANGLE:
@@ -542,6 +543,7 @@ TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
       // Long enough for the interleaved copies of coordinates and gradient,
       // between runs that add to the same atoms the usual way.
       {"runs long enough to be interleaved", {300, 5000, 7, 4200}, Breaker::ANGLE},
+      {"long runs of one group", {4500, 4099}, Breaker::GENERAL, true},
   };
   s.schedule_step = 2;
   for (const DistanceRunCase& c : cases) {
