@@ -130,6 +130,53 @@ those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files.
 
 Last run (the example's protocol: two starts, as built and interpolated
+runs with the schedule, at RADII_FACTOR 0.84; on defects, the freed start
+at once when there are at most 10 of them, else the two-stick start
+first; then one more minimisation of the kept model at RADII_FACTOR 0.90
+with SPHERE_STDV 0.05; programs built for the machine's processor, the
+distance terms' runs through interleaved coordinates; 1 run each, cores
+1-6 of an 8-core machine, pairs side by side; columns as in the run
+below):
+  cytc_1m60_1u74         104  62    1  1.9 |  0 0.907 0.671  0.720   0   0   0 0  0  0.0   1.47/  1.47   44           |  0 0.906 0.671  0.728   0   0   0 0  0  0.0   9.52/  9.52  990           |  0 0.903 0.671  0.723   0   0   0 0  0  0.0   8.16/  8.16  943           | 0.154 0.180 0.044
+  cytc_1lfm_1cih         103  58    0  0.0 |  0 0.972 0.876  0.859   0   0   0 0  0  0.0   1.44/  1.44   42           |  0 0.973 0.891  0.858   0   0   0 0  0  0.0   8.02/  8.02  942           |  0 0.973 0.891  0.858   0   0   0 0  0  0.0   8.46/  8.46  942           | 0.180 0.170 0.044
+  hb_beta_alpha          146  43    4  0.0 |  0 0.905 0.635  0.742   0   0   0 0  0  0.0   2.56/  2.56   48           |  0 0.899 0.632  0.730   0   1   0 0  0  1.4   8.13/  8.13  960           |  0 0.899 0.632  0.730   0   1   0 0  0  1.4   9.49/  9.49  960           | 0.315 0.270 0.050
+  hb_alpha_beta          141  43    2  0.0 |  0 0.923 0.663  0.762   0   1   0 0  0  0.0   2.32/  2.32   48           |  0 0.923 0.661  0.777   0   3   0 0  0  0.7   9.14/  9.14  958           |  0 0.923 0.661  0.777   0   3   0 0  0  0.7   9.70/  9.70  958           | 0.254 0.239 0.050
+  cyclase_c2_c1          190  28    2  0.0 |  0 0.882 0.564  0.706   0   2   1 0  0  1.1   4.09/  4.09   56           |  0 0.869 0.561  0.699   0   0   2 0  0  2.1  14.74/ 14.74 1001           |  0 0.864 0.559  0.696   0   0   2 0  0  2.6  12.66/ 12.66  965           | 0.277 0.323 0.056
+  galpha_7cfn_1cs4       232  86   30  0.0 |  0 0.788 0.557  0.705   0   0   0 0  0  0.0   6.65/  6.65   83           |  0 0.760 0.561  0.713   0   1   0 1  0  0.0  27.48/ 27.48 1017           |  0 0.751 0.561  0.655   0   3   0 1  0  0.0  10.35/ 10.35  967           | 0.242 0.643 0.082
+  vhh_7cfn_1a0q          128  49   13  0.0 |  0 0.823 0.588  0.662   0   0   0 0  0  2.3   2.56/  2.56   49           |  0 0.817 0.602  0.669   0   1   0 0  0  0.8  16.29/ 16.29  992           |  0 0.812 0.602  0.664   0   1   0 0  0  0.8  14.16/ 14.16  992           | 0.157 0.181 0.049
+  asp_struc3_struc2      323  56    3  0.0 |  0 0.957 0.738  0.829   0   9   0 0  0  1.2   7.27/  7.27   88           |  0 0.954 0.731  0.832   0   0   1 0  0  0.0  25.07/ 25.07 1021           |  0 0.943 0.724  0.823   0   1   1 0  0  0.0  23.32/ 23.32  984           | 0.290 0.312 0.086
+  asp_struc1_struc3      323  29    3  5.0 |  0 0.926 0.605  0.686   0   0   1 0  0  0.6   7.87/  7.87   85           |  0 0.923 0.599  0.699   0   2   2 1  0  0.3  20.34/ 20.34  989           |  0 0.923 0.599  0.699   0   2   2 1  0  0.3  20.72/ 20.72  989           | 0.387 0.380 0.086
+  asp_struc2_struc1      318  27    2  1.6 |  0 0.897 0.548  0.680   0   0   0 0  0  0.9   7.34/  7.34   84           |  0 0.887 0.536  0.680   0   7   0 0  0  0.3  16.55/ 16.55  982           |  0 0.887 0.536  0.680   0   7   0 0  0  0.3  13.84/ 13.84  982           | 0.444 0.530 0.085
+  tnfr_3ij2_2hey          43  44    1  0.0 |  0 0.774 0.750  0.794   0   0   0 0  0  0.0   0.55/  0.55   27           |  0 0.729 0.703  0.736   0   0   1 0  0  0.0   7.46/  7.46  945           |  0 0.729 0.703  0.736   0   0   1 0  0  0.0   9.65/  9.65  945           | 0.074 0.057 0.029
+  tnfr_1jma_1ext          44  34    0  4.5 |  0 0.848 0.830  0.801   0   0   0 0  0  0.0   0.47/  0.47   28           |  0 0.852 0.824  0.824   0   0   0 0  0  0.0   7.67/  7.67  938           |  0 0.852 0.824  0.824   0   0   0 0  0  0.0   7.48/  7.48  938           | 0.061 0.063 0.029
+  znf_3znf_1sp2           30  27    3 23.3 |  0 0.546 0.583  0.598   0   0   0 0  0  0.0   0.46/  0.46   27           |  0 0.539 0.600  0.581   0   0   1 0  0  0.0  10.00/ 10.00  984           |  0 0.539 0.600  0.538   0   0   1 0  0  0.0   5.25/  5.25  948           | 0.046 0.088 0.027
+  galpha_1cs4_7cfn       329  86  124  0.0 |  0 0.586 0.405  0.489   0  10   0 0  0  4.6  17.17/ 17.17   74           |  0 0.599 0.397  0.478   0   3   0 0  0  0.6  58.62/ 58.62 1031           |  0 0.599 0.397  0.478   0   3   0 0  0  0.6  54.72/ 54.72 1031           | 0.293 0.314 0.072
+  asp_struc3_struc2_cut  323  58  112  0.0 |  0 0.668 0.494  0.504   0   2   1 0  0  3.7  19.68/ 19.68   70           |  0 0.655 0.524  0.515   0   5   1 0  0  0.9  59.12/ 59.12 1022           |  0 0.643 0.519  0.508   0   6   1 0  0  0.6  47.43/ 47.43 1020           | 0.333 0.415 0.068
+  vl_1a0q_7cfn           211  25  105  0.0 |  0 0.471 0.299  0.358   0   1   0 0  0  0.0   3.29/  3.29   45           |  0 0.516 0.316  0.401   0   0   1 1  0  0.5  85.16/ 85.16 1047           |  0 0.457 0.314  0.316   0   1   1 1  0  0.5   8.41/  8.41  959           | 0.039 0.391 0.043
+  cyclase_1fx2_c2        235  20   35  1.3 |  0 0.673 0.400  0.489   0   1   0 0  0  0.0   9.61/  9.61   55           |  0 0.669 0.384  0.488   0   1   1 0  0  0.9  31.43/ 31.43 1029           |  0 0.657 0.384  0.465   0   1   1 0  0  0.0  22.22/ 22.22 1024           | 0.306 0.432 0.054
+  fab_light_heavy        211  21   35  0.0 |  0 0.557 0.340  0.443   0   5   1 0  0  0.0   6.78/  6.78   50           |  0 0.527 0.342  0.442   0   5   1 0  0  0.0  44.22/ 44.22 1026           |  0 0.525 0.344  0.408   0   6   1 0  0  0.9  24.89/ 24.89 1015           | 0.153 0.272 0.049
+  gal3_3v2u_c_d_cut      506 100   64  0.6 |  0 0.880 0.816  0.760   0   2   0 0  0  1.4  19.79/ 19.79  133           |  0 0.874 0.813  0.753   0   3   0 0  0  0.0  43.34/ 43.34 1046           |  0 0.874 0.813  0.753   0   3   0 0  0  0.0  40.52/ 40.52 1046           | 0.457 0.488 0.127
+  means, first 13 pairs: ours 0.858, 0.662, 0.734 (0.8575, 0.6622,
+    0.7342; 0 bonds off, 12 angles off, 2 new cis peptides, 0 D, 0
+    clashes, overlaps per 100 residues 0.0-2.3); promod3 -t 0.849, 0.659,
+    0.733; promod3 0.846, 0.659, 0.723; galpha_7cfn_1cs4 alone changed
+    (the freed start at once: 0.788, 0.557, 0.705, no angle off, against
+    0.782, 0.556, 0.704 and 4);
+  hard pairs and the long pair: the same models as the run below (0.5910,
+    0.3876, 0.4566; 0.880, 0.816, 0.760), all clean;
+  processor time ours/promod3 -t 0.242 over all pairs, 0.233 on the 9
+    targets of 200-350 residues; ours/promod3 0.345 and 0.379;
+  repeated on a quiet machine, the 4 ordinary targets of 200-350
+    residues, 3 runs each, cores 1-4, medians: ours 7.50, 4.84, 7.56,
+    6.25 s (galpha_7cfn_1cs4, asp_struc3_struc2, asp_struc1_struc3,
+    asp_struc2_struc1), promod3 -t 30.73, 23.53, 16.11, 11.37 s, promod3
+    7.21, 21.12, 15.12, 12.13 s: ours/promod3 -t 0.320 (0.329 of the
+    minima), ours/promod3 0.470 (0.437);
+  two templates: the two-template jobs' models as below; their time is
+    5.7 and 4.5 times the one-template job's under this load (the
+    multiple-Gaussian terms of two templates gained nothing from the
+    interleaved runs, the one-template job half its time).
+Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more
 minimisation of the kept model at RADII_FACTOR 0.90 with SPHERE_STDV

@@ -6,7 +6,9 @@
 // its restraints taken from its own distances.  The distance forms side by
 // side: the same pairs under a harmonic (form 3) and under a sum of two
 // Gaussians (form 4, as restraints from two templates), with the cost per
-// restraint of form 4 over that of form 3.
+// restraint of form 4 over that of form 3.  And the template distances of
+// a modelling job (every pair within 12 A of a compact globule) per
+// restraint.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
