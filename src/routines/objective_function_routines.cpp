@@ -124,6 +124,13 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
   return S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
 }
 
+// Distance runs at least this long take the interleaved path: packing the
+// coordinates and gradient costs a pass over the atoms.
+constexpr std::size_t LONG_RUN = 4096;
+
+// Four floats in one register: an atom's x, y, z and an unused 0.
+typedef float v4 __attribute__((vector_size(16)));
+
 // A batch of distance bounds and harmonic terms (static restraints or
 // soft-sphere pairs), evaluated together: the atoms' differences are
 // gathered first, then every term's distance, gate, energy and gradient
@@ -136,13 +143,6 @@ inline float bound_distance(bool D, int side, float S, int a, int b, float mean,
 // distance arrays for restraints, the batch's own arrays for pairs.  side
 // as for bound_distance, and OFF for a term that is zero (a soft-sphere
 // pair of an atom without a sphere).
-// Distance runs at least this long take the interleaved path: packing the
-// coordinates and gradient costs a pass over the atoms.
-constexpr std::size_t LONG_RUN = 4096;
-
-// Four floats in one register: an atom's x, y, z and an unused 0.
-typedef float v4 __attribute__((vector_size(16)));
-
 struct DistanceBatch {
   static constexpr std::size_t N = 64;
   static constexpr std::int32_t OFF = 2;
@@ -155,6 +155,15 @@ struct DistanceBatch {
   std::int32_t on[N];
   std::int32_t own_a[N], own_b[N], own_side[N];
   float own_mean[N], own_rsd[N];
+
+  // The terms of the packed distance arrays from entry dk on.
+  void point(const OPT_COMMON::PackedDistances& dist, std::size_t dk) {
+    a = &dist.a[dk];
+    b = &dist.b[dk];
+    side = &dist.side[dk];
+    mean = &dist.mean[dk];
+    rsd = &dist.rsd[dk];
+  }
 
   // The differences of the first m terms' atoms.
   void gather(std::size_t m, const float* x, const float* y, const float* z) {
@@ -1073,6 +1082,14 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const std::size_t natoms = std::min(static_cast<std::size_t>(std::max(NATMP, 0)), OPT_COMMON::DVX.size());
   static std::vector<v4> interleaved;
   bool coordinates_interleaved = false;
+  // The energies of a batch of distance terms (groups from group on), added
+  // in list order to the total and, with G, to their groups' sums.
+  const auto add_terms = [&e, G](const std::int32_t* group) {
+    return [&e, G, group](std::size_t b, float t) {
+      if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+      e += t;
+    };
+  };
   for (std::size_t k = 0; k < count; ++k) {
     const OPT_COMMON::PackedRestraint& r = packed.list[k];
     const int g = r.group;
@@ -1099,11 +1116,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           for (std::size_t i = 0; i < natoms; ++i) GR[i] = v4{gx[i], gy[i], gz[i], 0.0f};
           for (std::size_t done_terms = 0; done_terms < n;) {
             const std::size_t m = std::min<std::size_t>(n - done_terms, DistanceBatch::N);
-            batch.a = &dist.a[dk];
-            batch.b = &dist.b[dk];
-            batch.side = &dist.side[dk];
-            batch.mean = &dist.mean[dk];
-            batch.rsd = &dist.rsd[dk];
+            batch.point(dist, dk);
             const std::int32_t* group = &dist.group[dk];
             std::int32_t mixed = 0;
             for (std::size_t b = 0; b < m; ++b) mixed |= group[b] ^ group[0];
@@ -1116,10 +1129,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
               batch.evaluate<true>(m);
             }
             batch.rows(m);
-            batch.scatter(m, GR, [&e, G, group](std::size_t b, float t) {
-              if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
-              e += t;
-            });
+            batch.scatter(m, GR, add_terms(group));
             dk += m;
             done_terms += m;
           }
@@ -1132,17 +1142,9 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           continue;
         }
         const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
-        batch.a = &dist.a[dk];
-        batch.b = &dist.b[dk];
-        batch.side = &dist.side[dk];
-        batch.mean = &dist.mean[dk];
-        batch.rsd = &dist.rsd[dk];
+        batch.point(dist, dk);
         for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
-        const std::int32_t* group = &dist.group[dk];
-        batch.run(D, m, xs, ys, zs, gx, gy, gz, [&e, G, group](std::size_t b, float t) {
-          if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
-          e += t;
-        });
+        batch.run(D, m, xs, ys, zs, gx, gy, gz, add_terms(&dist.group[dk]));
         dk += m;
         k += m - 1;
         continue;
