@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "routines/algebra_routines.h"
@@ -278,14 +279,20 @@ void DENDROGRAM(int IUNIT, int IOUT, std::string_view FNAME, float CUT) {
     cod(i) = velk::fit(line, kCodeLen);
     const std::string_view rest =
         line.size() > kCodeLen ? std::string_view(line).substr(kCodeLen) : std::string_view();
+    // A distance that is missing or does not read (a word, a number beyond
+    // single precision) would otherwise stay 0.0 and make the two entries
+    // look identical: the column starts as NaN, which the reader leaves in
+    // place of every value it cannot read, so the first such cell is named.
+    const std::span<float> column(dista.column(i), static_cast<std::size_t>(N));
+    std::fill(column.begin(), column.end(), std::numeric_limits<float>::quiet_NaN());
     int ierr = 0;
-    STRING_ROUTINES::STR_RN(rest, std::span<float>(dista.column(i), static_cast<std::size_t>(N)), N, ierr);
-    // A distance beyond single precision would be joined as if it were a
-    // number and give a tree that means nothing.
-    for (int j = 1; j <= N; ++j) {
-      if (std::isfinite(dista(j, i))) continue;
+    STRING_ROUTINES::STR_RN(rest, column, N, ierr);
+    int bad = 0;
+    for (int j = 1; j <= N && bad == 0; ++j)
+      if (!std::isfinite(dista(j, i))) bad = j;
+    if (ierr != 0 || bad != 0) {
       velk::units::close(IUNIT);
-      IO_ROUTINES::WRTMSG(784, tag, {.I1 = i, .I2 = j, .S1 = velk::trimmed(FNAME)});
+      IO_ROUTINES::WRTMSG(784, tag, {.I1 = i, .I2 = bad, .S1 = velk::trimmed(FNAME)});
       return;
     }
   }

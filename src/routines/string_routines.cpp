@@ -419,13 +419,24 @@ void STR_L(std::string_view s, bool& l, std::string_view opt, int& ierr) {
   else if (!(w[0] == '.' && w[1] == 'F')) ierr = 1;
 }
 
+namespace {
+// The fixed-count readers report a failed value wherever it stands: a bad
+// word before a good last one must not pass for a full row.
+void keep_first_error(int& ierr, int e) {
+  if (ierr == 0) ierr = e;
+}
+}  // namespace
+
 void STR_RN(std::string_view s, std::span<float> x, int n, int& ierr) {
   const int m = room(n, x.size());
   int dropped = 0;
   const auto w = word_list(s, m, size_of(s), dropped);
   ierr = 0;
-  for (int k = 0; k < m; ++k)
-    STR_R(k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : "", x[static_cast<std::size_t>(k)], ierr);
+  for (int k = 0; k < m; ++k) {
+    int e = 0;
+    STR_R(k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : "", x[static_cast<std::size_t>(k)], e);
+    keep_first_error(ierr, e);
+  }
 }
 
 void STR_IN(std::string_view s, std::span<int> i, int n, int& ierr) {
@@ -433,8 +444,11 @@ void STR_IN(std::string_view s, std::span<int> i, int n, int& ierr) {
   int dropped = 0;
   const auto w = word_list(s, m, size_of(s), dropped);
   ierr = 0;
-  for (int k = 0; k < m; ++k)
-    STR_I(k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : "", i[static_cast<std::size_t>(k)], ierr);
+  for (int k = 0; k < m; ++k) {
+    int e = 0;
+    STR_I(k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : "", i[static_cast<std::size_t>(k)], e);
+    keep_first_error(ierr, e);
+  }
 }
 
 void STR_LN(std::string_view s, std::span<bool> l, int n, std::string_view opt, int& ierr) {
@@ -442,9 +456,12 @@ void STR_LN(std::string_view s, std::span<bool> l, int n, std::string_view opt, 
   int dropped = 0;
   const auto w = word_list(s, m, size_of(s), dropped);
   ierr = 0;
-  for (int k = 0; k < m; ++k)
+  for (int k = 0; k < m; ++k) {
+    int e = 0;
     STR_L(k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : "", l[static_cast<std::size_t>(k)], opt,
-          ierr);
+          e);
+    keep_first_error(ierr, e);
+  }
 }
 
 int STR_RN2(std::string_view s, std::span<float> x, int maxx, int& nx, int& ierr) {

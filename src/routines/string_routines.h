@@ -108,7 +108,8 @@ void STR_I2(std::string_view s, int& i, int& ierr);
 // otherwise a word starting ".T" or ".F" (any case).
 void STR_L(std::string_view s, bool& l, std::string_view opt, int& ierr);
 // Exactly n values from the first n words (at most the list's size); ierr
-// is the flag of the last read.
+// is the flag of the first read that failed (a missing word fails), 0 when
+// all n were read.
 void STR_RN(std::string_view s, std::span<float> x, int n, int& ierr);
 void STR_IN(std::string_view s, std::span<int> i, int n, int& ierr);
 void STR_LN(std::string_view s, std::span<bool> l, int n, std::string_view opt, int& ierr);

@@ -134,11 +134,11 @@ TEST_F(Dendrogram, TreeAndClustersAtTheCut) {
 }
 
 // Rows of any length: the distances of row 2 end 20,000 columns out.
-TEST_F(Dendrogram, LongRowsAndBadWordsRead) {
+TEST_F(Dendrogram, LongRowsRead) {
   const std::string text = "3\n"
                            "a          0.0 1.0 5.0\n"
                            "b          1.0 0.0" + std::string(20000, ' ') + "5.0\n"
-                           "c          5.0 5.0 x\n";  // a bad word reads as 0.0
+                           "c          5.0 5.0 0.0\n";
   const auto log = run(text, 3.0f);
   EXPECT_TRUE(has(log, "Total number of clusters:      2"));
   EXPECT_TRUE(has(log, code10("a") + "     1.0000"));
@@ -155,7 +155,7 @@ TEST_F(Dendrogram, BadFilesStopTheCommandWithAMessage) {
       {"count zero", "   0\n", 923},
       {"count negative", "  -2\n", 923},
       {"empty file", "", 923},
-      {"too few rows", "   3\na  0 1 2\nb  1 0 2\n", 924},
+      {"too few rows", "   3\na         0 1 2\nb         1 0 2\n", 924},
       {"not symmetric: no pair mutually nearest", "3\na         0 1 6\nb         5 0 2\nc         4 3 0\n", 925},
       {"no distance below 1e35", "2\na         0 2e35\nb         2e35 0\n", 925},
   };
@@ -177,20 +177,38 @@ TEST_F(Dendrogram, BadFilesStopTheCommandWithAMessage) {
   EXPECT_LE(unit6().size(), before + 2);
 }
 
-// A distance beyond the range of a double is no number, as one beyond
-// single precision is not: the word reads as any bad word does (0.0), never
-// as an infinity joined into the tree.
-TEST_F(Dendrogram, DistancesBeyondRangeReadAsBadWords) {
-  auto text = [](const char* word) {
-    return std::string("3\na         0 1 2\nb         1 0 2\nc         2 ") + word + " 0\n";
+// A distance that is missing or does not read never becomes 0.0 (which
+// would make two entries look identical): the command stops with the row
+// and column of the first such cell, wherever it stands in its row, and
+// draws no tree.
+TEST_F(Dendrogram, UnreadableOrMissingDistancesAreRefused) {
+  struct Case {
+    const char* row3;  // the distances of entry c
+    int column;
   };
-  const auto bad_word = run(text("x"), 1.5f);
-  for (const char* word : {"1e39", "1e999", "-1e999", "1e400"}) {
-    const auto log = run(text(word), 1.5f);
-    EXPECT_EQ(count_msg(784), 0) << word;
-    EXPECT_FALSE(has(log, "Infinity")) << word;
-    EXPECT_EQ(log, bad_word) << word;
+  const Case cases[] = {
+      {"2 1e999 0", 2}, {"2 -1e999 0", 2}, {"2 1e39 0", 2}, {"2 word 0", 2},
+      {"2 -34O 0", 2},  {"x 2 0", 1},      {"2 2", 3},      {"", 1},
+  };
+  for (const Case& c : cases) {
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    write_file("unit6.out", "");
+    velk::units::open(6, dir_ + "/unit6.out", velk::units::Status::Replace, false, true, 0);
+    const auto log = run(std::string("3\na         0 1 2\nb         1 0 2\nc         ") + c.row3 + "\n", 1.5f);
+    EXPECT_EQ(count_msg(784), 1) << c.row3;
+    EXPECT_TRUE(has(log, "      3" + velk::fmt_I(c.column, 8) + " ")) << c.row3;
+    EXPECT_FALSE(has(log, "----+")) << c.row3;
+    EXPECT_FALSE(has(log, "CLUSTER_CUT")) << c.row3;
+    EXPECT_GT(error_status(), 0) << c.row3;
   }
+  // The same table with the row whole is clustered.
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  write_file("unit6.out", "");
+  velk::units::open(6, dir_ + "/unit6.out", velk::units::Status::Replace, false, true, 0);
+  const auto log = run("3\na         0 1 2\nb         1 0 2\nc         2 2 0\n", 1.5f);
+  EXPECT_EQ(count_msg(784), 0);
+  EXPECT_TRUE(has(log, "CLUSTER_CUT"));
+  EXPECT_EQ(error_status(), 0);
 }
 
 // The writer of the matrix file: every value stays apart from its

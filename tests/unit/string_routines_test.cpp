@@ -350,6 +350,28 @@ TEST(StringNumbers, WordLists) {
     EXPECT_TRUE(l[0]);
     EXPECT_FALSE(l[1]);
   }
+  {
+    // A failed value anywhere fails the row: a good last value does not
+    // clear the flag of a bad one before it.
+    float x[3] = {7.0f, 0, 0};
+    int ierr = -1;
+    STR_RN("1e999 2 3", x, 3, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_FLOAT_EQ(x[0], 7.0f);  // left as it was
+    EXPECT_FLOAT_EQ(x[2], 3.0f);  // the rest is still read
+    STR_RN("1 word 3", x, 3, ierr);
+    EXPECT_NE(ierr, 0);
+    STR_RN("1 2 3", x, 3, ierr);
+    EXPECT_EQ(ierr, 0);
+    int i[2] = {0, 0};
+    STR_IN("x 6", i, 2, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(i[1], 6);
+    bool l[2] = {false, false};
+    STR_LN("maybe on", l, 2, "o", ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_TRUE(l[1]);
+  }
 }
 
 TEST(StringNumbers, WriteRealAndInteger) {
