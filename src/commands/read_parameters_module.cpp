@@ -15,9 +15,10 @@
 //          section whose cubic-spline rows get their second derivatives
 //   NBFI, HBON: ignored.
 // Values are stored as written (angstroms, degrees, the file's energies).
-// A row that cannot be stored whole (a table full, a number that does not
-// read, a key that names no atom type or class, an incomplete spline) is
-// reported and left out, so that no table holds a half-read row.
+// A row that cannot be stored whole (a table full, a line without all its
+// numbers, a number that does not read, a key that names no atom type or
+// class, an incomplete spline) is reported and left out, so that no table
+// holds a half-read row.
 #include "commands/read_parameters_module.h"
 
 #include <algorithm>
@@ -127,9 +128,14 @@ struct Bonded {
     // Room for one more row.
     const int k = n + 1;
     if (!room(k, capacity_now(), capacity_name)) return;
-    // Too few words: reported, the row is still stored.
+    // Too few words: reported and left out.  Stored, the missing numbers
+    // would stand as 0.0 (a bond of length 0, an angle of 0 degrees) in
+    // every restraint made from the row.
     const int minwords = ntypes + (integer ? 3 : 2);
-    if (L.n < minwords) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = std::string(short_label) + L.line});
+    if (L.n < minwords) {
+      IO_ROUTINES::WRTMSG(234, kTag, {.S1 = std::string(short_label) + L.line});
+      return;
+    }
     // The numbers, read before anything is stored.
     float f = force(k), a = value(k);
     int m = 0;
@@ -156,6 +162,23 @@ bool descriptor(const Words& L, int section, std::array<int, kDescriptor>& d) {
   const int na = d[4], np = d[5];
   if (na < 0 || np < 0 || na > kMaxWords - 1 - kDescriptor - np) {
     IO_ROUTINES::WRTMSG(921, kTag, {.I1 = na, .I2 = np, .S1 = row_label(section)});
+    return false;
+  }
+  return true;
+}
+
+// The descriptor of a restraint row and a line that holds all the keys and
+// parameters it announces; a row cut short is reported and left out, never
+// stored with its missing numbers as 0.
+bool whole_row(const Words& L, int section, std::array<int, kDescriptor>& d) {
+  const std::string label(row_label(section));
+  if (L.n < 1 + kDescriptor) {
+    IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
+    return false;
+  }
+  if (!descriptor(L, section, d)) return false;
+  if (L.n < 1 + kDescriptor + d[4] + d[5]) {
+    IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
     return false;
   }
   return true;
@@ -231,9 +254,8 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
   auto mrfp_row = [&](const Words& L) {
     const int k = NMODPF + 1;
     if (!room(k, std::min({MMODPF, ITMFP.extent(2), IAMFP.extent(), IPMFP.extent()}), "MMODPF")) return;
-    if (L.n < 10) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = "MRFP" + L.line});
     std::array<int, kDescriptor> d{};
-    if (!descriptor(L, kMrfp, d)) return;
+    if (!whole_row(L, kMrfp, d)) return;
     const int na = d[4], np = d[5];
     if (!room(NAMFP + na, std::min(MATMMPF, AMFP.extent()), "MATMMPF")) return;
     if (!room(NPMFP + np, std::min(MPRMMPF, PMFP.extent()), "MPRMMPF")) return;
@@ -265,9 +287,8 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
   auto mode_row = [&](const Words& L) {
     const int k = NACSR + 1;
     if (!room(k, std::min({MAXACNS, ITACSR.extent(2), IATT.extent(), IPACSR.extent()}), "MAXACNS")) return;
-    if (L.n < 10) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = "MODE" + L.line});
     std::array<int, kDescriptor> d{};
-    if (!descriptor(L, kMode, d)) return;
+    if (!whole_row(L, kMode, d)) return;
     const int form = d[0], ns = d[1], na = d[4], np = d[5];
     if (!room(NATTACNS + na, std::min(MATTACNS, INDATT.extent()), "MATTACNS")) return;
     // A spline completed on reading needs room for its second derivatives.
@@ -322,7 +343,11 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
       IO_ROUTINES::WRTMSG(231, kTag, {.S1 = velk::fit(L(1), kWordLength)});
       return;
     }
-    if (L.n < 4) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = "NONBOND"});
+    // Without its depth and radius the row is left out, not stored as 0.0.
+    if (L.n < 4) {
+      IO_ROUTINES::WRTMSG(234, kTag, {.S1 = "NONBOND" + L.line});
+      return;
+    }
     float e = EMINAT(t), r = RMINAT(t), e14 = EMINAT2(t), r14 = RMINAT2(t);
     if (!real_word(L, 3, e, "NONBOND") || !real_word(L, 4, r, "NONBOND")) return;
     if (L.n == 7) {

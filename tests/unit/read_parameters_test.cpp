@@ -229,26 +229,31 @@ TEST_F(Params, DataBeforeAnySectionIsReportedAndSkipped) {
 }
 
 TEST_F(Params, ShortAndUnreadableRows) {
-  // Too few words: reported and stored, the missing slots empty.  A word
-  // that does not read: reported and the row left out.
+  // Too few words, or a word that does not read: reported and the row left
+  // out.  Stored, a missing number would stand as 0.0 (a bond of 0 A in
+  // every restraint made from it).
   read_text("s.lib",
             "DIHE\nCT1 CT2 CT2 CT1 0.5 3\nCT1 CT2 CT2 O 0.5 x 0.0\nCT1 CT2 CT2 HA 0.5 2 1.0e\n"
-            "BOND\nCT1 CT2 abc 1.5\nCT1 O 300 1.4\nNONB\nCT1 0.0 -0.1 2.x\nCT2 0.0 -0.1\n",
+            "BOND\nCT1 CT2 abc 1.5\nCT1 O 300 1.4\nCT2 O 250.000\n"
+            "NONB\nCT1 0.0 -0.1 2.x\nCT2 0.0 -0.1\nO 0.0 -0.2 1.7\n",
             false);
   using namespace PARAM_COMMON;
-  EXPECT_EQ(NDIHPF, 1);
-  EXPECT_EQ(IDIHPF(1), 3);
-  EXPECT_FLOAT_EQ(ADIHPF(1), 0.0f);
+  EXPECT_EQ(NDIHPF, 0);
   EXPECT_EQ(NBNDPF, 1);
   EXPECT_EQ(BNDPF(2, 1), "O   ");
+  EXPECT_FLOAT_EQ(ABNDPF(1), 1.4f);
   EXPECT_FLOAT_EQ(EMINAT(1), 0.0f);  // the CT1 line was refused
-  EXPECT_FLOAT_EQ(EMINAT(2), -0.1f);
-  EXPECT_EQ(count(234), 2);  // the 6-word dihedral and the 3-word non-bonded line
+  EXPECT_FLOAT_EQ(EMINAT(2), 0.0f);  // the CT2 line has no radius
+  EXPECT_FLOAT_EQ(RMINAT(2), 0.0f);
+  EXPECT_FLOAT_EQ(RMINAT(3), 1.7f);  // O, whole
+  EXPECT_EQ(count(234), 3);  // the 6-word dihedral, the 3-word bond and the 3-word non-bonded line
   EXPECT_EQ(count(920), 4);
   const auto lines = unit6();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.rfind("rdparf__234", 0) == 0 && l.find("DIHEDRALCT1 CT2 CT2 CT1 0.5 3") != std::string::npos;
-  }));
+  for (const char* row : {"DIHEDRALCT1 CT2 CT2 CT1 0.5 3", "BOND:CT2 O 250.000", "NONBONDCT2 0.0 -0.1"})
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind("rdparf__234W> Too few words on the line; the row is left out: ", 0) == 0 &&
+             l.find(row) != std::string::npos;
+    })) << row;
 }
 
 TEST_F(Params, UnknownNonBondedTypeIsRefused) {
@@ -287,7 +292,10 @@ TEST_F(Params, MrfpRows) {
             "r1 3 1 1 1 2 2 0 CT1 CT2 1.5 0.1\n"
             "r2 3 1 1 1 0 0 0\n"
             "r3 3 1 1 1 1 2 0 O 1.0 bad\n"
-            "r4 3 1 1 1 -1 2 0 O 1.0 2.0\n",
+            "r4 3 1 1 1 -1 2 0 O 1.0 2.0\n"
+            "r5 3 1 1 1 1 2 0 O 1.0\n"   // a parameter short
+            "r6 3 1 1\n",                // a descriptor short
+
             false);
   using namespace PARAM_COMMON;
   EXPECT_EQ(NMODPF, 2);
@@ -298,7 +306,7 @@ TEST_F(Params, MrfpRows) {
   EXPECT_EQ(IPMFP(2), 3);
   EXPECT_EQ(NAMFP, 2);
   EXPECT_EQ(NPMFP, 2);
-  EXPECT_EQ(count(234), 1);  // the 8-word row
+  EXPECT_EQ(count(234), 2);  // the rows cut short; the whole 8-word row is not
   EXPECT_EQ(count(920), 1);
   EXPECT_EQ(count(921), 1);
   EXPECT_EQ(last_count_line().substr(last_count_line().size() - 16), "       2       0");
