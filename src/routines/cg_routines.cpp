@@ -188,7 +188,9 @@ void WRDEB(const StatsOutput& out, bool closing, int iter, int nevals, float ene
 
   // Snapshot: the model's own names, all atoms or the selected ones.
   std::string name = velk::fit("default", 256);
-  IO_ROUTINES::GENNAM2(out.root, out.file_id, ".B", iter / k, out.ID2, name, out.file_ext);
+  // Past 9999 snapshots the number is written whole: the run goes on and
+  // no two frames share a file.
+  IO_ROUTINES::GENNAM2_WIDE(out.root, out.file_id, ".B", iter / k, out.ID2, name, out.file_ext);
   IO_ROUTINES::PREFIX(out.directory, name);
   std::vector<int> all;
   std::span<const int> list{INDATS.data(), static_cast<std::size_t>(NATMS(1))};

@@ -735,8 +735,9 @@ std::string SEARCHED_DIRECTORIES(std::string_view dirs, std::string_view name) {
 // ---------------------------------------------------------------------------
 // Default names and directories
 
-void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
-             std::string& fname, std::string_view ext) {
+namespace {
+void default_name(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+                  std::string& fname, std::string_view ext, bool widen) {
   if (!holds_word(fname, "DEFAULT")) return;
   const std::string_view part2 = holds_word(id, "DEFAULT") ? defid : id;
   std::string name = trim_str(root) + trim_str(left_adjusted(part2));
@@ -747,6 +748,7 @@ void GENNAM2(std::string_view root, std::string_view id, std::string_view defid,
   bool fits = true;
   for (int n : {n1, n2}) {
     std::string g = velk::fmt_I(n, 4);
+    if (widen && g.find('*') != std::string::npos) g = std::to_string(n);
     if (g.find('*') != std::string::npos && fits) {
       fits = false;
       wide = n;
@@ -760,6 +762,17 @@ void GENNAM2(std::string_view root, std::string_view id, std::string_view defid,
   // A group of asterisks is the same for every number too wide for it, so
   // that two outputs would share one name: refused.
   if (!fits) WRTMSG(879, "gennam2", {.I1 = wide, .S1 = name});
+}
+}  // namespace
+
+void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+             std::string& fname, std::string_view ext) {
+  default_name(root, id, defid, n1, n2, fname, ext, false);
+}
+
+void GENNAM2_WIDE(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+                  std::string& fname, std::string_view ext) {
+  default_name(root, id, defid, n1, n2, fname, ext, true);
 }
 
 void PREFIX(std::string_view dir, std::string& fname) {

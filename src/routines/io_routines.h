@@ -151,6 +151,11 @@ std::string SEARCHED_DIRECTORIES(std::string_view dirs, std::string_view name);
 // numbers in zero-filled four-digit groups, and the extension.
 void GENNAM2(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
              std::string& fname, std::string_view ext);
+// As GENNAM2, for a series of files numbered by a counter that may pass
+// 9999 (the optimiser's snapshots): a number too wide for its group is
+// written whole instead of refused, so that every name stays its own.
+void GENNAM2_WIDE(std::string_view root, std::string_view id, std::string_view defid, int n1, int n2,
+                  std::string& fname, std::string_view ext);
 // Puts the directory in front of the file name.
 void PREFIX(std::string_view dir, std::string& fname);
 // Appends "/" to a directory that does not end in one.

@@ -134,6 +134,40 @@ TEST_F(Optimisers, DynamicsRescalesToTheTargetTemperature) {
   }
 }
 
+// A run of more than 9999 snapshots goes on: a number past the four digits
+// of its group is written whole, so each frame keeps a file of its own
+// (a group of asterisks would put them all under one name).
+TEST_F(Optimisers, SnapshotNumbersPastFourDigitsKeepTheirOwnFiles) {
+  KeepRunning keep;
+  velk_test::CaptureUnit6 log;
+  struct Case {
+    int iter, interval;
+    const char* name;
+  };
+  const Case cases[] = {{9999, 1, "helix.B99990001"},     {10000, 1, "helix.B100000001"},
+                        {10001, 1, "helix.B100010001"},   {250000, 2, "helix.B1250000001"},
+                        {40, 4, "helix.B00100001"}};
+  for (const Case& c : cases) {
+    M::X(1) = static_cast<float>(c.iter % 1000) / 10.0f;
+    CG_ROUTINES::WRDEB(output(c.interval, "REPORT_PDB"), false, c.iter, 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                       0.0f);
+  }
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+  for (const std::string& l : log.lines()) EXPECT_EQ(l.find("879"), std::string::npos) << l;
+  for (const Case& c : cases) {
+    std::ifstream in(dir / c.name);
+    ASSERT_TRUE(in) << c.name;
+    std::string first_atom;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("ATOM", 0) == 0) {
+        first_atom = l;
+        break;
+      }
+    ASSERT_GE(first_atom.size(), 38u) << c.name;
+    EXPECT_NEAR(std::stod(first_atom.substr(30, 8)), (c.iter % 1000) / 10.0, 1e-3) << c.name;
+  }
+}
+
 TEST_F(Optimisers, DynamicsCapsEveryShiftBetweenSnapshots) {
   perturb(1.0);
   MD_ROUTINES::MdSettings md = dynamics(12, 5);
