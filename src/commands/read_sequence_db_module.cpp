@@ -659,10 +659,14 @@ void READ_SEQUENCE_DB(int unit, int unit2, int logunit, int report, std::string_
     // No chain of the list is in the database (a misspelt list, or the
     // database named as its own list): the store would have no room, which
     // is an error rather than an empty store that a later write takes for
-    // the database.
-    if (!failed() && ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0)
+    // the database.  With the shortest length 0 the codes that were not
+    // found stay as chains of no residues: no residue read is the same
+    // empty store.
+    if (!failed() && (ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0 || NRESDB <= 0))
       ALLOC_ROUTINES::alloc_failed(ALLOC_ROUTINES::ALLOC_BAD_BOUNDS, tag,
-                                   "SEQDB (no chain read from " + std::string(velk::trimmed(fname)) +
+                                   std::string(ALLOC_ROUTINES::GETDIM1STRVARS(CODEP) == 0 ? "SEQDB (no chain"
+                                                                                          : "SEQDB (no residue") +
+                                       " read from " + std::string(velk::trimmed(fname)) +
                                        " with CHAINS_LIST " + std::string(velk::trimmed(chains_list)) + ")");
     if (failed()) {
       ALLOC_ROUTINES::SETDIM1STRVARS(CODEP, 0, tag);
