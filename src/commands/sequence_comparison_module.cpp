@@ -85,7 +85,10 @@ void SEQUENCE_COMPARISON(int IUNIT, int IOUT, int IOLOG, std::string_view MATFIL
   velk::FArray<float, 2> table;
   ALLOC_ROUTINES::ALLOC2REAL(table, 1, NTAB, 1, NTAB, false, kTag, "rrwght");
   float kind = 0.0f;
+  const int errors = IO_ROUTINES::control_value(8, 1);
   RDLIB_ROUTINES::RDRRWGHT(IUNIT, std::string(MATFILE), table, NTAB, kind);
+  // A matrix that did not read is not used: no scores from its zeros.
+  if (IO_ROUTINES::control_value(8, 1) > errors) return;
   if (kind > 0.0f) {
     IO_ROUTINES::WRTMSG(384, kTag);
     const float top = *std::max_element(table.data(), table.data() + table.size());

@@ -437,9 +437,13 @@ void SEQ_PROFILE_ZA(const Job& job, const Group& g, std::vector<float>& PSSM) {
   velk::FArray<float, 2> S;
   S.resize2(1, kSide, 1, kSide, false);
   float kind = 0.0f;
+  // A matrix or background file that did not read leaves the profile at 0
+  // rather than scores made of zeros (the error stands for the caller).
+  const COMPARE_ROUTINES::ErrorWatch watch;
   RDLIB_ROUTINES::RDRRWGHT_AZ(job.IOUNIT, job.o.PROFILE_FILE, S, kSide, kind);
   float bg[20] = {};
   RDLIB_ROUTINES::RDBKGRND(job.IOUNIT, job.o.BACKGROUND_FILE, bg);
+  if (watch.raised()) return;
   std::vector<float> F;
   std::vector<int> r;
   GET_SEQ_WGHT(g, F, r);

@@ -62,12 +62,14 @@ bool starts_with(std::string_view line, std::string_view key) {
 }
 
 // Free-format read of n values: begins on a new line and takes as many lines
-// as it needs.  Returns false at the end of the file.
-bool read_values(int unit, int n, std::vector<velk::ListValue>& out) {
+// as it needs.  Returns false at the end of the file.  lines, when given,
+// counts the lines read.
+bool read_values(int unit, int n, std::vector<velk::ListValue>& out, int* lines = nullptr) {
   out.clear();
   std::string line;
   while (static_cast<int>(out.size()) < n) {
     if (!next_line(unit, line)) return false;
+    if (lines) ++*lines;
     for (auto& v : velk::list_values(line)) {
       if (static_cast<int>(out.size()) < n) out.push_back(std::move(v));
     }
@@ -200,8 +202,10 @@ void RDSSLIB(int unit, const std::string& fname, FArray<float, 3>& DSTSS, int mr
     if (!fixed_int(velk::cols(line, 7, 9), ityp) || !fixed_int(velk::cols(line, 10, 12), nres)) {
       input_error(tag, unit, "entry line: " + trim_str(line));
     }
+    // Six cut-offs; a blank field (a line cut short) is missing, not 0.
     for (int k = 0; k < 6; ++k) {
-      if (!fixed_real(velk::cols(line, 13 + 5 * k, 17 + 5 * k), 2, cut[k])) {
+      const std::string field = velk::cols(line, 13 + 5 * k, 17 + 5 * k);
+      if (without_blanks(field).empty() || !fixed_real(field, 2, cut[k])) {
         input_error(tag, unit, "entry line: " + trim_str(line));
       }
     }
@@ -356,6 +360,12 @@ void RDAMOD(int unit, const std::string& fname, FArray<int, 1>& NX, FArray<int, 
       report_full(tag, na, maxna, "MAXNA");
       na = maxna;
     }
+    // Coefficients the line does not hold would be taken as 0: a model cut
+    // short (or with a word that does not read) stops the run; its place
+    // numbers every model after it, so it cannot be left out.
+    if (m >= 2 && na > m - 2)
+      input_error(tag, unit, "model " + std::to_string(n) + " has fewer coefficients than it announces: " +
+                                 trim_str(line));
     NX(n) = nx;
     NA(n) = na;
     // Only the numbers the line holds are coefficients.
@@ -437,9 +447,13 @@ void RDVDW(int unit, const std::string& fname, FArray<std::string, 1>& names, FA
       const int t = ++ntyp;
       names(t) = velk::fit(velk::cols(line, 5, 8), 4);
       for (int s = 1; s <= nmod; ++s) {
+        // A blank field (a line cut short) is no radius of 0: a missing
+        // radius is an input error like an unreadable one.
+        const std::string field = velk::cols(line, 10 + 6 * (s - 1), 14 + 6 * (s - 1));
         float x = 0.0f;
-        if (!fixed_real(velk::cols(line, 10 + 6 * (s - 1), 14 + 6 * (s - 1)), 2, x)) {
-          input_error(tag, unit, "radius of type " + trim_str(names(t)) + ": " + trim_str(line));
+        if (without_blanks(field).empty() || !fixed_real(field, 2, x)) {
+          input_error(tag, unit, "radius " + std::to_string(s) + " of type " + trim_str(names(t)) + ": " +
+                                     trim_str(line));
         }
         radii(t, s) = x;
       }
@@ -535,6 +549,8 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
     const std::string name = velk::fit(word_at(w, nw, 1), 4);
     int ndih = 0, ierr = 0;
     STRING_ROUTINES::STR_I(word_at(w, nw, 2), ndih, ierr);
+    // Without its count the block's lines cannot be told from the next block.
+    if (ierr != 0) input_error(tag, unit, "dihedral count of a residue block: " + trim_str(line));
     if (ndih > mdihtyp) report_full(tag, ndih, mdihtyp, "MDIHTYP");
     const int kept = std::clamp(ndih, 0, mdihtyp);
     NDIHT = std::max(NDIHT, kept);
@@ -547,21 +563,45 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
       w = words_of(line, 50, 15, nw);
       int nopt = 0;
       STRING_ROUTINES::STR_I(word_at(w, nw, 5), nopt, ierr);
+      if (ierr != 0) input_error(tag, unit, "count of optima: " + trim_str(line));
       if (nopt > mdihopt - 1) report_full(tag, nopt, mdihopt, "MDIHOPT");
       const int nk = std::clamp(nopt, 0, mdihopt - 1);
       NDIHC = std::max(NDIHC, nk);
       if (nw != 5 + 5 * nopt) WRTMSG(250, tag, {.S1 = trim_str(line)});
       if (!store_t || d > mdihtyp) continue;
       for (int a = 1; a <= 4; ++a) DIHLIB(a, d, t) = velk::fit(word_at(w, nw, a), 4);
-      NDIHOPT(d, t) = nk;
       const int dt = d + mdihtyp * (t - 1);
-      // Word positions follow the file's own count of optima.
+      // Word positions follow the file's own count of optima.  Every value
+      // is read before any is stored: a row cut short or with a word that
+      // does not read (reported by 250 above, or here) keeps no optimum,
+      // rather than optima of weight, mean or deviation 0.
+      std::vector<float> opt(5 * static_cast<std::size_t>(nk));
+      int bad = nw < 5 + 5 * nopt ? 1 : 0;
+      for (int o = 1; o <= nk && bad == 0; ++o) {
+        const int at[5] = {5 + o, 5 + nopt + o, 5 + 2 * nopt + o, 5 + 3 * nopt + 2 * o - 1, 5 + 3 * nopt + 2 * o};
+        for (int q = 0; q < 5 && bad == 0; ++q) {
+          STRING_ROUTINES::STR_R(word_at(w, nw, at[q]), opt[5 * static_cast<std::size_t>(o - 1) + q], ierr);
+          bad = ierr;
+        }
+      }
+      if (bad != 0) {
+        if (nw >= 5 + 5 * nopt) WRTMSG(250, tag, {.S1 = trim_str(line)});
+        NDIHOPT(d, t) = 0;
+        for (int o = 1; o <= mdihopt; ++o) {
+          WDIHLIB(o, d, t) = 0.0f;
+          ADIHLIB(o, d, t) = -999.0f;
+          SDIHLIB(o, d, t) = -999.0f;
+        }
+        continue;
+      }
+      NDIHOPT(d, t) = nk;
       for (int o = 1; o <= nk; ++o) {
-        STRING_ROUTINES::STR_R(word_at(w, nw, 5 + o), WDIHLIB(o, d, t), ierr);
-        STRING_ROUTINES::STR_R(word_at(w, nw, 5 + nopt + o), ADIHLIB(o, d, t), ierr);
-        STRING_ROUTINES::STR_R(word_at(w, nw, 5 + 2 * nopt + o), SDIHLIB(o, d, t), ierr);
-        STRING_ROUTINES::STR_R(word_at(w, nw, 5 + 3 * nopt + 2 * o - 1), DIHCLS(1, o, dt), ierr);
-        STRING_ROUTINES::STR_R(word_at(w, nw, 5 + 3 * nopt + 2 * o), DIHCLS(2, o, dt), ierr);
+        const float* v = &opt[5 * static_cast<std::size_t>(o - 1)];
+        WDIHLIB(o, d, t) = v[0];
+        ADIHLIB(o, d, t) = v[1];
+        SDIHLIB(o, d, t) = v[2];
+        DIHCLS(1, o, dt) = v[3];
+        DIHCLS(2, o, dt) = v[4];
       }
       if (!keepdeg) {
         for (int o = 1; o <= nk; ++o) {
@@ -762,9 +802,19 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
       }
     }
     if (!ok) continue;  // an entry without a place in the table
+    // The weights are read before any is stored: an entry cut short
+    // (reported by 259 above) or with a word that does not read is left
+    // out, never normalised with missing weights taken as 0.
+    std::vector<float> read(static_cast<std::size_t>(NMNCH));
+    int ierr = nw < nfile + r ? 1 : 0;
+    for (int c = 1; c <= NMNCH && ierr == 0; ++c)
+      STRING_ROUTINES::STR_R(word_at(w, nw, r + c), read[static_cast<std::size_t>(c - 1)], ierr);
+    if (ierr != 0) {
+      if (nw >= nfile + r) WRTMSG(259, tag, {.S1 = trim_str(line)});
+      continue;
+    }
     float* weights = slot(t);
-    int ierr = 0;
-    for (int c = 1; c <= NMNCH; ++c) STRING_ROUTINES::STR_R(word_at(w, nw, r + c), weights[c - 1], ierr);
+    std::copy(read.begin(), read.end(), weights);
     WGHNORM(std::span<float>(weights, static_cast<std::size_t>(maxmnch)), NMNCH, t[0], r == 1 ? t[0] : t[1]);
   }
   velk::units::close(unit);
@@ -798,7 +848,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   const std::string_view tag223 = az ? "rdrrwght_az" : "rdrrwght";
   const std::string_view tag268 = az ? "rdrrwght_az" : "rdrrwgh";
   const std::string_view tag269 = az ? "rdrrwgh_az" : "rdrrwgh";
-  const std::string_view tag270 = az ? "rdrrwght_az" : "rdrrwgh";
+  const std::string_view tag892 = az ? "rdrrwght_az" : "rdrrwgh";
   // The table starts empty: rows 1 to n of columns 1 to n, a column at a
   // time (the first and last element of each column are bounds-checked).
   for (int j = 1; j <= n; ++j) {
@@ -810,6 +860,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   if (!open_lib(unit, fname)) return;
   std::string line;
   if (!next_line(unit, line)) input_error("rdrrwgh", unit, "empty matrix file");
+  int lineno = 1;  // lines read, for the message of a row that does not read
   std::string head = line;
   STRING_ROUTINES::UPPER(head);
   bool generalized = false;
@@ -829,6 +880,7 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
   // Comments, then the code line.
   do {
     if (!next_line(unit, line)) input_error("rdrrwgh", unit, "end of file before the code line");
+    ++lineno;
   } while (!line.empty() && line[0] == '#');
   const std::string codes(velk::trimmed(line));
   const char gap = RESIDUES_COMMON::GAP1.empty() ? '-' : RESIDUES_COMMON::GAP1[0];
@@ -860,18 +912,29 @@ void read_matrix(int unit, const std::string& fname, FArray<float, 2>& table, in
     // extended residue codes; a code that is not there has no place.
     nrow = ncol = n;
     std::vector<velk::ListValue> rc, cc;
-    if (!read_values(unit, n, rc) || !read_values(unit, n, cc)) input_error(tag270, unit, "end of file in the codes");
+    if (!read_values(unit, n, rc, &lineno) || !read_values(unit, n, cc, &lineno))
+      input_error(tag892, unit, "end of file in the codes");
     for (const auto& c : rc) rowtype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 5)));
     for (const auto& c : cc) coltype.push_back(ATOM_RESIDUE_ROUTINES::IEDSM2INT(velk::fit(c.text, 2)));
   }
-  // The rows.
+  // The rows.  A row cut short by the end of the file, or a value that is
+  // empty or not a finite number, is an error that names the file and the
+  // line: the pairs not read would score 0 and shift every alignment made
+  // with the matrix.
   for (int r = 0; r < nrow; ++r) {
-    bool ok = read_values(unit, ncol, v);
+    const bool whole = read_values(unit, ncol, v, &lineno);
     std::vector<float> row(static_cast<std::size_t>(ncol), 0.0f);
-    for (int c = 0; ok && c < ncol; ++c) ok = value_real(v[static_cast<std::size_t>(c)], row[static_cast<std::size_t>(c)]);
-    if (!ok) {
-      WRTMSG(270, tag270, {.S1 = trim_str(fname)});
+    std::string bad = whole ? std::string() : "end of file after " + std::to_string(r) + " of " +
+                                                  std::to_string(nrow) + " rows";
+    for (int c = 0; whole && bad.empty() && c < ncol; ++c) {
+      const velk::ListValue& x = v[static_cast<std::size_t>(c)];
+      float& y = row[static_cast<std::size_t>(c)];
+      if (x.null || !value_real(x, y) || !std::isfinite(y))
+        bad = "value " + std::to_string(c + 1) + ": " + (x.null ? std::string("(empty)") : x.text);
+    }
+    if (!bad.empty()) {
       velk::units::close(unit);
+      WRTMSG(892, tag892, {.I1 = lineno, .S1 = trim_str(fname), .S2 = bad});
       return;
     }
     for (int c = 0; c < ncol; ++c) {
@@ -917,16 +980,27 @@ void RDBKGRND(int unit, const std::string& fname, std::span<float> frequencies) 
   const int ncol = static_cast<int>(codes.size());
   std::vector<velk::ListValue> v;
   if (ncol > 0) {
-    // Values read before the end of the file or a non-number stay.
-    read_values(unit, ncol, v);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      const int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, codes[i]));
-      float x = 0.0f;
-      if (!value_real(v[i], x)) break;
-      if (t >= 1 && static_cast<std::size_t>(t) <= frequencies.size() && !v[i].null) {
-        frequencies[static_cast<std::size_t>(t - 1)] = x;
-      }
+    // Every value is read before any is stored: a list cut short or a value
+    // that does not read would leave frequencies of 0 that the profile
+    // scores then take the logarithm of.
+    int lineno = 2;
+    const bool whole = read_values(unit, ncol, v, &lineno);
+    std::vector<float> x(static_cast<std::size_t>(ncol), 0.0f);
+    std::string bad = whole ? std::string() : "end of file after " + std::to_string(v.size()) + " of " +
+                                                  std::to_string(ncol) + " values";
+    for (std::size_t i = 0; whole && bad.empty() && i < v.size(); ++i)
+      if (v[i].null || !value_real(v[i], x[i]) || !std::isfinite(x[i]))
+        bad = "value " + std::to_string(i + 1) + ": " + (v[i].null ? std::string("(empty)") : v[i].text);
+    velk::units::close(unit);
+    if (!bad.empty()) {
+      WRTMSG(892, tag, {.I1 = lineno, .S1 = trim_str(fname), .S2 = bad});
+      return;
     }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const int t = ATOM_RESIDUE_ROUTINES::ICHR2INT(std::string(1, codes[i]));
+      if (t >= 1 && static_cast<std::size_t>(t) <= frequencies.size()) frequencies[static_cast<std::size_t>(t - 1)] = x[i];
+    }
+    return;
   }
   velk::units::close(unit);
 }

@@ -2,15 +2,18 @@
 // its capacity guards, and the project's own library files loading cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "io_test_support.h"
+#include "routines/io_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 
 namespace {
 
@@ -88,7 +91,7 @@ std::string radii_file(int ntypes, int nsets = 2) {
 TEST_F(LibReader, RadiiFixedColumnsImpliedDecimalsAndBlankFields) {
   write_file("r.lib",
              "# START:\n 3\n    type  set1  set2  set3\n"
-             "    C     1.70   170\n"  // no point: two implied decimals; set 3 blank
+             "    C     1.70   170  1.7\n"  // no point: two implied decimals
              "    UNDF  1.00  2.00  3.00\n"
              "    O     1.52  1.52  1.52\n");
   Radii r;
@@ -98,8 +101,15 @@ TEST_F(LibReader, RadiiFixedColumnsImpliedDecimalsAndBlankFields) {
   EXPECT_EQ(r.names(2), "UNDF");
   EXPECT_TRUE(near(r.radii(1, 1), 1.70f));
   EXPECT_TRUE(near(r.radii(1, 2), 1.70f));
-  EXPECT_TRUE(near(r.radii(1, 3), 0.0f));
+  EXPECT_TRUE(near(r.radii(1, 3), 1.70f));
   EXPECT_TRUE(near(r.radii(2, 3), 3.0f));
+  // A radius that is blank (the line cut short) or does not read is no
+  // radius of 0: the run stops, naming the file and the line.
+  for (const char* line : {"    C     1.70   170\n", "    C     1.70   170      \n", "    C     1.70  1.7x  1.70\n"}) {
+    write_file("bad.lib", std::string("# START:\n 3\n    type  set1  set2  set3\n") + line);
+    EXPECT_EXIT(r.read("bad.lib"), ::testing::ExitedWithCode(1), "rdvdw: input error in file .*bad\\.lib: radius")
+        << line;
+  }
 }
 
 TEST_F(LibReader, RadiiWithoutStartLineReadNothing) {
@@ -122,7 +132,9 @@ TEST_F(LibReader, RadiiStopAtTheTypeCapacity) {
 }
 
 TEST_F(LibReader, RadiusSetsBeyondTheTableAndNameLists) {
-  write_file("r.lib", "# START:\n12\nheading\n    C     1.70\n");
+  std::string c = "    C   ";
+  for (int k = 0; k < 12; ++k) c += "  1.70";
+  write_file("r.lib", "# START:\n12\nheading\n" + c + "\n");
   Radii r;
   r.read("r.lib");
   EXPECT_EQ(r.nmod, 11);
@@ -163,16 +175,16 @@ struct SsLib {
 TEST_F(LibReader, SecondaryStructureEntriesAndFreeFormatRows) {
   write_file("ss.lib",
              "text before\n"
-             "ENTRY:  2  4\n"  // no cut-offs: all 0
+             "ENTRY:  2  4 0.10 0.20 0.30 0.40 0.50 0.60\n"
              "0 1 2 3\n1 0\n1 2\n2 1 0 1\n3 2 1 0\n"  // row 2 over two lines
              "between entries\n"
-             "ENTRY:  1  2 0.80  150\n0 3.8\n3.8 0\n");
+             "ENTRY:  1  2 0.80  150 1.00 1.00 1.00 1.00\n0 3.8\n3.8 0\n");
   SsLib s;
   s.read("ss.lib");
   ASSERT_EQ(s.n, 2);
   EXPECT_EQ(s.ityp(1), 2);
   EXPECT_EQ(s.nres(1), 4);
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(s.cut(k), 0.0f);
+  for (int k = 1; k <= 6; ++k) EXPECT_TRUE(near(s.cut(k), 0.1f * k));
   EXPECT_EQ(s.dst(2, 1, 1), 1.0f);
   EXPECT_EQ(s.dst(2, 4, 1), 2.0f);
   EXPECT_EQ(s.dst(3, 1, 1), 2.0f);
@@ -181,13 +193,17 @@ TEST_F(LibReader, SecondaryStructureEntriesAndFreeFormatRows) {
   EXPECT_TRUE(near(s.cut(7), 0.80f));
   EXPECT_TRUE(near(s.cut(8), 1.50f));
   EXPECT_TRUE(near(s.dst(1, 2, 2), 3.8f));
+  // An entry line without all six cut-offs stops the run: the missing ones
+  // would be cut-offs of 0.
+  write_file("cut.lib", "ENTRY:  2  1 0.10 0.20\n0\n");
+  EXPECT_EXIT(s.read("cut.lib"), ::testing::ExitedWithCode(1), "rdsslib: input error in file .*cut\\.lib: entry line");
 }
 
 TEST_F(LibReader, SecondaryStructureCapacities) {
   std::string f;
-  for (int e = 1; e <= 6; ++e) f += "ENTRY:  1  1\n0\n";
+  for (int e = 1; e <= 6; ++e) f += "ENTRY:  1  1 1.00 1.00 1.00 1.00 1.00 1.00\n0\n";
   f += "";
-  write_file("ss6.lib", f + "ENTRY:  2 12\n" + [] {
+  write_file("ss6.lib", f + "ENTRY:  2 12 1.00 1.00 1.00 1.00 1.00 1.00\n" + [] {
     std::string rows;
     for (int i = 0; i < 12; ++i) rows += "1 1 1 1 1 1 1 1 1 1 1 1\n";
     return rows;
@@ -238,7 +254,7 @@ TEST_F(LibReader, FeatureCatalogueReadsExactlyItsGroupNames) {
 }
 
 TEST_F(LibReader, SigmaModelsAndTheirCountCheck) {
-  write_file("m.lib", "# models\n2 3 0.1 0.2 0.3\n2 4 0.1 0.2 0.3\n\n");
+  write_file("m.lib", "# models\n2 3 0.1 0.2 0.3\n2 2 0.1 0.2 0.3\n\n");
   FArray<int, 1> nx = velk::fixed1<int>(8), na = velk::fixed1<int>(8);
   FArray<float, 2> a = velk::fixed2<float>(50, 8);
   int nmod = 0;
@@ -247,13 +263,23 @@ TEST_F(LibReader, SigmaModelsAndTheirCountCheck) {
   EXPECT_EQ(nx(1), 2);
   EXPECT_EQ(na(1), 3);
   EXPECT_TRUE(near(a(3, 1), 0.3f));
-  EXPECT_EQ(na(2), 4);
-  EXPECT_TRUE(near(a(3, 2), 0.3f));
-  EXPECT_EQ(a(4, 2), 0.0f);  // nothing beyond the numbers on the line
+  EXPECT_EQ(na(2), 2);  // a word more than announced: reported, kept
+  EXPECT_TRUE(near(a(2, 2), 0.2f));
   EXPECT_EQ(count(259), 2);  // the second line and the blank one
 
+  // Fewer coefficients than announced, or one that does not read, would be
+  // taken as 0: the run stops.
+  for (const char* line : {"2 4 0.1 0.2 0.3\n", "2 3 0.1 x 0.3\n"}) {
+    write_file("short.lib", std::string("2 3 0.1 0.2 0.3\n") + line);
+    EXPECT_EXIT(RDAMOD(11, "short.lib", nx, na, a, nmod, 50, 10, 8), ::testing::ExitedWithCode(1),
+                "rdamod: input error in file .*short\\.lib: model 2 has fewer coefficients")
+        << line;
+  }
+
   // Counts an integer cannot hold are over the limits, not wrapped.
-  write_file("big.lib", "3e9 3e9 0.1\n");
+  std::string big = "3e9 3e9";
+  for (int k = 0; k < 50; ++k) big += " 0.1";
+  write_file("big.lib", big + "\n");
   RDAMOD(11, "big.lib", nx, na, a, nmod, 50, 10, 8);
   EXPECT_EQ(nmod, 1);
   EXPECT_EQ(nx(1), 10);
@@ -524,6 +550,14 @@ TEST_F(LibReader, ClassWeights) {
   EXPECT_EQ(count(258), 1);
   EXPECT_EQ(count(261), 1);
 
+  // An entry short of its weights, or with one that does not read, is
+  // reported and left out: the earlier weights of its types stay.
+  write_file("ws.lib", "# START:\n3\nALA 1 1 2\nALA 0.5 0.5\nALA 1 x 1\n");
+  RDRWGH1(11, w1, 6, 21, n, "ws.lib");
+  EXPECT_TRUE(near(w1(1, 1), 0.25f));
+  EXPECT_TRUE(near(w1(3, 1), 0.5f));
+  EXPECT_EQ(count(259), 3);
+
   write_file("w7.lib", "# START:\n7\nALA 1 1 1 1 1 1 1\n");
   RDRWGH1(11, w1, 6, 21, n, "w7.lib");
   EXPECT_EQ(n, 6);  // kept to the table
@@ -584,9 +618,51 @@ TEST_F(LibReader, ScoreMatrixCodesAndRows) {
   EXPECT_EQ(count(223), 2);  // 21 columns, and the gap code beyond 20
   write_file("short.mat", "#DISTANCE\nAC\n0 1\n");
   m.read("short.mat");
-  EXPECT_EQ(count(270), 1);
+  EXPECT_EQ(count(892), 1);
   EXPECT_EQ(m.t(1, 2), 1.0f);  // the rows read so far stay
   EXPECT_EQ(m.t(21, 1), 0.0f);  // no gap step
+}
+
+// A value that does not read, an empty one, one beyond single precision or
+// rows cut short: an error naming the file and the line, and no gap row
+// built on a half-read table.  The same file whole reads without a word.
+TEST_F(LibReader, ScoreMatrixRowsThatDoNotReadAreErrors) {
+  struct Case {
+    const char* rows;
+    int line;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"4 -1 0\n-1 5 -3\n0 -3 6\n", 0, ""},
+      {"4 -1 0\n-1 5 -3O\n0 -3 6\n", 5, "value 3: -3O"},
+      {"4 -1 0\n-1 5\n-3\n0 -3 6x\n", 7, "value 3: 6x"},  // a row over two lines
+      {"4 -1 0\n-1 5 -3\n0 1e999 6\n", 6, "value 2: 1e999"},
+      {"4 -1 0\n-1,,-3\n0 -3 6\n", 5, "value 2: (empty)"},
+      {"4 -1 0\n-1 5 -3\n", 5, "end of file after 2 of 3 rows"},
+      {"4 -1 0\n-1 5 -3\n0 -3\n", 6, "end of file after 2 of 3 rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    mark_ = unit6().size();
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    write_file("m.mat", std::string("#SIMILARITY\n# rows\nACD\n") + c.rows);
+    Matrix m;
+    m.read("m.mat");
+    if (c.line == 0) {
+      EXPECT_EQ(problems(), 0);
+      EXPECT_EQ(m.t(21, 21), 6.0f);
+      continue;
+    }
+    EXPECT_EQ(count(892), 1);
+    EXPECT_GT(IO_ROUTINES::control_value(8, 1), 0);
+    EXPECT_EQ(m.t(21, 21), 0.0f);  // no gap step
+    const auto lines = messages();
+    const std::string want = velk::fmt_I(c.line, 8) + " m.mat " + c.problem;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() >= want.size() && l.compare(l.size() - want.size(), want.size(), want) == 0;
+    })) << want;
+  }
+  IO_ROUTINES::set_control_value(8, 1, 0);
 }
 
 TEST_F(LibReader, ZalignMatricesAndBackgroundFrequencies) {
@@ -599,11 +675,21 @@ TEST_F(LibReader, ZalignMatricesAndBackgroundFrequencies) {
   RDRRWGHT_AZ(11, "p.mat", m.t, 150, m.kind);
   EXPECT_EQ(m.t(2, 1), 3.0f);
   std::vector<float> f(20, -1.0f);
-  write_file("bg.txt", "title\nACDEFGHIKLMNPQRSTVWYAC\n0.1 0.2 0.3\n");
+  write_file("bg.txt", "title\nACD\n0.1 0.2\n0.3\n");
   RDBKGRND(11, "bg.txt", f);
   EXPECT_FLOAT_EQ(f[0], 0.1f);
   EXPECT_FLOAT_EQ(f[2], 0.3f);  // D
-  EXPECT_EQ(f[3], -1.0f);       // the values end early: the rest stay
+  EXPECT_EQ(f[3], -1.0f);       // not on the code line
+  EXPECT_EQ(count(892), 0);
+  // Values that end early or do not read: the file is not used at all.
+  for (const char* values : {"0.5 0.5\n", "0.5 x 0.5\n", "0.5,,0.5\n"}) {
+    std::vector<float> g(20, -1.0f);
+    write_file("bg2.txt", std::string("title\nACD\n") + values);
+    RDBKGRND(11, "bg2.txt", g);
+    EXPECT_EQ(g[0], -1.0f) << values;
+    EXPECT_EQ(g[2], -1.0f) << values;
+  }
+  EXPECT_EQ(count(892), 3);
 }
 
 TEST_F(LibReader, PairCoefficients) {
