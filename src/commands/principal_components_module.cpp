@@ -95,9 +95,9 @@ bool RDDIST(int IUNIT, std::string_view FNAME, velk::FArray<float, 2>& DIST, int
     int got = 0;
     for (const auto& v : values) {
       if (got == N) break;
-      double x = 0.0;
+      float x = 0.0f;  // beyond single precision is no number
       if (v.null || !velk::parse_real(v.text, x)) break;
-      DIST(i, ++got) = static_cast<float>(x);
+      DIST(i, ++got) = x;
     }
     if (got < N) {
       velk::units::close(IUNIT);

@@ -56,6 +56,12 @@ bool read_fixed_real(std::string_view f, int d, float& x) {
   return true;
 }
 
+// A coordinate field: as read_fixed_real, but a blank field (a line cut
+// short) is no coordinate of 0 and does not read.
+bool read_coordinate(std::string_view f, int d, float& x) {
+  return f.find_first_not_of(' ') != std::string_view::npos && read_fixed_real(f, d, x);
+}
+
 // A fixed-width integer field (blanks ignored; a blank field is 0).
 bool read_fixed_int(std::string_view f, int& i) {
   char buf[24];
@@ -401,8 +407,8 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
       }
       const int a = NATM - 1;
       float x = 0, y = 0, z = 0, b = 0;
-      if (!read_fixed_real(field(line, 31, 38), 3, x) || !read_fixed_real(field(line, 39, 46), 3, y) ||
-          !read_fixed_real(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
+      if (!read_coordinate(field(line, 31, 38), 3, x) || !read_coordinate(field(line, 39, 46), 3, y) ||
+          !read_coordinate(field(line, 47, 54), 3, z) || !read_fixed_real(field(line, 61, 66), 2, b)) {
         IO_ROUTINES::WRTMSG(864, "rdpdb", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
         --NATM;
         IERR = 5;
@@ -502,8 +508,8 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
                            resid = field(line, 57, 60);
     float x = 0, y = 0, z = 0, w = 0;
     if (!read_fixed_int(field(line, 6, 10), seq) ||
-        (!COUNTING && (!read_fixed_real(field(line, 21, 30), 5, x) || !read_fixed_real(field(line, 31, 40), 5, y) ||
-                       !read_fixed_real(field(line, 41, 50), 5, z) || !read_fixed_real(field(line, 61, 70), 5, w)))) {
+        (!COUNTING && (!read_coordinate(field(line, 21, 30), 5, x) || !read_coordinate(field(line, 31, 40), 5, y) ||
+                       !read_coordinate(field(line, 41, 50), 5, z) || !read_fixed_real(field(line, 61, 70), 5, w)))) {
       IO_ROUTINES::WRTMSG(864, "rdchrm", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;
@@ -605,8 +611,8 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     int num = 0;
     float x = 0, y = 0, z = 0;
     if (!read_fixed_int(field(line, 7, 10), num) ||
-        (!COUNTING && (!read_fixed_real(field(line, 22, 29), 3, x) || !read_fixed_real(field(line, 30, 37), 3, y) ||
-                       !read_fixed_real(field(line, 38, 45), 3, z)))) {
+        (!COUNTING && (!read_coordinate(field(line, 22, 29), 3, x) || !read_coordinate(field(line, 30, 37), 3, y) ||
+                       !read_coordinate(field(line, 38, 45), 3, z)))) {
       IO_ROUTINES::WRTMSG(864, "rduhbd", {.I1 = lineno, .S1 = velk::trimmed(FNAME), .S2 = velk::trimmed(line)});
       ierr = 5;
       break;

@@ -115,6 +115,9 @@ void READ_PROFILE_TEXT(int unit, int report, std::string_view fname, const velk:
   // 3. One line per sequence.
   for (int j = 1; j <= nseq; ++j) {
     if (velk::units::read_line(unit, line) != 0) return fail(unit, fname, p, 6 + j);
+    // A line that ends before its last number (column 107) is cut short:
+    // its blank fields would read as counts and scores of 0.
+    if (velk::len_trim(line) < 107) return fail(unit, fname, p, 6 + j);
     if (static_cast<int>(line.size()) < 108 + npos) line.resize(static_cast<std::size_t>(108 + npos), ' ');
     int iv[7];
     const int first[7] = {50, 56, 62, 68, 74, 80, 86};

@@ -41,12 +41,13 @@ std::string stripped(std::string_view s) {
 
 std::string left_justified(std::string_view s, int n) { return velk::fit(stripped(s), n); }
 
-// A real of a fixed field; blank reads as 0.  A field that is not a number
-// ends the run.
-float field_real(int iout, std::string_view rec, int first, int last, std::string_view file) {
+// A real of a fixed field; blank reads as 0 unless the field is required
+// (a radius: a line cut short must not give atoms of radius 0).  A field
+// that is not a number, or a required one that is blank, ends the run.
+float field_real(int iout, std::string_view rec, int first, int last, std::string_view file, bool required = false) {
   const std::string f = stripped(velk::cols(rec, first, last));
   double x = 0.0;
-  if (!f.empty() && !velk::parse_real(f, x))
+  if ((required && f.empty()) || (!f.empty() && !velk::parse_real(f, x)))
     fail(iout, "readvdw__E> not a number in columns " + std::to_string(first) + "-" + std::to_string(last) + " of " +
                    std::string(file) + ": " + std::string(velk::trimmed(rec)));
   return static_cast<float>(x);
@@ -63,10 +64,12 @@ class ListReader {
       vals_ = velk::list_values(rec);
       pos_ = 0;
     }
+    // An empty value (two commas) has nothing to keep and is no 0.
     const velk::ListValue& v = vals_[pos_++];
     double x = 0.0;
-    if (!v.null && !velk::parse_real(v.text, x)) fail(iout_, "rddraw___E> not a number in " + file_ + ": " + v.text);
-    last_ = v.null ? std::string("0") : v.text;
+    if (v.null) fail(iout_, "rddraw___E> empty value in " + file_);
+    if (!velk::parse_real(v.text, x)) fail(iout_, "rddraw___E> not a number in " + file_ + ": " + v.text);
+    last_ = v.text;
     return x;
   }
   // The next value where an integer stands: a whole number that an int
@@ -132,7 +135,7 @@ void READVDW(int iu, int iout, std::string_view file) {
       fail(iout, " Error[readvdw]; format error; ii<>nvdwtyp: " + num + " " + std::to_string(NVDWTYP));
     VDWNAM(NVDWTYP) = left_justified(velk::cols(rec, 7, 10), 4);
     field_real(iout, rec, 12, 19, file);
-    VDWRAD(NVDWTYP) = field_real(iout, rec, 21, 27, file);
+    VDWRAD(NVDWTYP) = field_real(iout, rec, 21, 27, file, true);
     VDWEXTRA(1, NVDWTYP) = field_real(iout, rec, 28, 34, file);
     VDWEXTRA(2, NVDWTYP) = field_real(iout, rec, 35, 42, file);
   }

@@ -101,8 +101,11 @@ void GETSIZ(const velk::FArray<std::string, 1>& sizes, int nsize, std::string_vi
     STRING_ROUTINES::LOWER(s);
     const std::size_t b = s.find(' ');
     names[static_cast<std::size_t>(i - 1)] = s.substr(0, b);
-    int ierr = 0;
+    // A size without its number, or one that does not read, would draw
+    // every font or line of that size at 0: the library is refused.
+    int ierr = 1;
     if (b != std::string::npos) STRING_ROUTINES::STR_R(std::string_view(s).substr(b), values[static_cast<std::size_t>(i - 1)], ierr);
+    if (ierr != 0) velk::fixed_stop(" Error[dosiz]: size without a number: " + std::string(velk::trimmed(sizes(i))));
   }
   // Steps 2 and 3: the word in front of the key word in each definition.
   for (int j = 1; j <= n; ++j) {

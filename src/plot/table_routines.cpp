@@ -228,9 +228,11 @@ void ACT33() {
         STABLE(np, ISLOT(c)) = velk::fit(word, LENSTR);
         continue;
       }
-      double x = 0.0;
+      // Beyond single precision is no number: it would be plotted as an
+      // infinity.
+      float x = 0.0f;
       if (!velk::parse_real(velk::trimmed(word), x)) stop_line("not a real: " + velk::fit(word, LENSTR), line);
-      TABLE(np, c) = static_cast<float>(x);
+      TABLE(np, c) = x;
     }
   }
 

@@ -40,7 +40,9 @@ enum class Rec { ok, end, bad };
 
 // A free-format record of n numbers: starts on a new line and takes as many
 // lines as it needs; the rest of its last line is ignored.  A null value
-// leaves its number as it was.
+// (two commas) has no earlier value to keep and would stand as 0, and a
+// real beyond single precision would stand as an infinity: both make the
+// record unreadable.
 template <typename T>
 Rec read_record(int unit, int n, std::vector<T>& out) {
   out.assign(static_cast<std::size_t>(n), T{});
@@ -50,16 +52,19 @@ Rec read_record(int unit, int n, std::vector<T>& out) {
     if (!line80(unit, line)) return Rec::end;
     for (const auto& v : velk::list_values(line)) {
       if (k >= n) break;
-      if (!v.null) {
-        if constexpr (std::is_same_v<T, int>) {
-          long long i = 0;
-          if (!velk::parse_int(v.text, i) || i < INT32_MIN || i > INT32_MAX) return Rec::bad;
-          out[static_cast<std::size_t>(k)] = static_cast<int>(i);
-        } else {
-          double x = 0.0;
-          if (!velk::parse_real(v.text, x)) return Rec::bad;
-          out[static_cast<std::size_t>(k)] = static_cast<T>(x);
-        }
+      if (v.null) return Rec::bad;
+      if constexpr (std::is_same_v<T, int>) {
+        long long i = 0;
+        if (!velk::parse_int(v.text, i) || i < INT32_MIN || i > INT32_MAX) return Rec::bad;
+        out[static_cast<std::size_t>(k)] = static_cast<int>(i);
+      } else if constexpr (std::is_same_v<T, float>) {
+        float x = 0.0f;
+        if (!velk::parse_real(v.text, x)) return Rec::bad;
+        out[static_cast<std::size_t>(k)] = x;
+      } else {
+        double x = 0.0;
+        if (!velk::parse_real(v.text, x)) return Rec::bad;
+        out[static_cast<std::size_t>(k)] = static_cast<T>(x);
       }
       ++k;
     }
@@ -82,9 +87,10 @@ bool real_field(std::string_view text, float& v) {
   std::string_view t = text;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   t = velk::trimmed(t);
-  double x = 0.0;
+  // Beyond single precision is no number: it would stand as an infinity.
+  float x = 0.0f;
   if (t.empty() || !velk::parse_real(t, x)) return false;
-  v = static_cast<float>(x);
+  v = x;
   return true;
 }
 

@@ -179,6 +179,7 @@ TEST_F(PlotPs, MoleculeLibraryErrorsEndTheRun) {
       {"    1 C      0.0000  1.6100\n", "2\n1 1 0.3\n", "incorrect numb of atm types"},
       {"    1 C      0.0000  1.6100\n", "1\n1 1 0.3\n21\n", "increase MBNDTYP"},
       {"    1 C      0.0000  1.6100\n", "1\n1 1\n", "end of file"},
+      {"    1 C      0.0000\n", "1\n1 1 0.3\n", "readvdw__E> not a number in columns 21-27"},  // no radius
   };
   for (const Case& c : cases) {
     write_file("r.vdw", c.vdw);

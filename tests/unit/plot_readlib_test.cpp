@@ -162,6 +162,7 @@ TEST_F(PlotReadlib, DrawingLibraryNumbersTestedAsRead) {
       {"huge bond-type count", "2\n1 1 0.5\n2 1 0.5\n1e30\n", "Error[rdraw]; increase MBNDTYP. (read: 1e30)"},
       {"fractional bond-type count", "2\n1 1 0.5\n2 1 0.5\n1.5\n", "rddraw___E> not an integer in"},
       {"bond pen not finite", "2\n1 1 0.5\n2 1 0.5\n1\n1 inf 0.5\n", "rddraw___E> not"},
+      {"empty pen width", "2\n1 1,,\n2 1 0.5\n0\n", "rddraw___E> empty value in"},
   };
   MOL_COMMON::NVDWTYP = 2;
   for (const Case& c : cases) {
