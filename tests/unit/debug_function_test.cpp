@@ -290,8 +290,11 @@ TEST_F(DerivativeCheck, ZeroTolerancesReportRestraintByRestraintAndRestoreTheSta
   EXPECT_GT(detailed, 0);
   // Atom 3 is selected but in no restraint: both its derivatives are 0 and
   // never reported.
-  for (const std::string& l : lines)
-    if (l.find("W> Analytic") != std::string::npos) {
+  // The values follow the text on the message's second line.
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].find("W> Analytic") != std::string::npos) {
+      const std::string& l = lines[i + 1];
+      ASSERT_NE(l.find("):"), std::string::npos) << l;
       EXPECT_LT(std::stoi(l.substr(l.find("):") + 2)), 3) << l;
     }
   // The model, the selection and the settings are as before.

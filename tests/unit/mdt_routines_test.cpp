@@ -161,6 +161,7 @@ TEST_F(Mdt, BinLibraryRecords) {
       {"feature outside 1..78 is skipped", "FEATURE 99\nbad\n3 0\nFEATURE 11\neleven\n4 0\n", true, 413, 11, 4, {}, {}},
       {"more than 37 bins is skipped", "FEATURE 14\nfourteen\n40 0\n", true, 223, 14, 0, {}, {}},
       {"the file ends inside a record", "FEATURE 16\nsixteen\n3 2\n  0.0 1.0\n", false, 270, 16, 3, {}, {}},
+      {"an empty value is no 0", "FEATURE 16\nsixteen\n3 2\n  0.0,,1.0\n", false, 270, 16, 3, {}, {}},
       {"END stops the reading", "FEATURE 17\nseventeen\n2 0\nEND\nFEATURE 18\nx\n9 0\n", true, 0, 18, 0, {}, {}},
   };
   for (const auto& c : cases) {

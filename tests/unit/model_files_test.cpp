@@ -336,7 +336,7 @@ TEST_F(ModelFiles, OddRecordsAroundTheAtoms) {
   const std::string file =
       velk::fit("HEADER    ODD RECORDS", 80) + "BEYOND COLUMN 80\n" +
       "REMARK   2 RESOLUTION. 1.90 ANGSTROMS.\n" +
-      "ATOM      1  N   ALA A   1\r\n" +
+      "ATOM      1  N   ALA A   1       0.000   0.000   0.000\r\n" +
       "ANISOU    1  N   ALA A   1     1234   5678   9012      0      0      0\n" +
       rec("ATOM", 2, " CA ", ' ', "ALA", 'A', "   1 ", "  +1.500  1 .250    -0.5", " 10.00") + "  C  EXTRA\n" +
       rec("HETATM", 3, "SE  ", ' ', "MSE", 'A', "   2 ", xyz, " 20.00") + "\n" +
@@ -365,7 +365,7 @@ TEST_F(ModelFiles, OddRecordsAroundTheAtoms) {
     EXPECT_EQ(m.chain[r], r < 3 ? "A" : "B") << r;
   }
   EXPECT_EQ(m.iatmr1[3], 6);
-  // The short line has blank coordinates: zero.
+  // The short line ends after its coordinates: its B factor is blank, zero.
   EXPECT_EQ(m.x[0], 0.0f);
   EXPECT_EQ(m.biso[0], 0.0f);
   EXPECT_FLOAT_EQ(m.x[1], 1.5f);
@@ -469,12 +469,20 @@ TEST_F(ModelFiles, HeaderKindResolutionAndNames) {
 // Bad input
 
 TEST_F(ModelFiles, UnreadableNumberIsAnInputError) {
-  write_file("bad.pdb", "ATOM      1  CA  ALA A   1       1.000   2.x00   3.000  1.00 10.00\n");
-  const Model m = read_model("bad.pdb");
-  EXPECT_EQ(m.natm, 0);
-  EXPECT_TRUE(unit6_has("864E>"));
-  EXPECT_FALSE(unit6_has("297_>"));
-  EXPECT_EQ(error_status(), 1);
+  // A coordinate that does not read, or a line cut before its last
+  // coordinate (a blank field is no coordinate of 0).
+  for (const char* atom : {"ATOM      1  CA  ALA A   1       1.000   2.x00   3.000  1.00 10.00\n",
+                           "ATOM      1  CA  ALA A   1       1.000   2.000\n",
+                           "ATOM      1  CA  ALA A   1       1.000           3.000  1.00 10.00\n"}) {
+    SCOPED_TRACE(atom);
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    write_file("bad.pdb", atom);
+    const Model m = read_model("bad.pdb");
+    EXPECT_EQ(m.natm, 0);
+    EXPECT_TRUE(unit6_has("864E>"));
+    EXPECT_FALSE(unit6_has("297_>"));
+    EXPECT_EQ(error_status(), 1);
+  }
 }
 
 TEST_F(ModelFiles, UndefinedCoordinatesAndAlphaCarbonModelsAreReported) {

@@ -192,6 +192,8 @@ TEST_F(ProfileFiles, BrokenFilesLeaveNoProfile) {
       {"text integer field garbled", text.substr(0, text.find("  101")) + "  1x1" + text.substr(text.find("  101") + 5),
        "text"},
       {"binary cut inside a record", bin.substr(0, bin.size() - 7), "binary"},
+      {"text sequence line cut before its numbers", text.substr(0, text.find("\n    1 ") + 1) + "    1 ACDEF\n",
+       "text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
