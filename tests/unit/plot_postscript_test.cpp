@@ -149,6 +149,16 @@ TEST_F(PlotPs, UnitConversions) {
   EXPECT_FLOAT_EQ(PS_ROUTINES::PSCM(72.0f), 2.54f);
 }
 
+// A size without its number, or with one that does not read, would draw
+// every font or line of that size at 0: the settings are refused.
+TEST_F(PlotPs, SizeWithoutANumberEndsTheRun) {
+  for (const char* size : {"SIZE      =thick\n", "SIZE      =thick 2.x\n"}) {
+    EXPECT_EXIT(settings(std::string(size) + "LINE_TYPE =/P1 { thick setlinewidth} def\n"),
+                ::testing::ExitedWithCode(1), "Error\\[dosiz\\]: size without a number: thick")
+        << size;
+  }
+}
+
 TEST_F(PlotPs, MoleculeLibraries) {
   write_file("r.brk",
              "header line\nRESI ALA\nATOM CH1  CA  \nATOM N    N   \nEND\nRESI GLY\nATOM CH2   CA \n\n");
