@@ -796,17 +796,8 @@ def new_cis(st, template, trow, grow):
     """Cis peptides before a non-proline in the model st that the template
     does not have at the aligned residue pair (a pair whose template
     residues are not consecutive counts as new)."""
-    tres = [r.seqid.num for r in template[0][0]]
     tcis = set(cis_peptides(template))
-    to_tpl = {}
-    i = k = 0
-    for a, b in zip(trow, grow):
-        if b != "-":
-            i += 1
-        if a != "-":
-            if b != "-":
-                to_tpl[i] = tres[k]
-            k += 1
+    to_tpl = {i: r.seqid.num for i, r in side_chains.aligned_residues(trow, grow, template).items()}
     count = 0
     for num in cis_peptides(st):
         t1, t2 = to_tpl.get(num), to_tpl.get(num + 1)

@@ -5,9 +5,14 @@ carboxylates.  Structures are gemmi structures of one chain whose residues
 are numbered 1..n as the target's.
 """
 import math
+import os
+import sys
 
 import gemmi
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+from make_mainchain_libs import CHI  # noqa: E402  (chi atoms, IUPAC-IUB 1970)
 
 CHI_TOL = 40.0  # degrees: a chi angle within this of the true one agrees
 ANGLE_TOL = 10.0  # degrees: a side-chain angle further off is counted
@@ -15,27 +20,6 @@ PLANE_TOL = 0.10  # A: a planar group with an atom further off is counted
 FOLD = 90.0  # degrees: an X-C-O or X-C-N angle at an amide or carboxylate
 #              carbon below this has its O or N folded back onto the chain
 
-# Atoms of chi1 and chi2 (IUPAC-IUB 1970).
-CHI = {
-    "ARG": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
-    "ASN": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "OD1")],
-    "ASP": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "OD1")],
-    "CYS": [("N", "CA", "CB", "SG")],
-    "GLN": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
-    "GLU": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
-    "HIS": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "ND1")],
-    "ILE": [("N", "CA", "CB", "CG1"), ("CA", "CB", "CG1", "CD1")],
-    "LEU": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
-    "LYS": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
-    "MET": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "SD")],
-    "PHE": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
-    "PRO": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD")],
-    "SER": [("N", "CA", "CB", "OG")],
-    "THR": [("N", "CA", "CB", "OG1")],
-    "TRP": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
-    "TYR": [("N", "CA", "CB", "CG"), ("CA", "CB", "CG", "CD1")],
-    "VAL": [("N", "CA", "CB", "CG1")],
-}
 # chi2 that a 180-degree turn maps onto itself (equivalent atoms).
 CHI2_SYMMETRIC = {"ASP", "PHE", "TYR"}
 
@@ -125,9 +109,10 @@ def angle_diff(a, b, period=360.0):
     return min(d, period - d)
 
 
-def aligned_types(trow, grow, template):
-    """Target residue number -> template residue name over the aligned pairs."""
-    tnames = [r.name for r in template[0][0]]
+def aligned_residues(trow, grow, template):
+    """Target residue number -> the template residue aligned to it (rows of
+    the template and the target; the template's residues in file order)."""
+    tres = list(template[0][0])
     out = {}
     i = k = 0
     for a, b in zip(trow, grow):
@@ -135,9 +120,14 @@ def aligned_types(trow, grow, template):
             i += 1
         if a != "-":
             if b != "-":
-                out[i] = tnames[k]
+                out[i] = tres[k]
             k += 1
     return out
+
+
+def aligned_types(trow, grow, template):
+    """Target residue number -> template residue name over the aligned pairs."""
+    return {i: r.name for i, r in aligned_residues(trow, grow, template).items()}
 
 
 def chi_agreement(model, native, tpl_types):
