@@ -196,6 +196,26 @@ below):
     5.7 and 4.5 times the one-template job's under this load (the
     multiple-Gaussian terms of two templates gained nothing from the
     interleaved runs, the one-template job half its time).
+Side chains of a whole run of the same protocol (models as in the last
+run; 1 run each, cores 2-4 of a loaded 8-core machine; the side-chain
+table, pooled):
+  first 13 pairs: chi1 of substituted residues within 40 degrees: ours
+    0.404, promod3 -t 0.572, promod3 0.572, the best constant (-75) 0.475
+    (937 residues); identical residues 0.750, 0.745, 0.746 (732); chi1+2
+    substituted 0.257, 0.387, 0.387, identical 0.611, 0.595, 0.595;
+    side-chain angles more than 10 degrees off 30 (worst 76.7), 9, 6 (true
+    structures 36, most in the old 1.7 A structures of 2HHB and struc1);
+    planar groups more than 0.10 A off 38, 23, 20 (true 13); folded amides
+    5, 0, 0 (true 0);
+  hard pairs: chi1 substituted 0.407, 0.501, 0.509, constant (-60) 0.514
+    (383); identical 0.715, 0.742, 0.738 (302); angles off 38, 3, 1;
+    planar groups off 21, 14, 9; folded amides 9, 0, 0;
+  the long pair: chi1 identical 0.912, 0.910, 0.910 (376); angles off 1,
+    1, 1; planar groups 1, 7, 7; no fold.
+  The folds are Asn and Gln whose CB-CG-OD1 (CG-CD-OE1) is 40-51 degrees,
+  O 1.1 A from CB, the amide planar, turned in its plane against its chi2
+  restraint.  The trials on them and on the chi1 of substituted residues
+  are in README.md ("Measured and left out").
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more
