@@ -204,7 +204,7 @@ table, pooled):
     (937 residues); identical residues 0.750, 0.745, 0.746 (732); chi1+2
     substituted 0.257, 0.387, 0.387, identical 0.611, 0.595, 0.595;
     side-chain angles more than 10 degrees off 30 (worst 76.7), 9, 6 (true
-    structures 36, most in the old 1.7 A structures of 2HHB and struc1);
+    structures 36, 30 of them in struc1 and the chains of 2HHB);
     planar groups more than 0.10 A off 38, 23, 20 (true 13); folded amides
     5, 0, 0 (true 0);
   hard pairs: chi1 substituted 0.407, 0.501, 0.509, constant (-60) 0.514
