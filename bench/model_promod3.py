@@ -111,6 +111,26 @@ Measures, against the true target structure:
          residues.
 Means and sums are printed for the first 13 pairs, the hard ones and the
 long one apart.
+Side chains, a table of their own after the summary (bench/side_chains.py;
+per pair, and pooled over each group of pairs):
+  chi1id, chi1sb  the fraction of chi1 angles within 40 degrees of the
+         true structure's, over aligned residues whose type is the
+         template residue's (identical) or not (substituted);
+  c12id, c12sb   the same for chi1 and chi2 both (residues with a chi2;
+         the chi2 of Asp, Phe and Tyr taken modulo 180 degrees);
+  const  for the true structure: the one chi1 (every 5 degrees) that
+         agrees with most of its substituted residues' chi1, and that
+         fraction: what a constant guess would score;
+  sca    side-chain bond angles more than 10 degrees from Engh & Huber's
+         (1991) values;
+  pl     planar groups (aromatic rings with CB and Tyr's OH, His's ring
+         with CB, the guanidinium with CD, the amides and carboxylates with
+         the carbon before them) whose farthest atom is more than 0.10 A
+         from their least-squares plane;
+  fo     folded amides and carboxylates: Asn, Asp, Gln and Glu with an
+         angle at their CG or CD carbon (from CB or CG to either O or N)
+         below 90 degrees, the O or N bent back onto the chain;
+  the first three for the true structure too.
 Two-template jobs: the two-template example (model_cytc_2tpl.top beside
 the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
 alignments to the target merged into one) against the one-template job
@@ -176,6 +196,26 @@ below):
     5.7 and 4.5 times the one-template job's under this load (the
     multiple-Gaussian terms of two templates gained nothing from the
     interleaved runs, the one-template job half its time).
+Side chains of a whole run of the same protocol (models as in the last
+run; 1 run each, cores 2-4 of a loaded 8-core machine; the side-chain
+table, pooled):
+  first 13 pairs: chi1 of substituted residues within 40 degrees: ours
+    0.404, promod3 -t 0.572, promod3 0.572, the best constant (-75) 0.475
+    (937 residues); identical residues 0.750, 0.745, 0.746 (732); chi1+2
+    substituted 0.257, 0.387, 0.387, identical 0.611, 0.595, 0.595;
+    side-chain angles more than 10 degrees off 30 (worst 76.7), 9, 6 (true
+    structures 36, 30 of them in struc1 and the chains of 2HHB);
+    planar groups more than 0.10 A off 38, 23, 20 (true 13); folded amides
+    5, 0, 0 (true 0);
+  hard pairs: chi1 substituted 0.407, 0.501, 0.509, constant (-60) 0.514
+    (383); identical 0.715, 0.742, 0.738 (302); angles off 38, 3, 1;
+    planar groups off 21, 14, 9; folded amides 9, 0, 0;
+  the long pair: chi1 identical 0.912, 0.910, 0.910 (376); angles off 1,
+    1, 1; planar groups 1, 7, 7; no fold.
+  The folds are Asn and Gln whose CB-CG-OD1 (CG-CD-OE1) is 40-51 degrees,
+  O 1.1 A from CB, the amide planar, turned in its plane against its chi2
+  restraint.  The trials on them and on the chi1 of substituted residues
+  are in README.md ("Measured and left out").
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more
@@ -519,6 +559,7 @@ from model_job_cross import read_chain, inverted_residues, tm_score, overlaps  #
 try:
     import gemmi
     import numpy as np
+    import side_chains
 except ImportError:
     print("gemmi or numpy is not installed: skipped")
     sys.exit(77)
@@ -775,17 +816,8 @@ def new_cis(st, template, trow, grow):
     """Cis peptides before a non-proline in the model st that the template
     does not have at the aligned residue pair (a pair whose template
     residues are not consecutive counts as new)."""
-    tres = [r.seqid.num for r in template[0][0]]
     tcis = set(cis_peptides(template))
-    to_tpl = {}
-    i = k = 0
-    for a, b in zip(trow, grow):
-        if b != "-":
-            i += 1
-        if a != "-":
-            if b != "-":
-                to_tpl[i] = tres[k]
-            k += 1
+    to_tpl = {i: r.seqid.num for i, r in side_chains.aligned_residues(trow, grow, template).items()}
     count = 0
     for num in cis_peptides(st):
         t1, t2 = to_tpl.get(num), to_tpl.get(num + 1)
@@ -971,6 +1003,8 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
                     status[tool] = rc
     row = {"name": name, "group": group, "n": n, "id": sum(a == b for a, b in pairs) / len(pairs),
            "gap": longest_uncovered(trow_t, trow_g), "ov": overlap_rate(nat, n), "tools": {}}
+    tpl_types = side_chains.aligned_types(trow_t, trow_g, tpl)
+    row["side"] = side_chain_native(nat, tpl_types)
     native_ca = ca_array(nat, n)
     for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:
@@ -983,6 +1017,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
         t = score(path, n, native_pdb, native_ca, tmalign, (tpl, trow_t, trow_g))
         t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
                  mem=max(m for _, m in runs[tool]) / 1024.0)
+        t["side"] = side_chain_model(path, nat, tpl_types)
         row["tools"][tool] = t
     return row
 
@@ -1073,6 +1108,7 @@ def main():
             for row in sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])):
                 report_row(row)
         summary(rows, repeats)
+        report_side_chains(sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])))
         report_two(two, repeats)
     finally:
         if os.environ.get("KEEP_WORK"):
@@ -1169,6 +1205,88 @@ def report_two(results, repeats):
                       "clashes %d, overlaps per 100 residues %.1f" % (
                           key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["d"],
                           t["clash"], t["ov"]))
+
+
+def side_chain_native(nat, tpl_types):
+    """The true structure's side-chain geometry and its true chi1 of the
+    substituted residues (for the best constant guess)."""
+    out = side_chains.geometry(nat)
+    out["chi1_sub"] = side_chains.true_chi1(nat, tpl_types, "sub")
+    return out
+
+
+def side_chain_model(path, nat, tpl_types):
+    st = gemmi.read_structure(path)
+    st.remove_hydrogens()
+    out = side_chains.geometry(st)
+    out["chi"] = side_chains.chi_agreement(st, nat, tpl_types)
+    return out
+
+
+def _fraction(k, n):
+    return k / n if n else float("nan")
+
+
+def side_cells(t):
+    if not t or t == "absent":
+        return "%-43s" % ("not run" if t == "absent" else "no model")
+    s, c = t["side"], t["side"]["chi"]
+    return "%.3f %.3f %.3f %.3f %3d %3d %2d" % (
+        _fraction(c["id"][0], c["id"][1]), _fraction(c["sub"][0], c["sub"][1]), _fraction(c["id"][2], c["id"][3]),
+        _fraction(c["sub"][2], c["sub"][3]), s["sc_angles"], s["planes"], s["folds"])
+
+
+def report_side_chains(rows):
+    """Side chains per pair and pooled: chi1 and chi1+2 within 40 degrees of
+    the true structure over identical and substituted residues (fractions),
+    side-chain angles more than 10 degrees off, planar groups more than
+    0.10 A off, folded amides and carboxylates; for the true structure its
+    own three counts and the best constant chi1 of its substituted
+    residues."""
+    if not rows:
+        return
+    head = "chi1id chi1sb c12id c12sb sca  pl fo"
+    print("\nside chains (chi within %.0f deg of the true structure, identical / substituted residues; "
+          "sca: side-chain angles > %.0f deg off; pl: planar groups > %.2f A off; fo: folded amides and "
+          "carboxylates)" % (side_chains.CHI_TOL, side_chains.ANGLE_TOL, side_chains.PLANE_TOL))
+    print("%-21s %4s %4s | %-19s | %s" % ("pair", "nid", "nsub", "true: sca pl fo const", " | ".join(
+        "%-43s" % (LABEL[tool] + ": " + head) for tool in TOOLS)))
+    for r in rows:
+        nat = r["side"]
+        k, n, g = side_chains.best_constant(nat["chi1_sub"])
+        o = r["tools"].get("ours")
+        counts = o["side"]["chi"] if o else {"id": [0, 0], "sub": [0, 0]}
+        print("%-21s %4d %4d | %3d %3d %2d %.3f@%4.0f | %s" % (
+            r["name"], counts["id"][1], counts["sub"][1], nat["sc_angles"], nat["planes"], nat["folds"],
+            _fraction(k, n), g, " | ".join("%-43s" % side_cells(r["tools"].get(tool, "absent")) for tool in TOOLS)))
+    groups = [("first 13", [r for r in rows if r["group"] == "base"]),
+              ("hard", [r for r in rows if r["group"] == "hard"]),
+              ("long", [r for r in rows if r["group"] == "long"]), ("all", rows)]
+    for label, sel in groups:
+        if not sel:
+            continue
+        true = [c for r in sel for c in r["side"]["chi1_sub"]]
+        k, n, g = side_chains.best_constant(true)
+        print("%s pairs (%d): true structures: side-chain angles off %d (worst %.1f deg), planar groups off %d "
+              "(worst %.3f A), folded %d; best constant chi1 of the substituted residues %.0f deg: %.3f" % (
+                  label, len(sel), sum(r["side"]["sc_angles"] for r in sel),
+                  max(r["side"]["sc_angle_worst"] for r in sel), sum(r["side"]["planes"] for r in sel),
+                  max(r["side"]["plane_worst"] for r in sel), sum(r["side"]["folds"] for r in sel), g,
+                  _fraction(k, n)))
+        for tool in TOOLS:
+            done = [r["tools"][tool] for r in sel if r["tools"].get(tool)]
+            if not done:
+                continue
+            tot = {g: [sum(t["side"]["chi"][g][i] for t in done) for i in range(4)] for g in ("id", "sub")}
+            print("  %-10s chi1 identical %.3f (%d), substituted %.3f (%d); chi1+2 identical %.3f (%d), "
+                  "substituted %.3f (%d); side-chain angles off %d (worst %.1f deg, most in a model %d), "
+                  "planar groups off %d (worst %.3f A, most in a model %d), folded %d" % (
+                      LABEL[tool], _fraction(*tot["id"][:2]), tot["id"][1], _fraction(*tot["sub"][:2]),
+                      tot["sub"][1], _fraction(*tot["id"][2:]), tot["id"][3], _fraction(*tot["sub"][2:]),
+                      tot["sub"][3], sum(t["side"]["sc_angles"] for t in done),
+                      max(t["side"]["sc_angle_worst"] for t in done), max(t["side"]["sc_angles"] for t in done),
+                      sum(t["side"]["planes"] for t in done), max(t["side"]["plane_worst"] for t in done),
+                      max(t["side"]["planes"] for t in done), sum(t["side"]["folds"] for t in done)))
 
 
 def mean(ts, key):

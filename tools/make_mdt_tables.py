@@ -11,17 +11,24 @@ main-chain restraints, with their ini file, bin library and table list:
 
 Each table holds P(target class | target residue type, template class,
 sequence identity bin), features (2, template class, 15, target class).
+With --by-template-type the side-chain tables (chi1..chi5) depend on the
+template residue's type too, features (2, 1, template class, 15, target
+class), so that a substituted residue does not take the template's
+side-chain class as an identical one does (measured on the benchmark and
+not shipped: README.md, "Measured and left out").
 
 Analytic tables (no structures):
-  /usr/bin/python3 tools/make_mdt_tables.py LIBDIR
-    P = lambda(x) [class = template class] + (1 - lambda(x)) w(class | type)
-    with w the library weights of the residue type (lib/resdih.lib for the
-    dihedral classes, lib/mnch1.lib for the main-chain classes), x the
-    centre of the identity bin and lambda(x) = 0.9 (1 - exp(-3 x)): 0.23 at
-    10%, 0.54 at 30%, 0.70 at 50%, 0.86 at 100% identity.  An undefined
-    template class or identity gives w; a row without library weights
-    (gap, undefined type, a type without the dihedral) is uniform over the
-    dihedral's classes.
+  /usr/bin/python3 tools/make_mdt_tables.py LIBDIR [--by-template-type]
+    P = s lambda(x) [class = template class] + (1 - s lambda(x)) w(class | type)
+    with w the library weights of the target residue type (lib/resdih.lib
+    for the dihedral classes, lib/mnch1.lib for the main-chain classes), x
+    the centre of the identity bin and lambda(x) = 0.9 (1 - exp(-3 x)):
+    0.23 at 10%, 0.54 at 30%, 0.70 at 50%, 0.86 at 100% identity.  s is 1
+    but in side-chain tables by template type: 1 when the template residue
+    has the target's type, SIMILAR_KEEP for the pairs of SIMILAR and 0
+    otherwise.  An undefined template class or identity gives w; a
+    row without library weights (gap, undefined type, a type without the
+    dihedral) is uniform over the dihedral's classes.
 
 Counted tables:
   /usr/bin/python3 tools/make_mdt_tables.py LIBDIR --count GROUPS \
@@ -52,6 +59,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_mainchain_libs as mc  # noqa: E402
 
 AA = mc.AA
+AA1 = "ACDEFGHIKLMNPQRSTVWY"  # one-letter codes of AA, in its order
 TOPO = mc.TOPO
 NTYPES = 22          # residue types 1..20, gap 21, undefined 22
 NID = 11             # identity bins 0-0.1, ..., 0.9-1.0 and undefined
@@ -72,6 +80,38 @@ KINDS = [
 
 def lam(x):
     return 0.9 * (1.0 - math.exp(-3.0 * x))
+
+
+# Residue types (one-letter codes) whose side chains have the same atoms
+# up to the end of chi1 and chi2 and the same branching (Asp/Asn, Glu/Gln,
+# Phe/Tyr): a template residue of the other type of the pair passes on its
+# class with weight SIMILAR_KEEP of an identical one's.  Any other
+# substitution passes on nothing: the target residue gets its own type's
+# class weights, however identical the rest of the sequences are.
+SIMILAR = ("DN", "EQ", "FY")
+SIMILAR_KEEP = 0.5
+
+
+# Set by --by-template-type: the side-chain tables depend on the template
+# residue's type too.  Off, every table has the four features of the main
+# chain's (the library as shipped).
+BY_TEMPLATE_TYPE = False
+
+
+def side_chain(d):
+    """Dihedral types whose tables depend on the template residue's type."""
+    return BY_TEMPLATE_TYPE and d >= 5
+
+
+def kept_fraction(t, u):
+    """The share of lambda a template residue of type u gives a target
+    residue of type t (types 1..22)."""
+    if t == u and t <= 20:
+        return 1.0
+    if t > 20 or u > 20:
+        return 0.0
+    pair = {AA1[t - 1], AA1[u - 1]}
+    return SIMILAR_KEEP if any(pair == set(g) for g in SIMILAR) else 0.0
 
 
 # ---------------------------------------------------------------------------
@@ -161,8 +201,10 @@ class Libs:
 # Tables
 
 def analytic(libs, d):
-    """{(type, template class, identity bin): [P(class)]} over the table's
-    bins: types 1..22, template classes 1..NC+1, identity bins 1..11."""
+    """{(type, template type, template class, identity bin): [P(class)]}
+    over the table's bins: types and template types 1..22, template
+    classes 1..NC+1, identity bins 1..11.  Main-chain kinds (d < 5) do not
+    depend on the template's type: their cells hold template type 0."""
     ncls = libs.classes(d)
     nc = libs.nmnch if d == 0 else libs.ndihc
     cells = {}
@@ -170,11 +212,13 @@ def analytic(libs, d):
         w = libs.weights(d, t, ncls) if t <= 20 else None
         if w is None:
             w = [1.0 / ncls] * ncls
-        for tc in range(1, nc + 2):
-            for ib in range(1, NID + 1):
-                lm = lam((ib - 0.5) / 10.0) if ib < NID and tc <= ncls else 0.0
-                cells[(t, tc, ib)] = [lm * (1.0 if c == tc else 0.0) + (1.0 - lm) * w[c - 1]
-                                      for c in range(1, ncls + 1)]
+        for u in (range(1, NTYPES + 1) if side_chain(d) else (0,)):
+            keep = 1.0 if u == 0 else kept_fraction(t, u)
+            for tc in range(1, nc + 2):
+                for ib in range(1, NID + 1):
+                    lm = keep * lam((ib - 0.5) / 10.0) if ib < NID and tc <= ncls else 0.0
+                    cells[(t, u, tc, ib)] = [lm * (1.0 if c == tc else 0.0) + (1.0 - lm) * w[c - 1]
+                                             for c in range(1, ncls + 1)]
     return cells
 
 
@@ -182,19 +226,26 @@ def write_table(path, libs, kind, cells, counts_note, npoints, nalns, nprots):
     word, d, ftpl, ftgt, _ = kind
     ncls = libs.classes(d)
     nc = libs.nmnch if d == 0 else libs.ndihc
-    feats = [(2, NTYPES, "residue type of the target"),
-             (ftpl, nc + 1, "class of the template residue"),
-             (15, NID, "sequence identity of template and target"),
-             (ftgt, nc + 1, "class of the target residue")]
-    ranges = [(1, NTYPES, 1), (1, nc + 1, 1), (1, NID, 1), (1, ncls, 1)]
+    by_template = side_chain(d)
+    feats = [(2, NTYPES, "residue type of the target")]
+    feats += [(1, NTYPES, "residue type of the template")] if by_template else []
+    feats += [(ftpl, nc + 1, "class of the template residue"),
+              (15, NID, "sequence identity of template and target"),
+              (ftgt, nc + 1, "class of the target residue")]
+    ranges = [(1, NTYPES, 1)] + ([(1, NTYPES, 1)] if by_template else []) + [(1, nc + 1, 1), (1, NID, 1),
+                                                                               (1, ncls, 1)]
     values = []
     for c in range(1, ncls + 1):          # dependent feature slowest
         for ib in range(1, NID + 1):
             for tc in range(1, nc + 2):
-                for t in range(1, NTYPES + 1):   # first feature fastest
-                    values.append(cells[(t, tc, ib)][c - 1])
-    out = ["# Statistical table of restraint kind %s (%s): P(target class | target" % (kind[4], word),
-           "# residue type, template class, identity bin); first feature fastest.",
+                for u in (range(1, NTYPES + 1) if by_template else (0,)):
+                    for t in range(1, NTYPES + 1):   # first feature fastest
+                        values.append(cells[(t, u, tc, ib)][c - 1])
+    given = ["# residue type, template class, identity bin); first feature fastest."]
+    if by_template:
+        given = ["# residue type, template residue type, template class, identity bin);",
+                 "# first feature fastest."]
+    out = ["# Statistical table of restraint kind %s (%s): P(target class | target" % (kind[4], word)] + given + [
            "# Made by: /usr/bin/python3 tools/make_mdt_tables.py " + counts_note,
            "OUTPUT OF PROGRAM: make_mdt_tables.py",
            "",
@@ -423,7 +474,7 @@ def count(libs, groups):
                         tc, c = A[i][1].get(d), B[j][1].get(d)
                         if tc is None or c is None:
                             continue
-                        key = (t, tc, ib)
+                        key = (t, A[i][0] if side_chain(d) else 0, tc, ib)
                         row = counts[word].setdefault(key, [0] * libs.classes(d))
                         if c <= len(row):
                             row[c - 1] += 1
@@ -439,7 +490,12 @@ def main():
     pseudo = 10.0
     out = libdir
     i = 1
+    global BY_TEMPLATE_TYPE
     while i < len(args):
+        if args[i] == "--by-template-type":
+            BY_TEMPLATE_TYPE = True
+            i += 1
+            continue
         if args[i] == "--count":
             groups_file = args[i + 1]
         elif args[i] == "--pseudo":
@@ -450,18 +506,19 @@ def main():
             sys.exit("make_mdt_tables: unknown argument " + args[i])
         i += 2
     libs = Libs(libdir)
+    flag = " --by-template-type" if BY_TEMPLATE_TYPE else ""
     if groups_file is None:
         write_ini(os.path.join(out, "mdt.ini"))
         write_bins(os.path.join(out, "mdt_bins.lib"), libs)
         write_list(os.path.join(out, "mdt.lib"), "lib")
         for kind in KINDS:
-            write_table(os.path.join(out, "mdt_%s.mdt" % kind[0]), libs, kind, analytic(libs, kind[1]), "lib", 0.0,
-                        0, 0)
+            write_table(os.path.join(out, "mdt_%s.mdt" % kind[0]), libs, kind, analytic(libs, kind[1]), "lib" + flag,
+                        0.0, 0, 0)
         return
     with open(groups_file) as f:
         groups = [l.split() for l in f if l.strip() and not l.startswith("#")]
     counts, npairs, nprots = count(libs, groups)
-    note = "%s --count %s --pseudo %g" % (libdir, groups_file, pseudo)
+    note = "%s --count %s --pseudo %g%s" % (libdir, groups_file, pseudo, flag)
     for kind in KINDS:
         cells = analytic(libs, kind[1])
         total = 0

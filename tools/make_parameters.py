@@ -2,7 +2,7 @@
 """Writes the parameter library lib/par.lib and checks that it covers the
 residue topology.
 
-Usage: /usr/bin/python3 tools/make_parameters.py CHARMM22_DIR LIBDIR
+Usage: /usr/bin/python3 tools/make_parameters.py CHARMM22_DIR LIBDIR [--side-chain-angles]
        /usr/bin/python3 tools/make_parameters.py --check CHARMM22_DIR PARFILE
 
 Rows are those of the CHARMM22 all-hydrogen protein parameters
@@ -19,10 +19,13 @@ angle of the rigid TIP3P water (Jorgensen et al., J. Chem. Phys. 79:926,
 source's HT HT bond, so that the water's three bonds have all their angles;
 and four angles of the neutral termini that the source lacks, each with the
 values of the source's row for the nearest type.  The equilibrium values of
-the main-chain and proline-ring angles (OBSERVED_ANGLES) are the means of
-Engh & Huber (Acta Cryst. A47:392, 1991); their force constants are the
-larger of the source's and the one whose Boltzmann spread is the observed
-deviation (k = RT / (2 sd^2), RT = 0.5900991 kcal/mol, the constant by
+the main-chain and proline-ring angles (OBSERVED_ANGLES), and with
+--side-chain-angles those of the side chains (SIDE_CHAIN_ANGLES; measured
+on the benchmark and not shipped: README.md, "Measured and left out"), are
+the means of Engh & Huber (Acta Cryst. A47:392, 1991); their force
+constants are the larger of the source's and the one whose Boltzmann
+spread is the observed deviation (for side chains a deviation of at least
+SIDE_CHAIN_MIN_SD) (k = RT / (2 sd^2), RT = 0.5900991 kcal/mol, the constant by
 which restraints turn a force constant back into a deviation).
 
 The check (also run after writing) derives every bond type pair and angle
@@ -89,6 +92,48 @@ OBSERVED_ANGLES = {
     ("CP2", "CP2", "CP1"): (104.5, 1.9, "CA-CB-CG of proline"),
     ("CP3", "CP2", "CP2"): (106.1, 2.8, "CB-CG-CD of proline"),
     ("N", "CP3", "CP2"): (103.2, 1.5, "CG-CD-N of proline"),
+}
+
+# Side-chain angles likewise: Engh & Huber's (1991, table 3) means and
+# deviations of the side-chain angles whose atom types name one kind of
+# angle (or several of one value).  The source's values of these rows lean
+# on its Urey-Bradley terms too: alone they open or close the angle at CB
+# by up to 6 degrees (Phe and Tyr CA-CB-CG 107.5 for 113.8) and hold the
+# amide's CB-CG-OD1 with 15 kcal/mol/rad^2, a spread of 8 degrees, so that
+# in a crowded model its O folds back onto CB.  Their force constants take
+# a deviation of at least SIDE_CHAIN_MIN_SD: the small-molecule deviations
+# of 1.0-1.5 degrees would make a side-chain angle 4.5 degrees off a heavy
+# violation, where the angles of real protein side chains spread 2-4 degrees.
+SIDE_CHAIN_MIN_SD = 2.0
+SIDE_CHAIN_ANGLES = {
+    ("CT1", "CT2", "CT2"): (114.1, 2.0, "CA-CB-CG of Arg, Gln, Glu, Lys, Met"),
+    ("CT2", "CT2", "CT2"): (111.3, 2.3, "CB-CG-CD of Arg and Lys, CG-CD-CE of Lys"),
+    ("CT1", "CT2", "CT1"): (116.3, 3.5, "CA-CB-CG of Leu"),
+    ("CT2", "CT1", "CT3"): (110.7, 3.0, "CB-CG-CD of Leu, CG1-CB-CG2 of Ile"),
+    ("CT3", "CT1", "CT3"): (110.8, 2.2, "CD1-CG-CD2 of Leu, CG1-CB-CG2 of Val"),
+    ("CT1", "CT1", "CT3"): (110.5, 1.5, "CA-CB-CG of Val, CA-CB-CG2 of Ile and Thr"),
+    ("CT1", "CT1", "CT2"): (110.4, 1.7, "CA-CB-CG1 of Ile"),
+    ("CT1", "CT2", "CT3"): (113.8, 2.1, "CB-CG1-CD1 of Ile"),
+    ("CT1", "CT2", "CA"): (113.8, 1.0, "CA-CB-CG of Phe and Tyr"),
+    ("CT2", "CA", "CA"): (120.7, 1.2, "CB-CG-CD of Phe and Tyr"),
+    ("CT1", "CT2", "CC"): (112.6, 1.0, "CA-CB-CG of Asn and Asp"),
+    ("CT2", "CT2", "CC"): (112.6, 1.7, "CB-CG-CD of Gln and Glu"),
+    ("CT2", "CC", "O"): (120.8, 2.0, "CB-CG-OD1 of Asn, CG-CD-OE1 of Gln"),
+    ("CT2", "CC", "NH2"): (116.4, 1.5, "CB-CG-ND2 of Asn, CG-CD-NE2 of Gln"),
+    ("O", "CC", "NH2"): (122.6, 1.0, "OD1-CG-ND2 of Asn, OE1-CD-NE2 of Gln"),
+    ("CT2", "CC", "OC"): (118.4, 2.3, "CB-CG-OD of Asp, CG-CD-OE of Glu"),
+    ("OC", "CC", "OC"): (122.9, 2.4, "OD1-CG-OD2 of Asp, OE1-CD-OE2 of Glu"),
+    ("CT1", "CT2", "OH1"): (111.1, 2.0, "CA-CB-OG of Ser"),
+    ("CT1", "CT1", "OH1"): (109.6, 1.5, "CA-CB-OG1 of Thr"),
+    ("OH1", "CT1", "CT3"): (109.3, 2.0, "OG1-CB-CG2 of Thr"),
+    ("CT1", "CT2", "S"): (114.4, 2.3, "CA-CB-SG of Cys"),
+    ("CT2", "CT2", "S"): (112.7, 3.0, "CB-CG-SD of Met"),
+    ("CT2", "S", "CT3"): (100.9, 2.2, "CG-SD-CE of Met"),
+    ("CT2", "CT2", "NC2"): (112.0, 2.2, "CG-CD-NE of Arg"),
+    ("CT2", "NC2", "C"): (124.2, 1.5, "CD-NE-CZ of Arg"),
+    ("CT2", "CT2", "NH3"): (111.9, 3.2, "CD-CE-NZ of Lys"),
+    ("CT1", "CT2", "CPH1"): (113.8, 1.0, "CA-CB-CG of His"),
+    ("CT1", "CT2", "CY"): (113.6, 1.9, "CA-CB-CG of Trp"),
 }
 
 # Chirality impropers (the topology library's "CA N C CB" of every amino acid
@@ -290,7 +335,7 @@ def number(text):
     return text
 
 
-def make(src, libdir):
+def make(src, libdir, side_chains=False):
     s = read_source(os.path.join(src, "par_all22_prot.inp"))
     known = radii_types(libdir)
     out = []
@@ -302,12 +347,21 @@ def make(src, libdir):
     add("* Chem. B 102:3586, 1998); the OT HT HT angle from TIP3P water geometry")
     add("* (Jorgensen et al., J. Chem. Phys. 79:926, 1983); four angles of neutral")
     add("* termini the source lacks take the source's row of the nearest type (the")
-    add("* comment on each row names it); main-chain and proline-ring angles take the")
-    add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
-    add("* least that of their deviations, marked on each row with the source's")
-    add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
-    add("* source lacks, with the ideal angles of those bond angles (comment on each")
-    add("* row).  Units as in the source:")
+    if side_chains:
+        add("* comment on each row names it); main-chain, proline-ring and side-chain")
+        add("* angles take the means of Engh & Huber (Acta Cryst. A47:392, 1991) and a")
+        add("* force constant at least that of their deviations (side chains: of at least")
+        add("* 2 degrees), marked on each row with the source's values; chirality")
+        add("* impropers of CA and of the CB of Ile and Thr, which the source lacks, with")
+        add("* the ideal angles of those bond angles (comment on each row).  Units as in")
+        add("* the source:")
+    else:
+        add("* comment on each row names it); main-chain and proline-ring angles take the")
+        add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
+        add("* least that of their deviations, marked on each row with the source's")
+        add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
+        add("* source lacks, with the ideal angles of those bond angles (comment on each")
+        add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
     add("* one row per term.  MODE rows are left out until restraint derivation needs")
     add("* them.")
@@ -329,18 +383,21 @@ def make(src, libdir):
     add("ANGL")
     add("!type type type      force    angle")
     replaced = set()
+    observed = {**OBSERVED_ANGLES, **(SIDE_CHAIN_ANGLES if side_chains else {})}
     for w in s["ANGL"]:
         check_types(w[:3], False)
-        key = tuple(w[:3]) if tuple(w[:3]) in OBSERVED_ANGLES else tuple(w[2::-1])
-        if key in OBSERVED_ANGLES:
-            value, sd, what = OBSERVED_ANGLES[key]
+        key = tuple(w[:3]) if tuple(w[:3]) in observed else tuple(w[2::-1])
+        if key in observed:
+            value, sd, what = observed[key]
             replaced.add(key)
+            spread = max(sd, SIDE_CHAIN_MIN_SD) if key in SIDE_CHAIN_ANGLES else sd
             add("%-4s %-4s %-4s %10.3f %8.2f ! %s %.1f +- %.1f, Engh & Huber 1991 (source %s %s)"
-                % (w[0], w[1], w[2], max(observed_force(sd), float(w[3])), value, what, value, sd, number(w[3]), number(w[4])))
+                % (w[0], w[1], w[2], max(observed_force(spread), float(w[3])), value, what, value, sd, number(w[3]),
+                   number(w[4])))
         else:
             add("%-4s %-4s %-4s %10s %8s" % (w[0], w[1], w[2], number(w[3]), number(w[4])))
-    if replaced != set(OBSERVED_ANGLES):
-        raise SystemExit("observed angles without a source row: %s" % sorted(set(OBSERVED_ANGLES) - replaced))
+    if replaced != set(observed):
+        raise SystemExit("observed angles without a source row: %s" % sorted(set(observed) - replaced))
     for a, b, c, k, t, why in EXTRA_ANGLES:
         add("%-4s %-4s %-4s %10.3f %8.2f ! %s" % (a, b, c, k, t, why))
     add("")
@@ -394,7 +451,7 @@ def check(src, parfile):
 def main():
     if sys.argv[1] == "--check":
         sys.exit(check(sys.argv[2], sys.argv[3]))
-    path = make(sys.argv[1], sys.argv[2])
+    path = make(sys.argv[1], sys.argv[2], "--side-chain-angles" in sys.argv[3:])
     sys.exit(check(sys.argv[1], path))
 
 

@@ -9,7 +9,7 @@ geometry:
   lib/atmeqv.lib       atom equivalences between the 20 residue types
   lib/modprm.lib       polynomial models of distance deviations
 
-Usage: /usr/bin/python3 tools/make_small_libs.py MATRIX_DIR LIBDIR
+Usage: /usr/bin/python3 tools/make_small_libs.py MATRIX_DIR LIBDIR [--same-shape]
 with MATRIX_DIR = /usr/share/ncbi/data (Debian package ncbi-data).
 """
 import math
@@ -131,16 +131,28 @@ SIDE = {
     "TRP": {"G1": "CG", "D1": "CD1", "D2": "CD2", "E1": "NE1", "E2": "CE2"},
 }
 POS = ["G1", "G2", "D1", "D2", "E1", "E2", "Z"]
+# Pairs of types whose side chains have one shape past CB (the same
+# branching, one atom for another of like place).  With --same-shape only
+# these share side-chain atoms beyond CB, since template distances on
+# another type's gamma atoms hold the target's chi1 at the template's
+# (measured on the benchmark and not shipped: README.md, "Measured and left
+# out").
+SAME_SHAPE = {frozenset(p) for p in (("ASP", "ASN"), ("GLU", "GLN"), ("PHE", "TYR"), ("ILE", "VAL"),
+                                      ("THR", "VAL"), ("SER", "CYS"))}
 
 
-def atmeqv(out):
+def atmeqv(out, same_shape=False):
     lines = ["# Atom equivalences of the residue-type pairs (1,2), (1,3), ... (19,20)",
              "# in the order of residue types 1 to 20; per pair three lines: columns",
              "# 11-14 the count n; the n atoms of the first type; the n atoms of the",
              "# second type (names in columns 3-6, 8-11, ...).  '-' drops a pair.",
              "# Main chain and CB for all; side-chain atoms at the same branch",
-             "# position (gamma, delta, epsilon, zeta; first and second branch).",
-             CMD]
+             "# position (gamma, delta, epsilon, zeta; first and second branch)."]
+    if same_shape:
+        lines[-1] = lines[-1][:-1] + ","
+        lines.append("# only for types of one side-chain shape (Asp/Asn, Glu/Gln, Phe/Tyr,")
+        lines.append("# Ile/Val, Thr/Val, Ser/Cys).")
+    lines.append(CMD + (" --same-shape" if same_shape else ""))
     # The reader takes exactly 570 lines from the top: comments go at the end.
     body = []
     for a in range(20):
@@ -152,7 +164,7 @@ def atmeqv(out):
                 pa[4] = "-"
             if rb == "GLY":
                 pb[4] = "-"
-            for p in POS:
+            for p in POS if not same_shape or frozenset((ra, rb)) in SAME_SHAPE else ():
                 if p in SIDE[ra] and p in SIDE[rb]:
                     pa.append(SIDE[ra][p])
                     pb.append(SIDE[rb][p])
@@ -210,7 +222,7 @@ def main():
     src, out = sys.argv[1], sys.argv[2]
     matrices(src, out)
     sstruc(out)
-    atmeqv(out)
+    atmeqv(out, "--same-shape" in sys.argv[3:])
     modprm(out)
 
 

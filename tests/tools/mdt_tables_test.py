@@ -4,7 +4,12 @@ chains: counted tables keep the format, every row of every cell sums to 1,
 cells without data keep the analytic values, a chain paired with itself
 (identity 1.0, every template class equal to the target class) moves
 weight to the diagonal and shrinks every other class by the same factor,
-and structures of the evaluation folders are refused.
+and structures of the evaluation folders are refused.  Tables by template
+residue type (--by-template-type): the main-chain tables are as without
+it; in the chi tables a template residue of the target's type gives the
+plain table's row, one of another shape gives the target type's own
+weights whatever the template's class, Asp under Asn lies between, and the
+counting tool keeps the layout.
 
 Usage: mdt_tables_test.py TOOL LIBDIR FIXTURES WORKDIR
 """
@@ -29,6 +34,56 @@ def cells(ranges, values):
                     p = b1 + n1 * (b2 + n2 * (b3 + n3 * c))
                     out.setdefault((b1 + 1, b2 + 1, b3 + 1), []).append(values[p])
     return out
+
+
+def nd_cells(ranges, values):
+    """{(b1, ..., b(n-1)): [P(class)]} of a table of any dimension, first
+    feature fastest, the class the last and slowest."""
+    sizes = [(b - a) // s + 1 for a, b, s in ranges]
+    out = {}
+    for p, v in enumerate(values):
+        key, q = [], p
+        for n in sizes[:-1]:
+            key.append(q % n + 1)
+            q //= n
+        out.setdefault(tuple(key), []).append(v)
+    return out
+
+
+def check_by_template(tool, libdir, work, groups, plain):
+    """Failures of the tables by template residue type against the plain
+    analytic tables in plain."""
+    failures = []
+    bt, btc = os.path.join(work, "by_template"), os.path.join(work, "by_template_counted")
+    os.makedirs(bt)
+    os.makedirs(btc)
+    subprocess.run([sys.executable, tool, libdir, "--by-template-type", "--out", bt], check=True)
+    subprocess.run([sys.executable, tool, libdir, "--by-template-type", "--count", groups, "--out", btc], check=True)
+    for kind in ("phi", "mnch"):
+        if read_table(os.path.join(bt, "mdt_%s.mdt" % kind)) != read_table(os.path.join(plain, "mdt_%s.mdt" % kind)):
+            failures.append("%s: a main-chain table changed with the template type" % kind)
+    fp, rp, vp = read_table(os.path.join(plain, "mdt_chi1.mdt"))
+    fb, rb, vb = read_table(os.path.join(bt, "mdt_chi1.mdt"))
+    if fb != [2, 1] + fp[1:]:
+        return failures + ["chi1 by template type: features %s" % fb]
+    if read_table(os.path.join(btc, "mdt_chi1.mdt"))[:2] != (fb, rb):
+        failures.append("chi1 by template type: the counted table has another layout")
+    P, B = nd_cells(rp, vp), nd_cells(rb, vb)
+    asp, asn, leu, ser = 3, 12, 10, 16  # residue types of lib/restyp.lib
+    ib = 4  # identity 30-40 %: lambda 0.61
+    for tc in (1, 2, 3):
+        if any(abs(x - y) > 1e-6 for x, y in zip(B[(leu, leu, tc, ib)], P[(leu, tc, ib)])):
+            failures.append("chi1: Leu under Leu, class %d, is not the plain row" % tc)
+        if any(abs(x - y) > 1e-6 for x, y in zip(B[(ser, leu, tc, ib)], B[(ser, leu, 4, ib)])):
+            failures.append("chi1: Ser under Leu depends on the template's class %d" % tc)
+        own = B[(asp, asn, tc, ib)][tc - 1]
+        if not B[(asp, ser, tc, ib)][tc - 1] < own < B[(asp, asp, tc, ib)][tc - 1]:
+            failures.append("chi1: Asp under Asn, class %d, is not between Asp under Ser and under Asp" % tc)
+    for key, row in B.items():
+        if abs(sum(row) - 1.0) > 1e-4:
+            failures.append("chi1 %s: row sums to %g" % (key, sum(row)))
+            break
+    return failures
 
 
 def main():
@@ -85,6 +140,7 @@ def main():
     r = subprocess.run([sys.executable, tool, libdir, "--count", bad, "--out", co], capture_output=True, text=True)
     if r.returncode == 0 or "evaluation" not in r.stderr:
         failures.append("a structure of the ldh folder was not refused")
+    failures += check_by_template(tool, libdir, work, groups, an)
     print("counted cells checked: %d moved to the diagonal" % moved)
     for f in failures[:20]:
         print("FAIL:", f)

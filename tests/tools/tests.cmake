@@ -17,3 +17,14 @@ if(EXISTS /usr/bin/python3 AND EXISTS /usr/share/doc/tm-align/examples AND EXIST
             /usr/share/doc/tm-align/examples /usr/share/freesasa /usr/share/EMBOSS/test/data/structure)
   set_tests_properties(tools.mainchain_libs PROPERTIES TIMEOUT 120)
 endif()
+
+# The library tools remake the shipped parameter library, atom equivalences
+# and statistical tables, and their trial options change only their rows;
+# needs the force field of shared/ beside the tree and Debian's ncbi-data.
+if(EXISTS /usr/bin/python3 AND EXISTS ${CMAKE_SOURCE_DIR}/../shared/data/charmm22/par_all22_prot.inp
+   AND EXISTS /usr/share/ncbi/data/BLOSUM62)
+  add_test(NAME tools.regenerate
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/regenerate_test.py ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/lib
+            ${CMAKE_SOURCE_DIR}/../shared/data/charmm22 /usr/share/ncbi/data ${CMAKE_CURRENT_BINARY_DIR}/tools_regenerate)
+  set_tests_properties(tools.regenerate PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""The library tools remake the shipped libraries byte for byte (the
+parameter library, the atom equivalences, the statistical tables), and
+their trial options change only what they say: --side-chain-angles the
+side-chain angle rows of the parameter library, --same-shape the
+side-chain atoms of pairs of unlike types.
+
+Usage: regenerate_test.py TOOLS LIBDIR CHARMM22_DIR MATRIX_DIR WORKDIR
+"""
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+
+
+def run(*args):
+    subprocess.run([sys.executable] + list(args), check=True, stdout=subprocess.DEVNULL)
+
+
+def rows(path):
+    """Non-comment rows of a parameter library, keyed by section and atom types."""
+    out, section = {}, None
+    with open(path) as f:
+        for line in f:
+            w = line.split("!")[0].split()
+            if not w or line.startswith("*"):
+                continue
+            if w[0] in ("BOND", "ANGL", "DIHE", "IMPR", "NONB", "END"):
+                section = w[0]
+            elif section == "ANGL":
+                out[tuple(w[:3])] = (float(w[3]), float(w[4]))
+    return out
+
+
+def equivalences(path):
+    """{(type 1, type 2): atom count} of an atom equivalence library."""
+    out = {}
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if len(w) == 3 and w[2].isdigit():
+                out[(w[0], w[1])] = int(w[2])
+    return out
+
+
+def main():
+    tools, lib, charmm, matrices, work = sys.argv[1:6]
+    shutil.rmtree(work, ignore_errors=True)
+    failures = []
+    plain, trial = os.path.join(work, "plain"), os.path.join(work, "trial")
+    for d in (plain, trial):
+        os.makedirs(d)
+        shutil.copy(os.path.join(lib, "radii.lib"), d)
+    run(os.path.join(tools, "make_parameters.py"), charmm, plain)
+    run(os.path.join(tools, "make_parameters.py"), charmm, trial, "--side-chain-angles")
+    run(os.path.join(tools, "make_small_libs.py"), matrices, plain)
+    run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--same-shape")
+    run(os.path.join(tools, "make_mdt_tables.py"), lib, "--out", plain)
+    for name in ["par.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
+            "mdt_%s.mdt" % k for k in ("phi", "psi", "omega", "chi1", "chi2", "chi3", "chi4", "chi5", "mnch")]:
+        if not filecmp.cmp(os.path.join(plain, name), os.path.join(lib, name), shallow=False):
+            failures.append("%s: the tool no longer makes the shipped file" % name)
+    a, b = rows(os.path.join(plain, "par.lib")), rows(os.path.join(trial, "par.lib"))
+    changed = {k for k in a if a[k] != b.get(k)}
+    amide = ("O", "CC", "CT2")
+    if b.get(amide, (0, 0))[1] != 120.8 or b[amide][0] <= a[amide][0]:
+        failures.append("--side-chain-angles: the amide's CB-CG-OD1 row is %s" % (b.get(amide),))
+    if ("NH1", "CT1", "C") in changed or ("CT1", "NH1", "C") in changed or len(changed) != 28:
+        failures.append("--side-chain-angles changed %d rows, main chain among them or not 28" % len(changed))
+    ea, eb = equivalences(os.path.join(plain, "atmeqv.lib")), equivalences(os.path.join(trial, "atmeqv.lib"))
+    for pair, want in ((("ASP", "ASN"), 8), (("PHE", "LEU"), 5), (("ALA", "GLY"), 5), (("PHE", "TYR"), 11)):
+        if eb.get(pair) != want:
+            failures.append("--same-shape: %s-%s has %s atoms, not %d" % (pair + (eb.get(pair), want)))
+    if ea.get(("PHE", "LEU")) != 8:
+        failures.append("atom equivalences: PHE-LEU has %s atoms, not 8" % ea.get(("PHE", "LEU")))
+    for f in failures:
+        print("FAIL:", f)
+    print("%d failures" % len(failures))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
