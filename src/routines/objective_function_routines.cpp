@@ -41,6 +41,7 @@
 #include "routines/pseudo_atoms_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/restraint_routines.h"
+#include "support/instruction_sets.h"
 #include "support/scratch.h"
 
 namespace OBJECTIVE_FUNCTION_ROUTINES {
@@ -188,8 +189,13 @@ struct DistanceBatch {
   // floating-point exceptions must be kept.
   // With U, every term's factor is s_all instead of S[k] (a batch of one
   // group: the factors need no look-up).
+  // The loop is compiled once per instruction set (evaluate_baseline,
+  // evaluate_avx2 and evaluate_avx512 below), and evaluate takes the path
+  // chosen for this processor.
   template <bool D, bool U = false>
-  void evaluate(std::size_t m) {
+  void evaluate(std::size_t m);
+  template <bool D, bool U>
+  [[gnu::always_inline]] inline void evaluate_lanes(std::size_t m) {
     const std::int32_t* __restrict sd = side;
     const float *__restrict mn = mean, *__restrict rs = rsd;
     const float su = s_all;
@@ -342,6 +348,34 @@ struct DistanceBatch {
     }
   }
 };
+
+// DistanceBatch::evaluate for each instruction set: the same loop, its
+// vectors as wide as the set allows.
+template <bool D, bool U>
+void evaluate_baseline(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+VELK_TARGET_AVX2 void evaluate_avx2(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+VELK_TARGET_AVX512 void evaluate_avx512(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+void DistanceBatch::evaluate(std::size_t m) {
+  switch (velk::isa_path()) {
+    case velk::IsaPath::avx512:
+      evaluate_avx512<D, U>(*this, m);
+      break;
+    case velk::IsaPath::avx2:
+      evaluate_avx2<D, U>(*this, m);
+      break;
+    default:
+      evaluate_baseline<D, U>(*this, m);
+  }
+}
 
 // Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
 // the rest of a model's restraints, computed in place with the float
