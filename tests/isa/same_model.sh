@@ -2,8 +2,9 @@
 # The cytochrome c modelling example (examples/model_cytc.top) run several
 # ways, every run's model compared with the first one's atom for atom (the
 # ATOM and HETATM records of the PDB file and the atom lines of the mmCIF
-# file) and its log's lines on the starts and the model written with the
-# first one's.
+# file), and its objective function (the PDB file's remark, seven
+# decimals) and its log's lines on the starts and the model written with
+# the first one's.
 #
 #   same_model.sh paths <velk7v7> <libraries file> <examples dir> <work dir>
 #     the kernels' instruction sets this processor has, each forced by
@@ -16,7 +17,7 @@
 #     the emulated processor has, and write the native run's model.
 #     Exit status 77 (skipped) when qemu-x86_64 is not installed.
 set -u
-mode=$1 prog=$2 libs=$3 examples=$4 work=$5
+mode=$1 prog=$(realpath "$2") libs=$(realpath "$3") examples=$(realpath "$4") work=$5
 SKIP=77
 job=model_cytc
 
@@ -54,7 +55,10 @@ compare() {
     echo "FAIL $2: error in the log"
     return 1
   fi
-  [ "$1" = "$2" ] && return 0
+  if [ "$1" = "$2" ]; then
+    echo "ok $2: ran (the reference)"
+    return 0
+  fi
   local n
   n=$(atoms_pdb "$ref" | wc -l)
   if [ "$n" -lt 500 ]; then
@@ -64,6 +68,11 @@ compare() {
   if ! diff <(atoms_pdb "$ref") <(atoms_pdb "$dir") > "$dir/pdb.diff"; then
     echo "FAIL $2: PDB model differs from $1's in $(grep -c '^>' "$dir/pdb.diff") of $n atoms"
     head -6 "$dir/pdb.diff"
+    fail=1
+  fi
+  if ! diff <(grep '^REMARK .*OBJECTIVE FUNCTION' "$ref/cytc_target.pdb") \
+            <(grep '^REMARK .*OBJECTIVE FUNCTION' "$dir/cytc_target.pdb"); then
+    echo "FAIL $2: the model's objective function differs from $1's"
     fail=1
   fi
   if ! diff <(atoms_cif "$ref") <(atoms_cif "$dir") > /dev/null; then
@@ -83,7 +92,7 @@ case $mode in
   paths)
     for isa in baseline avx2 avx512; do
       # A set the processor lacks is refused at the start with a note.
-      note=$(echo "" | VELK_ISA=$isa "$prog" - 2>&1 > /dev/null | grep -F "VELK_ISA=$isa")
+      note=$(echo "" | LIBS_LIB7v7="$libs" VELK_ISA=$isa "$prog" - 2>&1 > /dev/null | grep -F "VELK_ISA=$isa")
       if [ -n "$note" ]; then
         echo "$isa: not run ($note)"
         continue
@@ -100,7 +109,7 @@ case $mode in
     # the note and the widest set they have.
     for want in "Haswell avx512 avx2" "qemu64 avx2 baseline"; do
       read -r cpu isa got <<< "$want"
-      note=$(echo "" | VELK_ISA=$isa qemu-x86_64 -cpu "$cpu" "$prog" - 2>&1 > /dev/null)
+      note=$(echo "" | LIBS_LIB7v7="$libs" VELK_ISA=$isa qemu-x86_64 -cpu "$cpu" "$prog" - 2>&1 > /dev/null)
       if ! grep -qF "VELK_ISA=$isa: this processor cannot run it; the $got path is taken" <<< "$note"; then
         echo "FAIL: under an emulated $cpu, VELK_ISA=$isa gave: ${note:-no note}"
         exit 1
