@@ -84,6 +84,19 @@ class ObjectiveFunction : public ::testing::Test {
     s.contact_shell = 5.0f;
   }
   void store(const std::vector<Rsr>& list) { velk_test::store_restraints(list); }
+  // The 120-atom chain with every kind of restraint and the soft sphere
+  // on at step 2, four atoms without a sphere (type 0) and atoms 20 and 60
+  // coincident.
+  void sphere_chain() {
+    velk_test::mixed_restraint_model(120);
+    velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+    for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
+    M::X(60) = M::X(20);
+    M::Y(60) = M::Y(20);
+    M::Z(60) = M::Z(20);
+    s.sphere = true;
+    s.schedule_step = 2;
+  }
   float coord(int axis, int i) { return axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i); }
   void set(int axis, int i, float v) { (axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i)) = v; }
   float grad(int axis, int i) {
@@ -578,15 +591,8 @@ TEST_F(ObjectiveFunction, SoftSpheresInBatchesAreThePairTermExactly) {
   // 120-atom chain (many batches of pairs), with atoms without a sphere
   // (type 0) and two coincident atoms, the energy, group sum and gradient
   // must be the single pair term's, pair by pair in list order.
-  velk_test::mixed_restraint_model(120);
-  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  sphere_chain();
   RC::NICSR = 0;
-  for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
-  M::X(60) = M::X(20);
-  M::Y(60) = M::Y(20);
-  M::Z(60) = M::Z(20);
-  s.sphere = true;
-  s.schedule_step = 2;
   OF::PREPPDF(s);
   const float e = OF::OBJFUNC(true, true, s);
   const float group = OPT_COMMON::VIOLTYP(OF::GROUP_SPHERE);
@@ -626,15 +632,8 @@ TEST_F(ObjectiveFunction, EveryInstructionSetGivesTheBaselineResultsBitForBit) {
   for (const velk::IsaPath p : velk::ISA_PATHS)
     if (velk::isa_available(p)) paths.push_back(p);
   if (paths.size() < 2) GTEST_SKIP() << "this processor runs the baseline path only";
-  velk_test::mixed_restraint_model(120);
-  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  sphere_chain();
   velk_test::store_restraints(distance_runs({"", {4200, 70, 3}, Breaker::ANGLE}));
-  for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
-  M::X(60) = M::X(20);
-  M::Y(60) = M::Y(20);
-  M::Z(60) = M::Z(20);
-  s.sphere = true;
-  s.schedule_step = 2;
   struct Result {
     std::vector<std::uint32_t> bits;  // energy, energy without the gradient, group sums, gradient
     int pairs;
