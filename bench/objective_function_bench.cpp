@@ -8,7 +8,7 @@
 // Gaussians (form 4, as restraints from two templates), with the cost per
 // restraint of form 4 over that of form 3.  And the template distances of
 // a modelling job (every pair within 12 A of a compact globule) per
-// restraint.
+// restraint, on each instruction set of the distance terms' loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,6 +37,7 @@
 #include "routines/restraint_routines.h"
 #include "definitions/top_common.h"
 #include "routines/top_velk_routines.h"
+#include "support/instruction_sets.h"
 #include "support/units.h"
 
 namespace {
@@ -247,7 +248,16 @@ void setup_globule(int n, OBJECTIVE_FUNCTION_ROUTINES::RunSettings& s) {
   OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s);
 }
 
+// The second argument is the instruction set of the distance terms' loop
+// (0 baseline, 1 AVX2, 2 AVX-512); a set this processor lacks is skipped.
 void BM_ObjectiveTemplateDistances(benchmark::State& state) {
+  const auto path = static_cast<velk::IsaPath>(state.range(1));
+  const velk::IsaPath chosen = velk::isa_path();
+  if (!velk::set_isa_path(path)) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return;
+  }
+  state.SetLabel(velk::isa_name(path));
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
   setup_globule(static_cast<int>(state.range(0)), s);
   const auto start = std::chrono::steady_clock::now();
@@ -256,8 +266,9 @@ void BM_ObjectiveTemplateDistances(benchmark::State& state) {
   state.counters["ns/restraint"] =
       std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(state.iterations()) / RC::NICSR;
+  velk::set_isa_path(chosen);
 }
-BENCHMARK(BM_ObjectiveTemplateDistances)->Arg(2500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectiveTemplateDistances)->ArgsProduct({{2500}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_MinimiseToConvergence(benchmark::State& state) {
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;

@@ -49,6 +49,9 @@ command -v psiblast >/dev/null 2>&1 || need+=(ncbi-blast+)
 # Peers of the sequence search and grouping cross-checks: ssearch36 and cd-hit.
 command -v ssearch36 >/dev/null 2>&1 || need+=(fasta3)
 command -v cd-hit >/dev/null 2>&1 || need+=(cd-hit)
+# User-mode emulation of other x86-64 processors: the check that the
+# default build runs without AVX2 and AVX-512 and writes the same model.
+command -v qemu-x86_64 >/dev/null 2>&1 || need+=(qemu-user)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true

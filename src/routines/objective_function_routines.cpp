@@ -41,6 +41,7 @@
 #include "routines/pseudo_atoms_routines.h"
 #include "routines/rdlib_routines.h"
 #include "routines/restraint_routines.h"
+#include "support/instruction_sets.h"
 #include "support/scratch.h"
 
 namespace OBJECTIVE_FUNCTION_ROUTINES {
@@ -188,8 +189,13 @@ struct DistanceBatch {
   // floating-point exceptions must be kept.
   // With U, every term's factor is s_all instead of S[k] (a batch of one
   // group: the factors need no look-up).
+  // The loop is compiled once per instruction set (evaluate_baseline,
+  // evaluate_avx2 and evaluate_avx512 below), and evaluate takes the path
+  // chosen for this processor.
   template <bool D, bool U = false>
-  void evaluate(std::size_t m) {
+  void evaluate(std::size_t m);
+  template <bool D, bool U>
+  [[gnu::always_inline]] inline void evaluate_lanes(std::size_t m) {
     const std::int32_t* __restrict sd = side;
     const float *__restrict mn = mean, *__restrict rs = rsd;
     const float su = s_all;
@@ -262,7 +268,7 @@ struct DistanceBatch {
   // coordinates at P[i] and its gradient at GR[i] (x, y, z, 0), so that an
   // atom costs one load (and one store) instead of three.  The arithmetic
   // and its order are those of gather and scatter.
-  void gather(std::size_t m, const v4* P) {
+  [[gnu::always_inline]] inline void gather(std::size_t m, const v4* P) {
     std::size_t k = 0;
     // Four terms at a time, their differences turned from rows (x, y, z,
     // 0) into the columns ux, uy, uz.
@@ -289,7 +295,7 @@ struct DistanceBatch {
     return v;
   }
   // The gradients gx, gy, gz of the first m terms as rows (x, y, z, 0) in gv.
-  void rows(std::size_t m) {
+  [[gnu::always_inline]] inline void rows(std::size_t m) {
     const v4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     std::size_t k = 0;
     for (; k + 4 <= m; k += 4) {
@@ -305,7 +311,7 @@ struct DistanceBatch {
   }
   // (gv must hold the terms' gradients: rows.)
   template <typename Add>
-  void scatter(std::size_t m, v4* GR, Add add) const {
+  [[gnu::always_inline]] inline void scatter(std::size_t m, v4* GR, Add add) const {
     int held = a[0];
     v4 h = GR[held];
     for (std::size_t k = 0; k < m; ++k) {
@@ -342,6 +348,95 @@ struct DistanceBatch {
     }
   }
 };
+
+// A long run of n distance terms with derivatives, from entry dk of the
+// packed distance arrays on, a batch at a time on the interleaved copies
+// of the coordinates (P) and the gradient (GR); each batch's energies are
+// handed to the adder that add_terms makes for its groups.  A batch of one
+// group takes its factor once.
+template <typename AddTerms>
+[[gnu::always_inline]] inline void interleaved_run_lanes(DistanceBatch& batch, const OPT_COMMON::PackedDistances& dist,
+                                                         std::size_t dk, std::size_t n, const float* factor,
+                                                         const v4* P, v4* GR, AddTerms add_terms) {
+  for (std::size_t done_terms = 0; done_terms < n;) {
+    const std::size_t m = std::min<std::size_t>(n - done_terms, DistanceBatch::N);
+    batch.point(dist, dk);
+    const std::int32_t* group = &dist.group[dk];
+    std::int32_t mixed = 0;
+    for (std::size_t b = 0; b < m; ++b) mixed |= group[b] ^ group[0];
+    batch.gather(m, P);
+    if (mixed == 0) {
+      batch.s_all = factor[group[0]];
+      batch.evaluate_lanes<true, true>(m);
+    } else {
+      for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[group[b]];
+      batch.evaluate_lanes<true, false>(m);
+    }
+    batch.rows(m);
+    batch.scatter(m, GR, add_terms(group));
+    dk += m;
+    done_terms += m;
+  }
+}
+
+// The long run and DistanceBatch::evaluate for each instruction set: the
+// same loops, their vectors as wide as the set allows.
+template <typename AddTerms>
+void interleaved_run_baseline(DistanceBatch& batch, const OPT_COMMON::PackedDistances& dist, std::size_t dk,
+                              std::size_t n, const float* factor, const v4* P, v4* GR, AddTerms add_terms) {
+  interleaved_run_lanes(batch, dist, dk, n, factor, P, GR, add_terms);
+}
+template <typename AddTerms>
+VELK_TARGET_AVX2 void interleaved_run_avx2(DistanceBatch& batch, const OPT_COMMON::PackedDistances& dist,
+                                           std::size_t dk, std::size_t n, const float* factor, const v4* P, v4* GR,
+                                           AddTerms add_terms) {
+  interleaved_run_lanes(batch, dist, dk, n, factor, P, GR, add_terms);
+}
+template <typename AddTerms>
+VELK_TARGET_AVX512 void interleaved_run_avx512(DistanceBatch& batch, const OPT_COMMON::PackedDistances& dist,
+                                               std::size_t dk, std::size_t n, const float* factor, const v4* P,
+                                               v4* GR, AddTerms add_terms) {
+  interleaved_run_lanes(batch, dist, dk, n, factor, P, GR, add_terms);
+}
+template <typename AddTerms>
+void interleaved_run(DistanceBatch& batch, const OPT_COMMON::PackedDistances& dist, std::size_t dk, std::size_t n,
+                     const float* factor, const v4* P, v4* GR, AddTerms add_terms) {
+  switch (velk::isa_path()) {
+    case velk::IsaPath::avx512:
+      interleaved_run_avx512(batch, dist, dk, n, factor, P, GR, add_terms);
+      break;
+    case velk::IsaPath::avx2:
+      interleaved_run_avx2(batch, dist, dk, n, factor, P, GR, add_terms);
+      break;
+    default:
+      interleaved_run_baseline(batch, dist, dk, n, factor, P, GR, add_terms);
+  }
+}
+template <bool D, bool U>
+void evaluate_baseline(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+VELK_TARGET_AVX2 void evaluate_avx2(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+VELK_TARGET_AVX512 void evaluate_avx512(DistanceBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, U>(m);
+}
+template <bool D, bool U>
+void DistanceBatch::evaluate(std::size_t m) {
+  switch (velk::isa_path()) {
+    case velk::IsaPath::avx512:
+      evaluate_avx512<D, U>(*this, m);
+      break;
+    case velk::IsaPath::avx2:
+      evaluate_avx2<D, U>(*this, m);
+      break;
+    default:
+      evaluate_baseline<D, U>(*this, m);
+  }
+}
 
 // Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
 // the rest of a model's restraints, computed in place with the float
@@ -1114,25 +1209,8 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
             coordinates_interleaved = true;
           }
           for (std::size_t i = 0; i < natoms; ++i) GR[i] = v4{gx[i], gy[i], gz[i], 0.0f};
-          for (std::size_t done_terms = 0; done_terms < n;) {
-            const std::size_t m = std::min<std::size_t>(n - done_terms, DistanceBatch::N);
-            batch.point(dist, dk);
-            const std::int32_t* group = &dist.group[dk];
-            std::int32_t mixed = 0;
-            for (std::size_t b = 0; b < m; ++b) mixed |= group[b] ^ group[0];
-            batch.gather(m, P);
-            if (mixed == 0) {
-              batch.s_all = factor[group[0]];
-              batch.evaluate<true, true>(m);
-            } else {
-              for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[group[b]];
-              batch.evaluate<true>(m);
-            }
-            batch.rows(m);
-            batch.scatter(m, GR, add_terms(group));
-            dk += m;
-            done_terms += m;
-          }
+          interleaved_run(batch, dist, dk, n, factor, P, GR, add_terms);
+          dk += n;
           for (std::size_t i = 0; i < natoms; ++i) {
             gx[i] = GR[i][0];
             gy[i] = GR[i][1];

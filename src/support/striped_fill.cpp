@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "support/instruction_sets.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VELK_STRIPED_X86 1
 #include <immintrin.h>
@@ -241,8 +243,12 @@ std::int16_t* aligned(std::vector<std::int16_t>& v, std::size_t n) {
 
 int lanes() {
   static const int w = widest();
+  // The instruction set chosen for the numerical kernels (VELK_ISA) bounds
+  // the lanes too, so that one variable forces every path.
+  const velk::IsaPath path = velk::isa_path();
+  const int chosen = std::min(w, path == velk::IsaPath::avx512 ? 32 : path == velk::IsaPath::avx2 ? 16 : 8);
   const int l = limit.load(std::memory_order_relaxed);
-  return l < 0 ? w : std::min(w, l);
+  return l < 0 ? chosen : std::min(chosen, l);
 }
 
 void limit_lanes(int w) { limit.store(w, std::memory_order_relaxed); }

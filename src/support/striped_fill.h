@@ -6,8 +6,10 @@
 // can no longer raise a cell.  Only the best cell value is kept.
 //
 // The instruction set is chosen when the program runs: AVX-512BW (32 lanes),
-// AVX2 (16) or SSE2 (8), the widest the processor has; other processors
-// get no lanes (lanes() is 0) and keep to their callers' plain fills.
+// AVX2 (16) or SSE2 (8), the widest the processor has and the instruction
+// set chosen for the numerical kernels allows (support/instruction_sets.h,
+// VELK_ISA); other processors get no lanes (lanes() is 0) and keep to
+// their callers' plain fills.
 #pragma once
 
 #include <cstdint>

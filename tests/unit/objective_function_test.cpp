@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "routines/io_routines.h"
 #include "routines/objective_function_routines.h"
 #include "routines/restraint_routines.h"
+#include "support/instruction_sets.h"
 
 namespace {
 
@@ -81,6 +84,19 @@ class ObjectiveFunction : public ::testing::Test {
     s.contact_shell = 5.0f;
   }
   void store(const std::vector<Rsr>& list) { velk_test::store_restraints(list); }
+  // The 120-atom chain with every kind of restraint and the soft sphere
+  // on at step 2, four atoms without a sphere (type 0) and atoms 20 and 60
+  // coincident.
+  void sphere_chain() {
+    velk_test::mixed_restraint_model(120);
+    velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+    for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
+    M::X(60) = M::X(20);
+    M::Y(60) = M::Y(20);
+    M::Z(60) = M::Z(20);
+    s.sphere = true;
+    s.schedule_step = 2;
+  }
   float coord(int axis, int i) { return axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i); }
   void set(int axis, int i, float v) { (axis == 0 ? M::X(i) : axis == 1 ? M::Y(i) : M::Z(i)) = v; }
   float grad(int axis, int i) {
@@ -575,15 +591,8 @@ TEST_F(ObjectiveFunction, SoftSpheresInBatchesAreThePairTermExactly) {
   // 120-atom chain (many batches of pairs), with atoms without a sphere
   // (type 0) and two coincident atoms, the energy, group sum and gradient
   // must be the single pair term's, pair by pair in list order.
-  velk_test::mixed_restraint_model(120);
-  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  sphere_chain();
   RC::NICSR = 0;
-  for (const int i : {7, 40, 41, 90}) M::IATTYP(i) = 0;
-  M::X(60) = M::X(20);
-  M::Y(60) = M::Y(20);
-  M::Z(60) = M::Z(20);
-  s.sphere = true;
-  s.schedule_step = 2;
   OF::PREPPDF(s);
   const float e = OF::OBJFUNC(true, true, s);
   const float group = OPT_COMMON::VIOLTYP(OF::GROUP_SPHERE);
@@ -610,6 +619,66 @@ TEST_F(ObjectiveFunction, SoftSpheresInBatchesAreThePairTermExactly) {
     for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)})
       EXPECT_EQ(grad[static_cast<std::size_t>(k++)], g) << "atom " << i;
   EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << "without the gradient";
+}
+
+// The distance terms' loop is compiled once per instruction set and takes
+// the processor's widest at run time: every path this processor can run
+// must give the energy, group sums and gradient of the baseline path bit
+// for bit, over every kind of restraint, a long run of distance terms
+// (interleaved coordinates), short runs, and soft-sphere pairs with atoms
+// without a sphere and coincident atoms.
+TEST_F(ObjectiveFunction, EveryInstructionSetGivesTheBaselineResultsBitForBit) {
+  std::vector<velk::IsaPath> paths;
+  for (const velk::IsaPath p : velk::ISA_PATHS)
+    if (velk::isa_available(p)) paths.push_back(p);
+  if (paths.size() < 2) GTEST_SKIP() << "this processor runs the baseline path only";
+  sphere_chain();
+  velk_test::store_restraints(distance_runs({"", {4200, 70, 3}, Breaker::ANGLE}));
+  struct Result {
+    std::vector<std::uint32_t> bits;  // energy, energy without the gradient, group sums, gradient
+    int pairs;
+  };
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const auto evaluate = [&](velk::IsaPath p) {
+    EXPECT_TRUE(velk::set_isa_path(p));
+    EXPECT_EQ(velk::isa_path(), p);
+    OF::PREPPDF(s);
+    Result r;
+    r.bits.push_back(bits(OF::OBJFUNC(true, true, s)));
+    r.pairs = RC::NPAIRS;
+    for (int g = 1; g <= 35; ++g) r.bits.push_back(bits(OPT_COMMON::VIOLTYP(g)));
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float v : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) r.bits.push_back(bits(v));
+    r.bits.push_back(bits(OF::OBJFUNC(false, false, s)));
+    return r;
+  };
+  const velk::IsaPath chosen = velk::isa_path();
+  const Result base = evaluate(velk::IsaPath::baseline);
+  ASSERT_GT(base.pairs, 300);
+  ASSERT_NE(base.bits[0], bits(0.0f));
+  for (const velk::IsaPath p : paths) {
+    const Result r = evaluate(p);
+    EXPECT_EQ(r.pairs, base.pairs) << velk::isa_name(p);
+    EXPECT_EQ(r.bits, base.bits) << velk::isa_name(p) << " against baseline";
+  }
+  velk::set_isa_path(chosen);
+}
+
+// The choice of the path: the baseline runs everywhere, a path the
+// processor lacks is refused and leaves the choice as it was.
+TEST(InstructionSets, PathsTheProcessorLacksAreRefused) {
+  const velk::IsaPath chosen = velk::isa_path();
+  EXPECT_TRUE(velk::isa_available(velk::IsaPath::baseline));
+  EXPECT_TRUE(velk::isa_available(chosen));
+  for (const velk::IsaPath p : velk::ISA_PATHS) {
+    EXPECT_EQ(velk::set_isa_path(p), velk::isa_available(p)) << velk::isa_name(p);
+    EXPECT_EQ(velk::isa_path(), velk::isa_available(p) ? p : velk::IsaPath::baseline) << velk::isa_name(p);
+    velk::set_isa_path(velk::IsaPath::baseline);
+  }
+  // A wider path is only available where the narrower ones are.
+  EXPECT_TRUE(!velk::isa_available(velk::IsaPath::avx512) || velk::isa_available(velk::IsaPath::avx2));
+  velk::set_isa_path(chosen);
+  EXPECT_STREQ(velk::isa_name(velk::IsaPath::avx512), "avx512");
 }
 
 TEST_F(ObjectiveFunction, PackedRestraintsGiveTheFormRoutinesTermsInListOrder) {
