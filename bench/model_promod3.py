@@ -38,6 +38,12 @@ and one long one ("long"):
                          its one break: 506 residues) from chain D of the
                          same entry with its residues 225-288 cut out (gap
                          64, inside the chain).
+and systematic cuts ("cuts"): three long chains of the families above,
+gal3_3v2u_c_d (506 residues, as in the long pair), asp_struc3_struc2 and
+asp_struc1_struc3 (323 each), each modelled five times from its template
+with 60 template residues cut out around one of five places spread evenly
+along the template (centres at 1/6, 2/6, ... 5/6 of its length; a rule,
+not a choice): name_cut1 .. name_cut5.
 Where a target's crystal structure lacks residues (one break in 1CS4's
 alpha chain, two in 7CFN's, one in 1CS4's C2 domain, nine in struc2) the
 target sequence is the residues present, so the model joins two residues
@@ -103,14 +109,30 @@ Measures, against the true target structure:
          SG: 3.0 A apart in a bridge, which would count as an overlap);
          printed for both models and, after the gap, for the true target
          structure;
+  and on a second line per pair, for each tool:
+  ca     C-alpha breaks: residues numbered one apart whose C-alpha atoms
+         are more than 4.0 A apart, and the longest such distance;
+  nn     contacts under 2.2 A of a peptide N with the next residue's N (a
+         squeezed psi; counted in cl too);
+  cis-u  new cis peptides (as cis) where the target residue on either side
+         of the peptide has no template residue;
+  log    the heavy violations that our job's last line gives for the model
+         written, and whether that agrees with the checks of the file: 0
+         exactly when no bond is off and no contact, C-alpha break or new
+         cis peptide without template is found.
+  After the means, one line per group counts the models that miss a
+  sound main chain (a bond off, a contact under 2.2 A, more angles off or
+  C-alpha breaks than promod3 -t's model, a new cis peptide without
+  template, over 5 overlaps per 100 residues) and the logs whose verdict
+  differs from the file.
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
          and the ratios ours/promod3 of their sums (against each of the two
          promod3 runs), over all pairs and over the targets of 200-350
          residues.
-Means and sums are printed for the first 13 pairs, the hard ones and the
-long one apart.
+Means and sums are printed for the first 13 pairs, the hard ones, the
+long one and the systematic cuts apart.
 Side chains, a table of their own after the summary (bench/side_chains.py;
 per pair, and pooled over each group of pairs):
   chi1id, chi1sb  the fraction of chi1 angles within 40 degrees of the
@@ -607,6 +629,18 @@ TWO_TEMPLATES = [
     ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
     ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
 ]
+# Systematic cuts: long chains (300-520 residues) each modelled from its
+# template five times, each time with CUT_LENGTH template residues cut out
+# around one of five places spread evenly along the template (centres at
+# k/6 of its length, k = 1..5): (base name, target file, chain, template
+# file, chain[, the target's residues left out as in LONG]).
+CUT_CHAINS = [
+    ("gal3_3v2u_c_d", TC + "3V2U.pdb.gz", "C", TC + "3V2U.pdb.gz", "D", (1, 10)),
+    ("asp_struc3_struc2", TC + "struc3.pdb.gz", None, TC + "struc2.pdb.gz", None),
+    ("asp_struc1_struc3", TC + "struc1.pdb.gz", None, TC + "struc3.pdb.gz", None),
+]
+CUT_LENGTH = 60
+CUT_PLACES = 5
 CHEMLIB = "/var/cache/openstructure/compounds.chemlib"
 CLASH = 2.2
 # Main-chain bond lengths (A) of Engh & Huber (1991), with their glycine
@@ -853,6 +887,86 @@ def clashes(st):
     return count
 
 
+CA_BREAK = 4.0  # C-alpha to C-alpha (A) of residues numbered one apart beyond which the chain is broken
+
+
+def ca_breaks(st):
+    """Residues numbered one apart whose C-alpha atoms are more than
+    CA_BREAK apart (a trans peptide holds them 3.80 A apart, a cis one
+    2.9 A): the count and the longest such distance."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    count, worst = 0, 0.0
+    for num, r in res.items():
+        nxt = res.get(num + 1)
+        a, b = r.find_atom("CA", "*"), nxt.find_atom("CA", "*") if nxt else None
+        if a and b:
+            d = a.pos.dist(b.pos)
+            worst = max(worst, d)
+            count += d > CA_BREAK
+    return count, worst
+
+
+def nn_contacts(st):
+    """Peptide nitrogens closer than CLASH to the next residue's nitrogen
+    (a squeezed psi brings them to 2.1 A; clashes() counts them among the
+    rest, this says how many of those they are)."""
+    res = {r.seqid.num: r for r in st[0][0]}
+    count = 0
+    for num, r in res.items():
+        nxt = res.get(num + 1)
+        a, b = r.find_atom("N", "*"), nxt.find_atom("N", "*") if nxt else None
+        count += bool(a and b and a.pos.dist(b.pos) < CLASH)
+    return count
+
+
+def uncovered_cis(st, trow, grow):
+    """Cis peptides before a non-proline in st at which the target residue
+    on either side of the peptide has no template residue."""
+    covered = set()
+    i = 0
+    for a, b in zip(trow, grow):
+        if b != "-":
+            i += 1
+            if a != "-":
+                covered.add(i)
+    return sum(1 for num in cis_peptides(st) if num not in covered or num + 1 not in covered)
+
+
+def log_verdict(log_path):
+    """The heavy violations that the job's last line on the model written
+    gives ('model written (start N): H heavy violations ...'); None when
+    the log has no such line."""
+    if not os.path.exists(log_path):
+        return None
+    found = None
+    for line in open(log_path, errors="replace"):
+        m = re.search(r"model written \(start\s*\d+\):\s*(\d+)\s+heavy", line)
+        if m:
+            found = int(m.group(1))
+    return found
+
+
+def main_chain_checks(st, template=None):
+    """The checks of a sound main chain beside score()'s: C-alpha breaks,
+    N-N contacts of peptide neighbours, and new cis peptides where the
+    template does not cover the residues."""
+    breaks, worst_ca = ca_breaks(st)
+    return {"ca": breaks, "worst_ca": worst_ca, "nn": nn_contacts(st),
+            "cisu": uncovered_cis(st, template[1], template[2]) if template else 0}
+
+
+def verdict_agrees(t, said):
+    """Whether the log's verdict (heavy violations said of the model
+    written) agrees with the independent checks of the file: 0 said exactly
+    when no main-chain bond is off, no contact is under CLASH (clashes(),
+    peptide N-N included), no C-alpha
+    break and no new cis peptide without template is found."""
+    if said is None:
+        return False
+    clean = t["bonds"] == 0 and t["clash"] == 0 and t["ca"] == 0 and t["cisu"] == 0
+    return clean == (said == 0)
+
+
 def lddt(model, native):
     if not (shutil.which("lddt") and os.path.exists(CHEMLIB)):
         return float("nan")
@@ -960,7 +1074,25 @@ def score(path, n, native_pdb, native_ca, tmalign, template=None):
     return {"tm": tm_score(tmalign, path, native_pdb), "gdt": gdt_ha(ca_array(st, n), native_ca),
             "lddt": lddt(path, native_pdb), "bonds": bonds, "worst": worst, "angles": angles,
             "worst_angle": worst_angle, "cis": new_cis(st, *template) if template else 0,
-            "d": len(inverted_residues(path)), "clash": clashes(st), "ov": overlap_rate(st, n)}
+            "d": len(inverted_residues(path)), "clash": clashes(st), "ov": overlap_rate(st, n),
+            **main_chain_checks(st, template)}
+
+
+def systematic_cuts():
+    """The pairs of CUT_CHAINS, each with one run of CUT_LENGTH template
+    residues cut out, centred at k/(CUT_PLACES + 1) of the template's
+    length for k = 1..CUT_PLACES (template residues numbered 1..n as
+    read): name_cutK, in the layout of LONG."""
+    out = []
+    for name, tfile, tch, pfile, pch, *target_cut in CUT_CHAINS:
+        if not (os.path.exists(tfile) and os.path.exists(pfile)):
+            continue
+        n = len(read_chain(pfile, pch)[0][0])
+        for k in range(1, CUT_PLACES + 1):
+            first = round(k * n / (CUT_PLACES + 1)) - CUT_LENGTH // 2 + 1
+            out.append(("%s_cut%d" % (name, k), tfile, tch, pfile, pch, (first, first + CUT_LENGTH - 1),
+                        target_cut[0] if target_cut else None))
+    return out
 
 
 def run_pair(entry, group, work, runner, tmalign, repeats):
@@ -1018,6 +1150,8 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
         t.update(status=status[tool], tmin=times[0], tmed=statistics.median(times),
                  mem=max(m for _, m in runs[tool]) / 1024.0)
         t["side"] = side_chain_model(path, nat, tpl_types)
+        if tool == "ours":
+            t["said"] = log_verdict(os.path.join(d, "job.log"))
         row["tools"][tool] = t
     return row
 
@@ -1081,6 +1215,7 @@ def main():
     only = os.environ.get("PAIRS", "").split(",") if os.environ.get("PAIRS") else None
     tasks = [(run_two_templates, e, None) for e in TWO_TEMPLATES]
     tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD), ("long", LONG)) for e in table]
+    tasks += [(run_pair, e, "cuts") for e in (systematic_cuts() if not only or any("_cut" in o for o in only) else [])]
     tasks = [t for t in tasks if not only or t[1][0] in only]
     lock = threading.Lock()
 
@@ -1109,6 +1244,7 @@ def main():
                 report_row(row)
         summary(rows, repeats)
         report_side_chains(sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])))
+        summary_main_chain(rows)
         report_two(two, repeats)
     finally:
         if os.environ.get("KEEP_WORK"):
@@ -1147,13 +1283,15 @@ def report_row(row):
         ratio = "%.3f %.3f %.3f" % (o["tmed"] / got[1]["tmed"], o["tmed"] / got[2]["tmed"], o["mem"] / got[1]["mem"])
     print("%-21s %4d %3.0f %4d %4.1f | %s | %s" % (row["name"], row["n"], 100 * row["id"], row["gap"], row["ov"],
                                                   " | ".join(cells(t) for t in got), ratio), flush=True)
+    report_main_chain(row)
 
 
 def summary(rows, repeats):
     print()
     groups = [("all", rows), ("first 13", [r for r in rows if r["group"] == "base"]),
               ("hard", [r for r in rows if r["group"] == "hard"]),
-              ("long", [r for r in rows if r["group"] == "long"])]
+              ("long", [r for r in rows if r["group"] == "long"]),
+              ("systematic cut", [r for r in rows if r["group"] == "cuts"])]
     for label, sel in groups:
         if not sel or (label == "all" and len(sel) in [len(g[1]) for g in groups[1:]]):
             continue
@@ -1190,6 +1328,52 @@ def summary(rows, repeats):
                       sum(t["tmed"] for t in o) / sum(t["tmed"] for t in p), mean(o, "mem") / mean(p, "mem"),
                       mean(o, "tm") - mean(p, "tm"), mean(o, "gdt") - mean(p, "gdt"),
                       mean(o, "lddt") - mean(p, "lddt")))
+
+
+def main_chain_cells(t):
+    return "%2d %4.2f %2d %2d" % (t["ca"], t["worst_ca"], t["nn"], t["cisu"])
+
+
+def report_main_chain(row):
+    """A second line per pair: C-alpha breaks (count, longest C-alpha
+    distance), N-N contacts, new cis peptides without template, for each
+    tool; then what our log's last line said (heavy violations) and
+    whether that agrees with the checks of the file."""
+    parts = []
+    for tool in TOOLS:
+        t = row["tools"].get(tool)
+        if t and t != "absent":
+            parts.append("%s %s" % (LABEL[tool], main_chain_cells(t)))
+    o = row["tools"].get("ours")
+    if o:
+        said = o.get("said")
+        parts.append("log %s %s" % ("-" if said is None else said, "agrees" if verdict_agrees(o, said) else "DIFFERS"))
+    print("  %-19s ca,longest,nn,cis-u: %s" % ("", " | ".join(parts)), flush=True)
+
+
+def summary_main_chain(rows):
+    """Per group, the done criteria of a sound main chain: models with a
+    bond off, a contact under CLASH, more main-chain angles off or C-alpha
+    breaks than promod3 -t's model, a new cis peptide without template,
+    over 5 overlaps per 100 residues, and logs whose verdict differs from
+    the file."""
+    for group in ("base", "hard", "long", "cuts"):
+        sel = [r for r in rows if r["group"] == group and r["tools"].get("ours")]
+        if not sel:
+            continue
+        o = [r["tools"]["ours"] for r in sel]
+        peer = [r["tools"].get("promod3") for r in sel]
+        worse = [r["name"] for r, t, p in zip(sel, o, peer)
+                 if p and p != "absent" and (t["angles"] > p["angles"] or t["ca"] > p["ca"])]
+        print("main chain, %s (%d): bonds off in %d, contacts under %.1f A in %d (N-N %d), angles off or C-alpha "
+              "breaks above promod3 -t in %d%s, C-alpha breaks %d, cis without template %d, over 5 overlaps per "
+              "100 residues in %d; log verdict differs from the file in %d%s" % (
+                  group, len(sel), sum(t["bonds"] > 0 for t in o), CLASH, sum(t["clash"] > 0 for t in o),
+                  sum(t["nn"] for t in o), len(worse), " (%s)" % ", ".join(worse) if worse else "",
+                  sum(t["ca"] for t in o), sum(t["cisu"] for t in o), sum(t["ov"] > 5 for t in o),
+                  sum(not verdict_agrees(t, t.get("said")) for t in o),
+                  " (%s)" % ", ".join(r["name"] for r, t in zip(sel, o) if not verdict_agrees(t, t.get("said")))
+                  if any(not verdict_agrees(t, t.get("said")) for t in o) else ""))
 
 
 def report_two(results, repeats):
@@ -1261,7 +1445,8 @@ def report_side_chains(rows):
             _fraction(k, n), g, " | ".join("%-43s" % side_cells(r["tools"].get(tool, "absent")) for tool in TOOLS)))
     groups = [("first 13", [r for r in rows if r["group"] == "base"]),
               ("hard", [r for r in rows if r["group"] == "hard"]),
-              ("long", [r for r in rows if r["group"] == "long"]), ("all", rows)]
+              ("long", [r for r in rows if r["group"] == "long"]),
+              ("systematic cuts", [r for r in rows if r["group"] == "cuts"]), ("all", rows)]
     for label, sel in groups:
         if not sel:
             continue

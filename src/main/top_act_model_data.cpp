@@ -124,7 +124,7 @@ void dihedrals(const std::string& root) {
   DIHEDRAL_ROUTINES::DIHEDS(view(M::X), view(M::Y), view(M::Z), view(M::IRESATM), view(M::IATMR1), view(M::ATMNAM),
                             view(M::RESNAM), nres, M::NATM, 0, true, true, D::NDIHT, lda, dih, view(D::NDIHLIB),
                             view(D::DIHLIB), RESIDUES_CONSTANTS::MDIHTYP, RESIDUES_CONSTANTS::MRESTYP,
-                            view(M::RESNUM), view(M::CHAIN));
+                            view(M::RESNUM), view(M::CHAIN), "model");
   DIHEDRAL_ROUTINES::WRDIH(kFileUnit, file_name(root, ".dih"), dih, view(M::RESNAM), lda, nres,
                            RESIDUES_CONSTANTS::MDIHTYP);
   const int k = std::clamp(ivar(44), 1, std::clamp(D::NDIHT, 1, RESIDUES_CONSTANTS::MDIHTYP));

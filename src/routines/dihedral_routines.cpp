@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "routines/algebra_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -236,8 +237,9 @@ std::string residue_label(int ires, std::span<const std::string> RESNUM, std::sp
 }  // namespace
 
 void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih,
-            std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
+            std::span<const std::string> RESNUM, std::span<const std::string> CHAIN, std::string_view STRUCTURE) {
   if (status == DIH_OK) return;
+  const std::string_view structure = velk::len_trim(STRUCTURE) == 0 ? std::string_view("?") : STRUCTURE;
   const std::string& name = RESNAM[ires - 1];
   if (velk::len_trim(name) == 0) return;
   switch (status) {
@@ -251,18 +253,25 @@ void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES,
     case 4:
     case 5:
       IO_ROUTINES::WRTMSG(640, "errdih",
-                          {.I1 = status - 2, .I2 = idih, .S1 = name, .S2 = residue_label(ires, RESNUM, CHAIN)});
+                          {.I1 = status - 2,
+                           .I2 = idih,
+                           .S1 = name,
+                           .S2 = residue_label(ires, RESNUM, CHAIN),
+                           .S3 = structure});
       break;
     case DIH_MISSING_ATOM: {
       // Atoms that the chain ends or a cysteine's bridge explain.
       const bool expected = (idih == 1 && (ires == 1 || ires >= NRES - 1)) || (idih == 2 && ires == 1) ||
                             ((idih == 3 || idih == 4) && ires == NRES) ||
                             (idih >= 6 && ATOM_RESIDUE_ROUTINES::ICRM2INT(name) == RESIDUES_COMMON::ICYSTYP);
-      if (!expected) IO_ROUTINES::WRTMSG(638, "errdih", {.I1 = idih, .I2 = ires, .S1 = name});
+      if (!expected)
+        IO_ROUTINES::WRTMSG_COUNTED(
+            638, "errdih", {.I1 = idih, .S1 = name, .S2 = residue_label(ires, RESNUM, CHAIN), .S3 = structure});
       break;
     }
     case DIH_UNKNOWN_RESIDUE:
-      IO_ROUTINES::WRTMSG(638, "errdih", {.I1 = idih, .I2 = ires, .S1 = name});
+      IO_ROUTINES::WRTMSG_COUNTED(638, "errdih",
+                                  {.I1 = idih, .S1 = name, .S2 = residue_label(ires, RESNUM, CHAIN), .S3 = structure});
       break;
     case DIH_RENAMED:
       IO_ROUTINES::WRTMSG(639, "errdih", {.I1 = idih, .I2 = ires, .S1 = name});
@@ -277,7 +286,8 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
                 std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
                 std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
                 std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-                int ires, int& status, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
+                int ires, int& status, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
+                std::string_view STRUCTURE) {
   // 1. Nothing computed yet.
   float value = UNDEF;
   status = DIH_OK;
@@ -309,7 +319,7 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
     }
   }
   // 6. Report.
-  ERRDIH(status, ires, RESNAM, NRES, idih, RESNUM, CHAIN);
+  ERRDIH(status, ires, RESNAM, NRES, idih, RESNUM, CHAIN, STRUCTURE);
   return value;
 }
 
@@ -317,11 +327,12 @@ void DIHEDN(std::span<const float> X, std::span<const float> Y, std::span<const 
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
             std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
-            std::span<float> column, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
+            std::span<float> column, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
+            std::string_view STRUCTURE) {
   for (int i = 1; i <= NRES; ++i) {
     int status = 0;
     column[i - 1] = DIHEDRAL3(X, Y, Z, IRESATM, IATMR1, ATMNAM, RESNAM, NRES, NATM, IUNIQ, LDEG, LCHK, NDIHLIB,
-                              DIHLIB, MDIH, MRES, idih, i, status, RESNUM, CHAIN);
+                              DIHLIB, MDIH, MRES, idih, i, status, RESNUM, CHAIN, STRUCTURE);
   }
 }
 
@@ -329,11 +340,13 @@ void DIHEDS(std::span<const float> X, std::span<const float> Y, std::span<const 
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK, int NDIHT,
             int LDA, std::span<float> DIH, std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB,
-            int MDIH, int MRES, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
+            int MDIH, int MRES, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN,
+            std::string_view STRUCTURE) {
   // 1. Every dihedral type, column by column.
   for (int d = 1; d <= std::min(NDIHT, NDIHTYP); ++d)
     DIHEDN(X, Y, Z, IRESATM, IATMR1, ATMNAM, RESNAM, NRES, NATM, IUNIQ, LDEG, LCHK, NDIHLIB, DIHLIB, MDIH, MRES, d,
-           DIH.subspan(static_cast<std::size_t>(LDA) * (d - 1), static_cast<std::size_t>(NRES)), RESNUM, CHAIN);
+           DIH.subspan(static_cast<std::size_t>(LDA) * (d - 1), static_cast<std::size_t>(NRES)), RESNUM, CHAIN,
+           STRUCTURE);
   // 2. The side-chain angles of bridged cysteines.
   DIHDISN(X, Y, Z, IATMR1, ATMNAM, RESNAM, NRES, NATM, LDEG, LDA, DIH);
 }

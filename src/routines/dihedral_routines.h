@@ -84,20 +84,21 @@ float DIHEDRAL3(std::span<const float> X, std::span<const float> Y, std::span<co
                 std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
                 std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
                 int ires, int& status, std::span<const std::string> RESNUM = {},
-                std::span<const std::string> CHAIN = {});
+                std::span<const std::string> CHAIN = {}, std::string_view STRUCTURE = {});
 // One column (dihedral type idih) for residues 1..NRES.
 void DIHEDN(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK,
             std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB, int MDIH, int MRES, int idih,
             std::span<float> column, std::span<const std::string> RESNUM = {},
-            std::span<const std::string> CHAIN = {});
+            std::span<const std::string> CHAIN = {}, std::string_view STRUCTURE = {});
 // All types 1..NDIHT for all residues, then the disulfide angles.
 void DIHEDS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
             std::span<const int> IRESATM, std::span<const int> IATMR1, std::span<const std::string> ATMNAM,
             std::span<const std::string> RESNAM, int NRES, int NATM, int IUNIQ, bool LDEG, bool LCHK, int NDIHT,
             int LDA, std::span<float> DIH, std::span<const int> NDIHLIB, std::span<const std::string> DIHLIB,
-            int MDIH, int MRES, std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {});
+            int MDIH, int MRES, std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {},
+            std::string_view STRUCTURE = {});
 
 // The naming check of branched side chains (VAL, THR, ILE chi1; LEU chi2):
 // returns the angle to use, status 8 when the other branch atom's angle is
@@ -114,10 +115,15 @@ bool CLOCK180(float a, float b, float h, float p);
 
 // Reports a nonzero status of one angle (messages 642, 641, 640, 638, 639,
 // 235), except the missing atoms that the chain ends and cysteines explain.
-// A bond too long (640) names the residue by its number and chain from
-// RESNUM and CHAIN, or by its index when they are not given.
+// A bond too long (640) and a missing atom or unknown residue (638) name the
+// residue by its number and chain from RESNUM and CHAIN, or by its index
+// when they are not given, and the structure by STRUCTURE (its file, or
+// "model"; "?" when not given).  Message 638 comes once per residue and
+// angle of a structure with truncated side chains, so it goes through the
+// counted messages: written once per command, then counted (message 815).
 void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih,
-            std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {});
+            std::span<const std::string> RESNUM = {}, std::span<const std::string> CHAIN = {},
+            std::string_view STRUCTURE = {});
 
 // Angles across disulfide bridges: chi2..chi5 of both cysteines (columns
 // 5..9 of DIH).

@@ -784,11 +784,15 @@ void MKADIH(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string>
             const DERIVE_SETTINGS& S) {
   for_entries_needing(KIND_DIHEDRALS, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
     const int ma = A.MAXATM, mr = A.MAXRES;
+    // The warnings on undefined angles name the structure by its file
+    // (the name is a fixed-length text: ROOTFN3 fills its given length).
+    std::string file(ATMFULL[e - 1].size(), ' ');
+    STRING_ROUTINES::ROOTFN3(ATMFULL[e - 1], file);
     DIHEDRAL_ROUTINES::DIHEDS(column(A.XN, ma, e), column(A.YN, ma, e), column(A.ZN, ma, e),
                               column(A.IRESATMN, ma, e), column(A.IATMR1N, mr, e), column(A.ATMNAMN, ma, e),
                               column(A.RESNAMN, mr, e), A.NRESN[e - 1], A.NATMN[e - 1], 0, true, true, S.NDIHT, mr,
                               column(A.DIH, mr * 9, e), S.NDIHLIB, S.DIHLIB, S.MDIH, S.MRES,
-                              column(A.RESNUMN, mr, e), column(A.CHAINN, mr, e));
+                              column(A.RESNUMN, mr, e), column(A.CHAINN, mr, e), file);
   });
 }
 

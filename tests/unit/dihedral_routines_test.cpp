@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "routines/counted_messages.h"
 #include "routines/dihedral_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "structdata_test_support.h"
@@ -224,7 +225,8 @@ TEST_F(DihedralTest, MainChainAnglesAcrossAChainBreakAreUndefined) {
 TEST_F(DihedralTest, LongBondWarningNamesTheResidue) {
   // The same break between residues 3 and 4: psi and omega of residue 3 and
   // phi of residue 4 are reported, each naming its residue by the number
-  // and chain the structure gives, or by its index without them.
+  // and chain the structure gives, or by its index without them, and the
+  // structure by the name the caller gives.
   std::vector<ResidueSpec> spec(6, ResidueSpec{"ALA", -65, -40, 180, {}});
   Mol gap = build_chain(spec);
   for (int k = gap.iatmr1[3]; k <= gap.natm(); ++k) gap.x[k - 1] += 3.0f;
@@ -242,18 +244,61 @@ TEST_F(DihedralTest, LongBondWarningNamesTheResidue) {
     const std::size_t before = unit6().size();
     std::vector<float> dih(static_cast<std::size_t>(gap.nres()) * 9, 0.0f);
     DIHEDS(gap.x, gap.y, gap.z, gap.iresatm, gap.iatmr1, gap.atm, gap.resnam, gap.nres(), gap.natm(), 0, true, true,
-           9, gap.nres(), dih, lib.ndihlib, lib.dihlib, 9, 150, c.resnum, c.chain);
+           9, gap.nres(), dih, lib.ndihlib, lib.dihlib, 9, 150, c.resnum, c.chain, "tpl.pdb");
     const auto log = unit6();
     int third = 0, fourth = 0, other = 0;
     for (std::size_t k = before; k < log.size(); ++k) {
       if (log[k].find("640W>") == std::string::npos) continue;
-      if (log[k].ends_with(" " + c.third + " ALA")) ++third;
-      else if (log[k].ends_with(" " + c.fourth + " ALA")) ++fourth;
+      if (log[k].ends_with(" " + c.third + " ALA tpl.pdb")) ++third;
+      else if (log[k].ends_with(" " + c.fourth + " ALA tpl.pdb")) ++fourth;
       else ++other;
     }
     EXPECT_EQ(third, 2) << c.third;
     EXPECT_EQ(fourth, 1) << c.fourth;
     EXPECT_EQ(other, 0);
+  }
+}
+
+TEST_F(DihedralTest, MissingSideChainAtomsAreNamedOnceAndCounted) {
+  // Two arginines cut back to CB (a template with truncated side chains):
+  // each lacks chi1..chi5 of the dihedral library, ten undefined angles.  Message 638 is written
+  // once, naming the first of them by the number and chain the file gives
+  // (not by its place in the chain) and the structure; the rest are
+  // counted, and the count comes with message 815 when the command ends.
+  const Mol m = build_chain({{"ALA"}, {"ARG"}, {"ALA"}, {"ARG"}, {"ALA"}});
+  struct Case {
+    std::vector<std::string> resnum, chain;
+    std::string structure, named;  // the end of the 638 line
+  };
+  const std::vector<Case> cases = {
+      {{"  234", "  236", "  237", "  240", "  241"}, {"A", "A", "A", "A", "A"}, "tpl.pdb", " 236:A ARG tpl.pdb"},
+      {{"  234", " 236B", "  237", "  240", "  241"}, {" ", " ", " ", " ", " "}, "model", " 236B ARG model"},
+      {{}, {}, "", " 2 ARG ?"},
+  };
+  for (const Case& c : cases) {
+    IO_ROUTINES::FLUSH_COUNTED();
+    const std::size_t before = unit6().size();
+    std::vector<float> dih(static_cast<std::size_t>(m.nres()) * 9, 0.0f);
+    DIHEDS(m.x, m.y, m.z, m.iresatm, m.iatmr1, m.atm, m.resnam, m.nres(), m.natm(), 0, true, true, 9, m.nres(), dih,
+           lib.ndihlib, lib.dihlib, 9, 150, c.resnum, c.chain, c.structure);
+    for (int d = 5; d <= 9; ++d) {
+      EXPECT_EQ(at(dih, 5, 2, d), -999.0f);
+      EXPECT_EQ(at(dih, 5, 4, d), -999.0f);
+    }
+    IO_ROUTINES::FLUSH_COUNTED();
+    const auto log = unit6();
+    std::vector<std::string> said;
+    int counts = 0;
+    for (std::size_t k = before; k < log.size(); ++k) {
+      if (log[k].find("638W>") != std::string::npos) said.push_back(log[k]);
+      counts += log[k].find("_815W>") != std::string::npos;
+    }
+    ASSERT_EQ(said.size(), 1u) << c.named;
+    EXPECT_TRUE(said[0].ends_with(c.named)) << said[0];
+    // One count after the command; its values end its last line: message
+    // 638, 10 times.
+    EXPECT_EQ(counts, 1);
+    EXPECT_TRUE(log.back().ends_with(" 638      10")) << log.back();
   }
 }
 
