@@ -1,5 +1,13 @@
 // The main program velk7v7: runs one TOP script (velk7v7 script[.top], or
 // velk7v7 - for a script on standard input).
+#include <csignal>
+
 #include "main/top_frame.h"
 
-int main(int argc, char** argv) { return MAIN__(argc, argv); }
+int main(int argc, char** argv) {
+  // A write past a file-size limit fails with EFBIG instead of ending the
+  // run by signal, so that the output's check reports it and keeps what
+  // was on disk before.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return MAIN__(argc, argv);
+}
