@@ -197,36 +197,41 @@ case_grevo_output_over_input() {
   printf '%s\n' "#EPSF .top" "READ_TABLE FILE = 'job.dat'" > job.top; cp "$tests/plot/bar_points.dat" job.dat
   before=$(sums job.top job.dat)
   run_grevo unlimited ignore; expect_rc 1
-  expect_line job.log '881E> .*job\.top'
+  expect_line job.log 'E> The output file would be written over an input of this run.* job\.top$'
   [ "$(sums job.top job.dat)" = "$before" ] || bad "script: an input changed"
   no_temporaries
   enter table
   printf '%s\n' "#EPSF .dat" "READ_TABLE FILE = 'job.dat'" > job.top; cp "$tests/plot/bar_points.dat" job.dat
   before=$(sums job.top job.dat)
   run_grevo unlimited ignore; expect_rc 1
-  expect_line job.log '882E> .*job\.dat'
+  expect_line job.log 'E> The file is an output that this run is still writing.* job\.dat$'
+  expect_line job.log '^closeps_W> the run stopped on an error: the output job\.dat is not written$'
   [ "$(sums job.top job.dat)" = "$before" ] || bad "table: an input changed"
   no_temporaries
 }
 
-# --- A PostScript file of a run that stopped on an error is not written
-# over an earlier one, and the log says so.
+# --- A PostScript file of a run that stopped on an error is left without
+# its trailer, and the log says that it is incomplete.
 case_grevo_error_stop() {
   name=grevo_error_stop
-  enter clean; echo 'earlier plot' > job.ps
+  enter clean
   printf '%s\n' "READ_TABLE FILE = 'bar_points.dat'" > job.top; cp "$tests/plot/bar_points.dat" .
   run_grevo unlimited ignore; expect_rc 0; expect_line job.ps '^%%EOF'
-  enter stopped; echo 'earlier plot' > job.ps
+  ! grep -q 'incomplete' job.log || bad "clean: the log calls the output incomplete"
+  enter stopped
   printf '%s\n' "READ_TABLE FILE = 'missing.dat'" > job.top
   run_grevo unlimited ignore; expect_rc 1
-  expect_line job.log 'the output job\.ps is incomplete and is not written'
-  [ "$(cat job.ps)" = 'earlier plot' ] || bad "the earlier job.ps changed"
+  expect_line job.log '^closeps_W> the run stopped on an error: the output job\.ps is incomplete'
+  expect_line job.ps '^%!PS-Adobe'
+  ! grep -q '^%%EOF' job.ps || bad "the incomplete job.ps has its end"
   no_temporaries
 }
 
-# --- A code list that cannot be written stops the database writer.
-case_sequence_list_full() {
-  name=sequence_list_full
+# --- A code list that cannot be written stops the database writer: with
+# the stop raised the run goes on, but the database is not written after
+# its list failed.
+case_sequence_list_cut_off() {
+  name=sequence_list_cut_off
   printf '%s\n' "SET STOP_ON_ERROR = 2" \
     "READ_SEQUENCE_DB SEQ_DATABASE_FILE = 'db.fasta', SEQ_DATABASE_FORMAT = 'FASTA', CHAINS_LIST = 'all'" \
     "WRITE_SEQUENCE_DB SEQ_DATABASE_FILE = 'out.fasta', SEQ_DATABASE_FORMAT = 'FASTA', CHAINS_LIST = 'list.txt'" \
@@ -234,16 +239,18 @@ case_sequence_list_full() {
   enter clean; cp "$work/$name.top" job.top; cp "$tests/scripts/planted_family.fasta" db.fasta
   run_velk unlimited ignore; expect_rc 0
   [ -s list.txt ] && [ -s out.fasta ] || bad "clean: list.txt or out.fasta not written"
-  enter full; cp "$work/$name.top" job.top; cp "$tests/scripts/planted_family.fasta" db.fasta
-  ln -s /dev/full list.txt
-  run_velk unlimited ignore; expect_rc 1
-  expect_line log.txt '^close___876E> .*list\.txt.*No space left on device'
-  [ ! -e out.fasta ] || bad "the database was written after its list failed"
-  [ "$(readlink list.txt)" = /dev/full ] || bad "the link list.txt was changed"
+  enter limited; cp "$work/$name.top" job.top; cp "$tests/scripts/planted_family.fasta" db.fasta
+  local before; before=$(sums db.fasta)
+  run_velk 1 ignore
+  expect_line log.txt '^close___876E> .*list\.txt.*File too large'
+  ! grep -Eq 'Opening unit .*out\.fasta' log.txt || bad "the database was written after its list failed"
+  [ ! -e out.fasta ] && [ ! -e list.txt ] || bad "an output was left behind"
+  [ "$(sums db.fasta)" = "$before" ] || bad "the input db.fasta changed"
+  no_temporaries
 }
 
 for c in rewrite_alignment rewrite_model output_through_link log_cut_off delete_log grevo_log_cut_off \
-         size_limit_signal grevo_output_over_input grevo_error_stop sequence_list_full; do
+         size_limit_signal grevo_output_over_input grevo_error_stop sequence_list_cut_off; do
   count=$((count + 1))
   "case_$c"
 done

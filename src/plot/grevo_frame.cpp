@@ -47,9 +47,10 @@ std::string DATE_START(20, ' ');  // start date and time
 bool OUTPUT_OPEN = false;         // the output file has its header
 
 // The end of every run: a normal end closes the output and writes the
-// times.  An error stop would leave the output without its trailer: it is
-// dropped instead, a file of its name keeping what it held, and the log
-// says so.
+// times; an error stop leaves the output without its trailer, and the log
+// says that it is incomplete (or that it was not written at all: an
+// output dropped because the job read its name as an input, or one that
+// could not be written whole).
 void closing(int status) {
   if (status == 0) {
     FINISH();
@@ -58,9 +59,9 @@ void closing(int status) {
   if (!OUTPUT_OPEN) return;
   OUTPUT_OPEN = false;
   const std::string out(velk::trimmed(PS_COMMON::PSOUT));
-  velk::units::close(PS_ROUTINES::PSUNIT, true);
+  const bool kept = velk::units::close(PS_ROUTINES::PSUNIT);
   velk::units::write_line(6, "closeps_W> the run stopped on an error: the output " + out +
-                                 " is incomplete and is not written");
+                                 (kept ? " is incomplete (no trailer, no %%EOF)" : " is not written"));
 }
 
 void no_hook() {}

@@ -625,8 +625,10 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
 
   // A file that another unit is still writing afresh holds its old
   // contents until that unit is closed: read, it would give them; written,
-  // one of the two outputs would be lost.
+  // one of the two outputs would be lost.  The output is not put in place
+  // either: the name is an input of the job, and keeps what it holds.
   if (const int writer = velk::units::writer(path); writer != 0 && writer != unit) {
+    velk::units::drop_output(writer);
     if (report) WRTMSG(882, "openf5", {.stop = stop, .I1 = writer, .S1 = path});
     ios = OPEN_FAILED;
     return;

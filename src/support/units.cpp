@@ -77,6 +77,8 @@ struct Unit {
   bool created = false;
   dev_t created_dev = 0;
   ino_t created_ino = 0;
+  // The output is not to be put in place (drop_output): its close drops it.
+  bool dropped = false;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -418,13 +420,14 @@ bool close(int u, bool delete_file) {
   if (through_temp) {
     // Written whole: the temporary file takes the name.  Otherwise it goes,
     // and what the name held before stays as it was.
-    if (!delete_file && unit.write_errno == 0) {
+    if (!delete_file && !unit.dropped && unit.write_errno == 0) {
       if (::rename(unit.temp.c_str(), unit.target.c_str()) == 0) return true;
       note_write_error(&unit, errno);
     }
     ::unlink(unit.temp.c_str());
     remove_created(unit);
     if (delete_file) return true;
+    if (unit.dropped) return false;
     tell_write_error(u, &unit);
     return false;
   }
@@ -501,6 +504,12 @@ bool same_file(int u, const std::string& path) {
   if (!p->temp.empty() ? ::stat(p->target.c_str(), &open_st) != 0 : ::fstat(::fileno(p->f), &open_st) != 0) return false;
   if (!S_ISREG(open_st.st_mode)) return false;
   return ::stat(path.c_str(), &path_st) == 0 && path_st.st_dev == open_st.st_dev && path_st.st_ino == open_st.st_ino;
+}
+
+void drop_output(int u) {
+  auto& t = table();
+  auto it = t.find(u);
+  if (it != t.end() && !it->second.temp.empty()) it->second.dropped = true;
 }
 
 int writer(const std::string& path) {

@@ -79,6 +79,10 @@ bool exists(const std::string& path);
 // The unit that writes afresh the file path names (through a temporary
 // file not yet put in place); 0 when none does.
 int writer(const std::string& path);
+// Unit u, writing afresh through a temporary file, will not put it in place:
+// its close drops what was written (the name keeps what it held) and
+// returns false without telling the write-error hook.
+void drop_output(int u);
 // The file a name written afresh leads to: the name with the symbolic links
 // of its last component followed (a dangling link leads to the file it
 // would make); the name itself when it is no link.
