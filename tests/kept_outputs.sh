@@ -67,34 +67,38 @@ make_alignment() {  # make_alignment <file> <n>
     printf '>P1;two\nsequence:two:::::::0.00:0.00\n%s*\n' "$seq"; } > "$1"
 }
 
-# --- A rewrite of the job's own input under a size limit keeps the input.
+# --- A rewrite of the job's own input: clean, the input is replaced by what
+# the job wrote (ending in the line given); under a size limit the write
+# fails with 876 and the input stays byte for byte.
+rewrite_input() {  # rewrite_input <input> <limit KB> <last line ERE> <command making the input...>
+  local input=$1 limit=$2 last=$3 v before
+  shift 3
+  for v in clean limited; do
+    enter $v; cp "$work/$name.top" job.top; "$@"
+    before=$(sums "$input" job.top)
+    if [ $v = clean ]; then
+      run_velk unlimited ignore; expect_rc 0; expect_line "$input" "$last"
+    else
+      run_velk "$limit" ignore; expect_rc 1
+      expect_line log.txt "^close___876E> .*$input.*File too large"
+      [ "$(sums "$input" job.top)" = "$before" ] || bad "the input $input changed"
+    fi
+    no_temporaries
+  done
+}
+
 case_rewrite_alignment() {
   name=rewrite_alignment
   printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
     "WRITE_ALIGNMENT FILE = 'big.ali'" > "$work/$name.top"
-  enter clean; cp "$work/$name.top" job.top; make_alignment big.ali 3000
-  run_velk unlimited ignore; expect_rc 0
-  expect_line big.ali '^>P1;two$'; no_temporaries
-  enter limited; cp "$work/$name.top" job.top; make_alignment big.ali 3000
-  local before; before=$(sums big.ali job.top)
-  run_velk 4 ignore; expect_rc 1
-  expect_line log.txt '^close___876E> .*big\.ali.*File too large'
-  [ "$(sums big.ali job.top)" = "$before" ] || bad "the input big.ali changed"
-  no_temporaries
+  rewrite_input big.ali 4 '^>P1;two$' make_alignment big.ali 3000
 }
 
 case_rewrite_model() {
   name=rewrite_model
   printf '%s\n' "READ_TOPOLOGY FILE = '\${VELK_LIB}/top.lib'" "READ_MODEL FILE = 'tpl.pdb'" \
     "WRITE_MODEL FILE = 'tpl.pdb'" > "$work/$name.top"
-  enter clean; cp "$work/$name.top" job.top; cp "$tests/data/structdata/il2_heavy.pdb" tpl.pdb
-  run_velk unlimited ignore; expect_rc 0; expect_line tpl.pdb '^ATOM'; no_temporaries
-  enter limited; cp "$work/$name.top" job.top; cp "$tests/data/structdata/il2_heavy.pdb" tpl.pdb
-  local before; before=$(sums tpl.pdb)
-  run_velk 16 ignore; expect_rc 1
-  expect_line log.txt '^close___876E> .*tpl\.pdb.*File too large'
-  [ "$(sums tpl.pdb)" = "$before" ] || bad "the input tpl.pdb changed"
-  no_temporaries
+  rewrite_input tpl.pdb 16 '^ATOM' cp "$tests/data/structdata/il2_heavy.pdb" tpl.pdb
 }
 
 # An output whose name is a symbolic link to an earlier file: written, the
