@@ -202,12 +202,18 @@ TEST_F(WriteChecks, FileBeingWrittenExistsAndIsNotOpenedAgain) {
     EXPECT_EQ(count_msg(882), before + 1);
     EXPECT_FALSE(u::is_open(32));
   }
-  EXPECT_TRUE(u::close(31));
+  // The output whose name was asked for again is not put in place: the
+  // name keeps what it held before (here: nothing).
+  EXPECT_FALSE(u::close(31));
   EXPECT_EQ(u::writer("out.txt"), 0);
-  EXPECT_EQ(read_file("out.txt"), "line\n");
-  IO_ROUTINES::OPENF5(32, "out.txt", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
-  EXPECT_EQ(ios, IO_ROUTINES::OPEN_OK);
-  u::close(32);
+  EXPECT_FALSE(fs::exists("out.txt"));
+  // Unasked, an output is put in place at its close.
+  write_file("old.txt", "old\n");
+  ASSERT_TRUE(u::open(31, "old.txt", u::Status::Replace, false, true, 0));
+  u::write_line(31, "line");
+  EXPECT_EQ(read_file("old.txt"), "old\n");
+  EXPECT_TRUE(u::close(31));
+  EXPECT_EQ(read_file("old.txt"), "line\n");
 }
 
 TEST_F(WriteChecks, EachFailedUnitIsToldOnceAndADeletedOneNotAtAll) {
