@@ -79,6 +79,9 @@ struct Unit {
   ino_t created_ino = 0;
   // The output is not to be put in place (drop_output): its close drops it.
   bool dropped = false;
+  // The process that made the temporary file: a forked copy of it that
+  // ends neither puts the file in place nor removes it.
+  pid_t owner = 0;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -222,6 +225,7 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
   std::FILE* f = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
   if (f) {
     unit.temp = temp;
+    unit.owner = ::getpid();
     return f;
   }
   if (fd >= 0) {
@@ -417,6 +421,7 @@ bool close(int u, bool delete_file) {
     errno = 0;
     if (std::fclose(unit.f) != 0 && check) note_write_error(&unit, errno);
   }
+  if (through_temp && unit.owner != ::getpid()) return true;
   if (through_temp) {
     // Written whole: the temporary file takes the name.  Otherwise it goes,
     // and what the name held before stays as it was.
@@ -767,6 +772,7 @@ void move_to_temporary(Unit* p) {
   std::fclose(p->f);
   p->f = f;
   p->temp = temp;
+  p->owner = ::getpid();
 }
 
 // Prepares unit p for writing: repositions after a read and ends a file
