@@ -67,6 +67,12 @@ make_alignment() {  # make_alignment <file> <n>
     printf '>P1;two\nsequence:two:::::::0.00:0.00\n%s*\n' "$seq"; } > "$1"
 }
 
+# The case's script: big.ali read, and written to the file given.
+alignment_job() {  # alignment_job <output>
+  printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
+    "WRITE_ALIGNMENT FILE = '$1'" > "$work/$name.top"
+}
+
 # --- A rewrite of the job's own input: clean, the input is replaced by what
 # the job wrote (ending in the line given); under a size limit the write
 # fails with 876 and the input stays byte for byte.
@@ -89,8 +95,7 @@ rewrite_input() {  # rewrite_input <input> <limit KB> <last line ERE> <command m
 
 case_rewrite_alignment() {
   name=rewrite_alignment
-  printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
-    "WRITE_ALIGNMENT FILE = 'big.ali'" > "$work/$name.top"
+  alignment_job big.ali
   rewrite_input big.ali 4 '^>P1;two$' make_alignment big.ali 3000
 }
 
@@ -105,8 +110,7 @@ case_rewrite_model() {
 # file behind the link is replaced and the link stays; failed, both stay.
 case_output_through_link() {
   name=output_through_link
-  printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
-    "WRITE_ALIGNMENT FILE = 'out.ali'" > "$work/$name.top"
+  alignment_job out.ali
   local v limit rc_want
   for v in clean limited; do
     enter $v; cp "$work/$name.top" job.top; make_alignment big.ali 3000
@@ -124,8 +128,7 @@ case_output_through_link() {
 # error); DELETE_FILE does not remove it under any of its names.
 case_log_cut_off() {
   name=log_cut_off
-  printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
-    "WRITE_ALIGNMENT FILE = 'out.ali'" > "$work/$name.top"
+  alignment_job out.ali
   enter clean; cp "$work/$name.top" job.top; make_alignment big.ali 100
   run_velk_log unlimited; expect_rc 0
   enter limited; cp "$work/$name.top" job.top; make_alignment big.ali 100
@@ -169,8 +172,7 @@ case_grevo_log_cut_off() {
 # is reported, the run is not ended by the signal.
 case_size_limit_signal() {
   name=size_limit_signal
-  printf '%s\n' "READ_ALIGNMENT FILE = 'big.ali', ALIGN_CODES = 'all'" \
-    "WRITE_ALIGNMENT FILE = 'out.ali'" > "$work/$name.top"
+  alignment_job out.ali
   enter velk; cp "$work/$name.top" job.top; make_alignment big.ali 3000
   run_velk 4 default; expect_rc 1
   expect_line log.txt '^close___876E> .*out\.ali.*File too large'
