@@ -100,8 +100,8 @@ bool WRITE_SEQUENCE_LIST(int unit, std::string_view fname, std::span<const std::
   }
   if (!open_unknown(unit, fname, "FORMATTED")) return false;
   for (int i = 0; i < m; ++i) velk::units::write_line(unit, velk::trimmed(codes[static_cast<std::size_t>(i)]));
-  velk::units::close(unit);
-  return true;
+  // A list not written whole (reported by the close) is no list to go on with.
+  return velk::units::close(unit);
 }
 
 void WRITE_SEQUENCE_DB1(int unit, std::string_view fname, const velk::FArray<int, 1>& ISEQDB,

@@ -47,9 +47,21 @@ std::string DATE_START(20, ' ');  // start date and time
 bool OUTPUT_OPEN = false;         // the output file has its header
 
 // The end of every run: a normal end closes the output and writes the
-// times; an error stop leaves the output without its trailer.
+// times; an error stop leaves the output without its trailer, and the log
+// says that it is incomplete (or that it was not written at all: an
+// output dropped because the job read its name as an input, or one that
+// could not be written whole).
 void closing(int status) {
-  if (status == 0) FINISH();
+  if (status == 0) {
+    FINISH();
+    return;
+  }
+  if (!OUTPUT_OPEN) return;
+  OUTPUT_OPEN = false;
+  const std::string out(velk::trimmed(PS_COMMON::PSOUT));
+  const bool kept = velk::units::close(PS_ROUTINES::PSUNIT);
+  velk::units::write_line(6, "closeps_W> the run stopped on an error: the output " + out +
+                                 (kept ? " is incomplete (no trailer, no %%EOF)" : " is not written"));
 }
 
 void no_hook() {}
@@ -209,6 +221,13 @@ void TOPINIT() {
   if (velk::len_trim(name) > PS_COMMON::LENPSNAME)
     STOP("topinit", "output file name too long: " + std::string(velk::trimmed(name)));
   PSOUT = velk::fit(velk::trimmed(name), PS_COMMON::LENPSNAME);
+  // The output never takes the place of the script (whose commands are
+  // read after this) or of the log; inputs read later that are the output
+  // are refused when they are opened.
+  if (velk::units::same_file(script, std::string(velk::trimmed(PSOUT)))) {
+    IO_ROUTINES::WRTMSG(881, "topinit", {.stop = 1, .I1 = PS_ROUTINES::PSUNIT, .S1 = velk::trimmed(PSOUT)});
+    velk::end_run(1);
+  }
 
   // Step 6: its header.
   PS_ROUTINES::HEADPS(velk::trimmed(PSOUT), DATE_START);

@@ -287,7 +287,8 @@ void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float x
 
 bool FIXBBOX(std::string_view file, std::string_view boxline) {
   namespace fs = std::filesystem;
-  const std::string name(file);
+  // The file itself is rewritten: a symbolic link to it stays a link.
+  const std::string name = velk::units::write_target(std::string(file));
   std::FILE* in = std::fopen(name.c_str(), "r");
   if (!in) return false;
   // Only a regular file is read back: a device would give no end.

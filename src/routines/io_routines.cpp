@@ -272,8 +272,8 @@ void report_read_error(const std::string& name, const char* what) {
 [[maybe_unused]] const bool kReadErrorsReported = (velk::units::set_read_error_hook(report_read_error), true);
 
 // A file that could not be written whole is an error that names it
-// (message 876; the unit table has already taken the half-written file off
-// the disk).  A log that takes no more lines cannot carry its own message:
+// (message 876; the unit table has already dropped the half-written
+// output, and what the name held before stays).  A log that takes no more lines cannot carry its own message:
 // message 877 goes to standard error, and the run ends as an error
 // (STOP_ON_ERROR decides when; its end status is 1 in any case).
 void report_write_error(int unit, const std::string& name, const char* what) {
@@ -537,7 +537,13 @@ void UNPREPFIL(std::string_view name, bool compressed) {
 
 void DELETE_FILE(std::string_view name) {
   // A file that this process could open for writing is removed; others stay.
+  // The open log is refused by what it is, under any name ("./job.log", a
+  // link): the record of the run is never taken away.
   const std::string path = trim_str(name);
+  if (velk::units::same_file(6, path)) {
+    WRTMSG(878, "delete_file", {.stop = 1, .I1 = 6, .S1 = path});
+    return;
+  }
   if (!path.empty() && ::access(path.c_str(), W_OK) == 0) std::remove(path.c_str());
 }
 
@@ -614,6 +620,17 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     }
     velk::units::set_record_length(unit, recl);
     ios = OPEN_OK;
+    return;
+  }
+
+  // A file that another unit is still writing afresh holds its old
+  // contents until that unit is closed: read, it would give them; written,
+  // one of the two outputs would be lost.  The output is not put in place
+  // either: the name is an input of the job, and keeps what it holds.
+  if (const int writer = velk::units::writer(path); writer != 0 && writer != unit) {
+    velk::units::drop_output(writer);
+    if (report) WRTMSG(882, "openf5", {.stop = stop, .I1 = writer, .S1 = path});
+    ios = OPEN_FAILED;
     return;
   }
 

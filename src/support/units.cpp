@@ -1,7 +1,9 @@
 // Unit table: numbered units mapped to C streams, with the opening statuses
 // (Old, New, Unknown, Replace, Scratch), appending access, record lengths,
 // the end-of-file rule of sequential writing, and the check of every
-// written file at its close.
+// written file at its close.  A regular file written afresh is written to a
+// temporary file beside it and put in its place only by a close that found
+// every write whole, so a failed write never destroys what was there.
 #include "support/units.h"
 
 #include <fcntl.h>
@@ -58,6 +60,28 @@ struct Unit {
   // Opened for appending: the file's length then, to which a failed append
   // is cut back (-1: not appending, or the length was not known).
   long append_base = -1;
+  // A regular file written afresh: the file its name leads to (links
+  // followed), which a successful close replaces; empty for a file written
+  // in place (the log, appends, devices, pipes).
+  std::string target{};
+  // The temporary file in target's directory that takes the writes (empty
+  // until the first write of a unit opened in place with defer).
+  std::string temp{};
+  // Opened on the existing file to read it (Old, Unknown): the writes move
+  // to a temporary file at the first of them, which starts as a copy of the
+  // file up to the write's position.
+  bool defer = false;
+  // The name did not exist at the opening and was made then as an empty
+  // file (so that the name exists while the file is written); a failed
+  // output removes it again while it is still that file.
+  bool created = false;
+  dev_t created_dev = 0;
+  ino_t created_ino = 0;
+  // The output is not to be put in place (drop_output): its close drops it.
+  bool dropped = false;
+  // The process that made the temporary file: a forked copy of it that
+  // ends neither puts the file in place nor removes it.
+  pid_t owner = 0;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -121,7 +145,127 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The mode a file created now gets: 0666 less the process's umask.
+mode_t fresh_mode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// A new temporary file beside target (".<name>.XXXXXX" in its directory, so
+// that the rename stays on one file system), with the mode and owner of the
+// file it will replace, or a fresh file's mode.  -1 when none can be made.
+int make_temporary(const std::string& target, const struct stat* old, std::string& temp) {
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.size() > 64) base.resize(64);
+  temp = dir + "." + base + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    temp.clear();
+    return -1;
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (old) {
+    // The owner is kept where the process may give it (root); else the
+    // file becomes the writer's, as a file written afresh would.
+    if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Not allowed: the writer's own.
+    }
+    ::fchmod(fd, old->st_mode & 07777);
+  } else {
+    ::fchmod(fd, fresh_mode());
+  }
+  return fd;
+}
+
+// Removes the empty file that an opening made at the output's name, while
+// the name still leads to that file.
+void remove_created(const Unit& unit) {
+  struct stat st;
+  if (!unit.created || unit.target.empty() || ::lstat(unit.target.c_str(), &st) != 0) return;
+  if (st.st_dev == unit.created_dev && st.st_ino == unit.created_ino && st.st_size == 0) ::unlink(unit.target.c_str());
+}
+
+// Opens path to be written afresh: a regular file (or a name that does not
+// exist yet) through a temporary file, anything else (a device, a pipe) in
+// place.  With exclusive the name must not exist.  mode is the stream mode
+// ("w", "wb", "w+", "w+b").  nullptr with errno set on failure.
+std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode, Unit& unit) {
+  struct stat lst;
+  if (exclusive && ::lstat(path.c_str(), &lst) == 0) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  const std::string target = write_target(path);
+  struct stat st;
+  const bool present = ::stat(target.c_str(), &st) == 0;
+  if (present && !S_ISREG(st.st_mode)) return std::fopen(path.c_str(), mode);
+  if (present && ::access(target.c_str(), W_OK) != 0) return nullptr;
+  if (!present) {
+    // The name is made now, empty: it exists while the file is written, as
+    // an opening in place would have it.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat cst;
+    if (::fstat(fd, &cst) == 0) {
+      unit.created = true;
+      unit.created_dev = cst.st_dev;
+      unit.created_ino = cst.st_ino;
+    }
+    ::close(fd);
+  }
+  unit.target = target;
+  std::string temp{};
+  const int fd = make_temporary(target, present ? &st : nullptr, temp);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+  if (f) {
+    unit.temp = temp;
+    unit.owner = ::getpid();
+    return f;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+  }
+  // No temporary file beside it (a directory that takes no new file): the
+  // file is written in place, as it was before this could be done.
+  unit.target.clear();
+  f = std::fopen(path.c_str(), mode);
+  if (!f) {
+    const int err = errno;
+    remove_created(unit);
+    unit.created = false;
+    errno = err;
+  }
+  return f;
+}
+
 }  // namespace
+
+std::string write_target(const std::string& path) {
+  // Links of the last component are followed one by one (a dangling link
+  // leads to the file it would make); at most 40, as the system allows.
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0) return p;
+    link.resize(static_cast<std::size_t>(n));
+    if (link[0] != '/') {
+      const std::size_t slash = p.rfind('/');
+      if (slash != std::string::npos) link = p.substr(0, slash + 1) + link;
+    }
+    p = link;
+  }
+  return p;
+}
 
 bool open(int u, const std::string& path, Access access, bool formatted) {
   close(u);
@@ -136,9 +280,10 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
     errno = EISDIR;
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), mode);
+  Unit unit{nullptr, path, true, formatted, access != Access::Read};
+  std::FILE* f = access == Access::Write && u != 6 ? open_afresh(path, false, mode, unit) : std::fopen(path.c_str(), mode);
   if (!f) return false;
-  Unit unit{f, path, true, formatted, access != Access::Read};
+  unit.f = f;
   if (access == Access::Append) unit.append_base = regular_size(f);
   table()[u] = unit;
   return true;
@@ -149,6 +294,10 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
   std::FILE* f = nullptr;
   bool writable = true;
   bool in_place = false;
+  // The log is written in place, line by line, whatever its status: it
+  // shows how far a run got, and the program never takes it away.
+  const bool afresh = u != 6 && !append;
+  Unit unit{nullptr, path, true, formatted, true};
   if (status == Status::Scratch) {
     f = std::tmpfile();
   } else if (is_directory(path)) {
@@ -160,7 +309,9 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       errno = ENOENT;
       return false;
     }
-    if (status == Status::New) {
+    if (status == Status::New && afresh) {
+      f = open_afresh(path, true, "w+", unit);
+    } else if (status == Status::New) {
       // Created exclusively: never through an entry that appeared meanwhile.
       int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | (append ? O_APPEND : 0), 0666);
       if (fd >= 0) {
@@ -168,7 +319,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         if (!f) ::close(fd);
       }
     } else if (status == Status::Replace) {
-      f = std::fopen(path.c_str(), append ? "a+" : "w+");
+      f = afresh ? open_afresh(path, false, "w+", unit) : std::fopen(path.c_str(), append ? "a+" : "w+");
     } else if (append) {
       f = std::fopen(path.c_str(), "a+");
       if (!f && errno == EACCES && present) {
@@ -183,12 +334,19 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         writable = false;
         in_place = false;
       }
+      // A regular file is read where it is; its first write moves the
+      // writing to a temporary file.
+      if (f && writable && afresh && regular_size(f) >= 0) {
+        unit.defer = true;
+        unit.target = write_target(path);
+      }
     } else {
-      f = std::fopen(path.c_str(), "w+");
+      f = afresh ? open_afresh(path, false, "w+", unit) : std::fopen(path.c_str(), "w+");
     }
   }
   if (!f) return false;
-  Unit unit{f, path, true, formatted, writable};
+  unit.f = f;
+  unit.writable = writable;
   if (append && writable) unit.append_base = regular_size(f);
   unit.recl = recl > 0 ? recl : 0;
   unit.ends_at_write = writable && !append && status != Status::Scratch;
@@ -206,10 +364,11 @@ bool close(int u) { return close(u, false); }
 
 namespace {
 
-// Takes a failed output off the disk, given what its stream was open on:
-// a regular file written afresh is removed (the file itself, also when its
-// name is a link to it), one opened for appending is cut back to its length
-// at the opening.  Devices, pipes and a file that its name no longer names
+// Takes a failed output written in place off the disk, given what its
+// stream was open on: one opened for appending is cut back to its length at
+// the opening, one that the opening created is removed (the file itself,
+// also when its name is a link to it).  A file that existed before is
+// never removed; devices, pipes and a file that its name no longer names
 // are left alone.
 void discard_output(const Unit& unit, const struct stat& open_st) {
   char real[PATH_MAX];
@@ -218,7 +377,7 @@ void discard_output(const Unit& unit, const struct stat& open_st) {
   if (::stat(real, &path_st) != 0 || path_st.st_dev != open_st.st_dev || path_st.st_ino != open_st.st_ino) return;
   if (unit.append_base >= 0) {
     if (::truncate(real, static_cast<off_t>(unit.append_base)) != 0) return;
-  } else {
+  } else if (unit.created) {
     ::unlink(real);
   }
 }
@@ -247,20 +406,42 @@ bool close(int u, bool delete_file) {
   t.erase(it);
   const bool owned = unit.owned && !unit.alias;
   if (!unit.f) return true;
-  const bool check = unit.writable && unit.wrote && !delete_file;
+  const bool through_temp = owned && !unit.temp.empty();
+  // A file written through a temporary file is checked and put in place
+  // even when nothing was written: the opening made it empty.
+  const bool check = unit.writable && (unit.wrote || through_temp) && !delete_file;
   if (std::fflush(unit.f) != 0 || std::ferror(unit.f))
     if (check) note_write_error(&unit, errno);
   // What the stream is open on, taken before it closes: a close that fails
   // (a file system that reports a lost write only then) still finds it.
   struct stat open_st;
-  const bool regular = check && owned && ::fstat(::fileno(unit.f), &open_st) == 0 && S_ISREG(open_st.st_mode);
+  const bool regular = (check || delete_file) && owned && ::fstat(::fileno(unit.f), &open_st) == 0 &&
+                       S_ISREG(open_st.st_mode);
   if (owned) {
     errno = 0;
     if (std::fclose(unit.f) != 0 && check) note_write_error(&unit, errno);
   }
-  if (delete_file && owned && !unit.name.empty()) std::remove(unit.name.c_str());
+  if (through_temp && unit.owner != ::getpid()) return true;
+  if (through_temp) {
+    // Written whole: the temporary file takes the name.  Otherwise it goes,
+    // and what the name held before stays as it was.
+    if (!delete_file && !unit.dropped && unit.write_errno == 0) {
+      if (::rename(unit.temp.c_str(), unit.target.c_str()) == 0) return true;
+      note_write_error(&unit, errno);
+    }
+    ::unlink(unit.temp.c_str());
+    remove_created(unit);
+    if (delete_file) return true;
+    if (unit.dropped) return false;
+    tell_write_error(u, &unit);
+    return false;
+  }
+  // Only a regular file that the unit wrote is taken away: not one opened
+  // to be read and never written, nor a device or a pipe.
+  if (delete_file && regular && !unit.defer && !unit.name.empty()) std::remove(unit.name.c_str());
   if (!check || unit.write_errno == 0) return true;
-  if (regular) discard_output(unit, open_st);
+  // The log is never removed or cut: it is the record of the run.
+  if (regular && u != 6) discard_output(unit, open_st);
   tell_write_error(u, &unit);
   return false;
 }
@@ -323,8 +504,29 @@ int record_length(int u) {
 bool same_file(int u, const std::string& path) {
   Unit* p = find(u);
   struct stat open_st, path_st;
-  if (!p || !p->f || path.empty() || ::fstat(::fileno(p->f), &open_st) != 0 || !S_ISREG(open_st.st_mode)) return false;
+  if (!p || !p->f || path.empty()) return false;
+  // A file written through a temporary file is the one its name leads to.
+  if (!p->temp.empty() ? ::stat(p->target.c_str(), &open_st) != 0 : ::fstat(::fileno(p->f), &open_st) != 0) return false;
+  if (!S_ISREG(open_st.st_mode)) return false;
   return ::stat(path.c_str(), &path_st) == 0 && path_st.st_dev == open_st.st_dev && path_st.st_ino == open_st.st_ino;
+}
+
+void drop_output(int u) {
+  auto& t = table();
+  auto it = t.find(u);
+  if (it != t.end() && !it->second.temp.empty()) it->second.dropped = true;
+}
+
+int writer(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
+  for (const auto& [u, unit] : table()) {
+    struct stat tst;
+    if (unit.f && !unit.temp.empty() && ::stat(unit.target.c_str(), &tst) == 0 && tst.st_dev == st.st_dev &&
+        tst.st_ino == st.st_ino)
+      return u;
+  }
+  return 0;
 }
 
 bool exists(const std::string& path) {
@@ -531,6 +733,48 @@ int BlockLines::next_starting(char c, std::string_view& line) {
 
 namespace {
 
+// The first write of a unit opened on an existing file: the writing goes on
+// in a temporary file beside it that holds the file's bytes up to the
+// current position.  When no temporary file can be made the file is written
+// in place.
+void move_to_temporary(Unit* p) {
+  p->defer = false;
+  std::fflush(p->f);
+  const long pos = std::ftell(p->f);
+  const int in = ::fileno(p->f);
+  struct stat st;
+  std::string temp{};
+  const int fd = pos >= 0 && ::fstat(in, &st) == 0 ? make_temporary(p->target, &st, temp) : -1;
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, p->formatted ? "w+" : "w+b") : nullptr;
+  if (!f) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+    }
+    p->target.clear();
+    return;
+  }
+  // The copy: a byte that cannot be read or written fails the whole output,
+  // which then leaves the file as it was.
+  char buf[1 << 16];
+  for (off_t at = 0; at < pos;) {
+    const ssize_t got = ::pread(in, buf, static_cast<std::size_t>(std::min<off_t>(sizeof buf, pos - at)), at);
+    if (got <= 0) {
+      note_write_error(p, got < 0 ? errno : EIO);
+      break;
+    }
+    if (std::fwrite(buf, 1, static_cast<std::size_t>(got), f) != static_cast<std::size_t>(got)) {
+      note_write_error(p, errno);
+      break;
+    }
+    at += got;
+  }
+  std::fclose(p->f);
+  p->f = f;
+  p->temp = temp;
+  p->owner = ::getpid();
+}
+
 // Prepares unit p for writing: repositions after a read and ends a file
 // opened in place at the first written line.
 void before_write(Unit* p) {
@@ -540,6 +784,7 @@ void before_write(Unit* p) {
     std::fseek(p->f, 0, SEEK_CUR);
     p->last_read = false;
   }
+  if (p->defer) move_to_temporary(p);
   if (p->truncate_on_write) {
     p->truncate_on_write = false;
     std::fflush(p->f);

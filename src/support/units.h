@@ -18,14 +18,28 @@ enum class Access { Read, Write, Append, ReadWrite };
 // temporary file, removed when closed).
 enum class Status { Old, New, Unknown, Replace, Scratch };
 
+// Files written afresh (any unit but 6, the log, and not appending): a
+// regular file, or a name that does not exist yet, is written to a
+// temporary file in the directory of the file the name leads to (a
+// symbolic link is followed and stays a link), and close renames it over
+// that file only when every write was whole; a failed output removes the
+// temporary file alone, and what the name held before stays as it was.  A
+// name that did not exist is made empty at the opening, so that it exists
+// while the file is written, and is removed again if the output fails.
+// The new file keeps the mode (and, where allowed, the owner) of the file
+// it replaces, or gets a fresh file's mode; a second hard link of the old
+// file keeps the old contents.  Devices and pipes are written in place,
+// and so is a file whose directory takes no temporary file.
+//
 // Opens path on unit u (closing what was open there).  Returns false when
 // the file cannot be opened; the unit is then closed.
 bool open(int u, const std::string& path, Access access, bool formatted = true);
 // Opens path on unit u with a status, sequential or appending access, and a
-// record length (0: none).  A file opened with Old or Unknown is read and
-// written in place: the first line written after the opening or after a
-// rewind ends the file there, so writing replaces the contents from that
-// line on.  A read-only file is opened for reading only.  Directories are
+// record length (0: none).  A file opened with Old or Unknown is read where
+// it is; the first line written after the opening or after a rewind ends
+// the file there, so writing replaces the contents from that line on (from
+// that write on the unit writes afresh, as above, to a temporary file that
+// starts with the lines before it).  A read-only file is opened for reading only.  Directories are
 // never opened.  Returns false (errno set, unit closed) on failure.
 bool open(int u, const std::string& path, Status status, bool append, bool formatted, int recl);
 // Attaches an already open stream to unit u; the table owns it afterwards
@@ -34,12 +48,14 @@ void attach(int u, std::FILE* f, const std::string& name, bool owned);
 // Closes unit u and checks what was written on it: a write that failed
 // since the opening (a full disk, a device that takes nothing), or a last
 // flush or close that fails, makes the close fail.  The half-written file
-// is then not left behind as if it were complete: a regular file written
-// afresh is removed, one opened for appending is cut back to the length it
-// had when it was opened (devices and pipes are left as they are).  The
-// failure is told to the write-error hook, once per unit, and false is
-// returned; true otherwise.  With delete_file the file is removed in any
-// case, and nothing is checked.
+// is then not left behind as if it were complete: a file written afresh is
+// not put in place (its temporary file goes; a name that the opening made
+// is removed), one opened for appending is cut back to the length it had
+// when it was opened (devices and pipes are left as they are).  The log
+// (unit 6) is never removed or cut.  The failure is told to the
+// write-error hook, once per unit, and false is returned; true otherwise.
+// With delete_file the output is dropped in any case (a file that existed
+// before the opening stays), and nothing is checked.
 bool close(int u);
 bool close(int u, bool delete_file);
 // Closes every unit, the log (unit 6) last so that what the others report
@@ -60,6 +76,17 @@ int record_length(int u);
 void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
+// The unit that writes afresh the file path names (through a temporary
+// file not yet put in place); 0 when none does.
+int writer(const std::string& path);
+// Unit u, writing afresh through a temporary file, will not put it in place:
+// its close drops what was written (the name keeps what it held) and
+// returns false without telling the write-error hook.
+void drop_output(int u);
+// The file a name written afresh leads to: the name with the symbolic links
+// of its last component followed (a dangling link leads to the file it
+// would make); the name itself when it is no link.
+std::string write_target(const std::string& path);
 // True when the two names name one file: the same file when both exist
 // (links included), else the same path once "." and ".." are resolved and
 // the links of existing directories followed.  An empty name is no file.

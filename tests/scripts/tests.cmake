@@ -32,3 +32,13 @@ if(TARGET velk7v7)
             ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/write_failures.table)
   set_tests_properties(script.write_failures PROPERTIES TIMEOUT 300)
 endif()
+
+# What failed and refused outputs of both programs leave on disk: earlier
+# files kept byte for byte, the log never removed, no temporary file left.
+if(TARGET velk7v7 AND TARGET grevo)
+  add_test(NAME script.kept_outputs
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../kept_outputs.sh $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
+            ${CMAKE_CURRENT_LIST_DIR}/..)
+  set_tests_properties(script.kept_outputs PROPERTIES TIMEOUT 300)
+endif()

@@ -1,12 +1,14 @@
 // Tests of the checks on written files: a unit whose writes failed (a full
 // device, a file-size limit) fails its close, is reported with message 876
-// and leaves no half-written file behind; a log that takes no more lines
+// and leaves no half-written file behind, while what its name held before
+// stays as it was (a file is replaced only by a close that found it whole); a log that takes no more lines
 // says so on standard error and ends the run with status 1; an opening that
 // would write the open log is refused (message 878); a default name whose
 // number does not fit its four digits is refused (message 879).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,11 +107,113 @@ TEST_F(WriteChecks, FailedWriteFailsTheCloseAndKeepsNoHalfWrittenFile) {
     else if (left == "x") EXPECT_EQ(fs::file_size(c.name), 810u);
     else EXPECT_EQ(read_file(c.name), left);
   }
-  // The link's target was the half-written file: it is gone, the link stays;
-  // the device behind the other link is untouched.
-  EXPECT_FALSE(fs::exists("target.txt"));
+  // The link's target keeps what it held (nothing), the link stays; the
+  // device behind the other link is untouched.
+  EXPECT_TRUE(fs::exists("target.txt"));
+  EXPECT_EQ(read_file("target.txt"), "");
   EXPECT_TRUE(fs::exists("/dev/full"));
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+}
+
+// Entries of the scratch directory whose names begin with ".": temporary
+// files of outputs, which must never stay behind.
+std::vector<std::string> hidden_entries(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') v.push_back(e.path().string());
+  return v;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(WriteChecks, OutputReplacesItsFileOnlyWhenWrittenWhole) {
+  const std::string old_text = "old 1\nold 2\n";
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* label;
+    const char* name;  // data.txt (mode 0640, hard link twin.txt), link.txt -> data.txt, or a new name
+    u::Status status;
+    int read_first;    // lines read before the writing (Unknown: the file is read where it is)
+    bool limited;      // 200 lines under a file-size limit of 4096 bytes
+    const char* data;  // what data.txt (or the new name) holds after ("": absent; "old": as before)
+  } cases[] = {
+      {"replaced whole", "data.txt", u::Status::Replace, 0, false, "new\nnew\n"},
+      {"replace failed", "data.txt", u::Status::Replace, 0, true, "old"},
+      {"through a link", "link.txt", u::Status::Unknown, 0, false, "new\nnew\n"},
+      {"through a link, failed", "link.txt", u::Status::Unknown, 0, true, "old"},
+      {"after a line read", "data.txt", u::Status::Unknown, 1, false, "old 1\nnew\nnew\n"},
+      {"after a line read, failed", "data.txt", u::Status::Old, 1, true, "old"},
+      {"new name", "new.txt", u::Status::New, 0, false, "new\nnew\n"},
+      {"new name, failed", "new.txt", u::Status::New, 0, true, ""},
+      {"unknown new name, failed", "new.txt", u::Status::Unknown, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* f : {"data.txt", "twin.txt", "link.txt", "new.txt"}) fs::remove(f);
+    write_file("data.txt", old_text);
+    fs::permissions("data.txt", fs::perms(0640));
+    fs::create_hard_link("data.txt", "twin.txt");
+    fs::create_symlink("data.txt", "link.txt");
+    {
+      FileSizeLimit limit(c.limited ? 4096 : RLIM_INFINITY);
+      ASSERT_TRUE(u::open(31, c.name, c.status, false, true, 0));
+      std::string line;
+      for (int i = 0; i < c.read_first; ++i) ASSERT_EQ(u::read_line(31, line), 0);
+      if (c.limited) write_lines(31, 200);
+      else for (int i = 0; i < 2; ++i) u::write_line(31, "new");
+      // While it is written the name holds what it held (a new name: nothing).
+      EXPECT_EQ(read_file("data.txt"), old_text);
+      EXPECT_EQ(u::close(31), !c.limited);
+    }
+    const std::string out = std::string(c.name) == "new.txt" ? "new.txt" : "data.txt";
+    const std::string data = c.data;
+    if (data.empty()) EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+    else EXPECT_EQ(read_file(out), data == "old" ? old_text : data);
+    EXPECT_EQ(read_file("data.txt"), out == "data.txt" && data != "old" ? data : old_text);
+    // The link stays a link; the second hard link keeps the old contents;
+    // the mode is the replaced file's, or a fresh file's.
+    EXPECT_TRUE(fs::is_symlink("link.txt"));
+    EXPECT_EQ(read_file("twin.txt"), old_text);
+    EXPECT_EQ(mode_of("data.txt"), 0640u);
+    if (out == "new.txt" && !data.empty()) EXPECT_EQ(mode_of("new.txt"), 0644u);
+    EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+  }
+  ::umask(mask);
+}
+
+TEST_F(WriteChecks, FileBeingWrittenExistsAndIsNotOpenedAgain) {
+  ASSERT_TRUE(u::open(31, "out.txt", u::Status::Replace, false, true, 0));
+  u::write_line(31, "line");
+  EXPECT_TRUE(fs::exists("out.txt"));
+  EXPECT_EQ(u::writer("./out.txt"), 31);
+  EXPECT_TRUE(u::same_file(31, "./out.txt"));
+  // A NEW opening finds it; a reader or a second writer is refused.
+  int ios = -1;
+  IO_ROUTINES::OPENF5(32, "out.txt", "NEW", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+  EXPECT_EQ(ios, IO_ROUTINES::OPEN_EXISTS);
+  for (const char* status : {"OLD", "REPLACE"}) {
+    SCOPED_TRACE(status);
+    const int before = count_msg(882);
+    IO_ROUTINES::OPENF5(32, "./out.txt", status, "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+    EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
+    EXPECT_EQ(count_msg(882), before + 1);
+    EXPECT_FALSE(u::is_open(32));
+  }
+  // The output whose name was asked for again is not put in place: the
+  // name keeps what it held before (here: nothing).
+  EXPECT_FALSE(u::close(31));
+  EXPECT_EQ(u::writer("out.txt"), 0);
+  EXPECT_FALSE(fs::exists("out.txt"));
+  // Unasked, an output is put in place at its close.
+  write_file("old.txt", "old\n");
+  ASSERT_TRUE(u::open(31, "old.txt", u::Status::Replace, false, true, 0));
+  u::write_line(31, "line");
+  EXPECT_EQ(read_file("old.txt"), "old\n");
+  EXPECT_TRUE(u::close(31));
+  EXPECT_EQ(read_file("old.txt"), "line\n");
 }
 
 TEST_F(WriteChecks, EachFailedUnitIsToldOnceAndADeletedOneNotAtAll) {
@@ -128,6 +232,7 @@ TEST_F(WriteChecks, EachFailedUnitIsToldOnceAndADeletedOneNotAtAll) {
   ASSERT_TRUE(u::open(32, "full.out", u::Status::Replace, false, true, 0));
   write_lines(32, 200);
   EXPECT_TRUE(u::close(32, true));
+  EXPECT_TRUE(fs::is_symlink("full.out"));  // a device's name is never removed
   // A unit that only read is not checked either.
   ASSERT_TRUE(u::open(33, "/dev/full", u::Status::Old, false, true, 80));
   std::string line;
@@ -197,6 +302,20 @@ TEST_F(WriteChecks, LogThatCannotBeWrittenSaysSoOnStandardErrorAndEndsTheRun) {
       ::testing::ExitedWithCode(1), "log_____877E> .*\\(standard output\\)");
 }
 
+TEST_F(WriteChecks, LogCutOffByASizeLimitStays) {
+  EXPECT_EXIT(
+      {
+        FileSizeLimit limit(4096);
+        int ios = 0;
+        IO_ROUTINES::OPENF5(6, "job.log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 0, ios);
+        write_lines(6, 200);
+        velk::end_run(0);
+      },
+      ::testing::ExitedWithCode(1), "log_____877E> .*job\\.log +File too large");
+  ASSERT_TRUE(fs::exists("job.log"));
+  EXPECT_EQ(fs::file_size("job.log"), 4096u);
+}
+
 // ---------------------------------------------------------------------------
 // The open log as an output
 
@@ -245,6 +364,26 @@ TEST_F(WriteChecks, OpeningThatWouldWriteTheLogIsRefused) {
   u::close(31);
   EXPECT_EQ(unit6().front(), "first line of the log");
   EXPECT_EQ(read_file("d/unit6.out"), "");
+}
+
+TEST_F(WriteChecks, DeletingTheLogIsRefused) {
+  fs::create_hard_link(dir_ + "/unit6.out", "hard.log");
+  fs::create_symlink("unit6.out", "soft.log");
+  write_file("other.txt", "x\n");
+  u::write_line(6, "first line of the log");
+  int refused = 0;
+  for (const char* name : {"unit6.out", "./unit6.out", "hard.log", "soft.log"}) {
+    SCOPED_TRACE(name);
+    IO_ROUTINES::DELETE_FILE(name);
+    ++refused;
+    const std::string last = unit6().back();
+    EXPECT_NE(last.find("878E> "), std::string::npos) << last;
+    EXPECT_TRUE(fs::exists(name));
+  }
+  EXPECT_EQ(count_msg(878), refused);
+  EXPECT_EQ(unit6().front(), "first line of the log");
+  IO_ROUTINES::DELETE_FILE("other.txt");
+  EXPECT_FALSE(fs::exists("other.txt"));
 }
 
 // ---------------------------------------------------------------------------
