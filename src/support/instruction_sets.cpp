@@ -22,7 +22,7 @@ bool supported(IsaPath p) {
     case IsaPath::avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("f16c");
+             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     case IsaPath::avx512:
       return supported(IsaPath::avx2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
              __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&

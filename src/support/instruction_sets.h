@@ -35,9 +35,9 @@ bool set_isa_path(IsaPath p);
 // compiled for the path's set; everything else stays baseline code.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VELK_ISA_DISPATCH 1
-#define VELK_TARGET_AVX2 __attribute__((target("avx,avx2,fma,bmi,bmi2,popcnt,f16c")))
+#define VELK_TARGET_AVX2 __attribute__((target("avx,avx2,fma,bmi,bmi2,popcnt")))
 #define VELK_TARGET_AVX512 \
-  __attribute__((target("avx,avx2,fma,bmi,bmi2,popcnt,f16c,avx512f,avx512vl,avx512bw,avx512dq,avx512cd")))
+  __attribute__((target("avx,avx2,fma,bmi,bmi2,popcnt,avx512f,avx512vl,avx512bw,avx512dq,avx512cd")))
 #else
 #define VELK_ISA_DISPATCH 0
 #define VELK_TARGET_AVX2
