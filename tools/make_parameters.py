@@ -94,47 +94,61 @@ OBSERVED_ANGLES = {
     ("N", "CP3", "CP2"): (103.2, 1.5, "CG-CD-N of proline"),
 }
 
-# Side-chain angles likewise: Engh & Huber's (1991, table 3) means and
-# deviations of the side-chain angles whose atom types name one kind of
-# angle (or several of one value).  The source's values of these rows lean
-# on its Urey-Bradley terms too: alone they open or close the angle at CB
-# by up to 6 degrees (Phe and Tyr CA-CB-CG 107.5 for 113.8) and hold the
-# amide's CB-CG-OD1 with 15 kcal/mol/rad^2, a spread of 8 degrees, so that
-# in a crowded model its O folds back onto CB.  Their force constants take
-# a deviation of at least SIDE_CHAIN_MIN_SD: the small-molecule deviations
-# of 1.0-1.5 degrees would make a side-chain angle 4.5 degrees off a heavy
-# violation, where the angles of real protein side chains spread 2-4 degrees.
+# Side-chain geometry counted from protein structures (the table that
+# tools/count_side_chain_geometry.py writes next to this tool).  The source's
+# side-chain angles lean on its Urey-Bradley terms: alone they open or close
+# the angle at CB by up to 6 degrees (Phe and Tyr CA-CB-CG 107.5, counted
+# 113.4) and hold the amide's CB-CG-OD1 with 15 kcal/mol/rad^2, a spread of
+# 8 degrees, so that in a crowded model its O folds back onto CB.  Planar
+# rings are held only by dihedral terms of about 3 kcal/mol (a spread of 12
+# degrees out of plane), without the source's Urey-Bradley and non-bonded
+# terms that keep them flat.  With the table, each side-chain angle row takes
+# the counted mean and a force constant at least that of the counted
+# deviation; each side-chain improper row, and each two-fold dihedral row of
+# a planar ring or the guanidinium, a force constant at least that of the
+# counted deviation from planarity.  Deviations are taken as no less than
+# SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal structures' spreads of
+# 1-2 degrees would make a side-chain angle 4.5 degrees off a heavy
+# violation and leave a crowded side chain no room to give.
+SIDE_CHAIN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "side_chain_geometry.txt")
 SIDE_CHAIN_MIN_SD = 2.0
-SIDE_CHAIN_ANGLES = {
-    ("CT1", "CT2", "CT2"): (114.1, 2.0, "CA-CB-CG of Arg, Gln, Glu, Lys, Met"),
-    ("CT2", "CT2", "CT2"): (111.3, 2.3, "CB-CG-CD of Arg and Lys, CG-CD-CE of Lys"),
-    ("CT1", "CT2", "CT1"): (116.3, 3.5, "CA-CB-CG of Leu"),
-    ("CT2", "CT1", "CT3"): (110.7, 3.0, "CB-CG-CD of Leu, CG1-CB-CG2 of Ile"),
-    ("CT3", "CT1", "CT3"): (110.8, 2.2, "CD1-CG-CD2 of Leu, CG1-CB-CG2 of Val"),
-    ("CT1", "CT1", "CT3"): (110.5, 1.5, "CA-CB-CG of Val, CA-CB-CG2 of Ile and Thr"),
-    ("CT1", "CT1", "CT2"): (110.4, 1.7, "CA-CB-CG1 of Ile"),
-    ("CT1", "CT2", "CT3"): (113.8, 2.1, "CB-CG1-CD1 of Ile"),
-    ("CT1", "CT2", "CA"): (113.8, 1.0, "CA-CB-CG of Phe and Tyr"),
-    ("CT2", "CA", "CA"): (120.7, 1.2, "CB-CG-CD of Phe and Tyr"),
-    ("CT1", "CT2", "CC"): (112.6, 1.0, "CA-CB-CG of Asn and Asp"),
-    ("CT2", "CT2", "CC"): (112.6, 1.7, "CB-CG-CD of Gln and Glu"),
-    ("CT2", "CC", "O"): (120.8, 2.0, "CB-CG-OD1 of Asn, CG-CD-OE1 of Gln"),
-    ("CT2", "CC", "NH2"): (116.4, 1.5, "CB-CG-ND2 of Asn, CG-CD-NE2 of Gln"),
-    ("O", "CC", "NH2"): (122.6, 1.0, "OD1-CG-ND2 of Asn, OE1-CD-NE2 of Gln"),
-    ("CT2", "CC", "OC"): (118.4, 2.3, "CB-CG-OD of Asp, CG-CD-OE of Glu"),
-    ("OC", "CC", "OC"): (122.9, 2.4, "OD1-CG-OD2 of Asp, OE1-CD-OE2 of Glu"),
-    ("CT1", "CT2", "OH1"): (111.1, 2.0, "CA-CB-OG of Ser"),
-    ("CT1", "CT1", "OH1"): (109.6, 1.5, "CA-CB-OG1 of Thr"),
-    ("OH1", "CT1", "CT3"): (109.3, 2.0, "OG1-CB-CG2 of Thr"),
-    ("CT1", "CT2", "S"): (114.4, 2.3, "CA-CB-SG of Cys"),
-    ("CT2", "CT2", "S"): (112.7, 3.0, "CB-CG-SD of Met"),
-    ("CT2", "S", "CT3"): (100.9, 2.2, "CG-SD-CE of Met"),
-    ("CT2", "CT2", "NC2"): (112.0, 2.2, "CG-CD-NE of Arg"),
-    ("CT2", "NC2", "C"): (124.2, 1.5, "CD-NE-CZ of Arg"),
-    ("CT2", "CT2", "NH3"): (111.9, 3.2, "CD-CE-NZ of Lys"),
-    ("CT1", "CT2", "CPH1"): (113.8, 1.0, "CA-CB-CG of His"),
-    ("CT1", "CT2", "CY"): (113.6, 1.9, "CA-CB-CG of Trp"),
-}
+PLANE_MIN_SD = 2.0
+
+
+def read_side_chain_table(path):
+    """{"ANGL": {types: (mean, sd, what)}, "IMPR"/"DIHE": {types: (sd, what)}}
+    of the counted table; types as written (a row matches either direction)."""
+    out = {"ANGL": {}, "IMPR": {}, "DIHE": {}}
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            body, _, what = line.partition("!")
+            w = body.split()
+            n = 3 if w[0] == "ANGL" else 4
+            types, figures = tuple(w[1:n + 1]), [float(x) for x in w[n + 2:]]
+            out[w[0]][types] = tuple(figures) + (what.strip(),)
+    return out
+
+
+def dihedral_force(sd, period):
+    """Force constant of a cosine term k (1 - cos(n x)) whose Boltzmann
+    spread at RT is sd degrees: near its minimum E = k n^2 x^2 / 2."""
+    return 0.5900991 / (period ** 2 * math.radians(sd) ** 2)
+
+
+def table_rows(source_rows, key, n):
+    """Indices of the source rows (their first n fields types) that the
+    program picks for a tuple of atom types: every row that matches it
+    exactly in either direction, else those that match with wildcards."""
+    def match(row, wild):
+        for r in (row, row[::-1]):
+            if all(a == b or (wild and a == "X") for a, b in zip(r, key)):
+                return True
+        return False
+    found = [i for i, w in enumerate(source_rows) if match(tuple(w[:n]), False)]
+    return found or [i for i, w in enumerate(source_rows) if match(tuple(w[:n]), True)]
+
 
 # Chirality impropers (the topology library's "CA N C CB" of every amino acid
 # but glycine, "CB CA CG1 CG2" of isoleucine and "CB CA OG1 CG2" of
@@ -347,20 +361,18 @@ def make(src, libdir, side_chains=False):
     add("* Chem. B 102:3586, 1998); the OT HT HT angle from TIP3P water geometry")
     add("* (Jorgensen et al., J. Chem. Phys. 79:926, 1983); four angles of neutral")
     add("* termini the source lacks take the source's row of the nearest type (the")
+    add("* comment on each row names it); main-chain and proline-ring angles take the")
+    add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
+    add("* least that of their deviations, marked on each row with the source's")
+    add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
+    add("* source lacks, with the ideal angles of those bond angles (comment on each")
     if side_chains:
-        add("* comment on each row names it); main-chain, proline-ring and side-chain")
-        add("* angles take the means of Engh & Huber (Acta Cryst. A47:392, 1991) and a")
-        add("* force constant at least that of their deviations (side chains: of at least")
-        add("* 2 degrees), marked on each row with the source's values; chirality")
-        add("* impropers of CA and of the CB of Ile and Thr, which the source lacks, with")
-        add("* the ideal angles of those bond angles (comment on each row).  Units as in")
-        add("* the source:")
+        add("* row); side-chain angles take the means counted from protein structures")
+        add("* (tools/side_chain_geometry.txt) and, like the side chains' impropers and")
+        add("* the two-fold dihedrals of planar rings and the guanidinium, a force")
+        add("* constant at least that of the counted deviation (no less than 2 degrees),")
+        add("* marked on each row with the source's values.  Units as in the source:")
     else:
-        add("* comment on each row names it); main-chain and proline-ring angles take the")
-        add("* means of Engh & Huber (Acta Cryst. A47:392, 1991) and a force constant at")
-        add("* least that of their deviations, marked on each row with the source's")
-        add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
-        add("* source lacks, with the ideal angles of those bond angles (comment on each")
         add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
     add("* one row per term.  MODE rows are left out until restraint derivation needs")
@@ -383,37 +395,75 @@ def make(src, libdir, side_chains=False):
     add("ANGL")
     add("!type type type      force    angle")
     replaced = set()
-    observed = {**OBSERVED_ANGLES, **(SIDE_CHAIN_ANGLES if side_chains else {})}
-    for w in s["ANGL"]:
+    table = read_side_chain_table(SIDE_CHAIN_TABLE) if side_chains else {"ANGL": {}, "IMPR": {}, "DIHE": {}}
+    counted = {}  # source row index -> (mean, sd, what) of the counted angle
+    for types in table["ANGL"]:
+        if types in OBSERVED_ANGLES or types[::-1] in OBSERVED_ANGLES:
+            continue
+        rows = table_rows(s["ANGL"], types, 3)
+        if not rows:
+            raise SystemExit("counted angle without a source row: %s" % " ".join(types))
+        counted[rows[0]] = table["ANGL"][types]
+    for i, w in enumerate(s["ANGL"]):
         check_types(w[:3], False)
-        key = tuple(w[:3]) if tuple(w[:3]) in observed else tuple(w[2::-1])
-        if key in observed:
-            value, sd, what = observed[key]
+        key = tuple(w[:3]) if tuple(w[:3]) in OBSERVED_ANGLES else tuple(w[2::-1])
+        if key in OBSERVED_ANGLES:
+            value, sd, what = OBSERVED_ANGLES[key]
             replaced.add(key)
-            spread = max(sd, SIDE_CHAIN_MIN_SD) if key in SIDE_CHAIN_ANGLES else sd
             add("%-4s %-4s %-4s %10.3f %8.2f ! %s %.1f +- %.1f, Engh & Huber 1991 (source %s %s)"
-                % (w[0], w[1], w[2], max(observed_force(spread), float(w[3])), value, what, value, sd, number(w[3]),
+                % (w[0], w[1], w[2], max(observed_force(sd), float(w[3])), value, what, value, sd, number(w[3]),
                    number(w[4])))
+        elif i in counted:
+            value, sd, what = counted[i]
+            add("%-4s %-4s %-4s %10.3f %8.2f ! counted %.2f +- %.2f (source %s %s): %s"
+                % (w[0], w[1], w[2], max(observed_force(max(sd, SIDE_CHAIN_MIN_SD)), float(w[3])), value, value,
+                   sd, number(w[3]), number(w[4]), what))
         else:
             add("%-4s %-4s %-4s %10s %8s" % (w[0], w[1], w[2], number(w[3]), number(w[4])))
-    if replaced != set(observed):
-        raise SystemExit("observed angles without a source row: %s" % sorted(set(observed) - replaced))
+    if replaced != set(OBSERVED_ANGLES):
+        raise SystemExit("observed angles without a source row: %s" % sorted(set(OBSERVED_ANGLES) - replaced))
     for a, b, c, k, t, why in EXTRA_ANGLES:
         add("%-4s %-4s %-4s %10.3f %8.2f ! %s" % (a, b, c, k, t, why))
     add("")
     add("DIHE")
     add("!type type type type      force mult   phase")
-    for w in s["DIHE"]:
+    # Planar dihedrals: the two-fold terms (minima at 0 and 180 degrees) of
+    # the rows the program picks for each counted type quadruple.
+    planar = {}
+    for types, (sd, what) in table["DIHE"].items():
+        for i in table_rows(s["DIHE"], types, 4):
+            if int(s["DIHE"][i][5]) == 2 and float(s["DIHE"][i][6]) in (0.0, 180.0):
+                planar[i] = (max(planar.get(i, (0.0,))[0], sd), what)
+    for i, w in enumerate(s["DIHE"]):
         check_types(w[:4], True)
-        add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]), number(w[6])))
+        if i in planar:
+            sd, what = planar[i]
+            add("%-4s %-4s %-4s %-4s %10.4f %4d %7s ! counted out of plane %.2f (source %s): %s"
+                % (w[0], w[1], w[2], w[3], max(dihedral_force(max(sd, PLANE_MIN_SD), 2), float(w[4])), int(w[5]),
+                   number(w[6]), sd, number(w[4]), what))
+        else:
+            add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]),
+                                                     number(w[6])))
     add("")
     add("IMPR")
     add("!type type type type      force  int   angle")
     for a, b, c, d, k, t, why in CHIRAL_IMPROPERS:
         add("%-4s %-4s %-4s %-4s %10.4f %4d %7.4f ! chirality: %s" % (a, b, c, d, k, 0, t, why))
-    for w in s["IMPR"]:
+    flat = {}
+    for types, (sd, what) in table["IMPR"].items():
+        rows = table_rows(s["IMPR"], types, 4)
+        if rows:
+            flat[rows[0]] = (max(flat.get(rows[0], (0.0,))[0], sd), what)
+    for i, w in enumerate(s["IMPR"]):
         check_types(w[:4], True)
-        add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]), number(w[6])))
+        if i in flat:
+            sd, what = flat[i]
+            add("%-4s %-4s %-4s %-4s %10.4f %4d %7s ! counted %.2f (source %s): %s"
+                % (w[0], w[1], w[2], w[3], max(observed_force(max(sd, PLANE_MIN_SD)), float(w[4])), int(w[5]),
+                   number(w[6]), sd, number(w[4]), what))
+        else:
+            add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]),
+                                                     number(w[6])))
     add("")
     add("NONB")
     add("!type ignored   depth  Rmin/2  ignored depth1-4 Rmin/2,1-4")

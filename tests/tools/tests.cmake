@@ -18,6 +18,16 @@ if(EXISTS /usr/bin/python3 AND EXISTS /usr/share/doc/tm-align/examples AND EXIST
   set_tests_properties(tools.mainchain_libs PROPERTIES TIMEOUT 120)
 endif()
 
+# The side-chain geometry tool on fixture chains, with a stand-in evaluation
+# directory (Biopython aligns).
+if(EXISTS /usr/bin/python3)
+  add_test(NAME tools.side_chain_geometry
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/side_chain_geometry_test.py
+            ${CMAKE_SOURCE_DIR}/tools/count_side_chain_geometry.py ${CMAKE_SOURCE_DIR}/lib/top.lib
+            ${CMAKE_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/tools_side_chain_geometry)
+  set_tests_properties(tools.side_chain_geometry PROPERTIES TIMEOUT 120)
+endif()
+
 # The library tools remake the shipped parameter library, atom equivalences
 # and statistical tables, and their trial options change only their rows;
 # needs the force field of shared/ beside the tree and Debian's ncbi-data.
