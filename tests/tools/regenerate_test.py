@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The library tools remake the shipped libraries byte for byte (the
 parameter library, the atom equivalences, the statistical tables), and
-their trial options change only what they say: --side-chain-angles the
-side-chain angle rows of the parameter library, --same-shape the
-side-chain atoms of pairs of unlike types.
+their trial options change only what they say: --counted-side-chains the
+amide, carboxylate and ring-substituent rows of the parameter library,
+--same-shape the side-chain atoms of pairs of unlike types.
 
 Usage: regenerate_test.py TOOLS LIBDIR CHARMM22_DIR MATRIX_DIR WORKDIR
 """
@@ -53,7 +53,7 @@ def main():
         os.makedirs(d)
         shutil.copy(os.path.join(lib, "radii.lib"), d)
     run(os.path.join(tools, "make_parameters.py"), charmm, plain)
-    run(os.path.join(tools, "make_parameters.py"), charmm, trial, "--side-chain-angles")
+    run(os.path.join(tools, "make_parameters.py"), charmm, trial, "--counted-side-chains")
     run(os.path.join(tools, "make_small_libs.py"), matrices, plain)
     run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--same-shape")
     run(os.path.join(tools, "make_mdt_tables.py"), lib, "--out", plain)
@@ -63,11 +63,17 @@ def main():
             failures.append("%s: the tool no longer makes the shipped file" % name)
     a, b = rows(os.path.join(plain, "par.lib")), rows(os.path.join(trial, "par.lib"))
     changed = {k for k in a if a[k] != b.get(k)}
+    # The amide's CB-CG-OD1: the source's 15 kcal/mol/rad^2 (which lets the
+    # O fold back onto CB) in the shipped library; the counted mean and a
+    # stiffer force constant with --counted-side-chains.
     amide = ("O", "CC", "CT2")
-    if b.get(amide, (0, 0))[1] != 120.8 or b[amide][0] <= a[amide][0]:
-        failures.append("--side-chain-angles: the amide's CB-CG-OD1 row is %s" % (b.get(amide),))
-    if ("NH1", "CT1", "C") in changed or ("CT1", "NH1", "C") in changed or len(changed) != 28:
-        failures.append("--side-chain-angles changed %d rows, main chain among them or not 28" % len(changed))
+    counted = [line.split() for line in open(os.path.join(tools, "side_chain_geometry.txt"))
+               if line.startswith("ANGL CT2  CC   O ")]
+    if not counted or abs(b.get(amide, (0, 0))[1] - float(counted[0][5])) > 0.006 or b[amide][0] <= 15.0 \
+            or a.get(amide) != (15.0, 121.0):
+        failures.append("the amide's CB-CG-OD1 row is %s, with --counted-side-chains %s" % (a.get(amide), b.get(amide)))
+    if ("NH1", "CT1", "C") in changed or ("CT1", "NH1", "C") in changed or len(changed) != 7:
+        failures.append("--counted-side-chains changed %d angle rows, main chain among them or not 7" % len(changed))
     ea, eb = equivalences(os.path.join(plain, "atmeqv.lib")), equivalences(os.path.join(trial, "atmeqv.lib"))
     for pair, want in ((("ASP", "ASN"), 8), (("PHE", "LEU"), 5), (("ALA", "GLY"), 5), (("PHE", "TYR"), 11)):
         if eb.get(pair) != want:
