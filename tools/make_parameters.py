@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Writes the parameter library lib/par.lib and checks that it covers the
-residue topology.
+"""Writes the parameter libraries lib/par.lib and lib/par_sidechains.lib and
+checks that they cover the residue topology.
 
-Usage: /usr/bin/python3 tools/make_parameters.py CHARMM22_DIR LIBDIR [--counted-side-chains]
+Usage: /usr/bin/python3 tools/make_parameters.py CHARMM22_DIR LIBDIR
        /usr/bin/python3 tools/make_parameters.py --check CHARMM22_DIR PARFILE
 
 Rows are those of the CHARMM22 all-hydrogen protein parameters
@@ -23,15 +23,16 @@ the main-chain and proline-ring angles (OBSERVED_ANGLES) are the means of
 Engh & Huber (Acta Cryst. A47:392, 1991); their force constants are the
 larger of the source's and the one whose Boltzmann spread is the observed
 deviation (k = RT / (2 sd^2), RT = 0.5900991 kcal/mol, the constant by
-which restraints turn a force constant back into a deviation).  With
---counted-side-chains (a trial, measured and not shipped: README.md,
-"Measured and left out"), the angles and impropers of the amide and
-carboxylate groups take the means counted from protein structures
-(SIDE_CHAIN_TABLE, written by tools/count_side_chain_geometry.py) and a
-force constant at least that of the counted deviation (of no less than
-SIDE_CHAIN_MIN_SD), and the two-fold dihedrals that hold a ring's CB or
-Tyr's OH in the ring plane a force constant at least that of the counted
-deviation from the plane (of no less than PLANE_MIN_SD).
+which restraints turn a force constant back into a deviation).
+
+A second library, par_sidechains.lib, the same but for the side chains, is
+for the modelling job's last minimisation: its side-chain angles take the
+means counted from protein structures (SIDE_CHAIN_TABLE, written by
+tools/count_side_chain_geometry.py) and a force constant at least that of
+the counted deviation (of no less than SIDE_CHAIN_MIN_SD); its side-chain
+impropers and the two-fold dihedrals of planar rings and the guanidinium a
+force constant at least that of the counted deviation from the plane (of
+no less than PLANE_MIN_SD).
 
 The check (also run after writing) derives every bond type pair and angle
 type triple of the topology file's residues and patches -- amino acids in
@@ -100,42 +101,36 @@ OBSERVED_ANGLES = {
 }
 
 # Side-chain geometry counted from protein structures (the table that
-# tools/count_side_chain_geometry.py writes next to this tool).  The source's
-# side-chain angles lean on its Urey-Bradley terms: alone they hold the
-# amide's CB-CG-OD1 with 15 kcal/mol/rad^2, a spread of 8 degrees, so that
-# in a crowded model its O folds back onto CB, and they close the angles
-# into the amide and carboxylate carbon (CA-CB-CG of Asn and Asp, CB-CG-CD
-# of Gln and Glu) to 108 degrees, counted 112.9.  A ring's substituents (CB,
-# Tyr's OH) are held in its plane only by two-fold dihedral terms of about
-# 3 kcal/mol, a spread of 12 degrees.  From the table: the rows of the
-# amide and carboxylate groups (every angle and improper with the carbon
-# type CC) take the counted mean and a force constant at least that of the
-# counted deviation; the two-fold dihedral rows that hold an atom carrying
-# a planar group, or Tyr's OH, in that group's plane (types CT2 or OH1)
-# take a force constant at least that of the counted deviation from the
-# plane.  Deviations are taken as no less than SIDE_CHAIN_MIN_SD: the
-# crystal structures' spreads of 1-3 degrees would make every side-chain
-# angle 5-14 degrees off a heavy violation and leave a crowded side chain
-# no room to give (measured: README.md, "Measured and left out").  The
-# table's other rows (the remaining side-chain angles, the rings' own
-# dihedrals) are counted but not used: measured with them, models kept more
-# overlaps and heavy violations.
+# tools/count_side_chain_geometry.py writes next to this tool), for the
+# second library, par_sidechains.lib, that the modelling job's last
+# minimisation reads.  The source's side-chain angles lean on its
+# Urey-Bradley terms: alone they hold the amide's CB-CG-OD1 with 15
+# kcal/mol/rad^2, a spread of 8 degrees, so that in a crowded model its O
+# folds back onto CB, and their means are up to 6 degrees off (CA-CB-CG of
+# Phe and Tyr 107.5, counted 113.4; of Asn and Asp 108, counted 112.9).  A
+# ring's atoms and substituents are held in its plane only by two-fold
+# dihedral terms of about 3 kcal/mol, a spread of 12 degrees.  In the
+# second library every side-chain angle row of the table takes the counted
+# mean and a force constant at least that of the counted deviation; every
+# side-chain improper row, and every two-fold dihedral row of a planar ring
+# or the guanidinium, a force constant at least that of the counted
+# deviation from the plane.  Deviations are taken as no less than
+# SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal structures' spreads of 1-3
+# degrees would make every side-chain angle 5-14 degrees off a heavy
+# violation and leave a crowded side chain no room to give.  The starts
+# keep par.lib: stiff side chains there changed which local minimum each
+# start reached, with more overlaps and clashes on hard targets, and stiff
+# two-fold terms also hold a ring that is folded during a start folded
+# (README.md, "The modelling protocol").
 SIDE_CHAIN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "side_chain_geometry.txt")
 SIDE_CHAIN_MIN_SD = 5.0
 PLANE_MIN_SD = 5.0
 
 
-def used_row(kind, types):
-    """Whether a counted row of the table goes into the library (above)."""
-    if kind == "DIHE":
-        return "CT2" in types or "OH1" in types
-    return "CC" in types
-
-
 def read_side_chain_table(path):
     """{"ANGL": {types: (mean, sd, what)}, "IMPR"/"DIHE": {types: (sd, what)}}
-    of the rows of the counted table that the library uses; types as
-    written (a row matches either direction)."""
+    of the counted table; types as written (a row matches either
+    direction)."""
     out = {"ANGL": {}, "IMPR": {}, "DIHE": {}}
     with open(path) as f:
         for line in f:
@@ -145,8 +140,7 @@ def read_side_chain_table(path):
             w = body.split()
             n = 3 if w[0] == "ANGL" else 4
             types, figures = tuple(w[1:n + 1]), [float(x) for x in w[n + 2:]]
-            if used_row(w[0], types):
-                out[w[0]][types] = tuple(figures) + (what.strip(),)
+            out[w[0]][types] = tuple(figures) + (what.strip(),)
     return out
 
 
@@ -386,12 +380,12 @@ def make(src, libdir, side_chains=False):
     add("* values; chirality impropers of CA and of the CB of Ile and Thr, which the")
     add("* source lacks, with the ideal angles of those bond angles (comment on each")
     if side_chains:
-        add("* row); the amide and carboxylate angles take the means counted from")
-        add("* protein structures (tools/side_chain_geometry.txt) and, like their")
-        add("* impropers and the dihedrals that hold a ring's CB or OH in its plane, a")
-        add("* force constant at least that of the counted deviation (of no less than")
-        add("* %g degrees), marked on each row with the source's values.  Units as in" % SIDE_CHAIN_MIN_SD)
-        add("* the source:")
+        add("* row); side-chain angles take the means counted from protein structures")
+        add("* (tools/side_chain_geometry.txt) and, like the side chains' impropers and")
+        add("* the two-fold dihedrals of planar rings and the guanidinium, a force")
+        add("* constant at least that of the counted deviation (of no less than %g" % SIDE_CHAIN_MIN_SD)
+        add("* degrees), marked on each row with the source's values.  Units as in the")
+        add("* source:")
     else:
         add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
@@ -497,7 +491,7 @@ def make(src, libdir, side_chains=False):
             add("%-4s %8s %9s %9s" % tuple([w[0]] + [number(x) for x in w[1:4]]))
     add("")
     add("END")
-    path = os.path.join(libdir, "par.lib")
+    path = os.path.join(libdir, "par_sidechains.lib" if side_chains else "par.lib")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
     return path
@@ -521,8 +515,10 @@ def check(src, parfile):
 def main():
     if sys.argv[1] == "--check":
         sys.exit(check(sys.argv[2], sys.argv[3]))
-    path = make(sys.argv[1], sys.argv[2], "--counted-side-chains" in sys.argv[3:])
-    sys.exit(check(sys.argv[1], path))
+    status = 0
+    for side_chains in (False, True):
+        status |= check(sys.argv[1], make(sys.argv[1], sys.argv[2], side_chains))
+    sys.exit(status)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The library tools remake the shipped libraries byte for byte (the
 parameter library, the atom equivalences, the statistical tables), and
-their trial options change only what they say: --counted-side-chains the
-amide, carboxylate and ring-substituent rows of the parameter library,
---same-shape the side-chain atoms of pairs of unlike types.
+their trial option --same-shape changes only the side-chain atoms of
+pairs of unlike types; the second parameter library (par_sidechains.lib)
+differs from the first only in side-chain rows, which carry the counted
+side-chain geometry.
 
 Usage: regenerate_test.py TOOLS LIBDIR CHARMM22_DIR MATRIX_DIR WORKDIR
 """
@@ -53,27 +54,29 @@ def main():
         os.makedirs(d)
         shutil.copy(os.path.join(lib, "radii.lib"), d)
     run(os.path.join(tools, "make_parameters.py"), charmm, plain)
-    run(os.path.join(tools, "make_parameters.py"), charmm, trial, "--counted-side-chains")
     run(os.path.join(tools, "make_small_libs.py"), matrices, plain)
     run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--same-shape")
     run(os.path.join(tools, "make_mdt_tables.py"), lib, "--out", plain)
-    for name in ["par.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
+    for name in ["par.lib", "par_sidechains.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
             "mdt_%s.mdt" % k for k in ("phi", "psi", "omega", "chi1", "chi2", "chi3", "chi4", "chi5", "mnch")]:
         if not filecmp.cmp(os.path.join(plain, name), os.path.join(lib, name), shallow=False):
             failures.append("%s: the tool no longer makes the shipped file" % name)
-    a, b = rows(os.path.join(plain, "par.lib")), rows(os.path.join(trial, "par.lib"))
+    a, b = rows(os.path.join(plain, "par.lib")), rows(os.path.join(plain, "par_sidechains.lib"))
     changed = {k for k in a if a[k] != b.get(k)}
     # The amide's CB-CG-OD1: the source's 15 kcal/mol/rad^2 (which lets the
-    # O fold back onto CB) in the shipped library; the counted mean and a
-    # stiffer force constant with --counted-side-chains.
+    # O fold back onto CB) in par.lib; the counted mean and a stiffer force
+    # constant in par_sidechains.lib.
     amide = ("O", "CC", "CT2")
     counted = [line.split() for line in open(os.path.join(tools, "side_chain_geometry.txt"))
                if line.startswith("ANGL CT2  CC   O ")]
     if not counted or abs(b.get(amide, (0, 0))[1] - float(counted[0][5])) > 0.006 or b[amide][0] <= 15.0 \
             or a.get(amide) != (15.0, 121.0):
-        failures.append("the amide's CB-CG-OD1 row is %s, with --counted-side-chains %s" % (a.get(amide), b.get(amide)))
-    if ("NH1", "CT1", "C") in changed or ("CT1", "NH1", "C") in changed or len(changed) != 7:
-        failures.append("--counted-side-chains changed %d angle rows, main chain among them or not 7" % len(changed))
+        failures.append("the amide's CB-CG-OD1 row is %s in par.lib, %s in par_sidechains.lib"
+                        % (a.get(amide), b.get(amide)))
+    counted_angles = sum(1 for line in open(os.path.join(tools, "side_chain_geometry.txt")) if line.startswith("ANGL"))
+    if ("NH1", "CT1", "C") in changed or ("CT1", "NH1", "C") in changed or len(changed) != counted_angles:
+        failures.append("par_sidechains.lib has %d angle rows of its own, main chain among them or not the "
+                        "table's %d" % (len(changed), counted_angles))
     ea, eb = equivalences(os.path.join(plain, "atmeqv.lib")), equivalences(os.path.join(trial, "atmeqv.lib"))
     for pair, want in ((("ASP", "ASN"), 8), (("PHE", "LEU"), 5), (("ALA", "GLY"), 5), (("PHE", "TYR"), 11)):
         if eb.get(pair) != want:
