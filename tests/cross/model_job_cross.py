@@ -13,8 +13,8 @@ from its last ENERGY, exactly when the model written has heavy violations.
 
 The model is then read with gemmi (PDB, read up to column 72, and mmCIF
 must hold the same atoms at the same places), and checked
-against the residue topology and parameter libraries read here by a reader
-of this test's own:
+against the residue topology and the parameter library of the job's last
+minimisation (par_sidechains.lib) read here by a reader of this test's own:
   - every heavy atom of every target residue has coordinates (none at the
     undefined -999 placeholder);
   - at least 99% of the heavy-atom bonds (residue bonds, peptide bonds,
@@ -199,7 +199,9 @@ def main():
                 fail("%s %s: PDB and mmCIF coordinates differ" % (rp.name, ap.name))
 
     top = read_topology(os.path.join(libdir, "top.lib"))
-    bond_len, angle_val = read_parameters(os.path.join(libdir, "par.lib"))
+    # The library of the job's last minimisation, which the model written
+    # comes from.
+    bond_len, angle_val = read_parameters(os.path.join(libdir, "par_sidechains.lib"))
 
     # Heavy-atom types per residue with the chain-end patches applied.
     n = len(residues)
