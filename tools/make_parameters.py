@@ -123,7 +123,7 @@ OBSERVED_ANGLES = {
 # two-fold terms also hold a ring that is folded during a start folded
 # (README.md, "The modelling protocol").
 SIDE_CHAIN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "side_chain_geometry.txt")
-SIDE_CHAIN_MIN_SD = 5.0
+SIDE_CHAIN_MIN_SD = 4.0
 PLANE_MIN_SD = 5.0
 
 
