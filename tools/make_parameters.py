@@ -384,8 +384,8 @@ def make(src, libdir, side_chains=False):
         add("* (tools/side_chain_geometry.txt) and, like the side chains' impropers and")
         add("* the two-fold dihedrals of planar rings and the guanidinium, a force")
         add("* constant at least that of the counted deviation (of no less than %g" % SIDE_CHAIN_MIN_SD)
-        add("* degrees), marked on each row with the source's values.  Units as in the")
-        add("* source:")
+        add("* degrees for angles, %g for planar groups), marked on each row with the" % PLANE_MIN_SD)
+        add("* source's values.  Units as in the source:")
     else:
         add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
