@@ -238,6 +238,36 @@ table, pooled):
   O 1.1 A from CB, the amide planar, turned in its plane against its chi2
   restraint.  The trials on them and on the chi1 of substituted residues
   are in README.md ("Measured and left out").
+Run with the counted side-chain geometry in the last minimisation (the
+example's protocol as above, but the last minimisation reads
+lib/par_sidechains.lib, makes the restraints again and runs at
+RADII_FACTOR 0.90 with SPHERE_STDV 0.025; 1 run each, cores 2-3 of an
+8-core machine under a load of about 23, the 19 pairs; the systematic
+cuts and two-template jobs not finished in that run):
+  first 13 pairs: ours 0.858, 0.663, 0.734 (0.8578, 0.6630, 0.7338 against
+    0.8575, 0.6622, 0.7342 before), 0 bonds off, 13 angles off, 0 clashes,
+    overlaps per 100 residues 0.0 on every model (before 0.0-2.3);
+    promod3 -t 0.849, 0.659, 0.733 (overlaps 0.0-2.1);
+  hard pairs: ours 0.591, 0.388, 0.456 (0.5914, 0.3884, 0.4564 against
+    0.5910, 0.3876, 0.4566), 0 bonds off, 25 angles off (19 before: 12,
+    6, 0, 0, 7 on galpha_1cs4_7cfn, asp_struc3_struc2_cut, vl_1a0q_7cfn,
+    cyclase_1fx2_c2, fab_light_heavy; promod3 -t 3, 5, 0, 1, 5), 0
+    clashes, overlaps 0.0 on every model (before 0.0-4.6);
+  long pair: ours 0.880, 0.816, 0.760, 3 angles off, overlaps 0.0;
+  side chains (ours / promod3 -t / true structures; side-chain angles
+    more than 10 degrees off, planar groups more than 0.10 A off, folded
+    amides and carboxylates): first 13 pairs 11 / 9 / 36, 2 / 23 / 13,
+    0 / 0 / 0 (before: 30, 38, 5); hard pairs 8 / 3 / 10, 4 / 14 / 2,
+    0 / 0 / 0 (before: 38, 21, 9); long pair 2 / 1 / 0, 0 / 7 / 0, 0;
+    models with more side-chain angles off than promod3 -t's: 6 of 19
+    (galpha_7cfn_1cs4 2 against 1, asp_struc3_struc2 3 against 0,
+    asp_struc1_struc3 2 against 0, galpha_1cs4_7cfn 5 against 0,
+    cyclase_1fx2_c2 1 against 0, gal3_3v2u_c_d_cut 2 against 1: CA-CB-CG
+    of Phe, Tyr, Leu and Met opened to 124-128 degrees, one Glu CB-CG-CD
+    closed to 97), with more planar groups off: 1 (asp_struc1_struc3, 1
+    against 0);
+  processor time ours/promod3 -t 0.207 over the 19 pairs, 0.195 on the 9
+    targets of 200-350 residues; ours/promod3 0.270 and 0.281.
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more
