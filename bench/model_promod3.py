@@ -268,6 +268,15 @@ cuts and two-template jobs not finished in that run):
     against 0);
   processor time ours/promod3 -t 0.207 over the 19 pairs, 0.195 on the 9
     targets of 200-350 residues; ours/promod3 0.270 and 0.281.
+  the systematic cuts, ours alone (cores 2-3, same load): clashes under
+    2.2 A in 5 of the 15 models (gal3 cut1 and cut2, asp_struc3_struc2 cut3
+    and cut4, asp_struc1_struc3 cut1 with 2), main-chain bonds off in 8
+    (gal3 cut1 14, cut5 9, cut2 7, cut3 4), overlaps 0.0-6.3 per 100
+    residues; the protocol before on gal3 cut1 and cut2 in the same load:
+    10 and 7 bonds off, 37 and 16 angles off, 1 and 0 clashes, overlaps
+    34.6 and 15.4 (ours 53 and 19 angles off, 1 and 1 clashes, 6.3 and
+    1.4), side-chain angles off 33 and 13 (ours 43 and 19): the taut joins
+    of the rebuilt runs, left as they are.
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more
