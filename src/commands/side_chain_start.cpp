@@ -154,7 +154,14 @@ float CONTACTS(std::span<const float> X, std::span<const float> Y, std::span<con
 
 int REBUILD_SUBSTITUTED(int E) {
   namespace DL = DIHLIB_COMMON;
-  if (E < 2 || M::NATM < 1 || !AL::INVALN.allocated() || !AL::IALN.allocated()) return 0;
+  if (E < 2 || M::NATM < 1 || !AL::INVALN.allocated() || !AL::IALN.allocated() || !AL::NRESN.allocated() ||
+      E > AL::NRESN.ubound() || E > AL::IALN.ubound(2))
+    return 0;
+  // A model that is not the alignment's last entry (another length or
+  // another residue type anywhere) is left alone.
+  if (M::NRES != AL::NRESN(E)) return 0;
+  for (int i = 1; i <= M::NRES; ++i)
+    if (AL::IRESTYPN(i, E) != M::IRESTYP(i)) return 0;
   // The residues to rebuild, with their atoms past CB undefined.
   std::vector<Residue> residues;
   for (int i = 1; i <= M::NRES; ++i) {
