@@ -119,10 +119,10 @@ bool SAME_SHAPE(char a, char b) {
 }
 
 bool FIXED_BY_CHI1(std::string_view name) {
-  static constexpr std::array<std::string_view, 14> fixed{"N",  "CA",  "C",   "O",   "OXT", "OT1", "OT2",
-                                                          "CB", "H",   "HN",  "HA",  "HA1", "HA2", "HT1"};
+  static constexpr std::array<std::string_view, 16> fixed{"N",  "CA", "C",  "O",   "OXT", "OT1", "OT2", "CB",
+                                                          "H",  "HN", "HA", "HA1", "HA2", "HT1", "HT2", "HT3"};
   const std::string_view n = velk::trimmed(name);
-  return std::find(fixed.begin(), fixed.end(), n) != fixed.end() || n == "HT2" || n == "HT3";
+  return std::find(fixed.begin(), fixed.end(), n) != fixed.end();
 }
 
 int BEST_CLASS(std::span<const CHI1_CLASS> classes) {
