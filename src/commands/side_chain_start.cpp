@@ -34,6 +34,9 @@ namespace AL = ALIGN_COMMON;
 constexpr int kChi1 = 5;
 // Heavy atoms closer than this count as a contact (angstroms).
 constexpr float kContact = 3.0f;
+// The contact score's weight against the log of a class's weight: at half
+// weight, a 1.4 A overlap (2 A^2) counts as much as a class e times rarer.
+constexpr float kContactWeight = 0.5f;
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
@@ -129,7 +132,7 @@ int BEST_CLASS(std::span<const CHI1_CLASS> classes) {
   int best = 0;
   float lowest = std::numeric_limits<float>::max();
   for (std::size_t k = 0; k < classes.size(); ++k) {
-    const float score = classes[k].contacts - std::log(std::max(classes[k].weight, 0.01f));
+    const float score = kContactWeight * classes[k].contacts - std::log(std::max(classes[k].weight, 0.01f));
     if (score < lowest) {
       lowest = score;
       best = static_cast<int>(k) + 1;
