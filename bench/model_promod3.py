@@ -277,6 +277,19 @@ cuts and two-template jobs not finished in that run):
     34.6 and 15.4 (ours 53 and 19 angles off, 1 and 1 clashes, 6.3 and
     1.4), side-chain angles off 33 and 13 (ours 43 and 19): the taut joins
     of the rebuilt runs, left as they are.
+Side chains with the substituted residues' side chains built again on the
+kept model before its last minimisation (BUILD_MODEL BUILD_METHOD =
+'SUBSTITUTED_SIDE_CHAINS'; ours only, NO_PEER=1, 1 run each, cores 0-1 of
+a loaded 8-core machine, pairs side by side; promod3's figures above):
+  first 13 pairs: chi1 substituted 0.557 (promod3 -t 0.572, constant
+    0.475), identical 0.753 (0.745); chi1+2 substituted 0.356, identical
+    0.613; side-chain angles off 23, planar groups off 32, folded 2; mean
+    TM-score, GDT-HA, lDDT 0.856, 0.663, 0.743;
+  hard pairs: chi1 substituted 0.504 (0.501, constant 0.514), identical
+    0.715 (0.742); chi1+2 substituted 0.354; angles off 24, planar groups
+    off 28, folded 3; 0.591, 0.391, 0.461;
+  the long pair: chi1 identical 0.912; angles off 0, planar groups 0;
+    0.880, 0.817, 0.759.
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more

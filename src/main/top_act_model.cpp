@@ -19,6 +19,7 @@
 #include "commands/build_model_module.h"
 #include "commands/pick_atoms_module.h"
 #include "commands/read_model_module.h"
+#include "commands/side_chain_start.h"
 #include "commands/transfer_xyz_module.h"
 #include "commands/write_model_module.h"
 #include "definitions/align_common.h"
@@ -41,6 +42,7 @@
 #include "routines/string_routines.h"
 #include "routines/top_velk_keywords.h"
 #include "support/fixed_text.h"
+#include "support/units.h"
 
 namespace {
 
@@ -236,6 +238,13 @@ void ACT53() {
                                     all(IC::T1IC), all(IC::T2IC), all(IC::TAR), all(IC::PIC), all(PA::BNDPF),
                                     PA::NBNDPF, all(PA::ABNDPF), all(PA::ANGPF), PA::NANGPF, all(PA::AANGPF),
                                     all(M::IATTYP));
+  } else if (STRING_ROUTINES::STRGIN(method, "SUBSTITUTED_SIDE_CHAINS")) {
+    // Side chains of residues whose template residue is of another type,
+    // built again past CB at the chi1 class that fits (the number rebuilt
+    // goes to the log); every other atom stays as it is.
+    const int rebuilt = SIDE_CHAIN_START_MODULE::REBUILD_SUBSTITUTED(static_cast<int>(svalues(36).size()));
+    velk::units::write_line(6, "build_model_> side chains of substituted residues built again: " +
+                                   std::to_string(rebuilt));
   } else {
     static const std::string methods[3] = {velk::fit("3D_INTERPOLATION", 16), velk::fit("ONE_STICK", 16),
                                            velk::fit("TWO_STICKS", 16)};

@@ -1,0 +1,260 @@
+// Side chains of substituted residues in a start model (see the header).
+#include "commands/side_chain_start.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "commands/build_model_module.h"
+#include "commands/rotate_dihedrals_module.h"
+#include "definitions/align_common.h"
+#include "definitions/dihlib_common.h"
+#include "definitions/intcr_common.h"
+#include "definitions/model_common.h"
+#include "definitions/param_common.h"
+#include "definitions/residues_common.h"
+#include "routines/algebra_routines.h"
+#include "routines/dihedral_routines.h"
+#include "support/fixed_text.h"
+
+namespace SIDE_CHAIN_START_MODULE {
+
+namespace {
+
+namespace M = MODEL_COMMON;
+namespace AL = ALIGN_COMMON;
+
+// Chi1 is dihedral type 5 of the residue dihedral library.
+constexpr int kChi1 = 5;
+// Heavy atoms closer than this count as a contact (angstroms).
+constexpr float kContact = 3.0f;
+// The contact score's weight against the log of a class's weight: at half
+// weight, a 1.4 A overlap (2 A^2) counts as much as a class e times rarer.
+constexpr float kContactWeight = 0.5f;
+// Atoms farther than this from CB cannot meet the side chain.
+constexpr float kReach = 12.0f;
+
+template <class T, int R>
+std::span<T> all(velk::FArray<T, R>& a) {
+  return {a.data(), a.size()};
+}
+
+std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
+
+bool hydrogen(std::string_view name) {
+  const std::string_view n = velk::trimmed(name);
+  return !n.empty() && n.front() == 'H';
+}
+
+char one_letter(int type) {
+  if (type < 1 || type > RESIDUES_COMMON::MODRES.ubound()) return ' ';
+  const std::string& c = RESIDUES_COMMON::MODRES(type);
+  return c.empty() ? ' ' : c.front();
+}
+
+// A model residue that gets its side chain built again.
+struct Residue {
+  int index = 0;
+  std::array<int, 4> chi1{};
+  std::vector<int> moved;   // atoms past CB (turned by chi1)
+  std::vector<int> others;  // heavy atoms of the rest of the model near CB
+};
+
+// True when every template aligned to model residue i (entry e) has a
+// residue of another type and shape, and at least one has a residue.
+bool substituted(int i, int e) {
+  const int p = AL::INVALN(i, e);
+  if (p < 1 || p > AL::NALN) return false;
+  const int own = M::IRESTYP(i);
+  bool any = false;
+  for (int t = 1; t < e; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r < 1) continue;
+    const int type = AL::IRESTYPN(r, t);
+    if (type == own || SAME_SHAPE(one_letter(type), one_letter(own))) return false;
+    any = true;
+  }
+  return any;
+}
+
+bool defined(int a) { return a >= 1 && a <= M::NATM && ALGEBRA_ROUTINES::DEFINED_R(M::X(a)); }
+
+// Builds the undefined atoms from the internal-coordinate table on a copy
+// of the model and returns the copy: the table's zero lengths and angles
+// filled from the parameter library on a copy too, so that the model's
+// table and every other atom stay as they are.
+std::array<std::vector<float>, 3> built_copy() {
+  namespace IC = INTCR_COMMON;
+  namespace PA = PARAM_COMMON;
+  std::vector<float> x(M::X.data(), M::X.data() + M::NATM), y(M::Y.data(), M::Y.data() + M::NATM),
+      z(M::Z.data(), M::Z.data() + M::NATM);
+  const std::size_t n = static_cast<std::size_t>(std::max(IC::LENIC, 0));
+  std::vector<float> b1(IC::B1IC.data(), IC::B1IC.data() + n), b2(IC::B2IC.data(), IC::B2IC.data() + n),
+      t1(IC::T1IC.data(), IC::T1IC.data() + n), t2(IC::T2IC.data(), IC::T2IC.data() + n);
+  BUILD_MODEL_MODULE::FILLIC(IC::LENIC, all(IC::TAR), b1, all(IC::IAR), all(IC::JAR), all(PA::BNDPF), PA::NBNDPF,
+                             all(PA::ABNDPF), b2, all(IC::KAR), all(IC::LAR), t1, all(PA::ANGPF), PA::NANGPF,
+                             all(PA::AANGPF), t2, all(M::IATTYP), M::NATM);
+  bool done = false;
+  BUILD_MODEL_MODULE::BUILDC(1, IC::LENIC, x, y, z, M::NATM, b1, b2, t1, t2, all(IC::PIC), all(IC::IAR),
+                             all(IC::JAR), all(IC::KAR), all(IC::LAR), all(IC::TAR), false, done);
+  return {std::move(x), std::move(y), std::move(z)};
+}
+
+float distance2(int a, int b) {
+  const float dx = M::X(a) - M::X(b), dy = M::Y(a) - M::Y(b), dz = M::Z(a) - M::Z(b);
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+bool SAME_SHAPE(char a, char b) {
+  static constexpr std::array<std::pair<char, char>, 6> pairs{
+      {{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'I', 'V'}, {'T', 'V'}, {'S', 'C'}}};
+  return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+    return (p.first == a && p.second == b) || (p.first == b && p.second == a);
+  });
+}
+
+bool FIXED_BY_CHI1(std::string_view name) {
+  static constexpr std::array<std::string_view, 16> fixed{"N",  "CA", "C",  "O",   "OXT", "OT1", "OT2", "CB",
+                                                          "H",  "HN", "HA", "HA1", "HA2", "HT1", "HT2", "HT3"};
+  const std::string_view n = velk::trimmed(name);
+  return std::find(fixed.begin(), fixed.end(), n) != fixed.end();
+}
+
+int BEST_CLASS(std::span<const CHI1_CLASS> classes) {
+  int best = 0;
+  float lowest = std::numeric_limits<float>::max();
+  for (std::size_t k = 0; k < classes.size(); ++k) {
+    const float score = kContactWeight * classes[k].contacts - std::log(std::max(classes[k].weight, 0.01f));
+    if (score < lowest) {
+      lowest = score;
+      best = static_cast<int>(k) + 1;
+    }
+  }
+  return best;
+}
+
+float CONTACTS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
+               std::span<const int> moved, std::span<const int> others) {
+  float sum = 0.0f;
+  for (int a : moved)
+    for (int b : others) {
+      const float dx = X[ix(a)] - X[ix(b)], dy = Y[ix(a)] - Y[ix(b)], dz = Z[ix(a)] - Z[ix(b)];
+      const float d2 = dx * dx + dy * dy + dz * dz;
+      if (d2 >= kContact * kContact) continue;
+      const float short_by = kContact - std::sqrt(d2);
+      sum += short_by * short_by;
+    }
+  return sum;
+}
+
+int REBUILD_SUBSTITUTED(int E) {
+  namespace DL = DIHLIB_COMMON;
+  if (E < 2 || M::NATM < 1 || !AL::INVALN.allocated() || !AL::IALN.allocated() || !AL::NRESN.allocated() ||
+      E > AL::NRESN.ubound() || E > AL::IALN.ubound(2))
+    return 0;
+  // A model that is not the alignment's last entry (another length or
+  // another residue type anywhere) is left alone.
+  if (M::NRES != AL::NRESN(E)) return 0;
+  for (int i = 1; i <= M::NRES; ++i)
+    if (AL::IRESTYPN(i, E) != M::IRESTYP(i)) return 0;
+  // The residues to rebuild, with their atoms past CB undefined.
+  std::vector<Residue> residues;
+  for (int i = 1; i <= M::NRES; ++i) {
+    const int type = M::IRESTYP(i);
+    if (type == RESIDUES_COMMON::IPROTYP || type < 1 || type > DL::NDIHOPT.ubound(2)) continue;
+    if (DL::NDIHOPT(kChi1, type) < 2 || !substituted(i, E)) continue;
+    Residue r{.index = i};
+    bool complete = true;
+    for (int k = 0; k < 4; ++k) {
+      r.chi1[k] = M::IDIHRES(k + 1, kChi1, i);
+      if (r.chi1[k] < 1 || r.chi1[k] > M::NATM) complete = false;
+    }
+    // The main chain and CB must be in place to build from.
+    if (!complete || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;
+    const int last = i < M::NRES ? M::IATMR1(i + 1) - 1 : M::NATM;
+    for (int a = M::IATMR1(i); a <= last; ++a)
+      if (!FIXED_BY_CHI1(M::ATMNAM(a))) r.moved.push_back(a);
+    if (r.moved.empty()) continue;
+    residues.push_back(std::move(r));
+  }
+  if (residues.empty()) return 0;
+  std::vector<std::array<float, 3>> kept;
+  for (const Residue& r : residues)
+    for (int a : r.moved) {
+      kept.push_back({M::X(a), M::Y(a), M::Z(a)});
+      M::X(a) = M::Y(a) = M::Z(a) = ALGEBRA_ROUTINES::UNDEF_R;
+    }
+  // Built from the internal coordinates; an atom the table cannot build
+  // gets its copied coordinates back, and its residue keeps its rotamer.
+  const auto copy = built_copy();
+  std::size_t n = 0;
+  std::vector<Residue> built;
+  for (Residue& r : residues) {
+    bool all_built = true;
+    for (int a : r.moved) {
+      const std::size_t k = ix(a);
+      if (ALGEBRA_ROUTINES::DEFINED_R(copy[0][k])) {
+        M::X(a) = copy[0][k];
+        M::Y(a) = copy[1][k];
+        M::Z(a) = copy[2][k];
+      } else {
+        all_built = false;
+      }
+    }
+    if (!all_built)
+      for (std::size_t j = 0; j < r.moved.size(); ++j) {
+        const int a = r.moved[j];
+        M::X(a) = kept[n + j][0];
+        M::Y(a) = kept[n + j][1];
+        M::Z(a) = kept[n + j][2];
+      }
+    n += r.moved.size();
+    if (all_built) built.push_back(std::move(r));
+  }
+  // The heavy atoms each side chain can meet: every placed heavy atom of
+  // the model within reach of CB but the residue's own N, CA, C and CB,
+  // which its gamma atoms always sit next to.
+  const auto [X, Y, Z] = std::tuple{all(M::X), all(M::Y), all(M::Z)};
+  for (Residue& r : built) {
+    const int cb = r.chi1[2];
+    for (int b = 1; b <= M::NATM; ++b) {
+      if (!defined(b) || hydrogen(M::ATMNAM(b)) || distance2(b, cb) > kReach * kReach) continue;
+      if (M::IRESATM(b) == r.index) {
+        const std::string_view name = velk::trimmed(M::ATMNAM(b));
+        if (!FIXED_BY_CHI1(name) || name == "N" || name == "CA" || name == "C" || name == "CB") continue;
+      }
+      r.others.push_back(b);
+    }
+  }
+  // Each side chain set to its best class, twice over the residues so that
+  // the first ones chosen see the side chains chosen after them.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Residue& r : built) {
+      const int type = M::IRESTYP(r.index);
+      const int nclass = std::min(DL::NDIHOPT(kChi1, type), 4);
+      std::vector<int> heavy;
+      for (int a : r.moved)
+        if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
+      std::vector<CHI1_CLASS> classes(static_cast<std::size_t>(nclass));
+      for (int o = 1; o <= nclass; ++o) {
+        CHI1_CLASS& c = classes[ix(o)];
+        c.mean = DL::ADIHLIB(o, kChi1, type);
+        c.weight = DL::WDIHLIB(o, kChi1, type);
+        ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.mean, r.chi1, r.moved);
+        c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
+      }
+      const int best = BEST_CLASS(classes);
+      if (best > 0) ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, classes[ix(best)].mean, r.chi1, r.moved);
+    }
+  return static_cast<int>(built.size());
+}
+
+}  // namespace SIDE_CHAIN_START_MODULE
