@@ -513,4 +513,65 @@ float ENERGY(int log, int file, EnergySettings& s) {
   return E;
 }
 
+// The counts of CHAIN_FAULTS.  Atoms are found by name within their
+// residue; hydrogens take no part (a heavy-atom model has none, and an
+// all-atom model's hydrogens come closer than CONTACT by design).
+ChainFaults CHAIN_FAULTS() {
+  ChainFaults f;
+  const int natm = M::NATM, nres = M::NRES;
+  if (natm < 2 || nres < 1) return f;
+  const std::span<const int> first(M::IATMR1.data(), static_cast<std::size_t>(nres));
+  auto atom_of = [&](int r, std::string_view name) {
+    const int a2 = ATOM_RESIDUE_ROUTINES::IATMR2(first, nres, natm, r);
+    for (int a = std::max(M::IATMR1(r), 1); a <= std::min(a2, natm); ++a)
+      if (velk::trimmed(M::ATMNAM(a)) == name) return placed(a) ? a : 0;
+    return 0;
+  };
+  auto heavy = [&](int a) { return !velk::trimmed(M::ATMNAM(a)).starts_with("H"); };
+  auto number = [&](int r) {
+    int n = 0, ierr = 0;
+    STRING_ROUTINES::STR_I(velk::trimmed(M::RESNUM(r)), n, ierr);
+    return ierr == 0 ? n : 0;
+  };
+  // follows[r]: residue r + 1 follows residue r in its segment.
+  std::vector<bool> follows(static_cast<std::size_t>(nres) + 2, false);
+  for (int s = 1; s <= M::NSEGM; ++s)
+    for (int r = std::max(M::IRESS1(s), 1); r < std::min(M::IRESS2(s), nres); ++r) {
+      const int a = number(r), b = number(r + 1);
+      follows[static_cast<std::size_t>(r)] = a == 0 || b == 0 || b - a == 1;
+    }
+
+  // C-alpha breaks.
+  for (int r = 1; r < nres; ++r) {
+    if (!follows[static_cast<std::size_t>(r)]) continue;
+    const int a = atom_of(r, "CA"), b = atom_of(r + 1, "CA");
+    if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) ++f.ca_breaks;
+  }
+
+  // Close contacts of heavy atoms of different residues.
+  auto covalent = [&](int i, int j) {
+    const int ri = M::IRESATM(i), rj = M::IRESATM(j);
+    const std::string_view ni = velk::trimmed(M::ATMNAM(i)), nj = velk::trimmed(M::ATMNAM(j));
+    if (ni == "SG" && nj == "SG") return true;
+    if (rj != ri + 1 || !follows[static_cast<std::size_t>(ri)]) return false;
+    return (nj == "N" && (ni == "C" || ni == "O" || ni == "CA")) || (ni == "C" && (nj == "CA" || nj == "CD"));
+  };
+  const std::span<const float> x(M::X.data(), static_cast<std::size_t>(natm)),
+      y(M::Y.data(), static_cast<std::size_t>(natm)), z(M::Z.data(), static_cast<std::size_t>(natm));
+  const NONB_PAIRS_ROUTINES::CellGrid grid(x, y, z, natm, CONTACT);
+  for (int i = 1; i <= natm; ++i) {
+    if (!placed(i) || !ALGEBRA_ROUTINES::DEFINED_R(M::Y(i)) || !ALGEBRA_ROUTINES::DEFINED_R(M::Z(i)) || !heavy(i))
+      continue;
+    grid.NEAR(M::X(i), M::Y(i), M::Z(i), [&](int j) {
+      if (j <= i || !placed(j) || !heavy(j) || M::IRESATM(j) == M::IRESATM(i)) return;
+      const int lo = std::min(i, j), hi = std::max(i, j);
+      if (!(distance(lo, hi) < CONTACT) || covalent(lo, hi)) return;
+      ++f.contacts;
+      f.nn_contacts += velk::trimmed(M::ATMNAM(lo)) == "N" && velk::trimmed(M::ATMNAM(hi)) == "N" &&
+                       M::IRESATM(hi) == M::IRESATM(lo) + 1;
+    });
+  }
+  return f;
+}
+
 }  // namespace ENERGY_MODULE

@@ -47,6 +47,26 @@ struct EnergySettings {
 // update failed).  SCALN of the current step is the same afterwards.
 float ENERGY(int log, int file, EnergySettings& s);
 
+// Faults of the current model's chain that its restraints do not measure
+// (the pairs one to three bonds apart are left out of the contact terms):
+// residues that follow each other in a segment with their C-alpha atoms
+// more than CA_BREAK apart (a trans peptide holds them 3.8 A apart, a cis
+// one 2.9 A), and heavy atoms of different residues closer than CONTACT,
+// but the covalent neighbours across a peptide bond (C-N; O and CA with the
+// next N; C with the next CA and proline CD) and across a disulfide
+// (SG-SG).  A peptide N squeezed against the next residue's N, which a
+// bent psi and N-CA-C angle allow, is one of those contacts.  Residues
+// whose numbers are plain integers more than one apart are not followers
+// (a model read from a file with residues missing).
+constexpr float CA_BREAK = 4.0f;
+constexpr float CONTACT = 2.2f;
+struct ChainFaults {
+  int ca_breaks = 0;
+  int contacts = 0;
+  int nn_contacts = 0;  // the contacts that are a peptide N with the next residue's N
+};
+ChainFaults CHAIN_FAULTS();
+
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for
 // a pair or an atom while it is evaluated.
