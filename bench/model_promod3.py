@@ -116,10 +116,11 @@ Measures, against the true target structure:
          squeezed psi; counted in cl too);
   cis-u  new cis peptides (as cis) where the target residue on either side
          of the peptide has no template residue;
-  log    the heavy violations that our job's last line gives for the model
-         written, and whether that agrees with the checks of the file: 0
-         exactly when no bond is off and no contact, C-alpha break or new
-         cis peptide without template is found.
+  log    the heavy violations and chain faults that our job's last line
+         gives for the model written, and whether that agrees with the
+         checks of the file: 0 exactly when no bond is off and no contact,
+         C-alpha break, new cis peptide without template, or main-chain or
+         side-chain angle (sca below) more than 10 degrees off is found.
   After the means, one line per group counts the models that miss a
   sound main chain (a bond off, a contact under 2.2 A, more angles off or
   C-alpha breaks than promod3 -t's model, a new cis peptide without
@@ -956,14 +957,17 @@ def main_chain_checks(st, template=None):
 
 
 def verdict_agrees(t, said):
-    """Whether the log's verdict (heavy violations said of the model
-    written) agrees with the independent checks of the file: 0 said exactly
-    when no main-chain bond is off, no contact is under CLASH (clashes(),
-    peptide N-N included), no C-alpha
-    break and no new cis peptide without template is found."""
+    """Whether the log's verdict (heavy violations and chain faults said of
+    the model written) agrees with the independent checks of the file: 0
+    said exactly when no main-chain bond is off, no contact is under CLASH
+    (clashes(), peptide N-N included), no C-alpha break, no new cis peptide
+    without template and no main-chain or side-chain angle more than
+    ANGLE_TOL off is found (the job's heavy violations of angles, at 4.5
+    deviations, are 11-20 degrees)."""
     if said is None:
         return False
-    clean = t["bonds"] == 0 and t["clash"] == 0 and t["ca"] == 0 and t["cisu"] == 0
+    clean = (t["bonds"] == 0 and t["clash"] == 0 and t["ca"] == 0 and t["cisu"] == 0 and t["angles"] == 0
+             and t.get("side", {}).get("sc_angles", 0) == 0)
     return clean == (said == 0)
 
 

@@ -10,6 +10,7 @@
 #include "commands/energy_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
+#include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
 #include "routines/nonb_pairs_routines.h"
 #include "routines/restraint_routines.h"
@@ -533,6 +535,8 @@ ChainFaults CHAIN_FAULTS() {
     STRING_ROUTINES::STR_I(velk::trimmed(M::RESNUM(r)), n, ierr);
     return ierr == 0 ? n : 0;
   };
+  const std::span<const float> x(M::X.data(), static_cast<std::size_t>(natm)),
+      y(M::Y.data(), static_cast<std::size_t>(natm)), z(M::Z.data(), static_cast<std::size_t>(natm));
   // follows[r]: residue r + 1 follows residue r in its segment.
   std::vector<bool> follows(static_cast<std::size_t>(nres) + 2, false);
   for (int s = 1; s <= M::NSEGM; ++s)
@@ -548,6 +552,26 @@ ChainFaults CHAIN_FAULTS() {
     if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) ++f.ca_breaks;
   }
 
+  // Cis peptides before a non-proline that no template restraint holds:
+  // a peptide whose omega restraint is a Gaussian (or a sum of them) comes
+  // from a template, and when the template's peptide is trans its heavy
+  // violation counts already; the statistical restraint of a residue
+  // without template keeps a shallow cis well, so a peptide caught in it
+  // during optimisation is a fault that no violation shows.
+  std::vector<bool> from_template(static_cast<std::size_t>(natm) + 1, false);
+  for (int ic = 1; ic <= RC::NCSR; ++ic)
+    if (RC::ITCSR(4, ic) == OMEGA_GROUP && RC::ITCSR(5, ic) == 4 && (RC::ITCSR(1, ic) == 3 || RC::ITCSR(1, ic) == 4)) {
+      const int c = RC::INDATM(RC::IATM(ic) + 1);
+      if (c >= 1 && c <= natm) from_template[static_cast<std::size_t>(c)] = true;
+    }
+  for (int r = 1; r < nres; ++r) {
+    if (!follows[static_cast<std::size_t>(r)] || velk::trimmed(M::RESNAM(r + 1)) == "PRO") continue;
+    const std::array<int, 4> w{atom_of(r, "CA"), atom_of(r, "C"), atom_of(r + 1, "N"), atom_of(r + 1, "CA")};
+    if (std::ranges::find(w, 0) != w.end() || from_template[static_cast<std::size_t>(w[1])]) continue;
+    const float omega = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(x, y, z, natm, w);
+    if (omega != -999.0f && std::fabs(omega) < CIS_OMEGA) ++f.cis_peptides;
+  }
+
   // Close contacts of heavy atoms of different residues.
   auto covalent = [&](int i, int j) {
     const int ri = M::IRESATM(i), rj = M::IRESATM(j);
@@ -556,8 +580,6 @@ ChainFaults CHAIN_FAULTS() {
     if (rj != ri + 1 || !follows[static_cast<std::size_t>(ri)]) return false;
     return (nj == "N" && (ni == "C" || ni == "O" || ni == "CA")) || (ni == "C" && (nj == "CA" || nj == "CD"));
   };
-  const std::span<const float> x(M::X.data(), static_cast<std::size_t>(natm)),
-      y(M::Y.data(), static_cast<std::size_t>(natm)), z(M::Z.data(), static_cast<std::size_t>(natm));
   const NONB_PAIRS_ROUTINES::CellGrid grid(x, y, z, natm, CONTACT);
   for (int i = 1; i <= natm; ++i) {
     if (!placed(i) || !ALGEBRA_ROUTINES::DEFINED_R(M::Y(i)) || !ALGEBRA_ROUTINES::DEFINED_R(M::Z(i)) || !heavy(i))

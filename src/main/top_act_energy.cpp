@@ -75,13 +75,15 @@ void ACT40() {
   }
   velk::frame::set_ivar(95, heavy, "act40");
   if (heavy > 0) IO_ROUTINES::WRTMSG(790, "energy", {.I1 = heavy});
-  // The faults of the chain that no restraint measures (C-alpha breaks and
-  // contacts under 2.2 A, a squeezed N-N pair of peptide neighbours among
-  // them), in integer variable 97.
+  // The faults of the chain that no restraint measures (C-alpha breaks,
+  // contacts under 2.2 A with a squeezed N-N pair of peptide neighbours
+  // among them, cis peptides no template holds), in integer variable 97.
   const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS();
-  velk::frame::set_ivar(97, f.ca_breaks + f.contacts, "act40");
-  if (f.ca_breaks + f.contacts > 0)
-    IO_ROUTINES::WRTMSG(791, "energy", {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts});
+  const int faults = f.ca_breaks + f.contacts + f.cis_peptides;
+  velk::frame::set_ivar(97, faults, "act40");
+  if (faults > 0)
+    IO_ROUTINES::WRTMSG(791, "energy",
+                        {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts, .I4 = f.cis_peptides});
 }
 
 }  // namespace TOP_ACT1_ROUTINES
