@@ -522,6 +522,11 @@ ChainFaults CHAIN_FAULTS() {
   ChainFaults f;
   const int natm = M::NATM, nres = M::NRES;
   if (natm < 2 || nres < 1) return f;
+  // Coordinates made infinite leave no chain to judge; the evaluation of
+  // the energy has reported them (message 880), and a cell search on them
+  // would report them again.
+  for (int a = 1; a <= natm; ++a)
+    if (placed(a) && !(std::isfinite(M::X(a)) && std::isfinite(M::Y(a)) && std::isfinite(M::Z(a)))) return f;
   const std::span<const int> first(M::IATMR1.data(), static_cast<std::size_t>(nres));
   auto atom_of = [&](int r, std::string_view name) {
     const int a2 = ATOM_RESIDUE_ROUTINES::IATMR2(first, nres, natm, r);

@@ -60,7 +60,8 @@ float ENERGY(int log, int file, EnergySettings& s);
 // proline whose omega restraints (group OMEGA_GROUP) come from no template
 // (no Gaussian form among them): in a residue without template the
 // statistical restraint leaves a cis well that a tangled run can fall
-// into, and no heavy violation shows it.  Residues
+// into, and no heavy violation shows it.  A model with a coordinate that
+// is not finite gives no counts (the energy's evaluation reports it).  Residues
 // whose numbers are plain integers more than one apart are not followers
 // (a model read from a file with residues missing).
 constexpr float CA_BREAK = 4.0f;
