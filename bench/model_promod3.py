@@ -116,10 +116,14 @@ Measures, against the true target structure:
          squeezed psi; counted in cl too);
   cis-u  new cis peptides (as cis) where the target residue on either side
          of the peptide has no template residue;
-  log    the heavy violations that our job's last line gives for the model
-         written, and whether that agrees with the checks of the file: 0
-         exactly when no bond is off and no contact, C-alpha break or new
-         cis peptide without template is found.
+  log    the heavy violations and chain faults that our job's last line
+         gives for the model written, and whether that agrees with the
+         checks of the file: 0 only when no bond is off and no contact,
+         C-alpha break, new cis peptide without template, or main-chain or
+         side-chain angle more than 22 degrees off is found; more than 0
+         only when one of those or an angle more than 7.7 degrees off is
+         (4.5 deviations of the job's angle restraints, 1.7-4.9 degrees,
+         lie between the two).
   After the means, one line per group counts the models that miss a
   sound main chain (a bond off, a contact under 2.2 A, more angles off or
   C-alpha breaks than promod3 -t's model, a new cis peptide without
@@ -1007,16 +1011,28 @@ def main_chain_checks(st, template=None):
             "cisu": uncovered_cis(st, template[1], template[2]) if template else 0}
 
 
+HEAVY_ANGLE_BAND = (7.7, 22.0)  # degrees: 4.5 deviations of the job's angle restraints (1.7-4.9 deg)
+
+
 def verdict_agrees(t, said):
-    """Whether the log's verdict (heavy violations said of the model
-    written) agrees with the independent checks of the file: 0 said exactly
-    when no main-chain bond is off, no contact is under CLASH (clashes(),
-    peptide N-N included), no C-alpha
-    break and no new cis peptide without template is found."""
+    """Whether the log's verdict (heavy violations and chain faults said of
+    the model written) agrees with the independent checks of the file.  0
+    said must mean no main-chain bond off, no contact under CLASH
+    (clashes(), peptide N-N included), no C-alpha break, no new cis peptide
+    without template and no main-chain or side-chain angle beyond the
+    widest heavy-violation cut of the job's angles (HEAVY_ANGLE_BAND[1]);
+    more than 0 must mean one of those faults or an angle beyond the
+    narrowest cut (HEAVY_ANGLE_BAND[0]).  The job judges each angle by its
+    own deviation (4.5 of them, 1.7-4.9 degrees), so between the two
+    figures an angle may count as heavy or not."""
     if said is None:
         return False
-    clean = t["bonds"] == 0 and t["clash"] == 0 and t["ca"] == 0 and t["cisu"] == 0
-    return clean == (said == 0)
+    faults = t["bonds"] > 0 or t["clash"] > 0 or t["ca"] > 0 or t["cisu"] > 0
+    side = t.get("side", {}).get("sc_angle_worst", 0.0)
+    worst = max(t["worst_angle"], side)
+    if said == 0:
+        return not faults and worst <= HEAVY_ANGLE_BAND[1]
+    return faults or worst > HEAVY_ANGLE_BAND[0]
 
 
 def lddt(model, native):

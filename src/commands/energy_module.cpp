@@ -10,6 +10,7 @@
 #include "commands/energy_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
+#include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
 #include "routines/nonb_pairs_routines.h"
 #include "routines/restraint_routines.h"
@@ -511,6 +513,92 @@ float ENERGY(int log, int file, EnergySettings& s) {
   put(log, "");
   put(log, "<< end of ENERGY.");
   return E;
+}
+
+// The counts of CHAIN_FAULTS.  Atoms are found by name within their
+// residue; hydrogens take no part (a heavy-atom model has none, and an
+// all-atom model's hydrogens come closer than CONTACT by design).
+ChainFaults CHAIN_FAULTS() {
+  ChainFaults f;
+  const int natm = M::NATM, nres = M::NRES;
+  if (natm < 2 || nres < 1) return f;
+  // Coordinates made infinite leave no chain to judge; the evaluation of
+  // the energy has reported them (message 880), and a cell search on them
+  // would report them again.
+  for (int a = 1; a <= natm; ++a)
+    if (placed(a) && !(std::isfinite(M::X(a)) && std::isfinite(M::Y(a)) && std::isfinite(M::Z(a)))) return f;
+  const std::span<const int> first(M::IATMR1.data(), static_cast<std::size_t>(nres));
+  auto atom_of = [&](int r, std::string_view name) {
+    const int a2 = ATOM_RESIDUE_ROUTINES::IATMR2(first, nres, natm, r);
+    for (int a = std::max(M::IATMR1(r), 1); a <= std::min(a2, natm); ++a)
+      if (velk::trimmed(M::ATMNAM(a)) == name) return placed(a) ? a : 0;
+    return 0;
+  };
+  auto heavy = [&](int a) { return !velk::trimmed(M::ATMNAM(a)).starts_with("H"); };
+  auto number = [&](int r) {
+    int n = 0, ierr = 0;
+    STRING_ROUTINES::STR_I(velk::trimmed(M::RESNUM(r)), n, ierr);
+    return ierr == 0 ? n : 0;
+  };
+  const std::span<const float> x(M::X.data(), static_cast<std::size_t>(natm)),
+      y(M::Y.data(), static_cast<std::size_t>(natm)), z(M::Z.data(), static_cast<std::size_t>(natm));
+  // follows[r]: residue r + 1 follows residue r in its segment.
+  std::vector<bool> follows(static_cast<std::size_t>(nres) + 2, false);
+  for (int s = 1; s <= M::NSEGM; ++s)
+    for (int r = std::max(M::IRESS1(s), 1); r < std::min(M::IRESS2(s), nres); ++r) {
+      const int a = number(r), b = number(r + 1);
+      follows[static_cast<std::size_t>(r)] = a == 0 || b == 0 || b - a == 1;
+    }
+
+  // C-alpha breaks.
+  for (int r = 1; r < nres; ++r) {
+    if (!follows[static_cast<std::size_t>(r)]) continue;
+    const int a = atom_of(r, "CA"), b = atom_of(r + 1, "CA");
+    if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) ++f.ca_breaks;
+  }
+
+  // Cis peptides before a non-proline that no template restraint holds:
+  // a peptide whose omega restraint is a Gaussian (or a sum of them) comes
+  // from a template, and when the template's peptide is trans its heavy
+  // violation counts already; the statistical restraint of a residue
+  // without template keeps a shallow cis well, so a peptide caught in it
+  // during optimisation is a fault that no violation shows.
+  std::vector<bool> from_template(static_cast<std::size_t>(natm) + 1, false);
+  for (int ic = 1; ic <= RC::NCSR; ++ic)
+    if (RC::ITCSR(4, ic) == OMEGA_GROUP && RC::ITCSR(5, ic) == 4 && (RC::ITCSR(1, ic) == 3 || RC::ITCSR(1, ic) == 4)) {
+      const int c = RC::INDATM(RC::IATM(ic) + 1);
+      if (c >= 1 && c <= natm) from_template[static_cast<std::size_t>(c)] = true;
+    }
+  for (int r = 1; r < nres; ++r) {
+    if (!follows[static_cast<std::size_t>(r)] || velk::trimmed(M::RESNAM(r + 1)) == "PRO") continue;
+    const std::array<int, 4> w{atom_of(r, "CA"), atom_of(r, "C"), atom_of(r + 1, "N"), atom_of(r + 1, "CA")};
+    if (std::ranges::find(w, 0) != w.end() || from_template[static_cast<std::size_t>(w[1])]) continue;
+    const float omega = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(x, y, z, natm, w);
+    if (omega != -999.0f && std::fabs(omega) < CIS_OMEGA) ++f.cis_peptides;
+  }
+
+  // Close contacts of heavy atoms of different residues.
+  auto covalent = [&](int i, int j) {
+    const int ri = M::IRESATM(i), rj = M::IRESATM(j);
+    const std::string_view ni = velk::trimmed(M::ATMNAM(i)), nj = velk::trimmed(M::ATMNAM(j));
+    if (ni == "SG" && nj == "SG") return true;
+    if (rj != ri + 1 || !follows[static_cast<std::size_t>(ri)]) return false;
+    return (nj == "N" && (ni == "C" || ni == "O" || ni == "CA")) || (ni == "C" && (nj == "CA" || nj == "CD"));
+  };
+  const NONB_PAIRS_ROUTINES::CellGrid grid(x, y, z, natm, CONTACT);
+  for (int i = 1; i <= natm; ++i) {
+    if (!placed(i) || !ALGEBRA_ROUTINES::DEFINED_R(M::Y(i)) || !ALGEBRA_ROUTINES::DEFINED_R(M::Z(i)) || !heavy(i))
+      continue;
+    grid.NEAR(M::X(i), M::Y(i), M::Z(i), [&](int j) {
+      if (j <= i || !placed(j) || !heavy(j) || M::IRESATM(j) == M::IRESATM(i)) return;
+      const int lo = std::min(i, j), hi = std::max(i, j);
+      if (!(distance(lo, hi) < CONTACT) || covalent(lo, hi)) return;
+      ++f.contacts;
+      f.nn_contacts += velk::trimmed(M::ATMNAM(lo)) == "N" && velk::trimmed(M::ATMNAM(hi)) == "N" &&
+                       M::IRESATM(hi) == M::IRESATM(lo) + 1;
+    });
+  }
+  return f;
 }
 
 }  // namespace ENERGY_MODULE

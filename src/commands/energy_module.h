@@ -47,6 +47,35 @@ struct EnergySettings {
 // update failed).  SCALN of the current step is the same afterwards.
 float ENERGY(int log, int file, EnergySettings& s);
 
+// Faults of the current model's chain that its restraints do not measure
+// (the pairs one to three bonds apart are left out of the contact terms):
+// residues that follow each other in a segment with their C-alpha atoms
+// more than CA_BREAK apart (a trans peptide holds them 3.8 A apart, a cis
+// one 2.9 A), and heavy atoms of different residues closer than CONTACT,
+// but the covalent neighbours across a peptide bond (C-N; O and CA with the
+// next N; C with the next CA and proline CD) and across a disulfide
+// (SG-SG).  A peptide N squeezed against the next residue's N, which a
+// bent psi and N-CA-C angle allow, is one of those contacts.  And cis
+// peptides (omega within CIS_OMEGA of 0) before a residue other than
+// proline whose omega restraints (group OMEGA_GROUP) come from no template
+// (no Gaussian form among them): in a residue without template the
+// statistical restraint leaves a cis well that a tangled run can fall
+// into, and no heavy violation shows it.  A model with a coordinate that
+// is not finite gives no counts (the energy's evaluation reports it).  Residues
+// whose numbers are plain integers more than one apart are not followers
+// (a model read from a file with residues missing).
+constexpr float CA_BREAK = 4.0f;
+constexpr float CONTACT = 2.2f;
+constexpr float CIS_OMEGA = 0.5235988f;  // 30 degrees
+constexpr int OMEGA_GROUP = 13;
+struct ChainFaults {
+  int ca_breaks = 0;
+  int contacts = 0;
+  int cis_peptides = 0;
+  int nn_contacts = 0;  // the contacts that are a peptide N with the next residue's N
+};
+ChainFaults CHAIN_FAULTS();
+
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for
 // a pair or an atom while it is evaluated.

@@ -3,7 +3,8 @@
 // (string variable 12, default root + "P" + ID1 ID2 + extension, with the
 // output directory in front) and stores the energy in real variable 60 and
 // the count of heavy violations of the groups of integer variable 96 in
-// integer variable 95, with a warning when there are any.
+// integer variable 95, with a warning when there are any, and the faults of
+// the chain that no restraint measures in integer variable 97.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -74,6 +75,15 @@ void ACT40() {
   }
   velk::frame::set_ivar(95, heavy, "act40");
   if (heavy > 0) IO_ROUTINES::WRTMSG(790, "energy", {.I1 = heavy});
+  // The faults of the chain that no restraint measures (C-alpha breaks,
+  // contacts under 2.2 A with a squeezed N-N pair of peptide neighbours
+  // among them, cis peptides no template holds), in integer variable 97.
+  const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS();
+  const int faults = f.ca_breaks + f.contacts + f.cis_peptides;
+  velk::frame::set_ivar(97, faults, "act40");
+  if (faults > 0)
+    IO_ROUTINES::WRTMSG(791, "energy",
+                        {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts, .I4 = f.cis_peptides});
 }
 
 }  // namespace TOP_ACT1_ROUTINES

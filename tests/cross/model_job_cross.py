@@ -96,25 +96,26 @@ def check_start_lines(job, log):
     """The job's lines on its starts: one per start, numbered from 1, with
     its heavy violations and objective function, kept or discarded (the
     first kept); one line on the model written, naming the last start kept;
-    the heavy-violation warning (790) only from the last ENERGY, and there
-    exactly when that line counts heavy violations."""
-    starts = re.findall(r"^start (\d+): (\d+) heavy violations of bonds and angles, "
+    the warnings on heavy violations (790) and chain faults (791) only from
+    the last ENERGY, and one of them there exactly when that line counts
+    any."""
+    starts = re.findall(r"^start (\d+): (\d+) heavy violations and chain faults, "
                         r"objective function (-?[0-9.]+), (kept|discarded) ?$", log, re.M)
     if len(starts) < 2 or [int(s[0]) for s in starts] != list(range(1, len(starts) + 1)):
         fail("%s: the start lines are not one per start from 1: %s" % (job, starts))
     if starts[0][3] != "kept":
         fail("%s: the first start is not kept" % job)
-    written = re.findall(r"^model written \(start (\d+)\): (\d+) heavy violations of bonds and angles, "
+    written = re.findall(r"^model written \(start (\d+)\): (\d+) heavy violations and chain faults, "
                          r"objective function -?[0-9.]+ ?$", log, re.M)
     kept = [s[0] for s in starts if s[3] == "kept"]
     if len(written) != 1 or written[0][0] != kept[-1]:
         fail("%s: the line on the model written (%s) does not name the last start kept (%s)" % (
             job, written, kept[-1]))
     last_energy = log.rfind(">> ENERGY;")
-    warnings = [m.start() for m in re.finditer(r"^energy__790W> .*$", log, re.M)]
+    warnings = [m.start() for m in re.finditer(r"^energy__79[01]W> .*$", log, re.M)]
     if any(w < last_energy for w in warnings):
         fail("%s: a heavy-violation warning before the last ENERGY (the scoring of a start)" % job)
-    if len(warnings) != (1 if int(written[0][1]) > 0 else 0):
+    if (len(warnings) > 0) != (int(written[0][1]) > 0) or len(warnings) > 2:
         fail("%s: %d heavy-violation warnings from the last ENERGY, model written with %s" % (
             job, len(warnings), written[0][1]))
     print("%s: %s; model written from start %s, %s heavy violations" % (

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -538,6 +540,150 @@ TEST_F(Energy, ContactHistogramOfARealProteinMatchesEveryPair) {
   const std::vector<std::string> d = velk_test::lines_of(velk_test::read_file("dmin.grevo"));
   ASSERT_EQ(d.size(), 151u);
   for (int k = 1; k <= 150; ++k) EXPECT_EQ(std::stoi(d[static_cast<std::size_t>(k)].substr(8)), dbins[k - 1]) << "bin " << k;
+}
+
+// The chain faults that no restraint measures, on a hand-made main chain of
+// four residues (N, CA, C, O; C-alpha atoms 3.8 A apart along x, the
+// residues turned in turn up and down so that every peptide is trans)
+// bent one way at a time.
+struct ChainAtom {
+  int res;
+  const char* name;
+  float x, y, z;
+};
+
+std::vector<ChainAtom> zigzag_chain(int nres) {
+  std::vector<ChainAtom> out;
+  for (int r = 1; r <= nres; ++r) {
+    const float c = 3.8f * static_cast<float>(r - 1), up = r % 2 ? 1.0f : -1.0f;
+    out.push_back({r, "N", c - 1.2f, 0.8f * up, 0.0f});
+    out.push_back({r, "CA", c, 0.0f, 0.0f});
+    out.push_back({r, "C", c + 1.2f, 0.8f * up, 0.0f});
+    out.push_back({r, "O", c + 1.2f, 2.0f * up, 0.0f});
+  }
+  return out;
+}
+
+void load_chain(const std::vector<ChainAtom>& atoms, const std::vector<std::string>& numbers, int proline) {
+  const int nres = static_cast<int>(numbers.size()), natm = static_cast<int>(atoms.size());
+  ALLOC_ROUTINES::UPDATE_MAXRES_MAXATM(0, nres, natm, 1.0f, 1, {});
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 10);
+  RC::NCSR = RC::NICSR = RC::NATMCNS = RC::NPRMCNS = 0;
+  M::NATM = M::NATMP = natm;
+  M::NRES = nres;
+  M::NSEGM = 1;
+  M::IRESS1(1) = 1;
+  M::IRESS2(1) = nres;
+  for (int r = 1; r <= nres; ++r) M::IATMR1(r) = 0;
+  for (int i = 1; i <= natm; ++i) {
+    const ChainAtom& a = atoms[static_cast<std::size_t>(i - 1)];
+    M::X(i) = a.x;
+    M::Y(i) = a.y;
+    M::Z(i) = a.z;
+    M::ATMNAM(i) = velk::fit(a.name, 4);
+    M::IRESATM(i) = a.res;
+    if (M::IATMR1(a.res) == 0) M::IATMR1(a.res) = i;
+  }
+  for (int r = 1; r <= nres; ++r) {
+    M::RESNUM(r) = velk::fit(numbers[static_cast<std::size_t>(r - 1)], 5);
+    M::RESNAM(r) = r == proline ? "PRO " : "ALA ";
+  }
+}
+
+ChainAtom& atom(std::vector<ChainAtom>& atoms, int res, const std::string& name) {
+  for (ChainAtom& a : atoms)
+    if (a.res == res && a.name == name) return a;
+  throw std::runtime_error("no atom " + name);
+}
+
+// Atom index of a name in residue res of the loaded model.
+int index_of(int res, const std::string& name) {
+  for (int i = 1; i <= M::NATM; ++i)
+    if (M::IRESATM(i) == res && std::string(velk::trimmed(M::ATMNAM(i))) == name) return i;
+  return 0;
+}
+
+TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ChainAtom>&)> bend;
+    std::vector<std::string> numbers;
+    int proline;            // residue named PRO (0: none)
+    bool template_cis;      // a template's Gaussian omega restraint at 0 on the peptide 1-2
+    int ca_breaks, contacts, nn, cis;
+  };
+  const std::vector<std::string> plain{"1", "2", "3", "4"};
+  auto shift_from = [](int res, float dx) {
+    return [res, dx](std::vector<ChainAtom>& a) {
+      for (ChainAtom& x : a)
+        if (x.res >= res) x.x += dx;
+    };
+  };
+  // Residue 2 turned up like its neighbours: both its peptides cis.
+  auto residue2_up = [](std::vector<ChainAtom>& a) {
+    for (ChainAtom& x : a)
+      if (x.res == 2) x.y = -x.y;
+  };
+  const std::vector<Case> cases{
+      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, false, 0, 0, 0, 0},
+      {"residues 3-4 pulled 0.3 A away: one C-alpha break", shift_from(3, 0.3f), plain, 0, false, 1, 0, 0, 0},
+      {"pulled 3 A away where the numbering jumps (residues missing from a file)", shift_from(3, 3.0f),
+       {"1", "2", "7", "8"}, 0, false, 0, 0, 0, 0},
+      {"inserted residue numbers still follow each other", shift_from(3, 0.3f), {"1", "2", "2A", "3"}, 0, false, 1, 0,
+       0, 0},
+      {"residue 3's N lifted 2.1 A above residue 2's N",
+       [](std::vector<ChainAtom>& a) {
+         ChainAtom& n = atom(a, 3, "N");
+         n.x = atom(a, 2, "N").x;
+         n.y = atom(a, 2, "N").y;
+         n.z = 2.1f;
+       },
+       plain, 0, false, 0, 1, 1, 0},
+      {"residue 4 folded back (its peptide turned cis): its CA 2.0 A above the O of residue 1",
+       [](std::vector<ChainAtom>& a) {
+         const ChainAtom& o = atom(a, 1, "O");
+         ChainAtom& ca = atom(a, 4, "CA");
+         ca.x = o.x;
+         ca.y = o.y;
+         ca.z = 2.0f;
+       },
+       plain, 0, false, 1, 1, 0, 1},
+      {"peptide neighbours bonded closer than 2.2 A are left alone (C-N, O-N, CA-N, C-CA)",
+       [&](std::vector<ChainAtom>& a) {
+         const ChainAtom c = atom(a, 1, "C");
+         atom(a, 2, "N") = {2, "N", c.x + 0.4f, c.y - 0.5f, 0.0f};
+         atom(a, 2, "CA") = {2, "CA", c.x + 1.5f, c.y - 0.8f, 0.0f};
+         shift_from(3, -1.0f)(a);
+       },
+       plain, 0, false, 0, 0, 0, 0},
+      {"a hydrogen 1.0 A from the next residue's O is no heavy-atom contact",
+       [](std::vector<ChainAtom>& a) {
+         const ChainAtom o = atom(a, 3, "O");
+         a.push_back({4, "HA", o.x + 1.0f, o.y, 0.0f});
+       },
+       plain, 0, false, 0, 0, 0, 0},
+      {"both peptides of residue 2 cis", residue2_up, plain, 0, false, 0, 0, 0, 2},
+      {"the first of them held cis by a template", residue2_up, plain, 0, true, 0, 0, 0, 1},
+      {"the second of them before a proline", residue2_up, plain, 3, false, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainAtom> atoms = zigzag_chain(4);
+    c.bend(atoms);
+    std::stable_sort(atoms.begin(), atoms.end(), [](const ChainAtom& a, const ChainAtom& b) { return a.res < b.res; });
+    load_chain(atoms, c.numbers, c.proline);
+    if (c.template_cis) {
+      const std::vector<int> omega{index_of(1, "CA"), index_of(1, "C"), index_of(2, "N"), index_of(2, "CA")};
+      const std::vector<float> prm{0.0f, 0.0873f};
+      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
+                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
+                                             RC::NICSR, 7, omega, 4, prm, 2, 3, 0, 3, 13, 35));
+    }
+    const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS();
+    EXPECT_EQ(f.ca_breaks, c.ca_breaks) << c.what;
+    EXPECT_EQ(f.contacts, c.contacts) << c.what;
+    EXPECT_EQ(f.nn_contacts, c.nn) << c.what;
+    EXPECT_EQ(f.cis_peptides, c.cis) << c.what;
+  }
 }
 
 }  // namespace
