@@ -628,6 +628,8 @@ LONG = [
 TWO_TEMPLATES = [
     ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
     ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
+    ("2tpl_asp_struc2", TC + "struc2.pdb.gz", None, [(TC + "struc1.pdb.gz", None), (TC + "struc3.pdb.gz", None)]),
+    ("2tpl_asp_struc3", TC + "struc3.pdb.gz", None, [(TC + "struc2.pdb.gz", None), (TC + "struc1.pdb.gz", None)]),
 ]
 # Systematic cuts: long chains (300-520 residues) each modelled from its
 # template five times, each time with CUT_LENGTH template residues cut out
@@ -1174,23 +1176,26 @@ def run_two_templates(entry, work, runner, tmalign, repeats):
         read_chain(p, ch).write_pdb(os.path.join(d, code + ".pdb"))
         rows.append(tm_alignment(tmalign, os.path.join(d, code + ".pdb"), native_pdb))
     n = len(rows[0][1].replace("-", ""))
-    one, two = os.path.join(d, "one"), os.path.join(d, "two")
-    for sub in (one, two):
+    # one: the first template alone (the job the time is set against);
+    # one2: the second alone, so that the better of the two is known
+    subs = {"one": os.path.join(d, "one"), "one2": os.path.join(d, "one2"), "two": os.path.join(d, "two")}
+    for sub in subs.values():
         os.makedirs(sub)
         for code in names:
             shutil.copy(os.path.join(d, code + ".pdb"), sub)
-    write_job(one, names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
-    write_job(two, names, merge_alignments(rows), job_script(protocol_paths()[1], names))
-    times = {"one": [], "two": []}
+    write_job(subs["one"], names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
+    write_job(subs["one2"], names[1:2], list(rows[1]), job_script(protocol_paths()[0], names[1:2]))
+    write_job(subs["two"], names, merge_alignments(rows), job_script(protocol_paths()[1], names))
+    times = {key: [] for key in subs}
     status = {}
     for k in range(repeats):
-        for key, sub in (("one", one), ("two", two)):
+        for key, sub in subs.items():
             rc, cpu, _ = runner.ours(sub)
             times[key].append(cpu)
             status.setdefault(key, rc)
     out = {"name": name, "n": n}
     native_ca = ca_array(nat, n)
-    for key, sub in (("one", one), ("two", two)):
+    for key, sub in subs.items():
         path = os.path.join(sub, "model.pdb")
         out[key] = score(path, n, native_pdb, native_ca, tmalign) if os.path.exists(path) else None
         out[key + "_status"] = status[key]
@@ -1378,9 +1383,10 @@ def summary_main_chain(rows):
 
 def report_two(results, repeats):
     for r in results:
-        print("%s (%d residues, %d runs each): one template %.2f s, two templates %.2f s (median), ratio %.2f" % (
-            r["name"], r["n"], repeats, r["one_time"], r["two_time"], r["two_time"] / r["one_time"]))
-        for key in ("one", "two"):
+        print("%s (%d residues, %d runs each): one template %.2f s (the second alone %.2f s), two templates %.2f s "
+              "(median), ratio %.2f" % (r["name"], r["n"], repeats, r["one_time"], r["one2_time"], r["two_time"],
+                                        r["two_time"] / r["one_time"]))
+        for key in ("one", "one2", "two"):
             t = r[key]
             if t is None:
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
@@ -1389,6 +1395,15 @@ def report_two(results, repeats):
                       "clashes %d, overlaps per 100 residues %.1f" % (
                           key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["d"],
                           t["clash"], t["ov"]))
+    done = [r for r in results if all(r[k] is not None for k in ("one", "one2", "two"))]
+    if done:
+        # the better one-template job of each target: the higher TM-score
+        better = [max((r["one"], r["one2"]), key=lambda t: t["tm"]) for r in done]
+        cols = lambda ts: " / ".join("%.3f" % statistics.mean(t[c] for t in ts) for c in ("tm", "gdt", "lddt"))
+        print("means over %d targets, TM-score / GDT-HA / lDDT: one template %s, the second alone %s, the better "
+              "one %s, two templates %s" % (len(done), cols([r["one"] for r in done]),
+                                            cols([r["one2"] for r in done]), cols(better),
+                                            cols([r["two"] for r in done])))
 
 
 def side_chain_native(nat, tpl_types):
