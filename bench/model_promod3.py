@@ -160,10 +160,16 @@ per pair, and pooled over each group of pairs):
 Two-template jobs: the two-template example (model_cytc_2tpl.top beside
 the one-template job, or the job PROTOCOL_2TPL names; the two TM-align
 alignments to the target merged into one) against the one-template job
-with the first template alone, on the same target, interleaved;
-the ratio of their median processor times and the scores of both models
+with the first template alone and with the second alone, on the same
+target, interleaved; the ratio of the median processor times of the
+two-template job and the first template's job, and the scores of all
+three models; then the means of TM-score, GDT-HA and lDDT over the
+targets for each job and for the better one-template job of each target
+(the higher TM-score)
 (2tpl_asp_struc1: struc1 from struc3 and struc2, 323 residues;
-2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH).
+2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH;
+2tpl_asp_struc2: struc2 from struc1 and struc3, 318 residues;
+2tpl_asp_struc3: struc3 from struc2 and struc1, 323 residues).
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
@@ -343,10 +349,21 @@ ratio):
     asp_struc2_struc1), promod3 -t 32.08, 24.20, 13.66, 11.61 s, promod3
     6.39, 21.39, 13.49, 12.08 s: ours/promod3 -t 0.478, ours/promod3
     0.731 (the loaded run above overstated promod3's times);
-  two templates: 2.67 times the one-template job on 2tpl_asp_struc1
-    (TM-score 0.925 against 0.926, lDDT 0.697 against 0.686), 2.54 times
-    on 2tpl_cytc_1m60 (0.908 and 0.727 against 0.907 and 0.720), all four
-    models with status 0, no bond off, D or clash.
+  two templates, with the template distances that agree merged into one
+    harmonic term (RESTRAINT_OPTIONS 'MERGE_AGREEING'; 3 runs each,
+    medians, cores 6 and 7 of a loaded machine): processor time 0.84,
+    1.15, 1.29 and 1.65 times the better one-template job (2tpl_asp_struc1
+    5.89 s against 7.04 s, 2tpl_cytc_1m60 1.60 against 1.39 s,
+    2tpl_asp_struc2 11.79 against 9.16 s, 2tpl_asp_struc3 8.21 against
+    4.98 s); TM-score / GDT-HA / lDDT 0.925 / 0.601 / 0.697 against the
+    better one-template model's 0.926 / 0.605 / 0.686, 0.911 / 0.678 /
+    0.732 against 0.909 / 0.671 / 0.730, 0.948 / 0.709 / 0.831 against
+    0.947 / 0.712 / 0.818, 0.967 / 0.777 / 0.834 against 0.957 / 0.738 /
+    0.829; means 0.938 / 0.691 / 0.774 against 0.935 / 0.682 / 0.766 (on
+    the first two targets 0.918 / 0.640 / 0.715 against 0.918 / 0.638 /
+    0.708); every model with status 0, no bond off, D or clash.  Without
+    the merging (one run): 2.27, 3.69, 6.87 and 4.99 times the first
+    template's job, means 0.936 / 0.689 / 0.770.
 Run of the starts on defects alone (the example's protocol of two starts, as built and interpolated
 runs with the schedule; the two-stick start, then the freed starts, only
 when the kept model has defects: heavy violations of bond lengths, of
@@ -684,6 +701,8 @@ LONG = [
 TWO_TEMPLATES = [
     ("2tpl_asp_struc1", TC + "struc1.pdb.gz", None, [(TC + "struc3.pdb.gz", None), (TC + "struc2.pdb.gz", None)]),
     ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
+    ("2tpl_asp_struc2", TC + "struc2.pdb.gz", None, [(TC + "struc1.pdb.gz", None), (TC + "struc3.pdb.gz", None)]),
+    ("2tpl_asp_struc3", TC + "struc3.pdb.gz", None, [(TC + "struc2.pdb.gz", None), (TC + "struc1.pdb.gz", None)]),
 ]
 # Systematic cuts: long chains (300-520 residues) each modelled from its
 # template five times, each time with CUT_LENGTH template residues cut out
@@ -1242,23 +1261,26 @@ def run_two_templates(entry, work, runner, tmalign, repeats):
         read_chain(p, ch).write_pdb(os.path.join(d, code + ".pdb"))
         rows.append(tm_alignment(tmalign, os.path.join(d, code + ".pdb"), native_pdb))
     n = len(rows[0][1].replace("-", ""))
-    one, two = os.path.join(d, "one"), os.path.join(d, "two")
-    for sub in (one, two):
+    # one: the first template alone (the job the time is set against);
+    # one2: the second alone, so that the better of the two is known
+    subs = {"one": os.path.join(d, "one"), "one2": os.path.join(d, "one2"), "two": os.path.join(d, "two")}
+    for sub in subs.values():
         os.makedirs(sub)
         for code in names:
             shutil.copy(os.path.join(d, code + ".pdb"), sub)
-    write_job(one, names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
-    write_job(two, names, merge_alignments(rows), job_script(protocol_paths()[1], names))
-    times = {"one": [], "two": []}
+    write_job(subs["one"], names[:1], list(rows[0]), job_script(protocol_paths()[0], names[:1]))
+    write_job(subs["one2"], names[1:2], list(rows[1]), job_script(protocol_paths()[0], names[1:2]))
+    write_job(subs["two"], names, merge_alignments(rows), job_script(protocol_paths()[1], names))
+    times = {key: [] for key in subs}
     status = {}
     for k in range(repeats):
-        for key, sub in (("one", one), ("two", two)):
+        for key, sub in subs.items():
             rc, cpu, _ = runner.ours(sub)
             times[key].append(cpu)
             status.setdefault(key, rc)
     out = {"name": name, "n": n}
     native_ca = ca_array(nat, n)
-    for key, sub in (("one", one), ("two", two)):
+    for key, sub in subs.items():
         path = os.path.join(sub, "model.pdb")
         out[key] = score(path, n, native_pdb, native_ca, tmalign) if os.path.exists(path) else None
         out[key + "_status"] = status[key]
@@ -1446,9 +1468,10 @@ def summary_main_chain(rows):
 
 def report_two(results, repeats):
     for r in results:
-        print("%s (%d residues, %d runs each): one template %.2f s, two templates %.2f s (median), ratio %.2f" % (
-            r["name"], r["n"], repeats, r["one_time"], r["two_time"], r["two_time"] / r["one_time"]))
-        for key in ("one", "two"):
+        print("%s (%d residues, %d runs each): one template %.2f s (the second alone %.2f s), two templates %.2f s "
+              "(median), ratio %.2f" % (r["name"], r["n"], repeats, r["one_time"], r["one2_time"], r["two_time"],
+                                        r["two_time"] / r["one_time"]))
+        for key in ("one", "one2", "two"):
             t = r[key]
             if t is None:
                 print("  %s: no model (status %d)" % (key, r[key + "_status"]))
@@ -1457,6 +1480,15 @@ def report_two(results, repeats):
                       "clashes %d, overlaps per 100 residues %.1f" % (
                           key, r[key + "_status"], t["tm"], t["gdt"], t["lddt"], t["bonds"], t["angles"], t["d"],
                           t["clash"], t["ov"]))
+    done = [r for r in results if all(r[k] is not None for k in ("one", "one2", "two"))]
+    if done:
+        # the better one-template job of each target: the higher TM-score
+        better = [max((r["one"], r["one2"]), key=lambda t: t["tm"]) for r in done]
+        cols = lambda ts: " / ".join("%.3f" % statistics.mean(t[c] for t in ts) for c in ("tm", "gdt", "lddt"))
+        print("means over %d targets, TM-score / GDT-HA / lDDT: one template %s, the second alone %s, the better "
+              "one %s, two templates %s" % (len(done), cols([r["one"] for r in done]),
+                                            cols([r["one2"] for r in done]), cols(better),
+                                            cols([r["two"] for r in done])))
 
 
 def side_chain_native(nat, tpl_types):

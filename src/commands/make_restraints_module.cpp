@@ -134,6 +134,7 @@ void template_distances(const Settings& s) {
   d.model = s.stdev_model;
   d.limit = s.distance_limit;
   d.signed_span = s.signed_span;
+  d.merge_spread = s.merge_agreeing ? kMergeSpread : 0.0f;
   d.sd.a[0] = s.stdev_scale[0];
   d.sd.a[1] = s.stdev_scale[1];
   for (int k = 0; k < 3; ++k) d.sd.b[k] = s.stdev_gaps[k];
@@ -196,6 +197,11 @@ bool append_restraint(std::span<const int> atoms, std::span<const float> prm, in
 }
 
 bool local_mode(std::string_view option) { return STRING_ROUTINES::STRGIN("LOCAL", option); }
+
+bool merge_mode(std::span<const std::string> options) {
+  return std::any_of(options.begin(), options.end(),
+                     [](const std::string& o) { return STRING_ROUTINES::STRGIN("MERGE_AGREEING", o); });
+}
 
 void MAKE_RESTRAINTS(const Settings& s) {
   constexpr std::string_view tag = "make_restraints";

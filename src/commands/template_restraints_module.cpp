@@ -61,14 +61,17 @@ void check_consistency(int i, std::string_view tag) {
 }
 
 // The newest restraint thinned with the settings' cutoff; when it stays,
-// its separation checked, turned into a spline when it keeps more than one
-// component and the settings ask for splines, and checked for consistency.
+// its separation checked, merged into one harmonic term where its
+// templates agree (merge_spread above 0; distances only), turned into a
+// spline when it keeps more than one component and the settings ask for
+// splines, and checked for consistency.
 template <class Settings>
-void finish_newest(const Settings& s, std::string_view tag) {
+void finish_newest(const Settings& s, std::string_view tag, float merge_spread = 0.0f) {
   bool kept = false;
   RESTRAINT_ROUTINES::RMBASIS(s.cutoff, kept);
   if (!kept) return;
   check_new(R::NCSR, tag);
+  if (merge_spread > 0.0f) RESTRAINT_ROUTINES::MERGE_AGREEING(merge_spread);
   if (s.spline && R::ITCSR(2, R::NCSR) > 1)
     SPLINE_RESTRAINTS_MODULE::SPLINELAST(R::NCSR, s.nb, s.spline_range, s.spline_min_points, kSplineCapacity,
                                          s.spline_dx);
@@ -407,7 +410,7 @@ void R_DISTANCE(const Settings& s, int e) {
         F(n, 5) = 0.5f * (sim(x.residue) + sim(y.residue));
       }
       if (!RESTRAINT_ROUTINES::ADDCC2(s.group, s.local, s.model, a, b, F, n, s.sd)) continue;
-      finish_newest(s, tag);
+      finish_newest(s, tag, s.merge_spread);
     }
   }
 }

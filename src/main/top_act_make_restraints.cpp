@@ -58,6 +58,7 @@ void ACT55() {
   s.min_selected = ivar(67);
   s.distance_group = ivar(59);
   s.option = svar(49);
+  s.merge_agreeing = MAKE_RESTRAINTS_MODULE::merge_mode(svalues(49));
   s.stdev_model = ivar(43);
   s.distance_limit = rvar(53);
   s.weight_cutoff = rvar(51);

@@ -290,6 +290,41 @@ void RMBASIS(float c, bool& kept) {
   R::NPRMCNS = R::NPRMCNS - p + desc[5];
 }
 
+bool MERGE_AGREEING(float spread) {
+  const int i = R::NCSR;
+  if (i < 1) return false;
+  std::span<int> desc(&R::ITCSR(1, i), 7);
+  const int n = desc[1];
+  if (desc[0] != 4 || desc[2] != 1 || n < 2 || desc[5] != 3 * n) return false;
+  const int first = R::IPCSR(i);
+  // Only the newest restraint's parameters end the list, so only it can
+  // shrink in place.
+  if (first + 3 * n - 1 != R::NPRMCNS) return false;
+  std::span<float> prm(&R::PCSR(first), static_cast<std::size_t>(3 * n));
+  float lo = prm[n], hi = prm[n], smin = prm[2 * n], wsum = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    lo = std::min(lo, prm[n + k]);
+    hi = std::max(hi, prm[n + k]);
+    smin = std::min(smin, prm[2 * n + k]);
+    wsum += prm[k];
+  }
+  if (!(hi - lo <= spread * smin) || !(wsum > 0.0f)) return false;
+  double mean = 0.0, second = 0.0;
+  for (int k = 0; k < n; ++k) mean += static_cast<double>(prm[k]) * prm[n + k];
+  mean /= wsum;
+  for (int k = 0; k < n; ++k) {
+    const double d = prm[n + k] - mean, s = prm[2 * n + k];
+    second += static_cast<double>(prm[k]) * (s * s + d * d);
+  }
+  prm[0] = static_cast<float>(mean);
+  prm[1] = static_cast<float>(std::sqrt(second / wsum));
+  desc[0] = 3;
+  desc[1] = 1;
+  desc[5] = 2;
+  R::NPRMCNS -= 3 * n - 2;
+  return true;
+}
+
 bool ADDCC1(int d, int group, bool local, std::span<const float> W0, std::span<const float> A,
             std::span<const float> S, int N, int i, const velk::FArray<float, 2>& F, int n,
             const velk::FArray<float, 2>& P, int NBINX) {

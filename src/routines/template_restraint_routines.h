@@ -67,6 +67,15 @@ void CMPRCSR2(std::span<int> desc, std::span<float> prm, int nold, float c);
 // Thins the store's newest restraint and removes it when no component is
 // left; kept tells which.
 void RMBASIS(float c, bool& kept);
+// Where the templates agree on a distance, the sum of their Gaussians is
+// one bell: when the store's newest restraint is a distance restraint of
+// several Gaussians whose means all lie within `spread` times its smallest
+// deviation of each other, it becomes one harmonic term with the mean and
+// deviation of the whole sum (its first two moments).  A harmonic term
+// costs a fraction of a sum of Gaussians to evaluate; where the templates
+// disagree, the Gaussians stay, one for each template's distance.  True
+// when the restraint was merged.
+bool MERGE_AGREEING(float spread);
 
 // Dihedral restraint of residue i on dihedral type d with N classes (form
 // 4): class weights from the n template rows (or W0), library means A and

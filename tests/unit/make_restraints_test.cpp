@@ -870,6 +870,16 @@ TEST(DerivationOptions, LocalModeIsTheWordLocalInAnyCase) {
   for (const auto& [word, local] : cases) EXPECT_EQ(MAKE_RESTRAINTS_MODULE::local_mode(word), local) << word;
 }
 
+TEST(DerivationOptions, MergingIsTheWordMergeAgreeingAmongAnyOfTheValues) {
+  using V = std::vector<std::string>;
+  const std::pair<V, bool> cases[] = {{{"MERGE_AGREEING"}, true},          {{"LOCAL", "merge_agreeing"}, true},
+                                      {{" Merge_Agreeing "}, true},        {{"LOCAL"}, false},
+                                      {{"MERGE"}, false},                  {{}, false},
+                                      {{"MERGE_AGREEING_NOT"}, false}};
+  for (const auto& [words, merge] : cases)
+    EXPECT_EQ(MAKE_RESTRAINTS_MODULE::merge_mode(words), merge) << (words.empty() ? "" : words.back());
+}
+
 TEST_F(Derivation, RangeIdentifiersThatNameNoResidue) {
   // An identifier that names no residue is reported (277) and stands for
   // index 0, outside the model: "99" to "3" makes the helix of residues 1

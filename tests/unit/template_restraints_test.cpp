@@ -248,6 +248,65 @@ TEST_F(TemplateKernels, DistanceBuilderMergesIdenticalTemplatesAndRemovesEmptyRe
   EXPECT_EQ(R::NCSR, ncsr);
 }
 
+TEST_F(TemplateKernels, AgreeingTemplateDistancesMergeIntoOneHarmonicTerm) {
+  // Model 7: every deviation 0.75 A; identities 0.6 and 0.3 weigh 0.7493
+  // and 0.2507.  Merged: the mean and deviation of the whole sum of
+  // Gaussians, sd^2 = sum w (s^2 + (m - mean)^2).
+  struct Case {
+    const char* what;
+    float d1, d2, id1, id2, spread;
+    bool merged;
+    float mean, sd;
+  };
+  const Case cases[] = {
+      {"equal weights, 0.8 A apart", 5.0f, 5.8f, 0.6f, 0.6f, 2.0f, true, 5.4f, std::sqrt(0.5625f + 0.16f)},
+      {"apart by exactly two deviations", 5.0f, 6.5f, 0.6f, 0.6f, 2.0f, true, 5.75f, std::sqrt(1.125f)},
+      {"unequal weights", 5.0f, 6.0f, 0.6f, 0.3f, 2.0f, true, 5.2507f, std::sqrt(0.5625f + 0.7493f * 0.2507f)},
+      {"just beyond two deviations", 5.0f, 6.5625f, 0.6f, 0.6f, 2.0f, false, 0.0f, 0.0f},
+      {"0.8 A apart, beyond a spread of one deviation", 5.0f, 5.8f, 0.6f, 0.6f, 1.0f, false, 0.0f, 0.0f},
+  };
+  RR::SD_COEFFICIENTS sd;
+  sd.a[0] = 0.75f;
+  for (const Case& c : cases) {
+    R::NCSR = R::NATMCNS = R::NPRMCNS = 0;
+    row(1, c.d1, 10.0f, c.id1, 10.0f, 0.0f);
+    row(2, c.d2, 10.0f, c.id2, 10.0f, 0.0f);
+    ASSERT_TRUE(RR::ADDCC2(9, false, 7, 3, 8, F, 2, sd)) << c.what;
+    bool kept = false;
+    RR::RMBASIS(0.01f, kept);
+    ASSERT_TRUE(kept) << c.what;
+    EXPECT_EQ(RR::MERGE_AGREEING(c.spread), c.merged) << c.what;
+    if (c.merged) {
+      EXPECT_EQ(R::ITCSR(1, 1), 3) << c.what;
+      EXPECT_EQ(R::ITCSR(2, 1), 1) << c.what;
+      EXPECT_EQ(R::ITCSR(6, 1), 2) << c.what;
+      EXPECT_EQ(R::NPRMCNS, 2) << c.what;
+      const std::vector<float> p = params(1);
+      EXPECT_NEAR(p[0], c.mean, 1e-4) << c.what;
+      EXPECT_NEAR(p[1], c.sd, 1e-4) << c.what;
+    } else {
+      EXPECT_EQ(R::ITCSR(1, 1), 4) << c.what;
+      EXPECT_EQ(R::ITCSR(2, 1), 2) << c.what;
+      EXPECT_EQ(R::NPRMCNS, 6) << c.what;
+      EXPECT_EQ(params(1)[2], c.d1) << c.what;
+      EXPECT_EQ(params(1)[3], c.d2) << c.what;
+    }
+    // The atoms stay, and the next restraint starts after the last
+    // parameter in use.
+    EXPECT_EQ(R::INDATM(R::IATM(1)), 3) << c.what;
+    EXPECT_EQ(R::INDATM(R::IATM(1) + 1), 8) << c.what;
+    ASSERT_TRUE(RR::ADDCC2(9, false, 7, 2, 4, F, 1, sd)) << c.what;
+    EXPECT_EQ(R::IPCSR(2), R::IPCSR(1) + R::ITCSR(6, 1)) << c.what;
+  }
+
+  // A harmonic restraint, or no restraint at all, is left as it is.
+  R::NCSR = R::NATMCNS = R::NPRMCNS = 0;
+  EXPECT_FALSE(RR::MERGE_AGREEING(2.0f));
+  ASSERT_TRUE(RR::ADDCC2(9, false, 7, 2, 4, F, 1, sd));
+  EXPECT_FALSE(RR::MERGE_AGREEING(2.0f));
+  EXPECT_EQ(params(1), (std::vector<float>{5.0f, 0.75f}));
+}
+
 TEST_F(TemplateKernels, DihedralAndBinormalBuilders) {
   namespace M = MODEL_COMMON;
   for (int k = 1; k <= 4; ++k) {
