@@ -117,13 +117,19 @@ OBSERVED_ANGLES = {
 # deviation from the plane.  Deviations are taken as no less than
 # SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal structures' spreads of 1-3
 # degrees would make every side-chain angle 5-14 degrees off a heavy
-# violation and leave a crowded side chain no room to give.  The starts
-# keep par.lib: stiff side chains there changed which local minimum each
-# start reached, with more overlaps and clashes on hard targets, and stiff
-# two-fold terms also hold a ring that is folded during a start folded
-# (README.md, "The modelling protocol").
+# violation and leave a crowded side chain no room to give.  (At 4 degrees
+# the angles of side chains pressed by their neighbours in the last
+# minimisation's soft sphere still gave way: CA-CB-CG of Phe, Tyr and Leu
+# opened to 124-130 degrees on the benchmark's hard pairs; at 2.5 none
+# of its 9 pairs so measured had more angles more than 10 degrees off than
+# promod3's model, while at 2 a hard pair's uncovered run was squeezed to
+# a main-chain N-N contact of 2.19 A; README.md, "Side-chain geometry".)
+# The starts keep par.lib: stiff side chains there changed which local
+# minimum each start reached, with more overlaps and clashes on hard
+# targets, and stiff two-fold terms also hold a ring that is folded during
+# a start folded (README.md, "The modelling protocol").
 SIDE_CHAIN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "side_chain_geometry.txt")
-SIDE_CHAIN_MIN_SD = 4.0
+SIDE_CHAIN_MIN_SD = 2.5
 PLANE_MIN_SD = 5.0
 
 

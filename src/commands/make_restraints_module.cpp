@@ -135,6 +135,7 @@ void template_distances(const Settings& s) {
   d.limit = s.distance_limit;
   d.signed_span = s.signed_span;
   d.merge_spread = s.merge_agreeing ? kMergeSpread : 0.0f;
+  d.same_shape_side_chains = s.same_shape_side_chains;
   d.sd.a[0] = s.stdev_scale[0];
   d.sd.a[1] = s.stdev_scale[1];
   for (int k = 0; k < 3; ++k) d.sd.b[k] = s.stdev_gaps[k];
@@ -201,6 +202,11 @@ bool local_mode(std::string_view option) { return STRING_ROUTINES::STRGIN("LOCAL
 bool merge_mode(std::span<const std::string> options) {
   return std::any_of(options.begin(), options.end(),
                      [](const std::string& o) { return STRING_ROUTINES::STRGIN("MERGE_AGREEING", o); });
+}
+
+bool same_shape_mode(std::span<const std::string> options) {
+  return std::any_of(options.begin(), options.end(),
+                     [](const std::string& o) { return STRING_ROUTINES::STRGIN("SAME_SHAPE_SIDE_CHAINS", o); });
 }
 
 void MAKE_RESTRAINTS(const Settings& s) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/side_chain_start.h"
 #include "commands/spline_restraints_module.h"
 #include "definitions/align_common.h"
 #include "definitions/cmpcsr_common.h"
@@ -214,7 +215,23 @@ int IEQVATM(std::string_view x, int T, int S, std::span<const std::string> names
   return STRING_ROUTINES::IFINDWORD(EQ::ATMEQV(q, S, T), names, n);
 }
 
-void GETINDSN(int s, int e) {
+namespace {
+
+// Model residue type T and template residue type S are one type or of one
+// side-chain shape (types by their one-letter codes in RESIDUES_COMMON).
+bool like_shape(int T, int S) {
+  if (T == S) return true;
+  const auto code = [](int type) {
+    if (type < 1 || type > RESIDUES_COMMON::MODRES.ubound()) return ' ';
+    const std::string& c = RESIDUES_COMMON::MODRES(type);
+    return c.empty() ? ' ' : c.front();
+  };
+  return SIDE_CHAIN_START_MODULE::SAME_SHAPE(code(T), code(S));
+}
+
+}  // namespace
+
+void GETINDSN(int s, int e, bool same_shape) {
   namespace MD = MDT_DAT_COMMON;
   auto& I = MD::INDATS2N;
   if (!I.allocated() || s < 1 || s > 2) return;
@@ -237,7 +254,9 @@ void GETINDSN(int s, int e) {
       const int n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
       if (f < 1 || n < 1 || f + n - 1 > natm) continue;
       const std::span<const std::string> names(&MD::ATMNAMN(f, t), static_cast<std::size_t>(n));
-      const int i = IEQVATM(M::ATMNAM(a), M::IRESTYP(ra), AL::IRESTYPN(r, t), names, n);
+      const int T = M::IRESTYP(ra), S = AL::IRESTYPN(r, t);
+      if (same_shape && !like_shape(T, S) && !SIDE_CHAIN_START_MODULE::FIXED_BY_CHI1(M::ATMNAM(a))) continue;
+      const int i = IEQVATM(M::ATMNAM(a), T, S, names, n);
       if (i > 0) I(s, k, t) = f + i - 1;
     }
   }
@@ -308,8 +327,8 @@ void R_DISTANCE(const Settings& s, int e) {
   // Step 4: the identity of every pair of entries.
   MDT_ROUTINES::IDBIN(e, {}, {}, -1);
   // Step 5: equivalent atoms.
-  GETINDSN(1, e);
-  GETINDSN(2, e);
+  GETINDSN(1, e, s.same_shape_side_chains);
+  GETINDSN(2, e, s.same_shape_side_chains);
 
   // Once per call: per template the gap distance of every alignment
   // position and the local similarity of every residue, and the
