@@ -218,7 +218,9 @@ int IEQVATM(std::string_view x, int T, int S, std::span<const std::string> names
 namespace {
 
 // Model residue type T and template residue type S are one type or of one
-// side-chain shape (types by their one-letter codes in RESIDUES_COMMON).
+// side-chain shape (types by their one-letter codes in RESIDUES_COMMON, so
+// that two types of one code, a residue and its modified form, count as
+// one).
 bool like_shape(int T, int S) {
   if (T == S) return true;
   const auto code = [](int type) {
@@ -226,7 +228,8 @@ bool like_shape(int T, int S) {
     const std::string& c = RESIDUES_COMMON::MODRES(type);
     return c.empty() ? ' ' : c.front();
   };
-  return SIDE_CHAIN_START_MODULE::SAME_SHAPE(code(T), code(S));
+  const char t = code(T), s = code(S);
+  return (t != ' ' && t == s) || SIDE_CHAIN_START_MODULE::SAME_SHAPE(t, s);
 }
 
 }  // namespace
