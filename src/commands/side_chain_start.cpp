@@ -30,8 +30,12 @@ namespace {
 namespace M = MODEL_COMMON;
 namespace AL = ALIGN_COMMON;
 
-// Chi1 is dihedral type 5 of the residue dihedral library.
+// Chi1 and chi2 are dihedral types 5 and 6 of the residue dihedral library.
 constexpr int kChi1 = 5;
+constexpr int kChi2 = 6;
+// Floor of one class's weight, so that a class the library never saw is
+// rare, not impossible.
+constexpr float kLeastWeight = 0.01f;
 // Heavy atoms closer than this count as a contact (angstroms).
 constexpr float kContact = 3.0f;
 // The contact score's weight against the log of a class's weight: at half
@@ -62,9 +66,33 @@ char one_letter(int type) {
 struct Residue {
   int index = 0;
   std::array<int, 4> chi1{};
-  std::vector<int> moved;   // atoms past CB (turned by chi1)
-  std::vector<int> others;  // heavy atoms of the rest of the model near CB
+  std::array<int, 4> chi2{};  // zeros when its type has no chi2 classes
+  std::vector<int> moved;     // atoms past CB (turned by chi1)
+  std::vector<int> moved2;    // atoms past the gamma position (turned by chi2)
+  std::vector<int> others;    // heavy atoms of the rest of the model near CB
 };
+
+// Position of a side-chain atom along the chain: the index in "ABGDEZH" of
+// the second letter of its name (G gamma, D delta, ...; a hydrogen takes
+// its heavy atom's letter), 0 for a name without one.
+int remoteness(std::string_view name) {
+  static constexpr std::string_view order = "ABGDEZH";
+  const std::string_view n = velk::trimmed(name);
+  const std::size_t k = n.size() < 2 ? std::string_view::npos : order.find(n[1]);
+  return k == std::string_view::npos ? 0 : static_cast<int>(k);
+}
+constexpr int kGamma = 2;
+
+// The four atoms of dihedral type k of model residue i, or zeros when one
+// is missing.
+std::array<int, 4> dihedral_atoms(int k, int i) {
+  std::array<int, 4> a{};
+  for (int j = 0; j < 4; ++j) {
+    a[static_cast<std::size_t>(j)] = M::IDIHRES(j + 1, k, i);
+    if (a[static_cast<std::size_t>(j)] < 1 || a[static_cast<std::size_t>(j)] > M::NATM) return {};
+  }
+  return a;
+}
 
 // True when every template aligned to model residue i (entry e) has a
 // residue of another type and shape, and at least one has a residue.
@@ -128,11 +156,12 @@ bool FIXED_BY_CHI1(std::string_view name) {
   return std::find(fixed.begin(), fixed.end(), n) != fixed.end();
 }
 
-int BEST_CLASS(std::span<const CHI1_CLASS> classes) {
+int BEST_CLASS(std::span<const ROTAMER> rotamers) {
   int best = 0;
   float lowest = std::numeric_limits<float>::max();
-  for (std::size_t k = 0; k < classes.size(); ++k) {
-    const float score = kContactWeight * classes[k].contacts - std::log(std::max(classes[k].weight, 0.01f));
+  for (std::size_t k = 0; k < rotamers.size(); ++k) {
+    const float score =
+        kContactWeight * rotamers[k].contacts - std::log(std::max(rotamers[k].weight, kLeastWeight * kLeastWeight));
     if (score < lowest) {
       lowest = score;
       best = static_cast<int>(k) + 1;
@@ -171,17 +200,16 @@ int REBUILD_SUBSTITUTED(int E) {
     const int type = M::IRESTYP(i);
     if (type == RESIDUES_COMMON::IPROTYP || type < 1 || type > DL::NDIHOPT.ubound(2)) continue;
     if (DL::NDIHOPT(kChi1, type) < 2 || !substituted(i, E)) continue;
-    Residue r{.index = i};
-    bool complete = true;
-    for (int k = 0; k < 4; ++k) {
-      r.chi1[k] = M::IDIHRES(k + 1, kChi1, i);
-      if (r.chi1[k] < 1 || r.chi1[k] > M::NATM) complete = false;
-    }
+    Residue r{.index = i, .chi1 = dihedral_atoms(kChi1, i)};
     // The main chain and CB must be in place to build from.
-    if (!complete || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;
+    if (r.chi1[0] < 1 || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;
+    if (DL::NDIHOPT(kChi2, type) >= 2) r.chi2 = dihedral_atoms(kChi2, i);
     const int last = i < M::NRES ? M::IATMR1(i + 1) - 1 : M::NATM;
-    for (int a = M::IATMR1(i); a <= last; ++a)
-      if (!FIXED_BY_CHI1(M::ATMNAM(a))) r.moved.push_back(a);
+    for (int a = M::IATMR1(i); a <= last; ++a) {
+      if (FIXED_BY_CHI1(M::ATMNAM(a))) continue;
+      r.moved.push_back(a);
+      if (remoteness(M::ATMNAM(a)) > kGamma) r.moved2.push_back(a);
+    }
     if (r.moved.empty()) continue;
     residues.push_back(std::move(r));
   }
@@ -234,25 +262,35 @@ int REBUILD_SUBSTITUTED(int E) {
       r.others.push_back(b);
     }
   }
-  // Each side chain set to its best class, twice over the residues so that
-  // the first ones chosen see the side chains chosen after them.
+  // Each side chain set to its best rotamer, twice over the residues so
+  // that the first ones chosen see the side chains chosen after them.
   for (int pass = 0; pass < 2; ++pass)
     for (const Residue& r : built) {
       const int type = M::IRESTYP(r.index);
-      const int nclass = std::min(DL::NDIHOPT(kChi1, type), 4);
+      const bool has_chi2 = r.chi2[0] > 0;
+      const int n1 = std::min(DL::NDIHOPT(kChi1, type), 4);
+      const int n2 = has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
       std::vector<int> heavy;
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
-      std::vector<CHI1_CLASS> classes(static_cast<std::size_t>(nclass));
-      for (int o = 1; o <= nclass; ++o) {
-        CHI1_CLASS& c = classes[ix(o)];
-        c.mean = DL::ADIHLIB(o, kChi1, type);
-        c.weight = DL::WDIHLIB(o, kChi1, type);
-        ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.mean, r.chi1, r.moved);
-        c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
-      }
-      const int best = BEST_CLASS(classes);
-      if (best > 0) ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, classes[ix(best)].mean, r.chi1, r.moved);
+      std::vector<ROTAMER> rotamers;
+      for (int o = 1; o <= n1; ++o)
+        for (int q = 1; q <= n2; ++q) {
+          ROTAMER c{.chi1 = DL::ADIHLIB(o, kChi1, type),
+                    .weight = std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
+          ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
+          if (has_chi2) {
+            c.chi2 = DL::ADIHLIB(q, kChi2, type);
+            c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
+            ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
+          }
+          c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
+          rotamers.push_back(c);
+        }
+      const int best = BEST_CLASS(rotamers);
+      if (best < 1) continue;
+      ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, rotamers[ix(best)].chi1, r.chi1, r.moved);
+      if (has_chi2) ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, rotamers[ix(best)].chi2, r.chi2, r.moved2);
     }
   return static_cast<int>(built.size());
 }
