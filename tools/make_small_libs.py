@@ -6,15 +6,11 @@ geometry:
   lib/blosum62.mat     BLOSUM62 similarities (Henikoff & Henikoff 1992)
   lib/blosum45.mat     BLOSUM45 similarities
   lib/sstruc.lib       ideal alpha-helix and beta-strand CA-CA distances
-  lib/atmeqv.lib       atom equivalences between the 20 residue types (side-
-                       chain atoms past CB only between types of one shape)
+  lib/atmeqv.lib       atom equivalences between the 20 residue types
   lib/modprm.lib       polynomial models of distance deviations
 
-Usage: /usr/bin/python3 tools/make_small_libs.py MATRIX_DIR LIBDIR [--all-types]
+Usage: /usr/bin/python3 tools/make_small_libs.py MATRIX_DIR LIBDIR [--same-shape]
 with MATRIX_DIR = /usr/share/ncbi/data (Debian package ncbi-data).
---all-types makes side-chain atoms at the same branch position equivalent
-between every two types (the library before; README.md, "The
-modelling protocol").
 """
 import math
 import os
@@ -136,16 +132,16 @@ SIDE = {
 }
 POS = ["G1", "G2", "D1", "D2", "E1", "E2", "Z"]
 # Pairs of types whose side chains have one shape past CB (the same
-# branching, one atom for another of like place).  Only these share
-# side-chain atoms beyond CB (unless --all-types): template distances on
-# another type's gamma atoms hold the target's chi1 and chi2 at the
-# template's, and the last minimisation of the modelling example turned
-# side chains built at their own type's rotamer back to the template's.
+# branching, one atom for another of like place).  With --same-shape only
+# these share side-chain atoms beyond CB, since template distances on
+# another type's gamma atoms hold the target's chi1 at the template's
+# (measured on the benchmark and not shipped: README.md, "Measured and left
+# out").
 SAME_SHAPE = {frozenset(p) for p in (("ASP", "ASN"), ("GLU", "GLN"), ("PHE", "TYR"), ("ILE", "VAL"),
                                       ("THR", "VAL"), ("SER", "CYS"))}
 
 
-def atmeqv(out, same_shape=True):
+def atmeqv(out, same_shape=False):
     lines = ["# Atom equivalences of the residue-type pairs (1,2), (1,3), ... (19,20)",
              "# in the order of residue types 1 to 20; per pair three lines: columns",
              "# 11-14 the count n; the n atoms of the first type; the n atoms of the",
@@ -156,7 +152,7 @@ def atmeqv(out, same_shape=True):
         lines[-1] = lines[-1][:-1] + ","
         lines.append("# only for types of one side-chain shape (Asp/Asn, Glu/Gln, Phe/Tyr,")
         lines.append("# Ile/Val, Thr/Val, Ser/Cys).")
-    lines.append(CMD + ("" if same_shape else " --all-types"))
+    lines.append(CMD + (" --same-shape" if same_shape else ""))
     # The reader takes exactly 570 lines from the top: comments go at the end.
     body = []
     for a in range(20):
@@ -226,7 +222,7 @@ def main():
     src, out = sys.argv[1], sys.argv[2]
     matrices(src, out)
     sstruc(out)
-    atmeqv(out, "--all-types" not in sys.argv[3:])
+    atmeqv(out, "--same-shape" in sys.argv[3:])
     modprm(out)
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The library tools remake the shipped libraries byte for byte (the
 parameter library, the atom equivalences, the statistical tables), and
-their option --all-types (the former equivalences) changes only the side-chain atoms of
+their trial option --same-shape changes only the side-chain atoms of
 pairs of unlike types; the second parameter library (par_sidechains.lib)
 differs from the first only in side-chain rows, which carry the counted
 side-chain geometry.
@@ -55,7 +55,7 @@ def main():
         shutil.copy(os.path.join(lib, "radii.lib"), d)
     run(os.path.join(tools, "make_parameters.py"), charmm, plain)
     run(os.path.join(tools, "make_small_libs.py"), matrices, plain)
-    run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--all-types")
+    run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--same-shape")
     run(os.path.join(tools, "make_mdt_tables.py"), lib, "--out", plain)
     for name in ["par.lib", "par_sidechains.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
             "mdt_%s.mdt" % k for k in ("phi", "psi", "omega", "chi1", "chi2", "chi3", "chi4", "chi5", "mnch")]:
@@ -78,12 +78,11 @@ def main():
         failures.append("par_sidechains.lib has %d angle rows of its own, main chain among them or not the "
                         "table's %d" % (len(changed), counted_angles))
     ea, eb = equivalences(os.path.join(plain, "atmeqv.lib")), equivalences(os.path.join(trial, "atmeqv.lib"))
-    # Shipped: side-chain atoms past CB only between types of one shape.
     for pair, want in ((("ASP", "ASN"), 8), (("PHE", "LEU"), 5), (("ALA", "GLY"), 5), (("PHE", "TYR"), 11)):
-        if ea.get(pair) != want:
-            failures.append("atom equivalences: %s-%s has %s atoms, not %d" % (pair + (ea.get(pair), want)))
-    if eb.get(("PHE", "LEU")) != 8:
-        failures.append("--all-types: PHE-LEU has %s atoms, not 8" % eb.get(("PHE", "LEU")))
+        if eb.get(pair) != want:
+            failures.append("--same-shape: %s-%s has %s atoms, not %d" % (pair + (eb.get(pair), want)))
+    if ea.get(("PHE", "LEU")) != 8:
+        failures.append("atom equivalences: PHE-LEU has %s atoms, not 8" % ea.get(("PHE", "LEU")))
     for f in failures:
         print("FAIL:", f)
     print("%d failures" % len(failures))
