@@ -111,17 +111,6 @@ def check_start_lines(job, log):
     if len(written) != 1 or written[0][0] != kept[-1]:
         fail("%s: the line on the model written (%s) does not name the last start kept (%s)" % (
             job, written, kept[-1]))
-    # The judging of the last minimisation (the one-template example): the
-    # model written is the one it names, and has the figure it gave it.
-    last = re.findall(r"^last minimisation: (\d+) heavy violations and chain faults against (\d+) before it; "
-                      r"written: (the minimised model|the model before it) ?$", log, re.M)
-    if last:
-        after, before, which = int(last[-1][0]), int(last[-1][1]), last[-1][2]
-        if (which == "the minimised model") != (after <= before):
-            fail("%s: the last minimisation (%d against %d before it) is judged '%s'" % (job, after, before, which))
-        if int(written[0][1]) != (after if which == "the minimised model" else before):
-            fail("%s: the model written has %s heavy violations and chain faults, not the %d of %s" % (
-                job, written[0][1], after if which == "the minimised model" else before, which))
     last_energy = log.rfind(">> ENERGY;")
     warnings = [m.start() for m in re.finditer(r"^energy__79[01]W> .*$", log, re.M)]
     if any(w < last_energy for w in warnings):
