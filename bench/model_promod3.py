@@ -310,8 +310,9 @@ kept model and wrote the better; that was left out (below), and the four
 models where it had kept the model before the last minimisation are scored
 here from their minimised files:
   first 13 pairs 0.858, 0.663, 0.741, 0 bonds off, 1 angle off, overlaps
-    0.0; hard pairs 0.590, 0.391, 0.461 (galpha_1cs4_7cfn and
-    asp_struc3_struc2_cut scored as run);
+    0.0; hard pairs 0.590, 0.390, 0.461, 0 bonds off, galpha_1cs4_7cfn 9
+    angles off, 2 C-alpha breaks and a contact under 2.2 A (an N-N pair),
+    asp_struc3_struc2_cut 6 angles off and 1 break;
   systematic cuts: ours 0.831, 0.630, 0.655 (before 0.830, 0.627, 0.653;
     promod3 -t 0.831, 0.642, 0.657); bonds off 11, all in gal3 cut1
     (before 7 there); angles off 51 (before 65; promod3 -t 38: gal3 cut1
