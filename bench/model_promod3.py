@@ -300,6 +300,34 @@ a loaded 8-core machine, pairs side by side; promod3's figures above):
     off 28, folded 3; 0.591, 0.391, 0.461;
   the long pair: chi1 identical 0.912; angles off 0, planar groups 0;
     0.880, 0.817, 0.759.
+Run with the omega of residues without template trans alone before a
+non-proline, cis peptides held by spline omega restraints no longer counted
+as chain faults, and template chain breaks (C-alpha 4.2 A apart between
+residues in a row) freed as deletions (ours only, NO_PEER=1, 1 run each,
+cores 4-5 of a loaded machine; promod3 -t's figures from the run before it
+on the same cores).  The run also judged the last minimisation against the
+kept model and wrote the better; that was left out (below), and the four
+models where it had kept the model before the last minimisation are scored
+here from their minimised files:
+  first 13 pairs 0.858, 0.663, 0.741, 0 bonds off, 1 angle off, overlaps
+    0.0; hard pairs 0.590, 0.390, 0.461, 0 bonds off, galpha_1cs4_7cfn 9
+    angles off, 2 C-alpha breaks and a contact under 2.2 A (an N-N pair),
+    asp_struc3_struc2_cut 6 angles off and 1 break;
+  systematic cuts: ours 0.831, 0.630, 0.655 (before 0.830, 0.627, 0.653;
+    promod3 -t 0.831, 0.642, 0.657); bonds off 11, all in gal3 cut1
+    (before 7 there); angles off 51 (before 65; promod3 -t 38: gal3 cut1
+    34, cut2 10); C-alpha breaks 5 (before 28, promod3 -t 1: gal3 cut1 3,
+    cut5 1, asp_struc3_struc2_cut5 1); cis peptides without template 0
+    (before 8); contacts under 2.2 A 3 in gal3 cut1 and cut2 (before 0);
+    overlaps at most 3.4 per 100 residues; the log's verdict agrees with
+    the file on all 15.  The asp_struc3_struc2 cuts lost the C-alpha
+    breaks at struc2's missing residues (4 a model) and every gal3 cut its
+    break at residue 1 (a missing stretch of 3V2U D); gal3 cut1 and cut2
+    remain worse than promod3 -t.
+  The judged last minimisation kept the unminimised model on 5 of 38 jobs
+    and wrote it with 42-113 overlaps per 100 residues (the starts run at
+    RADII_FACTOR 0.84) to save one or two chain faults: a verdict without
+    overlaps cannot judge that stage.
 Run before the faster distance terms (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; the two-stick start, then
 the freed starts, only when the kept model has defects; then one more

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
 #include "routines/nonb_pairs_routines.h"
+#include "routines/objective_function_routines.h"
 #include "routines/restraint_routines.h"
 #include "routines/string_routines.h"
 #include "routines/violations_routines.h"
@@ -515,6 +517,26 @@ float ENERGY(int log, int file, EnergySettings& s) {
   return E;
 }
 
+namespace {
+
+// Whether omega restraint ic has a lower term at cis (0) than at trans
+// (180 degrees, either end of the circle).
+bool holds_cis(int ic) {
+  const int form = RC::ITCSR(1, ic), nmod = RC::ITCSR(2, ic), feat = RC::ITCSR(3, ic), nprm = RC::ITCSR(6, ic);
+  const int first = RC::IPCSR(ic);
+  if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) return false;
+  const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
+  auto term = [&](float omega) {
+    const float x[1] = {omega};
+    return OBJECTIVE_FUNCTION_ROUTINES::FEATPDF(1.0f, x, 1, form, nmod, feat, prm, nprm, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                0.0f, 0.0f);
+  };
+  const float pi = std::numbers::pi_v<float>;
+  return term(0.0f) < std::min(term(pi), term(-pi));
+}
+
+}  // namespace
+
 // The counts of CHAIN_FAULTS.  Atoms are found by name within their
 // residue; hydrogens take no part (a heavy-atom model has none, and an
 // all-atom model's hydrogens come closer than CONTACT by design).
@@ -557,18 +579,23 @@ ChainFaults CHAIN_FAULTS() {
     if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) ++f.ca_breaks;
   }
 
-  // Cis peptides before a non-proline that no template restraint holds:
-  // a peptide whose omega restraint is a Gaussian (or a sum of them) comes
-  // from a template, and when the template's peptide is trans its heavy
-  // violation counts already; the statistical restraint of a residue
-  // without template keeps a shallow cis well, so a peptide caught in it
-  // during optimisation is a fault that no violation shows.
+  // Cis peptides before a non-proline that no restraint holds.  A
+  // Gaussian omega restraint (or a sum of them) comes from a template:
+  // when the template's peptide is cis it holds the peptide there, and
+  // when it is trans a cis peptide is its heavy violation, counted
+  // already.  Any other omega restraint (a spline, which a restraint of
+  // several classes becomes: a template's cis peptide with the
+  // statistics' trans class, or the statistics of a residue without
+  // template with a shallow cis well) holds it when its term is lower at
+  // cis than at trans; a peptide caught in a shallow cis well during
+  // optimisation is a fault that no violation shows.
   std::vector<bool> from_template(static_cast<std::size_t>(natm) + 1, false);
-  for (int ic = 1; ic <= RC::NCSR; ++ic)
-    if (RC::ITCSR(4, ic) == OMEGA_GROUP && RC::ITCSR(5, ic) == 4 && (RC::ITCSR(1, ic) == 3 || RC::ITCSR(1, ic) == 4)) {
-      const int c = RC::INDATM(RC::IATM(ic) + 1);
-      if (c >= 1 && c <= natm) from_template[static_cast<std::size_t>(c)] = true;
-    }
+  for (int ic = 1; ic <= RC::NCSR; ++ic) {
+    if (RC::ITCSR(4, ic) != OMEGA_GROUP || RC::ITCSR(5, ic) != 4) continue;
+    const int form = RC::ITCSR(1, ic), c = RC::INDATM(RC::IATM(ic) + 1);
+    if (c < 1 || c > natm) continue;
+    if (form == 3 || form == 4 || holds_cis(ic)) from_template[static_cast<std::size_t>(c)] = true;
+  }
   for (int r = 1; r < nres; ++r) {
     if (!follows[static_cast<std::size_t>(r)] || velk::trimmed(M::RESNAM(r + 1)) == "PRO") continue;
     const std::array<int, 4> w{atom_of(r, "CA"), atom_of(r, "C"), atom_of(r + 1, "N"), atom_of(r + 1, "CA")};

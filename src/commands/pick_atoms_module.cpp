@@ -115,11 +115,24 @@ void loops(const AlignmentView& al, const Keywords& kw, int nres, std::span<bool
     }
     prev = r;
   }
+  // Deletions: two residues of the model that follow each other aligned to
+  // template residues that do not, because the alignment puts template
+  // residues between them or because a template's chain is broken between
+  // the two (residues missing from its structure, numbered on regardless).
+  auto broken = [&](int q, int p) {
+    if (!al.broken_after) return false;
+    for (int e = 1; e < m; ++e) {
+      const int a = iali(q, e), b = iali(p, e);
+      if (a > 0 && b == a + 1 && al.broken_after(e, a)) return true;
+    }
+    return false;
+  };
   int q = 0;
   for (int p = 1; p <= al.NALN; ++p) {
     const int r = iali(p, m);
     if (r <= 0) continue;
-    if (q > 0 && p - q > 1) flag_range(resflag, std::max(1, iali(q, m) + 1 - e2), std::min(nres, r - 1 + e2), nres);
+    if (q > 0 && (p - q > 1 || broken(q, p)))
+      flag_range(resflag, std::max(1, iali(q, m) + 1 - e2), std::min(nres, r - 1 + e2), nres);
     q = p;
   }
 }

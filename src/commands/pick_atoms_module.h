@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -36,11 +37,15 @@ struct ModelView {
 };
 
 // The alignment a LOOPS search reads: IALN(p, e) = IALN[(p-1) + MAXRES*(e-1)];
-// m is the model's entry (the templates are 1..m-1).
+// m is the model's entry (the templates are 1..m-1).  broken_after(e, r),
+// when given, is true where residue r of template e is not joined to its
+// next residue r + 1 in the template's structure (a chain break between
+// two residues that follow each other in its sequence).
 struct AlignmentView {
   std::span<const int> IALN;
   int MAXRES = 0, NALN = 0, NSEQ = 0, m = 0;
   bool NOALN = true;
+  std::function<bool(int, int)> broken_after;
 };
 
 // One search on a set (INDATS, PICATM, NATMS of that set), then the list

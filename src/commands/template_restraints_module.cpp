@@ -99,6 +99,31 @@ int template_rows(int i, int p, int e, int igroup, std::span<const float> q, vel
   return n;
 }
 
+// The dihedral type of omega (CA C +N +CA) in the residue dihedral library.
+constexpr int kOmega = 4;
+
+// The class weights of omega for a residue no template covers: a peptide
+// to a residue other than proline is taken as trans alone.  The library's
+// cis weight of a residue type counts every peptide that follows it, the
+// cis ones being before prolines almost all; for a type whose cis share
+// passes the thinning (Trp, about 4 %) the restraint kept a cis well only
+// a few units above trans, and a peptide caught in it while its run is
+// built stays cis.  The weights of classes centred within 90 degrees of
+// 0 are set to 0; before a proline, and when no trans class would be
+// left, the library's weights stand.
+std::span<const float> omega_weights(int i, std::span<const float> W0, std::span<const float> A, int N,
+                                     std::array<float, RESIDUES_CONSTANTS::MDIHOPT>& out) {
+  const int next = M::IRESATM(M::IDIHRES(4, kOmega, i));
+  if (next < 1 || next > M::NRES || velk::trimmed(M::RESNAM(next)) == "PRO") return W0;
+  bool trans = false;
+  for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+    const bool cis = k < N && std::cos(A[k]) > 0.0f;  // the means are in radians
+    out[k] = cis ? 0.0f : W0[k];
+    trans = trans || (k < N && !cis && W0[k] > 0.0f);
+  }
+  return trans ? std::span<const float>(out) : W0;
+}
+
 }  // namespace
 
 namespace R_DIHEDRAL_MODULE {
@@ -127,8 +152,12 @@ void R_DIHEDRAL(const Settings& s, int e) {
     const std::span<const float> A(&DL::ADIHLIB(1, d, rt), W0.size());
     const std::span<const float> S(&DL::SDIHLIB(1, d, rt), W0.size());
     const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P);
+    // Omega without template: trans alone before a residue other than
+    // proline (omega_weights).
+    std::array<float, RESIDUES_CONSTANTS::MDIHOPT> trans_only{};
+    const std::span<const float> W = d == kOmega && n == 0 ? omega_weights(i, W0, A, N, trans_only) : W0;
     // Steps 5 and 6: the restraint, thinned.
-    if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W0, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
+    if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
     // Steps 7 to 9: separation check, spline, consistency.
     finish_newest(s, tag);
   }

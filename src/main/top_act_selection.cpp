@@ -14,6 +14,7 @@
 #include "commands/reindex_restraints_module.h"
 #include "definitions/align_common.h"
 #include "definitions/dynamic_allocation_common.h"
+#include "definitions/mdt_dat_common.h"
 #include "definitions/model2_common.h"
 #include "definitions/model_common.h"
 #include "definitions/most_constants.h"
@@ -22,12 +23,18 @@
 #include "definitions/restraint_constants.h"
 #include "definitions/symmetry_common.h"
 #include "main/top_frame.h"
+#include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/io_routines.h"
 #include "definitions/top_common.h"
 #include "support/fixed_text.h"
 
 namespace {
+
+// C-alpha distance (A) beyond which two residues that follow each other in
+// a template's sequence are not joined in its structure.
+constexpr float kTemplateBreak = 4.2f;
 
 template <class T>
 std::span<T> all(velk::FArray<T, 1>& a) { return {a.data(), a.size()}; }
@@ -51,6 +58,32 @@ std::vector<float> real_values(int k) {
   const auto& var = reals.DAT(k);
   for (int i = 1; i <= var.NVAL; ++i) v.push_back(velk::frame::rvar(k, i));
   return v;
+}
+
+// Whether residue r of template e is not joined to residue r + 1 in the
+// template's structure as the restraint generators read it (its C-alpha
+// atoms more than 4.2 A apart); false when that structure is not in
+// memory, or either C-alpha is missing.
+bool template_broken_after(int e, int r) {
+  namespace MD = MDT_DAT_COMMON;
+  namespace A = ALIGN_COMMON;
+  if (!MD::ACCEPTS.allocated() || e < 1 || e > MD::ACCEPTS.ubound() || !MD::ACCEPTS(e)) return false;
+  if (!MD::IATMR1N.allocated() || e > MD::IATMR1N.ubound(2) || e > MD::NATMN.ubound() || e > A::NRESN.ubound())
+    return false;
+  const int nres = std::min(A::NRESN(e), MD::IATMR1N.ubound(1)), natm = std::min(MD::NATMN(e), MD::XN.ubound(1));
+  if (r < 1 || r + 1 > nres || e > MD::XN.ubound(2)) return false;
+  const std::span<const int> first(&MD::IATMR1N(1, e), static_cast<std::size_t>(nres));
+  auto ca = [&](int res) {
+    const int f = first[static_cast<std::size_t>(res - 1)];
+    const int n = ATOM_RESIDUE_ROUTINES::NATMRES(first, res, nres, natm);
+    for (int a = std::max(f, 1); a >= 1 && a <= std::min(f + n - 1, natm); ++a)
+      if (velk::trimmed(MD::ATMNAMN(a, e)) == "CA" && ALGEBRA_ROUTINES::DEFINED_R(MD::XN(a, e))) return a;
+    return 0;
+  };
+  const int a = ca(r), b = ca(r + 1);
+  if (a == 0 || b == 0) return false;
+  return ALGEBRA_ROUTINES::DIST1(MD::XN(a, e), MD::YN(a, e), MD::ZN(a, e), MD::XN(b, e), MD::YN(b, e), MD::ZN(b, e)) >
+         kTemplateBreak;
 }
 
 PICK_ATOMS_MODULE::ModelView model_view() {
@@ -102,7 +135,7 @@ void ACT42() {
   namespace A = ALIGN_COMMON;
   const PICK_ATOMS_MODULE::AlignmentView aln{
       whole(A::IALN), A::IALN.extent(1), A::NALN, A::IALN.extent(2),
-      static_cast<int>(velk::frame::svalues(36).size()), A::NOALN};
+      static_cast<int>(velk::frame::svalues(36).size()), A::NOALN, template_broken_after};
   PICK_ATOMS_MODULE::PICK_ATOMS(6, kw, model_view(), aln, indats, picatm, NATMS(k), picres);
   if (k == 1)
     PICK_ATOMS_MODULE::ADDPSD(indats, NATMS(1), NATMSP, NATM, PSEUDO_COMMON::NPSEUDO, all(PSEUDO_COMMON::NPSDEF),

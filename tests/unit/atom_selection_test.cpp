@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,42 @@ TEST_F(AtomSelection, LoopsOfTheAlignment) {
   EXPECT_TRUE(PICK_ATOMS_MODULE::ONLYGAPS(ialn, maxres, 1, 1, 1));
   EXPECT_TRUE(PICK_ATOMS_MODULE::ONLYGAPS(ialn, maxres, 3, 2, 1)) << "last < first";
   EXPECT_FALSE(PICK_ATOMS_MODULE::ONLYGAPS(ialn, maxres, 4, 1, 2));
+}
+
+TEST_F(AtomSelection, LoopsAtTemplateChainBreaks) {
+  // Model residues 1..3 aligned to template residues 1..3 without a gap;
+  // the template's chain is broken between its residues 2 and 3 when
+  // broken_after says so, and the join is then a deletion.
+  const int maxres = 4;
+  std::vector<int> ialn(maxres * 2, 0);
+  for (int p = 1; p <= 3; ++p) {
+    ialn[static_cast<std::size_t>(p - 1)] = p;
+    ialn[static_cast<std::size_t>(p - 1 + maxres)] = p;
+  }
+  struct Case {
+    const char* what;
+    std::function<bool(int, int)> broken_after;
+    int e2;
+    V want;
+  };
+  const std::vector<Case> cases = {
+      {"no structure given: no deletion", {}, 1, {}},
+      {"an unbroken template: no deletion", [](int, int) { return false; }, 1, {}},
+      {"broken after residue 2, widened by one: residues 2-3", [](int e, int r) { return e == 1 && r == 2; }, 1,
+       {6, 7, 8, 9, 10, 11}},
+      {"broken after residue 3, the last: nothing follows", [](int e, int r) { return e == 1 && r == 3; }, 1, {}},
+      {"a break in the model's own entry is not the template's", [](int e, int) { return e == 2; }, 1, {}},
+  };
+  for (const auto& c : cases) {
+    const PICK_ATOMS_MODULE::AlignmentView aln{ialn, maxres, 3, 2, 2, false, c.broken_after};
+    Keywords kw = words();
+    kw.segment1 = "LOOPS";
+    kw.widen_insert = 0;
+    kw.widen_delete = c.e2;
+    kw.loop_min = 1;
+    kw.loop_max = 0;
+    EXPECT_EQ(pick(kw, {}, aln), c.want) << c.what;
+  }
 }
 
 TEST_F(AtomSelection, SegmentListingAndPseudoAtomsFollowingTheSet) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <stdexcept>
 #include <sstream>
@@ -603,13 +604,27 @@ int index_of(int res, const std::string& name) {
   return 0;
 }
 
+// The omega restraint a case puts on the peptide of residues 1-2.
+enum class Omega { none, gaussian_cis, spline_cis, spline_trans };
+
+// A cubic-spline omega term (form 10) of sign * cos(omega) on 37 points
+// from -180 to 180 degrees: its well at cis for sign -1, at trans for 1.
+std::vector<float> omega_spline(float sign) {
+  constexpr int n = 37;
+  const float pi = std::numbers::pi_v<float>, dx = 2.0f * pi / (n - 1);
+  std::vector<float> prm{1.0f, -pi, pi, dx, 0.0f, 0.0f};
+  for (int k = 0; k < n; ++k) prm.push_back(sign * std::cos(-pi + k * dx));
+  prm.resize(prm.size() + n, 0.0f);  // second derivatives: linear pieces
+  return prm;
+}
+
 TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
   struct Case {
     const char* what;
     std::function<void(std::vector<ChainAtom>&)> bend;
     std::vector<std::string> numbers;
     int proline;            // residue named PRO (0: none)
-    bool template_cis;      // a template's Gaussian omega restraint at 0 on the peptide 1-2
+    Omega omega;            // the omega restraint on the peptide 1-2
     int ca_breaks, contacts, nn, cis;
   };
   const std::vector<std::string> plain{"1", "2", "3", "4"};
@@ -625,11 +640,11 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
       if (x.res == 2) x.y = -x.y;
   };
   const std::vector<Case> cases{
-      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, false, 0, 0, 0, 0},
-      {"residues 3-4 pulled 0.3 A away: one C-alpha break", shift_from(3, 0.3f), plain, 0, false, 1, 0, 0, 0},
+      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, Omega::none, 0, 0, 0, 0},
+      {"residues 3-4 pulled 0.3 A away: one C-alpha break", shift_from(3, 0.3f), plain, 0, Omega::none, 1, 0, 0, 0},
       {"pulled 3 A away where the numbering jumps (residues missing from a file)", shift_from(3, 3.0f),
-       {"1", "2", "7", "8"}, 0, false, 0, 0, 0, 0},
-      {"inserted residue numbers still follow each other", shift_from(3, 0.3f), {"1", "2", "2A", "3"}, 0, false, 1, 0,
+       {"1", "2", "7", "8"}, 0, Omega::none, 0, 0, 0, 0},
+      {"inserted residue numbers still follow each other", shift_from(3, 0.3f), {"1", "2", "2A", "3"}, 0, Omega::none, 1, 0,
        0, 0},
       {"residue 3's N lifted 2.1 A above residue 2's N",
        [](std::vector<ChainAtom>& a) {
@@ -638,7 +653,7 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
          n.y = atom(a, 2, "N").y;
          n.z = 2.1f;
        },
-       plain, 0, false, 0, 1, 1, 0},
+       plain, 0, Omega::none, 0, 1, 1, 0},
       {"residue 4 folded back (its peptide turned cis): its CA 2.0 A above the O of residue 1",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom& o = atom(a, 1, "O");
@@ -647,7 +662,7 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
          ca.y = o.y;
          ca.z = 2.0f;
        },
-       plain, 0, false, 1, 1, 0, 1},
+       plain, 0, Omega::none, 1, 1, 0, 1},
       {"peptide neighbours bonded closer than 2.2 A are left alone (C-N, O-N, CA-N, C-CA)",
        [&](std::vector<ChainAtom>& a) {
          const ChainAtom c = atom(a, 1, "C");
@@ -655,28 +670,34 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
          atom(a, 2, "CA") = {2, "CA", c.x + 1.5f, c.y - 0.8f, 0.0f};
          shift_from(3, -1.0f)(a);
        },
-       plain, 0, false, 0, 0, 0, 0},
+       plain, 0, Omega::none, 0, 0, 0, 0},
       {"a hydrogen 1.0 A from the next residue's O is no heavy-atom contact",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom o = atom(a, 3, "O");
          a.push_back({4, "HA", o.x + 1.0f, o.y, 0.0f});
        },
-       plain, 0, false, 0, 0, 0, 0},
-      {"both peptides of residue 2 cis", residue2_up, plain, 0, false, 0, 0, 0, 2},
-      {"the first of them held cis by a template", residue2_up, plain, 0, true, 0, 0, 0, 1},
-      {"the second of them before a proline", residue2_up, plain, 3, false, 0, 0, 0, 1},
+       plain, 0, Omega::none, 0, 0, 0, 0},
+      {"both peptides of residue 2 cis", residue2_up, plain, 0, Omega::none, 0, 0, 0, 2},
+      {"the first of them held cis by a template", residue2_up, plain, 0, Omega::gaussian_cis, 0, 0, 0, 1},
+      {"the second of them before a proline", residue2_up, plain, 3, Omega::none, 0, 0, 0, 1},
+      {"the first held cis by a spline of a template's cis class", residue2_up, plain, 0, Omega::spline_cis, 0, 0, 0,
+       1},
+      {"the first under a spline with its well at trans", residue2_up, plain, 0, Omega::spline_trans, 0, 0, 0, 2},
   };
   for (const Case& c : cases) {
     std::vector<ChainAtom> atoms = zigzag_chain(4);
     c.bend(atoms);
     std::stable_sort(atoms.begin(), atoms.end(), [](const ChainAtom& a, const ChainAtom& b) { return a.res < b.res; });
     load_chain(atoms, c.numbers, c.proline);
-    if (c.template_cis) {
+    if (c.omega != Omega::none) {
       const std::vector<int> omega{index_of(1, "CA"), index_of(1, "C"), index_of(2, "N"), index_of(2, "CA")};
-      const std::vector<float> prm{0.0f, 0.0873f};
+      const bool gaussian = c.omega == Omega::gaussian_cis;
+      const std::vector<float> prm = gaussian ? std::vector<float>{0.0f, 0.0873f}
+                                              : omega_spline(c.omega == Omega::spline_cis ? -1.0f : 1.0f);
       ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
                                              RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
-                                             RC::NICSR, 7, omega, 4, prm, 2, 3, 0, 3, 13, 35));
+                                             RC::NICSR, 7, omega, 4, prm, static_cast<int>(prm.size()),
+                                             gaussian ? 3 : 10, gaussian ? 0 : 37, 3, 13, 35));
     }
     const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS();
     EXPECT_EQ(f.ca_breaks, c.ca_breaks) << c.what;
