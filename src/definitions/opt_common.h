@@ -44,10 +44,13 @@ struct PackedGaussComponent {
 // The distance entries (forms 1-3 on two atoms) one after another in list
 // order, field by field so that the loop reads a run of them as arrays:
 // their atoms (0-based), side (-1 lower bound, 1 upper bound, 0 harmonic),
-// group, mean and 1 / standard deviation, and the number of distance
-// entries from each one to the end of its run of consecutive ones.
+// group, mean and 1 / standard deviation; run, the number of distance
+// entries from each one to the end of its run of consecutive ones; reach,
+// the number to the end of its stretch of distance and multiple-Gaussian
+// distance entries (the Gaussian terms of a second template break the
+// runs but not the stretch).
 struct PackedDistances {
-  std::vector<std::int32_t> a, b, side, group, run;
+  std::vector<std::int32_t> a, b, side, group, run, reach;
   std::vector<float> mean, rsd;
 };
 // The selected restraints in list order, built by the first evaluation

@@ -568,16 +568,54 @@ inline void gauss_sums(bool D, int n, float x, const OPT_COMMON::PackedGaussComp
   }
 }
 
+// The atoms' coordinates and gradient as the distance terms read and add
+// them: in three arrays (x, y, z), or interleaved (v4 rows, as in a long
+// run of distance terms), with the same arithmetic either way.
+struct PlanarAtoms {
+  const float *x, *y, *z;
+  float *dvx, *dvy, *dvz;
+  void difference(int i, int j, float& ux, float& uy, float& uz) const {
+    ux = x[j] - x[i];
+    uy = y[j] - y[i];
+    uz = z[j] - z[i];
+  }
+  void push(float g, int i, int j, float r, float ux, float uy, float uz) const {
+    push_distance(g, i, j, r, ux, uy, uz, dvx, dvy, dvz);
+  }
+};
+struct InterleavedAtoms {
+  const v4* P;
+  v4* GR;
+  void difference(int i, int j, float& ux, float& uy, float& uz) const {
+    const v4 d = P[j] - P[i];
+    ux = d[0];
+    uy = d[1];
+    uz = d[2];
+  }
+  // push_distance's arithmetic on the rows.
+  void push(float g, int i, int j, float r, float ux, float uy, float uz) const {
+    v4 e = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!(std::fabs(r) < 1e-15f)) {
+      const float q = 1.0f / r;
+      e = v4{q * -ux, q * -uy, q * -uz, 0.0f};
+    }
+    GR[i] += g * e;
+    GR[j] += g * (-1.0f * e);
+  }
+};
+
 // Multiple-Gaussian term of the distance of two atoms, the distance with
 // the arithmetic of bound_distance.
+template <class Atoms>
 inline float gauss_distance(bool D, int n, float S, const int* a, const OPT_COMMON::PackedGaussComponent* c,
-                            const float* x, const float* y, const float* z, float* dvx, float* dvy, float* dvz) {
+                            const Atoms& atoms) {
   const int i = a[0] - 1, j = a[1] - 1;
-  const float ux = x[j] - x[i], uy = y[j] - y[i], uz = z[j] - z[i];
+  float ux, uy, uz;
+  atoms.difference(i, j, ux, uy, uz);
   const float r = std::sqrt(ux * ux + uy * uy + uz * uz);
   float P, sum, g;
   gauss_sums<false>(D, n, r, c, P, sum);
-  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) push_distance(g, i, j, r, ux, uy, uz, dvx, dvy, dvz);
+  if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g)) atoms.push(g, i, j, r, ux, uy, uz);
   return E_GAUSS_MODULE::gauss_energy(S, P);
 }
 
@@ -593,12 +631,12 @@ inline float gauss_distance(bool D, int n, float S, const int* a, const OPT_COMM
 // components are read from c on, which is advanced past them.  Returns the
 // number of terms taken.
 constexpr std::size_t GAUSS_RUN = 32, GAUSS_RUN_COMPONENTS = 96;
+template <class Atoms>
 inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint* list, std::size_t left,
                                       const float* factor, const OPT_COMMON::PackedGaussComponent*& c,
-                                      const float* x, const float* y, const float* z, float* dvx, float* dvy,
-                                      float* dvz, float* t) {
+                                      const Atoms& atoms, float* t) {
   if (static_cast<std::size_t>(list[0].nmod) > GAUSS_RUN_COMPONENTS) {
-    t[0] = gauss_distance(D, list[0].nmod, factor[list[0].group], list[0].atoms, c, x, y, z, dvx, dvy, dvz);
+    t[0] = gauss_distance(D, list[0].nmod, factor[list[0].group], list[0].atoms, c, atoms);
     c += list[0].nmod;
     return 1;
   }
@@ -607,10 +645,7 @@ inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint*
   float r[GAUSS_RUN], ux[GAUSS_RUN], uy[GAUSS_RUN], uz[GAUSS_RUN];
   while (m < std::min(left, GAUSS_RUN) && list[m].kind == PACKED_GAUSS && list[m].feat == 1 &&
          nc + static_cast<std::size_t>(list[m].nmod) <= GAUSS_RUN_COMPONENTS) {
-    const int i = list[m].atoms[0] - 1, j = list[m].atoms[1] - 1;
-    ux[m] = x[j] - x[i];
-    uy[m] = y[j] - y[i];
-    uz[m] = z[j] - z[i];
+    atoms.difference(list[m].atoms[0] - 1, list[m].atoms[1] - 1, ux[m], uy[m], uz[m]);
     r[m] = std::sqrt(ux[m] * ux[m] + uy[m] * uy[m] + uz[m] * uz[m]);
     nc += static_cast<std::size_t>(list[m].nmod);
     ++m;
@@ -635,7 +670,7 @@ inline std::size_t gauss_distance_run(bool D, const OPT_COMMON::PackedRestraint*
     }
     t[b] = E_GAUSS_MODULE::gauss_energy(S, P);
     if (D && E_GAUSS_MODULE::gauss_derivative(S, sum, P, g))
-      push_distance(g, list[b].atoms[0] - 1, list[b].atoms[1] - 1, r[b], ux[b], uy[b], uz[b], dvx, dvy, dvz);
+      atoms.push(g, list[b].atoms[0] - 1, list[b].atoms[1] - 1, r[b], ux[b], uy[b], uz[b]);
   }
   c += nc;
   return m;
@@ -685,14 +720,20 @@ void pack_restraints() {
   P.restraint.assign(P.list.size(), 0);
   P.gauss.clear();
   OPT_COMMON::PackedDistances& dist = P.distances;
-  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run}) v->clear();
+  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run, &dist.reach}) v->clear();
   dist.mean.clear();
   dist.rsd.clear();
-  std::size_t run_start = 0;  // the first distance entry of the current run
+  std::size_t run_start = 0;      // the first distance entry of the current run
+  std::size_t stretch_start = 0;  // and of the current stretch
   const auto end_run = [&] {
     const std::size_t n = dist.a.size();
     for (std::size_t q = run_start; q < n; ++q) dist.run.push_back(static_cast<std::int32_t>(n - q));
     run_start = n;
+  };
+  const auto end_stretch = [&] {
+    const std::size_t n = dist.a.size();
+    for (std::size_t q = stretch_start; q < n; ++q) dist.reach.push_back(static_cast<std::int32_t>(n - q));
+    stretch_start = n;
   };
   for (int k = 1; k <= NICSR; ++k) {
     OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
@@ -702,6 +743,7 @@ void pack_restraints() {
       r.kind = PACKED_BAD_INDEX;
       r.atoms[0] = k;
       end_run();
+      end_stretch();
       continue;
     }
     const int form = ITCSR(1, i), nmod = ITCSR(2, i), feat = ITCSR(3, i), g = ITCSR(4, i), na = ITCSR(5, i),
@@ -738,6 +780,7 @@ void pack_restraints() {
       dist.rsd.push_back(r.p1);
     } else {
       end_run();
+      if (!(r.kind == PACKED_GAUSS && r.feat == 1)) end_stretch();
     }
     if (r.kind == PACKED_GAUSS)
       for (int c = 0; c < nmod; ++c) {
@@ -747,6 +790,7 @@ void pack_restraints() {
       }
   }
   end_run();
+  end_stretch();
   P.ncsr = NCSR;
   P.nicsr = NICSR;
   P.natmcns = NATMCNS;
@@ -1177,6 +1221,36 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const std::size_t natoms = std::min(static_cast<std::size_t>(std::max(NATMP, 0)), OPT_COMMON::DVX.size());
   static std::vector<v4> interleaved;
   bool coordinates_interleaved = false;
+  // While gradient_interleaved, the gradient is held in the interleaved
+  // copy GR: from the first long stretch of distance terms on until an
+  // entry of another kind (or the end of the list) copies it back.  A
+  // stretch of one template's distances is one run; with two templates
+  // their Gaussian terms cut it into short runs, and the copy stays
+  // interleaved across them instead of being made and undone per run.
+  bool gradient_interleaved = false;
+  const auto interleave = [&] {
+    if (interleaved.size() < 2 * natoms) interleaved.resize(2 * natoms);
+    v4 *P = interleaved.data(), *GR = P + natoms;
+    if (!coordinates_interleaved) {
+      for (std::size_t i = 0; i < natoms; ++i) P[i] = v4{xs[i], ys[i], zs[i], 0.0f};
+      coordinates_interleaved = true;
+    }
+    if (!gradient_interleaved) {
+      for (std::size_t i = 0; i < natoms; ++i) GR[i] = v4{gx[i], gy[i], gz[i], 0.0f};
+      gradient_interleaved = true;
+    }
+    return InterleavedAtoms{P, GR};
+  };
+  const auto deinterleave = [&] {
+    if (!gradient_interleaved) return;
+    const v4* GR = interleaved.data() + natoms;
+    for (std::size_t i = 0; i < natoms; ++i) {
+      gx[i] = GR[i][0];
+      gy[i] = GR[i][1];
+      gz[i] = GR[i][2];
+    }
+    gradient_interleaved = false;
+  };
   // The energies of a batch of distance terms (groups from group on), added
   // in list order to the total and, with G, to their groups' sums.
   const auto add_terms = [&e, G](const std::int32_t* group) {
@@ -1191,6 +1265,8 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     const float sg = factor[g];
     float t = 0.0f;
     bool done = true;
+    if (gradient_interleaved && r.kind != PACKED_DISTANCE && !(r.kind == PACKED_GAUSS && r.feat == 1))
+      deinterleave();
     switch (r.kind) {
       case PACKED_BAD_INDEX:
         IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
@@ -1198,24 +1274,13 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
       case PACKED_DISTANCE: {
         // A run of distance terms, the bulk of the restraints, from the
         // packed distance arrays; their energies added in list order.
-        // A long run with derivatives (the template distances) works on
-        // interleaved copies of the coordinates and the gradient.
-        if (D && static_cast<std::size_t>(dist.run[dk]) >= LONG_RUN) {
+        // A long stretch with derivatives (the template distances) works
+        // on interleaved copies of the coordinates and the gradient.
+        if (D && (gradient_interleaved || static_cast<std::size_t>(dist.reach[dk]) >= LONG_RUN)) {
           const std::size_t n = static_cast<std::size_t>(dist.run[dk]);
-          if (interleaved.size() < 2 * natoms) interleaved.resize(2 * natoms);
-          v4 *P = interleaved.data(), *GR = P + natoms;
-          if (!coordinates_interleaved) {
-            for (std::size_t i = 0; i < natoms; ++i) P[i] = v4{xs[i], ys[i], zs[i], 0.0f};
-            coordinates_interleaved = true;
-          }
-          for (std::size_t i = 0; i < natoms; ++i) GR[i] = v4{gx[i], gy[i], gz[i], 0.0f};
-          interleaved_run(batch, dist, dk, n, factor, P, GR, add_terms);
+          const InterleavedAtoms atoms = interleave();
+          interleaved_run(batch, dist, dk, n, factor, atoms.P, atoms.GR, add_terms);
           dk += n;
-          for (std::size_t i = 0; i < natoms; ++i) {
-            gx[i] = GR[i][0];
-            gy[i] = GR[i][1];
-            gz[i] = GR[i][2];
-          }
           k += n - 1;
           continue;
         }
@@ -1236,8 +1301,11 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         if (r.feat == 1) {
           // A run of Gaussian distance terms, their terms added in list order.
           float terms[GAUSS_RUN];
-          const std::size_t m = gauss_distance_run(D, &r, count - k, factor, components, xs, ys, zs, gx, gy, gz,
-                                                   terms);
+          const std::size_t m =
+              gradient_interleaved
+                  ? gauss_distance_run(D, &r, count - k, factor, components, interleave(), terms)
+                  : gauss_distance_run(D, &r, count - k, factor, components, PlanarAtoms{xs, ys, zs, gx, gy, gz},
+                                       terms);
           for (std::size_t b = 0; b < m; ++b) {
             const int gb = packed.list[k + b].group;
             if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += terms[b];
@@ -1266,6 +1334,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
     e += t;
   }
+  deinterleave();
 
   // Pair terms over the dynamic list; the soft sphere alone (the usual
   // case) in one loop with its factor and radii looked up in place.

@@ -316,8 +316,43 @@ bool MERGE_AGREEING(float spread) {
     const double d = prm[n + k] - mean, s = prm[2 * n + k];
     second += static_cast<double>(prm[k]) * (s * s + d * d);
   }
-  prm[0] = static_cast<float>(mean);
-  prm[1] = static_cast<float>(std::sqrt(second / wsum));
+  // The harmonic term is centred on the minimum of the sum's energy (the
+  // peak of the sum of Gaussians), not on its mean: where one template
+  // weighs more or is more certain (a narrower Gaussian), the minimum lies
+  // nearer its distance than the weighted mean does.  The peak by
+  // fixed-point steps from the mean (each step the mean of the template
+  // distances weighted by their Gaussians' values there over their
+  // variances), which climb to the one peak of the sum.
+  const auto density = [&](double x, int k) {
+    const double s = prm[2 * n + k], z = (x - prm[n + k]) / s;
+    return static_cast<double>(prm[k]) / s * std::exp(-z * z / 2.0);
+  };
+  double peak = mean;
+  for (int step = 0; step < 100; ++step) {
+    double num = 0.0, den = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const double s = prm[2 * n + k], a = density(peak, k) / (s * s);
+      num += a * prm[n + k];
+      den += a;
+    }
+    if (!(den > 0.0)) break;
+    const double next = num / den;
+    const bool settled = std::fabs(next - peak) <= 1e-7 * std::max(1.0, std::fabs(next));
+    peak = next;
+    if (settled) break;
+  }
+  // Its deviation from the energy's curvature at the minimum, no wider
+  // than the whole sum's (a flat-topped sum has little curvature).
+  double f = 0.0, curvature = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double s = prm[2 * n + k], d = peak - prm[n + k], a = density(peak, k);
+    f += a;
+    curvature += a * (1.0 / (s * s) - d * d / (s * s * s * s));
+  }
+  double sd = std::sqrt(second / wsum);
+  if (f > 0.0 && curvature > 0.0) sd = std::min(sd, std::sqrt(f / curvature));
+  prm[0] = static_cast<float>(peak);
+  prm[1] = static_cast<float>(sd);
   desc[0] = 3;
   desc[1] = 1;
   desc[5] = 2;

@@ -70,8 +70,10 @@ void RMBASIS(float c, bool& kept);
 // Where the templates agree on a distance, the sum of their Gaussians is
 // one bell: when the store's newest restraint is a distance restraint of
 // several Gaussians whose means all lie within `spread` times its smallest
-// deviation of each other, it becomes one harmonic term with the mean and
-// deviation of the whole sum (its first two moments).  A harmonic term
+// deviation of each other, it becomes one harmonic term centred on the
+// sum's peak (the minimum of its energy), with the deviation of the
+// energy's curvature there but no wider than the whole sum (its second
+// moment about its mean).  A harmonic term
 // costs a fraction of a sum of Gaussians to evaluate; where the templates
 // disagree, the Gaussians stay, one for each template's distance.  True
 // when the restraint was merged.

@@ -491,7 +491,9 @@ TEST_F(ObjectiveFunction, LongRunsOfGaussianDistancesKeepTheirOwnComponents) {
 // agree with the form routines (which divide by the standard deviation
 // where the loop multiplies by its reciprocal: a few units in the last
 // place).
-enum class Breaker { ANGLE, GAUSS_DISTANCE, GENERAL };
+// GAUSS_OR_ANGLE: a Gaussian distance after the first run, an angle after
+// the second, and so on.
+enum class Breaker { ANGLE, GAUSS_DISTANCE, GENERAL, GAUSS_OR_ANGLE };
 struct DistanceRunCase {
   const char* what;
   std::vector<int> runs;
@@ -501,7 +503,7 @@ struct DistanceRunCase {
 std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
   const float offsets[] = {-0.7f, 0.4f, 0.05f, -0.02f, 1.5f, -2.0f, 0.3f};
   std::vector<Rsr> list;
-  int q = 0;
+  int q = 0, run = 0;
   for (const int length : c.runs) {
     for (int n = 0; n < length; ++n, ++q) {
       int a = 1 + q % M::NATM, b = 1 + (q / M::NATM + q) % M::NATM;
@@ -509,7 +511,10 @@ std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
       const float d = std::hypot(M::X(a) - M::X(b), M::Y(a) - M::Y(b), M::Z(a) - M::Z(b));
       list.push_back({1 + q % 3, 0, 1, c.one_group ? 9 : 1 + q % 4 * 3, {a, b}, {d + offsets[q % 7], 0.2f + 0.1f * (q % 5)}});
     }
-    switch (c.breaker) {
+    const Breaker breaker =
+        c.breaker != Breaker::GAUSS_OR_ANGLE ? c.breaker : run++ % 2 == 0 ? Breaker::GAUSS_DISTANCE : Breaker::ANGLE;
+    switch (breaker) {
+      case Breaker::GAUSS_OR_ANGLE:
       case Breaker::ANGLE:
         list.push_back({3, 0, 2, 5, {1, 2, 3}, {1.7f, 0.2f}});
         break;
@@ -560,6 +565,14 @@ TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
       // between runs that add to the same atoms the usual way.
       {"runs long enough to be interleaved", {300, 5000, 7, 4200}, Breaker::ANGLE},
       {"long runs of one group", {4500, 4099}, Breaker::GENERAL, true},
+      // Runs that Gaussian distances (a second template's) cut short: the
+      // gradient stays interleaved across the Gaussians of a stretch long
+      // enough (4200 terms, 2000 + 2100), not across the angle that ends
+      // a stretch, and not for a stretch too short (50 + 4000).
+      {"short runs of long stretches between Gaussian distances", {1000, 2, 1500, 64, 1600, 5},
+       Breaker::GAUSS_DISTANCE},
+      {"stretches of runs between Gaussian distances and angles", {3000, 1200, 50, 4000, 2000, 2100},
+       Breaker::GAUSS_OR_ANGLE},
   };
   s.schedule_step = 2;
   for (const DistanceRunCase& c : cases) {

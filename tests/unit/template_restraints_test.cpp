@@ -250,8 +250,11 @@ TEST_F(TemplateKernels, DistanceBuilderMergesIdenticalTemplatesAndRemovesEmptyRe
 
 TEST_F(TemplateKernels, AgreeingTemplateDistancesMergeIntoOneHarmonicTerm) {
   // Model 7: every deviation 0.75 A; identities 0.6 and 0.3 weigh 0.7493
-  // and 0.2507.  Merged: the mean and deviation of the whole sum of
-  // Gaussians, sd^2 = sum w (s^2 + (m - mean)^2).
+  // and 0.2507.  Merged: centred on the peak of the sum of Gaussians (the
+  // minimum of its energy; the mean where the weights are equal, nearer
+  // the heavier template's distance where they are not), with the
+  // deviation of the energy's curvature there, at most the whole sum's,
+  // sd^2 = sum w (s^2 + (m - mean)^2).
   struct Case {
     const char* what;
     float d1, d2, id1, id2, spread;
@@ -261,7 +264,7 @@ TEST_F(TemplateKernels, AgreeingTemplateDistancesMergeIntoOneHarmonicTerm) {
   const Case cases[] = {
       {"equal weights, 0.8 A apart", 5.0f, 5.8f, 0.6f, 0.6f, 2.0f, true, 5.4f, std::sqrt(0.5625f + 0.16f)},
       {"apart by exactly two deviations", 5.0f, 6.5f, 0.6f, 0.6f, 2.0f, true, 5.75f, std::sqrt(1.125f)},
-      {"unequal weights", 5.0f, 6.0f, 0.6f, 0.3f, 2.0f, true, 5.2507f, std::sqrt(0.5625f + 0.7493f * 0.2507f)},
+      {"unequal weights: the peak, not the mean 5.2507", 5.0f, 6.0f, 0.6f, 0.3f, 2.0f, true, 5.15291f, 0.854859f},
       {"just beyond two deviations", 5.0f, 6.5625f, 0.6f, 0.6f, 2.0f, false, 0.0f, 0.0f},
       {"0.8 A apart, beyond a spread of one deviation", 5.0f, 5.8f, 0.6f, 0.6f, 1.0f, false, 0.0f, 0.0f},
   };
