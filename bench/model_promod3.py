@@ -1065,8 +1065,9 @@ def verdict_agrees(t, said):
     """Whether the log's verdict (heavy violations and chain faults said of
     the model written) agrees with the independent checks of the file.  0
     said must mean no main-chain bond off, no contact under CLASH
-    (clashes(), peptide N-N included), no C-alpha break, no new cis peptide
-    without template and no main-chain or side-chain angle beyond the
+    (clashes(), peptide N-N included), no C-alpha break, no cis peptide
+    the template does not have (the job counts one wherever no template
+    restraint holds it, with or without template) and no main-chain or side-chain angle beyond the
     widest heavy-violation cut of the job's angles (HEAVY_ANGLE_BAND[1]);
     more than 0 must mean one of those faults or an angle beyond the
     narrowest cut (HEAVY_ANGLE_BAND[0]).  The job judges each angle by its
@@ -1074,7 +1075,7 @@ def verdict_agrees(t, said):
     figures an angle may count as heavy or not."""
     if said is None:
         return False
-    faults = t["bonds"] > 0 or t["clash"] > 0 or t["ca"] > 0 or t["cisu"] > 0
+    faults = t["bonds"] > 0 or t["clash"] > 0 or t["ca"] > 0 or t["cisu"] > 0 or t["cis"] > 0
     side = t.get("side", {}).get("sc_angle_worst", 0.0)
     worst = max(t["worst_angle"], side)
     if said == 0:
@@ -1496,9 +1497,13 @@ def summary_main_chain(rows):
 
 def report_two(results, repeats):
     for r in results:
+        # the time ratio against the better one-template job (the higher
+        # TM-score), which is what two templates must beat
+        pick = "one2" if r["one"] is not None and r["one2"] is not None and r["one2"]["tm"] > r["one"]["tm"] else "one"
         print("%s (%d residues, %d runs each): one template %.2f s (the second alone %.2f s), two templates %.2f s "
-              "(median), ratio %.2f" % (r["name"], r["n"], repeats, r["one_time"], r["one2_time"], r["two_time"],
-                                        r["two_time"] / r["one_time"]))
+              "(median), ratio %.2f to the first, %.2f to the better one" % (
+                  r["name"], r["n"], repeats, r["one_time"], r["one2_time"], r["two_time"],
+                  r["two_time"] / r["one_time"], r["two_time"] / r[pick + "_time"]))
         for key in ("one", "one2", "two"):
             t = r[key]
             if t is None:
