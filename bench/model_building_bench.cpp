@@ -40,11 +40,6 @@ const std::string kLysozyme =
     "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMN"
     "AWVAWRNRCKGTDVQAWIRGCRL";
 
-template <class T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
-
 void parameters(bool counting) {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   using namespace PARAM_COMMON;

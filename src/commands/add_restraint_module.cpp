@@ -25,9 +25,6 @@ namespace {
 
 constexpr std::string_view kTag = "add_restraint";
 
-template <class T>
-std::span<T> all(velk::FArray<T, 1>& a) { return {a.data(), a.size()}; }
-
 int nint(float x) {
   int i = 0;
   return velk::nearest_int(x, i) ? i : -1;

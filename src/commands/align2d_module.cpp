@@ -32,11 +32,6 @@ float g_score = 0.0f;
 constexpr int kProfileColumns = 4;
 constexpr float kNoDistance = 15.0f;  // mean CA-CA distance taken when no template has both atoms (A)
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return a.allocated() ? std::span<T>(a.data(), a.size()) : std::span<T>();
-}
-
 template <typename T>
 std::span<const T> column(const velk::FArray<T, 2>& a, int e) {
   return std::span<const T>(a.column(e), static_cast<std::size_t>(a.extent(1)));

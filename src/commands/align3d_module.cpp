@@ -32,15 +32,6 @@ namespace {
 namespace AL = ALIGN_COMMON;
 namespace MD = MDT_DAT_COMMON;
 
-template <typename T>
-std::span<T> all(velk::FArray<T, 2>& a) {
-  return std::span<T>(a.data(), a.size());
-}
-template <typename T>
-std::span<T> all(velk::FArray<T, 1>& a) {
-  return std::span<T>(a.data(), a.size());
-}
-
 int maxres() { return DYNAMIC_ALLOCATION_COMMON::MAXRES; }
 
 }  // namespace
@@ -60,7 +51,6 @@ void superpose(int fixed, int moving, float cut, int nres_fixed, int natm_fixed)
                         AL::NRESN(moving), f.rms_before, f.rms_after, f.R, f.T, C1, C2, f.drms, icol(AL::IALN, fixed),
                         icol(AL::IALN, moving), AL::NALN, f.rms_cut, f.drms_cut, f.nrms, f.ndrms, cut);
 }
-
 
 void INITALN(int MAXRES, int& NALN, const velk::FArray<int, 1>& NRESN, velk::FArray<int, 2>& IALN, int s1, int s2) {
   const int L1 = NRESN(1) + s1, L2 = NRESN(2) + s2;

@@ -28,10 +28,6 @@ namespace D = MDT_DAT_COMMON;
 constexpr float kPairCut = 6.0f;      // template-template distance listed above this
 constexpr float kNeighbourCut = 8.0f;  // target neighbour distance listed above this
 
-template <typename U, int R>
-std::span<U> all(velk::FArray<U, R>& a) {
-  return a.allocated() ? std::span<U>(a.data(), a.size()) : std::span<U>();
-}
 template <typename U>
 std::span<U> col(velk::FArray<U, 2>& a, int j) {
   return {a.data() + static_cast<std::size_t>(a.extent(1)) * static_cast<std::size_t>(j - 1),

@@ -49,10 +49,6 @@ constexpr std::string_view DIHCOD = "1234-";
 constexpr std::string_view MCCOD = "APBLEU";
 constexpr int kMaxDihedralTypes = 9;
 
-template <typename U, int R>
-std::span<U> all(velk::FArray<U, R>& a) {
-  return a.allocated() ? std::span<U>(a.data(), a.size()) : std::span<U>();
-}
 // Column j of a two-dimensional array.
 template <typename U>
 std::span<U> col(velk::FArray<U, 2>& a, int j) {

@@ -76,11 +76,6 @@ constexpr float kSsCut = 2.5f;
 constexpr float kOmegaDeviation = 30.0f;
 constexpr float kBreakDistance = 5.0f;
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return a.allocated() ? std::span<T>(a.data(), a.size()) : std::span<T>();
-}
-
 void blank_lines(int u, int n) {
   for (int k = 0; k < n; ++k) velk::units::write_line(u, "");
 }

@@ -17,10 +17,6 @@ namespace EDIT_ALIGNMENT_MODULE {
 
 namespace {
 constexpr int kMaxSeg = 60;
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
 }  // namespace
 
 std::vector<int> entry_list(std::span<const std::string> values, std::string_view second_word,

@@ -29,11 +29,6 @@ namespace {
 namespace M = MODEL_COMMON;
 namespace AL = ALIGN_COMMON;
 
-template <typename U, int R>
-std::span<U> all(velk::FArray<U, R>& a) {
-  return a.allocated() ? std::span<U>(a.data(), a.size()) : std::span<U>();
-}
-
 // "DISU" patches of the pairs, then the report and the dihedral table.
 void patch_pairs(int log_unit, const std::vector<std::pair<int, int>>& pairs, int radii_set, std::string_view tag) {
   for (const auto& [a, b] : pairs) {

@@ -30,11 +30,6 @@ namespace {
 namespace AL = ALIGN_COMMON;
 namespace MD = MDT_DAT_COMMON;
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return std::span<T>(a.data(), a.size());
-}
-
 // Writes the superposed structures (see FitFiles); nothing is written when
 // a file name would replace an atom file that is read or the file of
 // another entry.

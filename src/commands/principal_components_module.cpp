@@ -47,15 +47,6 @@ void unusable(std::string_view why, int n, int ndim, int record) {
   IO_ROUTINES::WRTMSG(966, "principal_components", {.I1 = n, .I2 = ndim, .I3 = record, .S1 = why});
 }
 
-template <typename T>
-std::span<T> all(velk::FArray<T, 1>& a) {
-  return {a.data(), a.size()};
-}
-template <typename T>
-std::span<T> all(velk::FArray<T, 2>& a) {
-  return {a.data(), a.size()};
-}
-
 // Column line (4b, then 1..N as I8) and rows (I4 i, then F8.3 values).
 void write_matrix(int unit, int n, auto value) {
   std::string line(4, ' ');

@@ -44,11 +44,6 @@ constexpr float kContactWeight = 0.5f;
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
-template <class T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
-
 std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 
 bool hydrogen(std::string_view name) {

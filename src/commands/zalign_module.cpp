@@ -51,15 +51,6 @@ using velk::units::write_line;
 constexpr int kSide = 21;  // residue types with the gap type
 constexpr float kUndef = -999.0f;
 
-template <typename T>
-std::span<T> all(velk::FArray<T, 2>& a) {
-  return std::span<T>(a.data(), a.size());
-}
-template <typename T>
-std::span<T> all(velk::FArray<T, 1>& a) {
-  return std::span<T>(a.data(), a.size());
-}
-
 std::size_t at(int i, int j, int ld) { return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ld) * (j - 1); }
 
 bool has_word(std::string_view text, std::string_view word) { return STRING_ROUTINES::STRGIN(text, word); }

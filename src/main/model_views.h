@@ -11,10 +11,7 @@
 
 namespace velk::frame {
 
-template <typename T, int Rank>
-std::span<T> all(FArray<T, Rank>& a) {
-  return a.allocated() ? std::span<T>(a.data(), a.size()) : std::span<T>();
-}
+using velk::all;
 
 // INDATS(1..NATMS(1), 1).
 inline std::span<const int> first_selection() {

@@ -32,11 +32,6 @@ constexpr int kAtomUnit = 13;       // atom files of structure entries
 constexpr int kWriteUnit = 14;      // alignment files are written here
 constexpr int kMaxSeg = 60;
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
-
 // Front-end of read_alignment into the current alignment (second false) or
 // the second one.
 void read_alignment_front(bool second) {

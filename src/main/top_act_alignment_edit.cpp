@@ -29,11 +29,6 @@ using velk::frame::strvar;
 using velk::frame::svalues;
 using velk::frame::svar;
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return a.allocated() ? std::span<T>(a.data(), a.size()) : std::span<T>();
-}
-
 int entries(int k) { return static_cast<int>(svalues(k).size()); }
 
 }  // namespace

@@ -56,11 +56,6 @@ constexpr int kInputUnit = 11;
 constexpr int kOutputUnit = 14;
 constexpr int kSegments = MOST_CONSTANTS::MAXSEG;
 
-template <class T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
-
 // Column 1 of a selection array (MAXATM or MAXRES rows).
 template <class T>
 std::span<T> first_column(velk::FArray<T, 2>& a) {

@@ -37,9 +37,6 @@ std::string restraint_file_name() {
   return name;
 }
 
-template <class T>
-std::span<T> all(velk::FArray<T, 1>& a) { return {a.data(), a.size()}; }
-
 }  // namespace
 
 // read_restraints

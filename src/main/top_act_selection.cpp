@@ -36,8 +36,6 @@ namespace {
 // a template's sequence are not joined in its structure.
 constexpr float kTemplateBreak = 4.2f;
 
-template <class T>
-std::span<T> all(velk::FArray<T, 1>& a) { return {a.data(), a.size()}; }
 template <class T, int R>
 std::span<T> whole(velk::FArray<T, R>& a) { return {a.data(), a.size()}; }
 

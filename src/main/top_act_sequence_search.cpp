@@ -29,11 +29,6 @@ namespace TOP_ACT1_ROUTINES {
 
 namespace {
 
-template <typename T, int R>
-std::span<T> all(velk::FArray<T, R>& a) {
-  return {a.data(), a.size()};
-}
-
 // The default name and the full name found of a file keyword (the run ends
 // when the file is missing).
 std::string input_file(int k, std::string_view ident, std::string_view exts) {

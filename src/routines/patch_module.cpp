@@ -34,10 +34,6 @@ namespace T = TOPOL_COMMON;
 namespace DA = DYNAMIC_ALLOCATION_COMMON;
 
 template <typename U, int R>
-std::span<U> all(velk::FArray<U, R>& a) {
-  return a.allocated() ? std::span<U>(a.data(), a.size()) : std::span<U>();
-}
-template <typename U, int R>
 std::span<const U> call(const velk::FArray<U, R>& a) {
   return a.allocated() ? std::span<const U>(a.data(), a.size()) : std::span<const U>();
 }

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <sys/mman.h>
 #include <type_traits>
@@ -463,5 +464,16 @@ class FArray {
 template <typename T> using Array1 = FArray<T, 1>;
 template <typename T> using Array2 = FArray<T, 2>;
 template <typename T> using Array3 = FArray<T, 3>;
+
+// The whole of an array as one span in storage order; empty when the array
+// has no storage.  Routines that take spans get their arrays through this.
+template <typename T, int Rank>
+std::span<T> all(FArray<T, Rank>& a) {
+  return a.allocated() ? std::span<T>(a.data(), a.size()) : std::span<T>();
+}
+template <typename T, int Rank>
+std::span<const T> all(const FArray<T, Rank>& a) {
+  return a.allocated() ? std::span<const T>(a.data(), a.size()) : std::span<const T>();
+}
 
 }  // namespace velk
