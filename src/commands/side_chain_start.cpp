@@ -16,10 +16,12 @@
 #include "definitions/align_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/intcr_common.h"
+#include "definitions/mdt_dat_common.h"
 #include "definitions/model_common.h"
 #include "definitions/param_common.h"
 #include "definitions/residues_common.h"
 #include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/dihedral_routines.h"
 #include "support/fixed_text.h"
 
@@ -62,6 +64,8 @@ char one_letter(int type) {
   return c.empty() ? ' ' : c.front();
 }
 
+constexpr float kNoChi1 = -999.0f;
+
 // A model residue that gets its side chain built again.
 struct Residue {
   int index = 0;
@@ -70,6 +74,9 @@ struct Residue {
   std::vector<int> moved;     // atoms past CB (turned by chi1)
   std::vector<int> moved2;    // atoms past the gamma position (turned by chi2)
   std::vector<int> others;    // heavy atoms of the rest of the model near CB
+  // The chi1 its template residue gives (radians), for a residue whose
+  // template's CG2 stands where its own chi1 atom belongs; kNoChi1 else.
+  float template_chi1 = kNoChi1;
 };
 
 // Position of a side-chain atom along the chain: the index in "ABGDEZH" of
@@ -94,21 +101,72 @@ std::array<int, 4> dihedral_atoms(int k, int i) {
   return a;
 }
 
+// The types of the template residues aligned to model residue i (entry
+// e), one letter each.
+std::string template_types(int i, int e) {
+  std::string out;
+  const int p = AL::INVALN(i, e);
+  if (p < 1 || p > AL::NALN) return out;
+  for (int t = 1; t < e; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r >= 1) out.push_back(AL::IRESTYPN(r, t) == M::IRESTYP(i) ? '=' : one_letter(AL::IRESTYPN(r, t)));
+  }
+  return out;
+}
+
 // True when every template aligned to model residue i (entry e) has a
 // residue of another type and shape, and at least one has a residue.
 bool substituted(int i, int e) {
+  const std::string types = template_types(i, e);
+  const char own = one_letter(M::IRESTYP(i));
+  return !types.empty() && std::none_of(types.begin(), types.end(), [&](char c) {
+    return c == '=' || SAME_SHAPE(c, own);
+  });
+}
+
+// True when every template residue aligned to model residue i (entry e)
+// has its CG2 where residue i's chi1 atom belongs.
+bool gamma_swapped(int i, int e) {
+  const std::string types = template_types(i, e);
+  const char own = one_letter(M::IRESTYP(i));
+  return !types.empty() &&
+         std::all_of(types.begin(), types.end(), [&](char c) { return GAMMA_SWAPPED(c, own); });
+}
+
+// The dihedral N-CA-CB-CG2 (radians) of the first template residue aligned
+// to model residue i (entry e) whose structure is in memory and has those
+// atoms; kNoChi1 when none has.
+float template_cg2_dihedral(int i, int e) {
+  namespace MD = MDT_DAT_COMMON;
   const int p = AL::INVALN(i, e);
-  if (p < 1 || p > AL::NALN) return false;
-  const int own = M::IRESTYP(i);
-  bool any = false;
-  for (int t = 1; t < e; ++t) {
+  if (p < 1 || p > AL::NALN || !MD::XN.allocated() || !MD::ACCEPTS.allocated() || !MD::IATMR1N.allocated() ||
+      !MD::NATMN.allocated())
+    return kNoChi1;
+  const int ntpl = std::min({e - 1, MD::ACCEPTS.ubound(), MD::XN.ubound(2), MD::IATMR1N.ubound(2)});
+  for (int t = 1; t <= ntpl; ++t) {
     const int r = AL::IALN(p, t);
-    if (r < 1) continue;
-    const int type = AL::IRESTYPN(r, t);
-    if (type == own || SAME_SHAPE(one_letter(type), one_letter(own))) return false;
-    any = true;
+    if (r < 1 || !MD::ACCEPTS(t) || r > AL::NRESN(t) || t > MD::NATMN.ubound()) continue;
+    const int nres = AL::NRESN(t), natm = std::min(MD::NATMN(t), MD::XN.ubound(1));
+    const std::span<const int> first(&MD::IATMR1N(1, t), static_cast<std::size_t>(nres));
+    const int f = first[ix(r)], n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
+    if (f < 1 || n < 1 || f + n - 1 > natm) continue;
+    std::array<float, 4> x{}, y{}, z{};
+    int found = 0;
+    for (const std::string_view name : {"N", "CA", "CB", "CG2"})
+      for (int a = f; a < f + n; ++a)
+        if (velk::trimmed(MD::ATMNAMN(a, t)) == name) {
+          x[static_cast<std::size_t>(found)] = MD::XN(a, t);
+          y[static_cast<std::size_t>(found)] = MD::YN(a, t);
+          z[static_cast<std::size_t>(found)] = MD::ZN(a, t);
+          ++found;
+          break;
+        }
+    if (found < 4) continue;
+    int status = 0;
+    const float d = DIHEDRAL_ROUTINES::DIHEDRAL4(x, y, z, status);
+    if (status == 0) return d;
   }
-  return any;
+  return kNoChi1;
 }
 
 bool defined(int a) { return a >= 1 && a <= M::NATM && ALGEBRA_ROUTINES::DEFINED_R(M::X(a)); }
@@ -142,11 +200,14 @@ float distance2(int a, int b) {
 }  // namespace
 
 bool SAME_SHAPE(char a, char b) {
-  static constexpr std::array<std::pair<char, char>, 6> pairs{
-      {{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'I', 'V'}, {'T', 'V'}, {'S', 'C'}}};
+  static constexpr std::array<std::pair<char, char>, 4> pairs{{{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'S', 'C'}}};
   return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
     return (p.first == a && p.second == b) || (p.first == b && p.second == a);
   });
+}
+
+bool GAMMA_SWAPPED(char a, char b) {
+  return (a == 'V' && (b == 'I' || b == 'T')) || (b == 'V' && (a == 'I' || a == 'T'));
 }
 
 bool FIXED_BY_CHI1(std::string_view name) {
@@ -211,6 +272,8 @@ int REBUILD_SUBSTITUTED(int E) {
       if (remoteness(M::ATMNAM(a)) > kGamma) r.moved2.push_back(a);
     }
     if (r.moved.empty()) continue;
+    // The template's CG2 marks where this residue's chi1 atom belongs.
+    if (gamma_swapped(i, E)) r.template_chi1 = template_cg2_dihedral(i, E);
     residues.push_back(std::move(r));
   }
   if (residues.empty()) return 0;
@@ -268,7 +331,9 @@ int REBUILD_SUBSTITUTED(int E) {
     for (const Residue& r : built) {
       const int type = M::IRESTYP(r.index);
       const bool has_chi2 = r.chi2[0] > 0;
-      const int n1 = std::min(DL::NDIHOPT(kChi1, type), 4);
+      // A residue with its template's chi1 takes that chi1 alone.
+      const bool given = r.template_chi1 > kNoChi1;
+      const int n1 = given ? 1 : std::min(DL::NDIHOPT(kChi1, type), 4);
       const int n2 = has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
       std::vector<int> heavy;
       for (int a : r.moved)
@@ -276,8 +341,8 @@ int REBUILD_SUBSTITUTED(int E) {
       std::vector<ROTAMER> rotamers;
       for (int o = 1; o <= n1; ++o)
         for (int q = 1; q <= n2; ++q) {
-          ROTAMER c{.chi1 = DL::ADIHLIB(o, kChi1, type),
-                    .weight = std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
+          ROTAMER c{.chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type),
+                    .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
           ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
           if (has_chi2) {
             c.chi2 = DL::ADIHLIB(q, kChi2, type);
