@@ -43,6 +43,12 @@ constexpr float kContact = 3.0f;
 // The contact score's weight against the log of a class's weight: at half
 // weight, a 1.4 A overlap (2 A^2) counts as much as a class e times rarer.
 constexpr float kContactWeight = 0.5f;
+// Each class is tried at its mean and this far either side (radians, 15
+// degrees, about one class deviation): a class whose mean puts an atom just
+// too close to a neighbour is not lost for a contact that a small turn
+// removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
+// much, 20 lost.)
+constexpr float kSubStep = 0.2618f;
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
@@ -339,19 +345,26 @@ int REBUILD_SUBSTITUTED(int E) {
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
       std::vector<ROTAMER> rotamers;
+      // Each pair of classes at its means and turned kSubStep either way in
+      // chi1 and in chi2, with the pair's weight (a chi1 the template gives
+      // is kept as it is).
+      const int turns1 = given ? 0 : 1, turns2 = has_chi2 ? 1 : 0;
       for (int o = 1; o <= n1; ++o)
-        for (int q = 1; q <= n2; ++q) {
-          ROTAMER c{.chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type),
-                    .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
-          ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
-          if (has_chi2) {
-            c.chi2 = DL::ADIHLIB(q, kChi2, type);
-            c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
-            ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
-          }
-          c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
-          rotamers.push_back(c);
-        }
+        for (int q = 1; q <= n2; ++q)
+          for (int s1 = -turns1; s1 <= turns1; ++s1)
+            for (int s2 = -turns2; s2 <= turns2; ++s2) {
+              const float chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type);
+              ROTAMER c{.chi1 = chi1 + static_cast<float>(s1) * kSubStep,
+                        .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
+              ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
+              if (has_chi2) {
+                c.chi2 = DL::ADIHLIB(q, kChi2, type) + static_cast<float>(s2) * kSubStep;
+                c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
+                ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
+              }
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
+              rotamers.push_back(c);
+            }
       const int best = BEST_CLASS(rotamers);
       if (best < 1) continue;
       ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, rotamers[ix(best)].chi1, r.chi1, r.moved);
