@@ -16,10 +16,12 @@
 #include "definitions/align_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/intcr_common.h"
+#include "definitions/mdt_dat_common.h"
 #include "definitions/model_common.h"
 #include "definitions/param_common.h"
 #include "definitions/residues_common.h"
 #include "routines/algebra_routines.h"
+#include "routines/atom_residue_routines.h"
 #include "routines/dihedral_routines.h"
 #include "support/fixed_text.h"
 
@@ -41,6 +43,12 @@ constexpr float kContact = 3.0f;
 // The contact score's weight against the log of a class's weight: at half
 // weight, a 1.4 A overlap (2 A^2) counts as much as a class e times rarer.
 constexpr float kContactWeight = 0.5f;
+// Each class is tried at its mean and this far either side (radians, 15
+// degrees, about one class deviation): a class whose mean puts an atom just
+// too close to a neighbour is not lost for a contact that a small turn
+// removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
+// much, 20 lost.)
+constexpr float kSubStep = 0.2618f;
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
@@ -57,6 +65,14 @@ char one_letter(int type) {
   return c.empty() ? ' ' : c.front();
 }
 
+constexpr float kNoChi1 = -999.0f;
+// Residues of the template's type this close to a gap in the template's
+// coverage get their side chains built again too.  (Measured on the
+// benchmark's pairs: chi1 within 40 degrees of the true structure on such
+// identical residues of the hard pairs 0.722 -> 0.742, with 1 residue on
+// each side 0.738, with 3 the substituted residues lost 0.006.)
+constexpr int kBesideGap = 2;
+
 // A model residue that gets its side chain built again.
 struct Residue {
   int index = 0;
@@ -65,6 +81,9 @@ struct Residue {
   std::vector<int> moved;     // atoms past CB (turned by chi1)
   std::vector<int> moved2;    // atoms past the gamma position (turned by chi2)
   std::vector<int> others;    // heavy atoms of the rest of the model near CB
+  // The chi1 its template residue gives (radians), for a residue whose
+  // template's CG2 stands where its own chi1 atom belongs; kNoChi1 else.
+  float template_chi1 = kNoChi1;
 };
 
 // Position of a side-chain atom along the chain: the index in "ABGDEZH" of
@@ -89,21 +108,95 @@ std::array<int, 4> dihedral_atoms(int k, int i) {
   return a;
 }
 
+// The types of the template residues aligned to model residue i (entry
+// e), one letter each.
+std::string template_types(int i, int e) {
+  std::string out;
+  const int p = AL::INVALN(i, e);
+  if (p < 1 || p > AL::NALN) return out;
+  for (int t = 1; t < e; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r >= 1) out.push_back(AL::IRESTYPN(r, t) == M::IRESTYP(i) ? '=' : one_letter(AL::IRESTYPN(r, t)));
+  }
+  return out;
+}
+
 // True when every template aligned to model residue i (entry e) has a
 // residue of another type and shape, and at least one has a residue.
 bool substituted(int i, int e) {
+  const std::string types = template_types(i, e);
+  const char own = one_letter(M::IRESTYP(i));
+  return !types.empty() && std::none_of(types.begin(), types.end(), [&](char c) {
+    return c == '=' || SAME_SHAPE(c, own);
+  });
+}
+
+// True when a template aligned to model residue i (entry e) has a gap
+// within kBesideGap residues of it: a residue it does not cover, or two
+// residues in a row aligned to template residues not in a row (a
+// deletion).  The main chain there moves away from the template's, and a
+// side chain copied with its rotamer may no longer fit.
+bool beside_gap(int i, int e) {
   const int p = AL::INVALN(i, e);
   if (p < 1 || p > AL::NALN) return false;
-  const int own = M::IRESTYP(i);
-  bool any = false;
+  const auto template_residue = [&](int j, int t) {
+    const int q = AL::INVALN(j, e);
+    return q < 1 || q > AL::NALN ? 0 : AL::IALN(q, t);
+  };
+  const int first = std::max(1, i - kBesideGap), last = std::min(M::NRES, i + kBesideGap);
   for (int t = 1; t < e; ++t) {
-    const int r = AL::IALN(p, t);
-    if (r < 1) continue;
-    const int type = AL::IRESTYPN(r, t);
-    if (type == own || SAME_SHAPE(one_letter(type), one_letter(own))) return false;
-    any = true;
+    if (AL::IALN(p, t) < 1) continue;
+    for (int j = first; j <= last; ++j) {
+      const int r = template_residue(j, t);
+      if (r < 1 || (j < last && template_residue(j + 1, t) != r + 1)) return true;
+    }
   }
-  return any;
+  return false;
+}
+
+// True when every template residue aligned to model residue i (entry e)
+// has its CG2 where residue i's chi1 atom belongs.
+bool gamma_swapped(int i, int e) {
+  const std::string types = template_types(i, e);
+  const char own = one_letter(M::IRESTYP(i));
+  return !types.empty() &&
+         std::all_of(types.begin(), types.end(), [&](char c) { return GAMMA_SWAPPED(c, own); });
+}
+
+// The dihedral N-CA-CB-CG2 (radians) of the first template residue aligned
+// to model residue i (entry e) whose structure is in memory and has those
+// atoms; kNoChi1 when none has.
+float template_cg2_dihedral(int i, int e) {
+  namespace MD = MDT_DAT_COMMON;
+  const int p = AL::INVALN(i, e);
+  if (p < 1 || p > AL::NALN || !MD::XN.allocated() || !MD::ACCEPTS.allocated() || !MD::IATMR1N.allocated() ||
+      !MD::NATMN.allocated())
+    return kNoChi1;
+  const int ntpl = std::min({e - 1, MD::ACCEPTS.ubound(), MD::XN.ubound(2), MD::IATMR1N.ubound(2)});
+  for (int t = 1; t <= ntpl; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r < 1 || !MD::ACCEPTS(t) || r > AL::NRESN(t) || t > MD::NATMN.ubound()) continue;
+    const int nres = AL::NRESN(t), natm = std::min(MD::NATMN(t), MD::XN.ubound(1));
+    const std::span<const int> first(&MD::IATMR1N(1, t), static_cast<std::size_t>(nres));
+    const int f = first[ix(r)], n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
+    if (f < 1 || n < 1 || f + n - 1 > natm) continue;
+    std::array<float, 4> x{}, y{}, z{};
+    int found = 0;
+    for (const std::string_view name : {"N", "CA", "CB", "CG2"})
+      for (int a = f; a < f + n; ++a)
+        if (velk::trimmed(MD::ATMNAMN(a, t)) == name) {
+          x[static_cast<std::size_t>(found)] = MD::XN(a, t);
+          y[static_cast<std::size_t>(found)] = MD::YN(a, t);
+          z[static_cast<std::size_t>(found)] = MD::ZN(a, t);
+          ++found;
+          break;
+        }
+    if (found < 4) continue;
+    int status = 0;
+    const float d = DIHEDRAL_ROUTINES::DIHEDRAL4(x, y, z, status);
+    if (status == 0) return d;
+  }
+  return kNoChi1;
 }
 
 bool defined(int a) { return a >= 1 && a <= M::NATM && ALGEBRA_ROUTINES::DEFINED_R(M::X(a)); }
@@ -137,11 +230,14 @@ float distance2(int a, int b) {
 }  // namespace
 
 bool SAME_SHAPE(char a, char b) {
-  static constexpr std::array<std::pair<char, char>, 6> pairs{
-      {{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'I', 'V'}, {'T', 'V'}, {'S', 'C'}}};
+  static constexpr std::array<std::pair<char, char>, 4> pairs{{{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'S', 'C'}}};
   return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
     return (p.first == a && p.second == b) || (p.first == b && p.second == a);
   });
+}
+
+bool GAMMA_SWAPPED(char a, char b) {
+  return (a == 'V' && (b == 'I' || b == 'T')) || (b == 'V' && (a == 'I' || a == 'T'));
 }
 
 bool FIXED_BY_CHI1(std::string_view name) {
@@ -194,7 +290,7 @@ int REBUILD_SUBSTITUTED(int E) {
   for (int i = 1; i <= M::NRES; ++i) {
     const int type = M::IRESTYP(i);
     if (type == RESIDUES_COMMON::IPROTYP || type < 1 || type > DL::NDIHOPT.ubound(2)) continue;
-    if (DL::NDIHOPT(kChi1, type) < 2 || !substituted(i, E)) continue;
+    if (DL::NDIHOPT(kChi1, type) < 2 || !(substituted(i, E) || beside_gap(i, E))) continue;
     Residue r{.index = i, .chi1 = dihedral_atoms(kChi1, i)};
     // The main chain and CB must be in place to build from.
     if (r.chi1[0] < 1 || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;
@@ -206,6 +302,8 @@ int REBUILD_SUBSTITUTED(int E) {
       if (remoteness(M::ATMNAM(a)) > kGamma) r.moved2.push_back(a);
     }
     if (r.moved.empty()) continue;
+    // The template's CG2 marks where this residue's chi1 atom belongs.
+    if (gamma_swapped(i, E)) r.template_chi1 = template_cg2_dihedral(i, E);
     residues.push_back(std::move(r));
   }
   if (residues.empty()) return 0;
@@ -263,25 +361,34 @@ int REBUILD_SUBSTITUTED(int E) {
     for (const Residue& r : built) {
       const int type = M::IRESTYP(r.index);
       const bool has_chi2 = r.chi2[0] > 0;
-      const int n1 = std::min(DL::NDIHOPT(kChi1, type), 4);
+      // A residue with its template's chi1 takes that chi1 alone.
+      const bool given = r.template_chi1 > kNoChi1;
+      const int n1 = given ? 1 : std::min(DL::NDIHOPT(kChi1, type), 4);
       const int n2 = has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
       std::vector<int> heavy;
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
       std::vector<ROTAMER> rotamers;
+      // Each pair of classes at its means and turned kSubStep either way in
+      // chi1 and in chi2, with the pair's weight (a chi1 the template gives
+      // is kept as it is).
+      const int turns1 = given ? 0 : 1, turns2 = has_chi2 ? 1 : 0;
       for (int o = 1; o <= n1; ++o)
-        for (int q = 1; q <= n2; ++q) {
-          ROTAMER c{.chi1 = DL::ADIHLIB(o, kChi1, type),
-                    .weight = std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
-          ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
-          if (has_chi2) {
-            c.chi2 = DL::ADIHLIB(q, kChi2, type);
-            c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
-            ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
-          }
-          c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
-          rotamers.push_back(c);
-        }
+        for (int q = 1; q <= n2; ++q)
+          for (int s1 = -turns1; s1 <= turns1; ++s1)
+            for (int s2 = -turns2; s2 <= turns2; ++s2) {
+              const float chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type);
+              ROTAMER c{.chi1 = chi1 + static_cast<float>(s1) * kSubStep,
+                        .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
+              ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
+              if (has_chi2) {
+                c.chi2 = DL::ADIHLIB(q, kChi2, type) + static_cast<float>(s2) * kSubStep;
+                c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
+                ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
+              }
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
+              rotamers.push_back(c);
+            }
       const int best = BEST_CLASS(rotamers);
       if (best < 1) continue;
       ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, rotamers[ix(best)].chi1, r.chi1, r.moved);
