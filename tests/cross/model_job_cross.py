@@ -6,8 +6,10 @@
 The job examples/model_cytc.top runs in a fresh directory with only
 LIBS_LIB7v7 set (VELK_LIB removed from the environment): it must end with
 exit status 0, write no error line ("name_nnnE>") to its log, and write the
-model (PDB and mmCIF), the restraint file and the residue energy profile.
-Its log has one line per start (kept or discarded), one on the model
+model (PDB and mmCIF), the restraint file and the residue energy profile,
+and leave no other file in its directory (a model written for the job's
+own use on the way, such as the one its last minimisation compares
+against, is removed).  Its log has one line per start (kept or discarded), one on the model
 written naming the last start kept, and the heavy-violation warning only
 from its last ENERGY, exactly when the model written has heavy violations.
 
@@ -88,6 +90,12 @@ def run_job(velk, libs, examples, work, job=JOB, model=MODEL, data=DATA, extra=(
         path = os.path.join(work, name)
         if not os.path.exists(path) or os.path.getsize(path) == 0:
             fail("%s: no file %s" % (job, name))
+    # The job's own files and nothing else: a file the job writes for its
+    # own use along the way (a model waiting to be compared) is removed.
+    made = [model + ext for ext in (".ini.pdb", ".pdb", ".cif", ".rsr", ".profile")]
+    left = sorted(set(os.listdir(work)) - set(data) - set(made) - set(extra) - {job + ".log"})
+    if left:
+        fail("%s: files left in the job's directory beside its outputs: %s" % (job, left))
     print("%s: exit status 0, no error line, model, restraints and profile written" % job)
     check_start_lines(job, log)
 
