@@ -1,9 +1,9 @@
-# Prints "unmoved N" when the N atoms of residues 1-4 and 28-30 have the
+# Prints "unmoved N" when the N atoms of residues 1-10 and 50-60 have the
 # same coordinates in both PDB files (the first file read first), and
 # nothing otherwise.
 /^ATOM/ {
   res = substr($0, 23, 4) + 0
-  if (res > 4 && res < 28) next
+  if (res > 10 && res < 50) next
   key = substr($0, 13, 4) ":" res
   xyz = substr($0, 31, 24)
   if (FNR == NR) { first[key] = xyz; n++; next }
