@@ -540,8 +540,11 @@ bool holds_cis(int ic) {
 // The counts of CHAIN_FAULTS.  Atoms are found by name within their
 // residue; hydrogens take no part (a heavy-atom model has none, and an
 // all-atom model's hydrogens come closer than CONTACT by design).
-ChainFaults CHAIN_FAULTS() {
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms) {
   ChainFaults f;
+  auto fault_atoms = [&](std::initializer_list<int> list) {
+    if (atoms) atoms->insert(atoms->end(), list);
+  };
   const int natm = M::NATM, nres = M::NRES;
   if (natm < 2 || nres < 1) return f;
   // Coordinates made infinite leave no chain to judge; the evaluation of
@@ -576,7 +579,10 @@ ChainFaults CHAIN_FAULTS() {
   for (int r = 1; r < nres; ++r) {
     if (!follows[static_cast<std::size_t>(r)]) continue;
     const int a = atom_of(r, "CA"), b = atom_of(r + 1, "CA");
-    if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) ++f.ca_breaks;
+    if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) {
+      ++f.ca_breaks;
+      fault_atoms({a, b});
+    }
   }
 
   // Cis peptides before a non-proline that no restraint holds.  A
@@ -601,7 +607,10 @@ ChainFaults CHAIN_FAULTS() {
     const std::array<int, 4> w{atom_of(r, "CA"), atom_of(r, "C"), atom_of(r + 1, "N"), atom_of(r + 1, "CA")};
     if (std::ranges::find(w, 0) != w.end() || from_template[static_cast<std::size_t>(w[1])]) continue;
     const float omega = DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(x, y, z, natm, w);
-    if (omega != -999.0f && std::fabs(omega) < CIS_OMEGA) ++f.cis_peptides;
+    if (omega != -999.0f && std::fabs(omega) < CIS_OMEGA) {
+      ++f.cis_peptides;
+      fault_atoms({w[0], w[1], w[2], w[3]});
+    }
   }
 
   // Close contacts of heavy atoms of different residues.
@@ -621,6 +630,7 @@ ChainFaults CHAIN_FAULTS() {
       const int lo = std::min(i, j), hi = std::max(i, j);
       if (!(distance(lo, hi) < CONTACT) || covalent(lo, hi)) return;
       ++f.contacts;
+      fault_atoms({lo, hi});
       f.nn_contacts += velk::trimmed(M::ATMNAM(lo)) == "N" && velk::trimmed(M::ATMNAM(hi)) == "N" &&
                        M::IRESATM(hi) == M::IRESATM(lo) + 1;
     });

@@ -74,7 +74,10 @@ struct ChainFaults {
   int cis_peptides = 0;
   int nn_contacts = 0;  // the contacts that are a peptide N with the next residue's N
 };
-ChainFaults CHAIN_FAULTS();
+// atoms, when given, receives the atoms of every fault counted (the two
+// C-alpha atoms of a break, the two atoms of a contact, the four of a cis
+// peptide's omega), so that a repair can be aimed at them.
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms = nullptr);
 
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for

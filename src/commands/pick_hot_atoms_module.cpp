@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "commands/energy_module.h"
 #include "commands/optimize_module.h"
 #include "commands/pick_atoms_module.h"
 #include "definitions/model_common.h"
@@ -42,7 +43,8 @@ std::span<T> column(velk::FArray<T, 2>& a, int k) {
 }
 
 // Marks hot every selected real atom of each selected restraint that is
-// violated beyond its group's cutoff.  A restraint of a group without a
+// violated beyond its group's cutoff, and every selected atom of
+// s.fault_atoms.  A restraint of a group without a
 // cutoff (group 0, or beyond the values given) is not tested.  Pseudo
 // atoms and indices outside the model are never flagged: the hot flags
 // cover the real atoms only.
@@ -50,6 +52,10 @@ std::vector<char> hot_atoms(const HotSettings& s, const ModelData& m, const Rest
                             const VIOLATIONS_ROUTINES::NonBonded& nb, std::span<const bool> PICATM) {
   std::vector<char> hot(static_cast<std::size_t>(std::max(m.NATM, 0)), 0);
   const auto field = [&](int k, int f) { return r.ITCSR[static_cast<std::size_t>(f - 1 + r.NDESC * (k - 1))]; };
+  const auto mark = [&](int a) {
+    if (a >= 1 && a <= m.NATM && a <= static_cast<int>(PICATM.size()) && PICATM[ix(a)]) hot[ix(a)] = 1;
+  };
+  for (const int a : s.fault_atoms) mark(a);
   for (int n = 1; n <= r.NICSR; ++n) {
     const int k = r.INDCSR[ix(n)];
     const int g = field(k, 4);
@@ -60,8 +66,7 @@ std::vector<char> hot_atoms(const HotSettings& s, const ModelData& m, const Rest
     if (!VIOLATIONS_ROUTINES::VIOLRSR(s.cut[ix(g)], field(k, 1), field(k, 2), field(k, 3), atoms, na, prm, nprm,
                                       m.X, m.Y, m.Z, m.ATMACC, m.NATMP, m.NATNGH, nb))
       continue;
-    for (const int a : atoms)
-      if (a >= 1 && a <= m.NATM && a <= static_cast<int>(PICATM.size()) && PICATM[ix(a)]) hot[ix(a)] = 1;
+    for (const int a : atoms) mark(a);
   }
   return hot;
 }
@@ -169,6 +174,17 @@ void PICK_HOT_ATOMS(int log, HotSettings& s) {
                            .ID1 = s.id1, .ID2 = s.id2, .SYMOBJ = SYMMETRY_COMMON::SYMOBJ,
                            .RADII_FACTOR = run.radii_factor});
 
+  // The chain faults (C-alpha breaks, contacts under 2.2 A, cis peptides no
+  // restraint holds) violate no restraint: a peptide N squeezed against the
+  // next one by a bent psi leaves every term within its cutoff.  With the
+  // word CHAIN_FAULTS their atoms count as hot too, so that a refinement of
+  // the selection reaches them.
+  s.fault_atoms.clear();
+  if (STRING_ROUTINES::STRGIN(s.mode, "CHAIN_FAULTS")) {
+    ENERGY_MODULE::CHAIN_FAULTS(&s.fault_atoms);
+    put(log, "Atoms of chain faults                                 : " +
+                 velk::fmt_I(static_cast<int>(s.fault_atoms.size()), 8));
+  }
   auto indats = column(M::INDATS, 1);
   auto picatm = column(M::PICATM, 1);
   auto picres = column(M::PICRES, 1);

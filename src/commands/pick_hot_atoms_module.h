@@ -21,7 +21,9 @@ struct HotSettings {
   std::vector<float> cut;  // violation cutoff of each physical restraint group (real 34)
   float radius = 0.0f;     // neighbourhood radius, angstroms (real 58)
   int extension = 0;       // residues added on each side in RESIDUE mode (integer 39)
-  std::string mode;        // the word RESIDUE switches the residue step on (string 55)
+  std::string mode;        // the word RESIDUE switches the residue step on (string 55); the word
+                           // CHAIN_FAULTS adds the atoms of the model's chain faults to the hot ones
+  std::vector<int> fault_atoms;  // atoms (1-based) hot besides the violated restraints' when selected
   int id1 = 0, id2 = 0;    // ID1, ID2 of the run report
 };
 

@@ -704,6 +704,16 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
     EXPECT_EQ(f.contacts, c.contacts) << c.what;
     EXPECT_EQ(f.nn_contacts, c.nn) << c.what;
     EXPECT_EQ(f.cis_peptides, c.cis) << c.what;
+    // The atoms of the faults, for a repair aimed at them: two per break
+    // and contact, the four omega atoms per cis peptide.
+    std::vector<int> at;
+    const ENERGY_MODULE::ChainFaults again = ENERGY_MODULE::CHAIN_FAULTS(&at);
+    EXPECT_EQ(again.contacts, f.contacts) << c.what;
+    EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.ca_breaks + 2 * c.contacts + 4 * c.cis)) << c.what;
+    if (c.nn == 1) {
+      EXPECT_NE(std::ranges::find(at, index_of(2, "N")), at.end()) << c.what;
+      EXPECT_NE(std::ranges::find(at, index_of(3, "N")), at.end()) << c.what;
+    }
   }
 }
 

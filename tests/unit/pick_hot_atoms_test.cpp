@@ -46,7 +46,7 @@ class PickHotAtoms : public velk_test::IoTest {
   // Runs the selection steps on a set that starts as `members` (in that
   // order) and returns the new list.
   std::vector<int> run(const std::vector<int>& members, float radius, const std::string& mode = "",
-                       int extension = 0) {
+                       int extension = 0, const std::vector<int>& fault_atoms = {}) {
     std::fill(std::begin(picatm_b), std::end(picatm_b), false);
     natms = static_cast<int>(members.size());
     for (std::size_t n = 0; n < members.size(); ++n) {
@@ -58,6 +58,7 @@ class PickHotAtoms : public velk_test::IoTest {
     s.radius = radius;
     s.mode = mode;
     s.extension = extension;
+    s.fault_atoms = fault_atoms;
     PICK_HOT_ATOMS_MODULE::SELECT_HOT(6, s, m.model(), m.restraints(), {6.5f, 7.5f, 0, 6.5f, 7.5f, 0, 0}, indats,
                                       picatm_b, natms, picres);
     return {indats.begin(), indats.begin() + natms};
@@ -164,3 +165,13 @@ TEST(PickHotAtomsList, RebuildGrowsBeyondTheOldLength) {
 }
 
 }  // namespace
+
+TEST_F(PickHotAtoms, AtomsOfChainFaultsAreHotWhenSelected) {
+  // Atoms 5 and 6 violate no tested restraint (group 2 has no cutoff) but
+  // belong to a chain fault; atom 3 too, but it is not selected.  Atom 7
+  // (a pseudo atom) and 0 are outside the real atoms and ignored.
+  const std::vector<int> faults = {5, 3, 7, 0};
+  EXPECT_EQ(run({1, 2, 4, 5, 6}, 0.0f, "", 0, faults), std::vector<int>({1, 2, 5}));
+  EXPECT_EQ(run({1, 2, 4, 5, 6}, 1.5f, "", 0, faults), std::vector<int>({1, 2, 5, 6}));
+  EXPECT_EQ(run({4, 5, 6}, 0.0f, "RESIDUE", 1, faults), std::vector<int>({3, 4, 5, 6}));
+}
