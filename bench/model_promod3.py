@@ -1306,11 +1306,17 @@ def run_two_templates(entry, work, runner, tmalign, repeats):
         for key, sub in subs.items():
             rc, cpu, _ = runner.ours(sub)
             times[key].append(cpu)
-            status.setdefault(key, rc)
+            if k == 0:
+                # every job is scored by the model of its first run, as the
+                # one-template pairs are, so that all three come from the
+                # same repeat whatever a later run writes
+                status[key] = rc
+                if os.path.exists(os.path.join(sub, "model.pdb")):
+                    shutil.copy(os.path.join(sub, "model.pdb"), os.path.join(sub, "first.pdb"))
     out = {"name": name, "n": n}
     native_ca = ca_array(nat, n)
     for key, sub in subs.items():
-        path = os.path.join(sub, "model.pdb")
+        path = os.path.join(sub, "first.pdb")
         out[key] = score(path, n, native_pdb, native_ca, tmalign) if os.path.exists(path) else None
         out[key + "_status"] = status[key]
         out[key + "_time"] = statistics.median(times[key])

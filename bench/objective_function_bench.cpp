@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "commands/energy_module.h"
 #include "definitions/dynamic_allocation_common.h"
 #include "definitions/mkilst_common.h"
 #include "definitions/model_common.h"
@@ -269,6 +270,35 @@ void BM_ObjectiveTemplateDistances(benchmark::State& state) {
   velk::set_isa_path(chosen);
 }
 BENCHMARK(BM_ObjectiveTemplateDistances)->ArgsProduct({{2500}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// The per-group statistics of ENERGY (RMS_PROFILE of every group, without
+// a profile) over the template distances of the globule above, all in one
+// of 35 groups: the second argument 0 scans the whole selection for each
+// group, 1 sorts it by group once per command, as ENERGY does.
+void BM_EnergyGroupStatistics(benchmark::State& state) {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  setup_globule(static_cast<int>(state.range(0)), s);
+  const bool sorted = state.range(1) != 0;
+  RC::NPHYCNS = 35;
+  const std::vector<float> scales(35, 1.0f);
+  ENERGY_MODULE::Profile prof;
+  for (auto _ : state) {
+    const ENERGY_MODULE::SelectedByGroup by_group =
+        sorted ? ENERGY_MODULE::SelectedByGroup::current(35) : ENERGY_MODULE::SelectedByGroup{};
+    int total = 0;
+    for (int g = 1; g <= 35; ++g) {
+      float rms1 = 0.0f, rms2 = 0.0f;
+      int num = 0, numvi = 0, numvp = 0;
+      ENERGY_MODULE::RMS_PROFILE(scales, g, rms1, rms2, num, numvi, numvp, 4.5f, 1e10f, s, prof, false, false,
+                                 sorted ? &by_group : nullptr);
+      total += num;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["restraints"] = RC::NICSR;
+  state.SetLabel(sorted ? "sorted by group" : "scan per group");
+}
+BENCHMARK(BM_EnergyGroupStatistics)->ArgsProduct({{2500}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_MinimiseToConvergence(benchmark::State& state) {
   OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;

@@ -320,7 +320,8 @@ void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::sp
 }
 
 void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
-                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation) {
+                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation,
+                 const SelectedByGroup* by_group) {
   RMS_1 = RMS_2 = 0.0f;
   NUM = NUMVI = NUMVP = 0;
   const bool profile = energy || violation;
@@ -353,7 +354,7 @@ void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_
         // The dynamic groups count as distances, the solvent term as type 7.
         last_feature = e.index > 0 ? e.feat : (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_SOLVENT ? 7 : 1);
       },
-      [](int a) { IO_ROUTINES::WRTMSG(570, "rms_profile", {.I1 = a}); });
+      [](int a) { IO_ROUTINES::WRTMSG(570, "rms_profile", {.I1 = a}); }, by_group);
   if (NUM > 0) {
     RMS_1 = static_cast<float>(std::sqrt(sum1 / NUM));
     RMS_2 = static_cast<float>(std::sqrt(sum2 / NUM));
@@ -476,11 +477,12 @@ float ENERGY(int log, int file, EnergySettings& s) {
   const int sc = step_ok ? st : 1;
   const std::span<const float> scales(&SCHED_COMMON::SCALN(1, sc), static_cast<std::size_t>(ng));
   s.numvi.assign(static_cast<std::size_t>(std::max(ng, 0)), 0);
+  const SelectedByGroup by_group = SelectedByGroup::current(ng);
   for (int g = 1; g <= ng; ++g) {
     float rms1 = 0.0f, rms2 = 0.0f;
     int num = 0, numvi = 0, numvp = 0;
     RMS_PROFILE(scales, g, rms1, rms2, num, numvi, numvp, value_of(s.cut, g, BIG), value_of(s.cut2, g, BIG), s.run,
-                prof, energy, violation);
+                prof, energy, violation, &by_group);
     s.numvi[static_cast<std::size_t>(g - 1)] = numvi;
     put(log, fmt_I(g, 2) + " " + velk::fit(RC::CSRNAM(g), 35) + ": " + fmt_I(num, 7) + " " + fmt_I(numvi, 7) +
                  fmt_I(numvp, 7) + " " + fmt_F(rms1, 7, 3) + " " + fmt_F(rms2, 7, 3) + " " +

@@ -107,8 +107,22 @@ struct EvalData {
 // Coulomb 7, Lennard-Jones 6 and statistical potential 31 over the pair
 // list).  Each section begins with a call of `section`; a selected atom
 // without an atom class in the solvent section goes to `no_class`.
+// The selected restraints of every group, each group's in selection
+// order: a command that goes through all groups sorts the selection once
+// instead of scanning the whole of it for each group.
+struct SelectedByGroup {
+  std::vector<int> first;      // first(g) .. first(g + 1) - 1: group g's places in `position`
+  std::vector<int> position;   // places in the selection (1..NICSR)
+  // The current selection (RESTR_COMMON) sorted by group, groups 0..ngroups.
+  static SelectedByGroup current(int ngroups);
+  std::span<const int> of(int g) const;
+};
+
+// by_group: the selection sorted by group (SelectedByGroup::current), or
+// null to scan the selection.
 void for_each_entry(int g, const RunSettings& s, const std::function<void()>& section,
-                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class);
+                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class,
+                    const SelectedByGroup* by_group = nullptr);
 
 // ---------------------------------------------------------------------------
 // Residue profiles and group statistics.
@@ -122,7 +136,8 @@ struct Profile {
 // Statistics of group g (the scales are the current step's, weighted);
 // with a profile request, fills column g of the tables.
 void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
-                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation);
+                 float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation,
+                 const SelectedByGroup* by_group = nullptr);
 // Adds one entry's share: T / n (energy) or |q| (violation) to the residue
 // of each of its n atoms.
 void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::span<const int> IRESATM, int NATMP,

@@ -101,11 +101,48 @@ EvalData EvalData::current() {
   return d;
 }
 
+SelectedByGroup SelectedByGroup::current(int ngroups) {
+  SelectedByGroup out;
+  const std::size_t ng = static_cast<std::size_t>(std::max(ngroups, 0));
+  // Counting sort: the places of each group keep their selection order.
+  // A restraint of a group outside 0..ngroups, or an index outside the
+  // store, is in no group's list (no listing takes it).
+  std::vector<int> group(static_cast<std::size_t>(std::max(RC::NICSR, 0)), -1);
+  out.first.assign(ng + 2, 0);
+  for (int i = 1; i <= RC::NICSR; ++i) {
+    const int ic = RC::INDCSR(i);
+    if (ic < 1 || ic > RC::NCSR) continue;
+    const int g = RC::ITCSR(4, ic);
+    if (g < 0 || static_cast<std::size_t>(g) > ng) continue;
+    group[static_cast<std::size_t>(i - 1)] = g;
+    ++out.first[static_cast<std::size_t>(g) + 1];
+  }
+  for (std::size_t g = 1; g < out.first.size(); ++g) out.first[g] += out.first[g - 1];
+  out.position.resize(static_cast<std::size_t>(out.first.back()));
+  std::vector<int> next(out.first.begin(), out.first.end() - 1);
+  for (int i = 1; i <= RC::NICSR; ++i) {
+    const int g = group[static_cast<std::size_t>(i - 1)];
+    if (g >= 0) out.position[static_cast<std::size_t>(next[static_cast<std::size_t>(g)]++)] = i;
+  }
+  return out;
+}
+
+std::span<const int> SelectedByGroup::of(int g) const {
+  if (g < 0 || static_cast<std::size_t>(g) + 1 >= first.size()) return {};
+  const std::size_t a = static_cast<std::size_t>(first[static_cast<std::size_t>(g)]),
+                    b = static_cast<std::size_t>(first[static_cast<std::size_t>(g) + 1]);
+  return std::span<const int>(position.data() + a, b - a);
+}
+
 void for_each_entry(int g, const RunSettings& s, const std::function<void()>& section,
-                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class) {
+                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class,
+                    const SelectedByGroup* by_group) {
   // Selected restraints of the group (group 0 is never listed).
   section();
-  for (int i = 1; i <= RC::NICSR; ++i) {
+  const std::span<const int> places = by_group ? by_group->of(g) : std::span<const int>();
+  const int count = by_group ? static_cast<int>(places.size()) : RC::NICSR;
+  for (int k = 1; k <= count; ++k) {
+    const int i = by_group ? places[static_cast<std::size_t>(k - 1)] : k;
     const int ic = RC::INDCSR(i);
     if (ic < 1 || ic > RC::NCSR || RC::ITCSR(4, ic) != g) continue;
     Entry e;

@@ -986,14 +986,29 @@ void UPDATE_MPAIRS(int report, int pairs_needed, const PairShellKeywords& shell)
 
 void UPDATE_MAXCNS(int report, int restraints_needed) {
   using namespace RESTR_COMMON;
-  DA::MAXCNS = std::max({MAXATM2MAXCNS(DA::MAXATM), restraints_needed, clamp_size(NCSR + 10LL), 1});
-  AMAXCNS(0, DA::MAXCNS, RESTRAINT_CONSTANTS::NCSRDESC, ITCSR, IATM, IPCSR, INDCSR);
+  // The store only grows here.  Every command that makes or reads
+  // restraints comes through this, and a store already large enough is
+  // kept as it is: shrinking it to the restraints held (plus the
+  // per-restraint allowances) and growing it again by doubling as the
+  // next command appends copied and refilled tens of megabytes per command
+  // on a job of a few hundred thousand template distances.
+  const int cns = std::max({MAXATM2MAXCNS(DA::MAXATM), restraints_needed, clamp_size(NCSR + 10LL), 1});
+  if (cns > DA::MAXCNS || !ITCSR.allocated()) {
+    DA::MAXCNS = std::max(cns, DA::MAXCNS);
+    AMAXCNS(0, DA::MAXCNS, RESTRAINT_CONSTANTS::NCSRDESC, ITCSR, IATM, IPCSR, INDCSR);
+  }
   // Restraints of many atoms or parameters (splines) may fill more than
   // the per-restraint allowance: the lists never shrink below their use.
-  DA::MATMCNS = std::max(MAXCNS2MATMCNS(DA::MAXCNS), NATMCNS);
-  AMATMCNS(0, DA::MATMCNS, INDATM);
-  DA::MPRMCNS = std::max(MAXCNS2MPRMCNS(DA::MAXCNS), NPRMCNS);
-  AMPRMCNS(0, DA::MPRMCNS, PCSR);
+  const int atm = std::max(MAXCNS2MATMCNS(cns), NATMCNS);
+  if (atm > DA::MATMCNS || !INDATM.allocated()) {
+    DA::MATMCNS = std::max(atm, DA::MATMCNS);
+    AMATMCNS(0, DA::MATMCNS, INDATM);
+  }
+  const int prm = std::max(MAXCNS2MPRMCNS(cns), NPRMCNS);
+  if (prm > DA::MPRMCNS || !PCSR.allocated()) {
+    DA::MPRMCNS = std::max(prm, DA::MPRMCNS);
+    AMPRMCNS(0, DA::MPRMCNS, PCSR);
+  }
   if (report > 0) MEM_ALLOCATED(report, "amprmcns");
 }
 

@@ -279,6 +279,32 @@ TEST_F(GrowthRules, RestraintLimitsFollowAtomsAndStoredRestraints) {
   UPDATE_MAXCNS(0, 50000);
   EXPECT_EQ(DA::MAXCNS, 50000);
   EXPECT_EQ(DA::MPRMCNS, 1000000);
+
+  // The store never shrinks here: fewer restraints held, or none, keep the
+  // limits, the tables and what they hold (a job that makes its
+  // restraints again would otherwise copy the whole store down and up).
+  RESTR_COMMON::NATMCNS = RESTR_COMMON::NPRMCNS = 0;
+  RESTR_COMMON::PCSR(900000) = 1.5f;
+  const float* kept = RESTR_COMMON::PCSR.data();
+  for (int held : {30000, 0}) {
+    RESTR_COMMON::NCSR = held;
+    UPDATE_MAXCNS(0, 0);
+    EXPECT_EQ(DA::MAXCNS, 50000) << held;
+    EXPECT_EQ(DA::MATMCNS, 150000) << held;
+    EXPECT_EQ(DA::MPRMCNS, 1000000) << held;
+    EXPECT_EQ(RESTR_COMMON::ITCSR.ubound(2), 50000) << held;
+    EXPECT_EQ(RESTR_COMMON::PCSR.data(), kept) << held;
+    EXPECT_EQ(RESTR_COMMON::PCSR(900000), 1.5f) << held;
+    EXPECT_EQ(RESTR_COMMON::ITCSR(3, 20), 4) << held;
+  }
+  // Parameters or atoms beyond the allowance of the restraints held (long
+  // splines) grow their own list alone.
+  RESTR_COMMON::NPRMCNS = 1200000;
+  UPDATE_MAXCNS(0, 0);
+  EXPECT_EQ(DA::MAXCNS, 50000);
+  EXPECT_EQ(DA::MPRMCNS, 1200000);
+  EXPECT_EQ(RESTR_COMMON::PCSR(900000), 1.5f);
+  RESTR_COMMON::NPRMCNS = 0;
 }
 
 TEST_F(GrowthRules, AtomTypeRestraintAndAtomClassLimits) {

@@ -185,6 +185,34 @@ TEST_F(Energy, TwoGaussianRestraintIsListedWithTheSevenValues) {
   EXPECT_EQ(block[11].substr(0, 28), "   Feature, Ener:    3.5000 ");
 }
 
+TEST_F(Energy, SelectionSortedByGroupVisitsWhatTheScanVisits) {
+  // The selection in an order of its own, with a restraint selected twice
+  // and an index outside the store: for every group the sorted selection
+  // visits the same entries, in the same order, as the scan of the whole.
+  chain();
+  const std::vector<int> selection = {4, 1, 99, 5, 1, 3, 2};
+  RC::NICSR = static_cast<int>(selection.size());
+  for (std::size_t k = 0; k < selection.size(); ++k) RC::INDCSR(static_cast<int>(k) + 1) = selection[k];
+  const int ng = RC::NPHYCNS;
+  const ENERGY_MODULE::SelectedByGroup by_group = ENERGY_MODULE::SelectedByGroup::current(ng);
+  auto visits = [&](int g, const ENERGY_MODULE::SelectedByGroup* sorted) {
+    std::vector<std::pair<int, int>> out;
+    ENERGY_MODULE::for_each_entry(
+        g, s.run, [] {}, [&](const Entry& e) { out.emplace_back(e.position, e.index); }, [](int) {}, sorted);
+    return out;
+  };
+  std::size_t total = 0;
+  for (int g = 0; g <= ng + 1; ++g) {
+    const auto scanned = visits(g, nullptr);
+    EXPECT_EQ(visits(g, &by_group), scanned) << "group " << g;
+    total += scanned.size();
+  }
+  EXPECT_EQ(total, 6u);  // every valid place once, the index 99 nowhere
+  EXPECT_EQ(visits(1, &by_group), (std::vector<std::pair<int, int>>{{2, 1}, {5, 1}}));
+  EXPECT_TRUE(by_group.of(ng + 1).empty());
+  EXPECT_TRUE(by_group.of(-1).empty());
+}
+
 TEST_F(Energy, ListingsSectionsAndBuiltEntries) {
   // Atoms 3 and 4 overlap (0.5 A apart, radii 1.4 + 1.7): the soft-sphere
   // pair is listed as a lower bound of group 5 with index 0 and bound 3.1.
