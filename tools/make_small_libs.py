@@ -131,6 +131,22 @@ SIDE = {
     "TRP": {"G1": "CG", "D1": "CD1", "D2": "CD2", "E1": "NE1", "E2": "CE2"},
 }
 POS = ["G1", "G2", "D1", "D2", "E1", "E2", "Z"]
+# Types whose CB carries two gamma atoms named the other way round: Val's
+# CG2 lies 120 degrees past its chi1 atom CG1, Ile's and Thr's CG2 120
+# degrees before theirs (IUPAC-IUB 1970 names).  Against Ile and Thr the
+# atom at Val's first-branch place is CG2, so Ile CG1 and Thr OG1 pair with
+# Val CG2, Ile CG2 and Thr CG2 with Val CG1; paired by branch alone they
+# would hold the target's Val 120 degrees off the template's side chain.
+MIRRORED_GAMMAS = {frozenset(p) for p in (("ILE", "VAL"), ("THR", "VAL"))}
+
+
+def side_atoms(res, other):
+    """The side-chain atoms of type `res` by branch position, as paired
+    with the atoms of type `other`."""
+    side = dict(SIDE[res])
+    if res == "VAL" and frozenset((res, other)) in MIRRORED_GAMMAS:
+        side["G1"], side["G2"] = side["G2"], side["G1"]
+    return side
 # Pairs of types whose side chains have one shape past CB (the same
 # branching, one atom for another of like place).  With --same-shape only
 # these share side-chain atoms beyond CB, since template distances on
@@ -164,10 +180,11 @@ def atmeqv(out, same_shape=False):
                 pa[4] = "-"
             if rb == "GLY":
                 pb[4] = "-"
+            sa, sb = side_atoms(ra, rb), side_atoms(rb, ra)
             for p in POS if not same_shape or frozenset((ra, rb)) in SAME_SHAPE else ():
-                if p in SIDE[ra] and p in SIDE[rb]:
-                    pa.append(SIDE[ra][p])
-                    pb.append(SIDE[rb][p])
+                if p in sa and p in sb:
+                    pa.append(sa[p])
+                    pb.append(sb[p])
             body.append("%-3s %-3s   %4d" % (ra, rb, len(pa)))
             body.append("  " + "".join("%-4s " % x for x in pa).rstrip())
             body.append("  " + "".join("%-4s " % x for x in pb).rstrip())

@@ -45,6 +45,17 @@ def equivalences(path):
     return out
 
 
+def pairs(path, first, second):
+    """The atom pairs (first type's atom, second type's atom) of one row of
+    an atom equivalence library."""
+    with open(path) as f:
+        lines = [line.split() for line in f]
+    for k, w in enumerate(lines):
+        if len(w) == 3 and (w[0], w[1]) == (first, second):
+            return list(zip(lines[k + 1], lines[k + 2]))
+    return []
+
+
 def main():
     tools, lib, charmm, matrices, work = sys.argv[1:6]
     shutil.rmtree(work, ignore_errors=True)
@@ -83,6 +94,17 @@ def main():
             failures.append("--same-shape: %s-%s has %s atoms, not %d" % (pair + (eb.get(pair), want)))
     if ea.get(("PHE", "LEU")) != 8:
         failures.append("atom equivalences: PHE-LEU has %s atoms, not 8" % ea.get(("PHE", "LEU")))
+    # Val's gamma atoms are named the other way round from Ile's and Thr's:
+    # the atoms at one place pair, not the atoms of one name.
+    # A type with one gamma atom pairs it with Val's CG1, the chi1 atom.
+    mirrored = ((("ILE", "VAL"), {("CG1", "CG2"), ("CG2", "CG1")}), (("THR", "VAL"), {("OG1", "CG2"), ("CG2", "CG1")}))
+    for path, rows_wanted in ((os.path.join(plain, "atmeqv.lib"), mirrored + ((("LEU", "VAL"), {("CG", "CG1")}),)),
+                              (os.path.join(trial, "atmeqv.lib"), mirrored)):
+        for row, want in rows_wanted:
+            got = {p for p in pairs(path, *row) if p[0] not in ("N", "CA", "C", "O", "CB")}
+            if got != want:
+                failures.append("%s: %s-%s side-chain pairs %s, not %s" % (
+                    os.path.basename(os.path.dirname(path)), row[0], row[1], sorted(got), sorted(want)))
     for f in failures:
         print("FAIL:", f)
     print("%d failures" % len(failures))
