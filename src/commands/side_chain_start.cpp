@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -40,6 +41,12 @@ constexpr int kChi2 = 6;
 constexpr float kLeastWeight = 0.01f;
 // Heavy atoms closer than this count as a contact (angstroms).
 constexpr float kContact = 3.0f;
+// Two nitrogen or oxygen atoms can hydrogen-bond, their centres 2.6-3.2 A
+// apart: such a pair counts as a contact only closer than this.
+// (Measured on the benchmark's pairs: chi1 within 40 degrees of the true
+// structure on substituted residues of the first 13 pairs 0.574 -> 0.586,
+// of the hard 5 0.530 -> 0.535; identical residues rebuilt 0.753 -> 0.757.)
+constexpr float kPolarContact = 2.6f;
 // The contact score's weight against the log of a class's weight: at half
 // weight, a 1.4 A overlap (2 A^2) counts as much as a class e times rarer.
 constexpr float kContactWeight = 0.5f;
@@ -57,6 +64,12 @@ std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 bool hydrogen(std::string_view name) {
   const std::string_view n = velk::trimmed(name);
   return !n.empty() && n.front() == 'H';
+}
+
+// Nitrogen and oxygen atoms of a protein by their names' first letters.
+bool polar(std::string_view name) {
+  const std::string_view n = velk::trimmed(name);
+  return !n.empty() && (n.front() == 'N' || n.front() == 'O');
 }
 
 char one_letter(int type) {
@@ -262,16 +275,20 @@ int BEST_CLASS(std::span<const ROTAMER> rotamers) {
 }
 
 float CONTACTS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
-               std::span<const int> moved, std::span<const int> others) {
+               std::span<const int> moved, std::span<const int> others, std::span<const bool> polar) {
+  const auto is_polar = [&](int a) { return ix(a) < polar.size() && polar[ix(a)]; };
   float sum = 0.0f;
-  for (int a : moved)
+  for (int a : moved) {
+    const bool pa = is_polar(a);
     for (int b : others) {
       const float dx = X[ix(a)] - X[ix(b)], dy = Y[ix(a)] - Y[ix(b)], dz = Z[ix(a)] - Z[ix(b)];
       const float d2 = dx * dx + dy * dy + dz * dz;
-      if (d2 >= kContact * kContact) continue;
-      const float short_by = kContact - std::sqrt(d2);
+      const float limit = pa && is_polar(b) ? kPolarContact : kContact;
+      if (d2 >= limit * limit) continue;
+      const float short_by = limit - std::sqrt(d2);
       sum += short_by * short_by;
     }
+  }
   return sum;
 }
 
@@ -344,6 +361,10 @@ int REBUILD_SUBSTITUTED(int E) {
   // the model within reach of CB but the residue's own N, CA, C and CB,
   // which its gamma atoms always sit next to.
   const auto [X, Y, Z] = std::tuple{all(M::X), all(M::Y), all(M::Z)};
+  // std::vector<bool> has no span; one byte per atom.
+  const std::unique_ptr<bool[]> polar_atoms(new bool[static_cast<std::size_t>(M::NATM)]);
+  for (int a = 1; a <= M::NATM; ++a) polar_atoms[ix(a)] = polar(M::ATMNAM(a));
+  const std::span<const bool> polars(polar_atoms.get(), static_cast<std::size_t>(M::NATM));
   for (Residue& r : built) {
     const int cb = r.chi1[2];
     for (int b = 1; b <= M::NATM; ++b) {
@@ -386,7 +407,7 @@ int REBUILD_SUBSTITUTED(int E) {
                 c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
                 ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
               }
-              c.contacts = CONTACTS(X, Y, Z, heavy, r.others);
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars);
               rotamers.push_back(c);
             }
       const int best = BEST_CLASS(rotamers);
