@@ -1,7 +1,8 @@
 // Benchmark of one rebuild of the dynamic non-bonded pair list: the double
 // loop against the cell search over N atoms at protein density (a random
 // globule of 8-atom residues, 0.08 atoms per cubic angstrom) with a 4 A
-// contact shell, and one rebuild on 1tii (5,684 atoms, Debian's pymol-data)
+// contact shell, the selected x all search of a patch of it (counter
+// "selected"), and one rebuild on 1tii (5,684 atoms, Debian's pymol-data)
 // when it is installed.  Counter "pairs": pairs listed per rebuild.
 #include <benchmark/benchmark.h>
 
@@ -40,10 +41,19 @@ struct Model {
     iapairs.assign(2 * 200 * natm, 0);
     ngh.assign(natm, 0);
   }
+  // Only the atoms within `radius` of the centre selected, as a repair
+  // selects a neighbourhood of a model.
+  void select_patch(float radius) {
+    indats.clear();
+    for (int i = 0; i < natm; ++i) {
+      pick[i] = x[i] * x[i] + y[i] * y[i] + z[i] * z[i] < radius * radius;
+      if (pick[i]) indats.push_back(i + 1);
+    }
+  }
   int rebuild(int ipair, float shell) {
     int npairs = 0;
     NONB_PAIRS_ROUTINES::PAIRS(ipair, x, y, z, natm, iatmr1, nres, std::span<const bool>(pick.get(), natm), 0,
-                               1000000, shell, iapairs, 200 * natm, npairs, natm, indats,
+                               1000000, shell, iapairs, 200 * natm, npairs, static_cast<int>(indats.size()), indats,
                                RESTRAINT_ROUTINES::COVALENT_DIST_PEPT, {}, 0, ngh, iattyp, iresatm, nentries, ientry,
                                jentry, 0, 64, 4, natm);
     return npairs;
@@ -97,6 +107,16 @@ void BM_PairListCellSearch(benchmark::State& state) {
 BENCHMARK(BM_PairListDoubleLoop)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairListCellSearch)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)
     ->Unit(benchmark::kMillisecond);
+
+// The selected x all search (routine 5) of the atoms within 12 A of the
+// globule's centre (about 580 at this density) against all N atoms.
+void BM_PairListSelectedByAll(benchmark::State& state) {
+  Model m = globule(static_cast<int>(state.range(0)));
+  m.select_patch(12.0f);
+  state.counters["selected"] = static_cast<double>(m.indats.size());
+  run(state, m, 5, 4.0f);
+}
+BENCHMARK(BM_PairListSelectedByAll)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One rebuild of a real protein at 4 A (double loop 1, cell search 2).
 void BM_PairList1tii(benchmark::State& state) {

@@ -339,12 +339,15 @@ void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_
       g, s, [] {},
       [&](const Entry& e) {
         const int na = static_cast<int>(e.atoms.size()), np = static_cast<int>(e.prm.size());
-        auto call = [&](auto fn) {
-          return fn(e.form, e.nmod, e.feat, e.atoms, na, e.prm, np, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
-        };
-        const float v = call(VR::VMIN), h = call(VR::VHEAVY), q = call(VR::RVHEAVY);
-        const float T = OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(false, SCALES[static_cast<std::size_t>(g - 1)], e.form,
-                                                              e.nmod, e.feat, e.atoms, na, e.prm, np, s);
+        const VR::Violations m =
+            VR::VIOLATIONS(e.form, e.nmod, e.feat, e.atoms, na, e.prm, np, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
+        const float v = m.vmin, h = m.vheavy, q = m.rvheavy;
+        // An undefined dihedral's term is zero; the evaluation of the
+        // objective function has counted its warning 961 already.
+        const float T = m.undefined ? 0.0f
+                                    : OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(
+                                          false, SCALES[static_cast<std::size_t>(g - 1)], e.form, e.nmod, e.feat,
+                                          e.atoms, na, e.prm, np, s);
         if (profile) UPDATE_PROFILE(energy, q, T, prof, g, iresatm, M::NATMP, e.atoms, na, M::NRES);
         ++NUM;
         sum1 += static_cast<double>(v) * v;

@@ -37,30 +37,36 @@ bool BIGNUMB(std::span<const float> X, int N) {
 
 namespace {
 
-// The descriptor and parameter parts of an "R" line, the parameters with
-// the trailing blank of each.  A spline goes out without its second
-// derivatives: field 6 is lowered while the line is built, then restored.
-struct RLine {
-  std::string head;  // "R ", seven I4 fields
-  std::string prms;  // per parameter F9.4 or G14.4, then a blank
-};
+// The descriptor and parameter parts of an "R" line, appended to a line
+// being built: "R " and the seven I4 fields; per parameter F9.4 or G14.4
+// and a blank.  A spline goes out without its second derivatives: its
+// field 6 and parameter count are lowered.
+int r_count(std::span<const int> ITCSR, std::size_t col) {
+  return ITCSR[col] == kSplineForm ? ITCSR[col + 5] - ITCSR[col + 1] : ITCSR[col + 5];
+}
 
-RLine r_line(std::span<int> ITCSR, std::size_t col, std::span<const float> PCSR, int first) {
-  const int saved = ITCSR[col + 5];
-  if (ITCSR[col] == kSplineForm) ITCSR[col + 5] -= ITCSR[col + 1];
-  const int np = std::max(ITCSR[col + 5], 0);
+void append_r_head(std::string& l, std::span<const int> ITCSR, std::size_t col) {
+  l += "R ";
+  for (std::size_t f = 0; f < 7; ++f) velk::append_I(l, f == 5 ? r_count(ITCSR, col) : ITCSR[col + f], 4);
+}
+
+void append_r_prms(std::string& l, std::span<const int> ITCSR, std::size_t col, std::span<const float> PCSR,
+                   int first) {
+  const int np = std::max(r_count(ITCSR, col), 0);
   const auto prm = PCSR.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(np));
   const bool big = BIGNUMB(prm, np);
-  RLine l{"R ", ""};
-  for (int f = 0; f < 7; ++f) l.head += velk::fmt_I(ITCSR[col + static_cast<std::size_t>(f)], 4);
-  for (const float v : prm) l.prms += (big ? velk::fmt_G(v, 14, 4) : velk::fmt_F(v, 9, 4)) + " ";
-  ITCSR[col + 5] = saved;
-  return l;
+  for (const float v : prm) {
+    if (big)
+      l += velk::fmt_G(v, 14, 4);
+    else
+      velk::append_F(l, v, 9, 4);
+    l += ' ';
+  }
 }
 
 // Writes the line without its last blank, or message 223 when it is longer
 // than the record (no line is written in its place).
-void put_r_line(int IU, std::string l, std::string_view tag) {
+void put_r_line(int IU, std::string& l, std::string_view tag) {
   if (!l.empty() && l.back() == ' ') l.pop_back();
   if (l.size() > static_cast<std::size_t>(kMaxRecl)) {
     IO_ROUTINES::WRTMSG(223, tag, {.I1 = static_cast<int>(l.size()), .I2 = kMaxRecl, .S1 = "MAX_RECL"});
@@ -99,14 +105,20 @@ void WRCSRS2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::
              std::span<const int> INDPSD, std::span<const int> IATPSD) {
   if (!open_for_writing(IU, FNAME)) return;
   velk::units::write_line(IU, "VELKORAN5 VERSION: VELKORAN FORMAT");
+  std::string l;
   for (int j = 1; j <= NICSR; ++j) {
     const int i = INDCSR[j - 1];
     const std::size_t col = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(LD);
-    const RLine r = r_line(ITCSR, col, PCSR, IPCSR[i - 1]);
-    std::string l = r.head + " ";
-    for (int a = 0; a < ITCSR[col + 4]; ++a)
-      l += velk::fmt_I(INDATM[static_cast<std::size_t>(IATM[i - 1] - 1 + a)], 5) + " ";
-    put_r_line(IU, l + "   " + r.prms, "wrcsrs2");
+    l.clear();
+    append_r_head(l, ITCSR, col);
+    l += ' ';
+    for (int a = 0; a < ITCSR[col + 4]; ++a) {
+      velk::append_I(l, INDATM[static_cast<std::size_t>(IATM[i - 1] - 1 + a)], 5);
+      l += ' ';
+    }
+    l += "   ";
+    append_r_prms(l, ITCSR, col, PCSR, IPCSR[i - 1]);
+    put_r_line(IU, l, "wrcsrs2");
   }
   put_pairs_and_pseudo_atoms(IU, IEXCL, NEXCL, NPSEUDO, IPSTYP, IPSD, NPSDEF, INDPSD, IATPSD);
   velk::units::close(IU);
@@ -145,8 +157,10 @@ void WRCSRS1(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::
   for (int j = 1; j <= NICSR; ++j) {
     const int i = INDCSR[j - 1];
     const std::size_t col = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(LD);
-    const RLine r = r_line(ITCSR, col, PCSR, IPCSR[i - 1]);
-    std::string l = r.head + "    " + r.prms;
+    std::string l;
+    append_r_head(l, ITCSR, col);
+    l += "    ";
+    append_r_prms(l, ITCSR, col, PCSR, IPCSR[i - 1]);
     for (int a = 0; a < ITCSR[col + 4]; ++a)
       l += identifier(INDATM[static_cast<std::size_t>(IATM[i - 1] - 1 + a)]) + " ";
     put_r_line(IU, l, "wrcsrs1");

@@ -151,12 +151,43 @@ void PAIR4(Search& s, std::span<const int> INDATS, int NATMS) {
       s.consider(INDATS[a - 1], INDATS[b - 1]);
 }
 
+// True when every atom with all three coordinates defined has them finite:
+// then a cell grid holds every atom that can pass the distance test.
+bool placed_atoms_finite(const Search& s, int NATM) {
+  for (int i = 1; i <= NATM; ++i)
+    if (s.defined(i) && !(std::isfinite(s.X[i - 1]) && std::isfinite(s.Y[i - 1]) && std::isfinite(s.Z[i - 1])))
+      return false;
+  return true;
+}
+
+// Selected x all.  Each selected atom's partners are taken from the cells
+// around it and tried in ascending order, which lists the same pairs in the
+// same order as trying every atom: an atom outside the neighbouring cells
+// fails the distance test, and an atom without a position or with a
+// coordinate that is not finite never passes it.  A model with an infinite
+// coordinate (no grid without a message) takes the plain double loop.
 void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int> INDATS, int NATMS) {
   reset_all(s.NATNGH, NATM);
+  if (NATMS < 1 || !(s.c > 0.0f)) return;
+  if (!placed_atoms_finite(s, NATM)) {
+    for (int a = 1; a <= NATMS; ++a) {
+      const int i = INDATS[a - 1];
+      for (int j = 1; j <= NATM; ++j)
+        if (SELPAIR(i, j, PICK, 0)) s.consider(i, j);
+    }
+    return;
+  }
+  const CellGrid grid(s.X, s.Y, s.Z, NATM, s.c);
+  std::vector<int> near;
   for (int a = 1; a <= NATMS; ++a) {
     const int i = INDATS[a - 1];
-    for (int j = 1; j <= NATM; ++j)
-      if (SELPAIR(i, j, PICK, 0)) s.consider(i, j);
+    if (!s.defined(i)) continue;
+    near.clear();
+    grid.NEAR(s.X[i - 1], s.Y[i - 1], s.Z[i - 1], [&](int j) {
+      if (SELPAIR(i, j, PICK, 0)) near.push_back(j);
+    });
+    std::sort(near.begin(), near.end());
+    for (int j : near) s.consider(i, j);
   }
 }
 

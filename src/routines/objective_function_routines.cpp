@@ -720,9 +720,16 @@ void pack_restraints() {
   P.restraint.assign(P.list.size(), 0);
   P.gauss.clear();
   OPT_COMMON::PackedDistances& dist = P.distances;
-  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run, &dist.reach}) v->clear();
+  // Most restraints are distances: room for all at once, not by doubling.
+  const std::size_t most = P.list.size();
+  for (auto* v : {&dist.a, &dist.b, &dist.side, &dist.group, &dist.run, &dist.reach}) {
+    v->clear();
+    v->reserve(most);
+  }
   dist.mean.clear();
   dist.rsd.clear();
+  dist.mean.reserve(most);
+  dist.rsd.reserve(most);
   std::size_t run_start = 0;      // the first distance entry of the current run
   std::size_t stretch_start = 0;  // and of the current stretch
   const auto end_run = [&] {

@@ -15,6 +15,7 @@
 #include "routines/alloc_routines.h"
 #include "routines/check_routines.h"
 #include "routines/io_routines.h"
+#include "support/scratch.h"
 #include "support/stop.h"
 
 namespace RESTRAINT_ROUTINES {
@@ -383,9 +384,11 @@ bool ADDCC1(int d, int group, bool local, std::span<const float> W0, std::span<c
 bool ADDCC2(int group, bool local, int model, int a, int b, const velk::FArray<float, 2>& F, int n,
             const SD_COEFFICIENTS& sd) {
   if (n < 1 || !room(2, 3 * n, "addcc2")) return false;
-  std::vector<float> s(static_cast<std::size_t>(n));
+  // Called for every pair of atoms the templates bring close: the
+  // deviations of a few templates cost no allocation.
+  velk::Scratch<float, 8> s(static_cast<std::size_t>(n));
   // An undefined deviation model makes no restraint.
-  if (!STDEVS(F, s, 0, n, model, sd)) return false;
+  if (!STDEVS(F, s.span(), 0, n, model, sd)) return false;
   const int atoms[2] = {a, b};
   open_restraint(atoms);
   std::span<float> out(&R::PCSR(R::NPRMCNS + 1), static_cast<std::size_t>(3 * n));

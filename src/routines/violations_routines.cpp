@@ -208,6 +208,77 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
   }
 }
 
+// VMIN, VHEAVY and RVHEAVY of one restraint from one evaluation of its
+// feature, each with the arithmetic of its dispatcher above.
+Violations three_measures(int FORM, int n, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
+                          Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB) {
+  namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+  // The feature value(s), and whether the energy terms take them as
+  // undefined (FEATURES_ROUTINES::measure_feature's rule).
+  float f[2] = {0.0f, 0.0f};
+  Violations v;
+  const auto measure = [&] {
+    FEATURES_ROUTINES::FEATURE(X, Y, Z, ATMACC, NATM, IATM, NA, IFEAT, std::span<float>(f, 2), 2, NATNGH);
+    v.undefined = FEATURES_ROUTINES::MAY_BE_UNDEFINED(IFEAT) &&
+                  (f[0] == FEATURES_ROUTINES::UNDEF || (IFEAT == 4 && f[1] == FEATURES_ROUTINES::UNDEF));
+  };
+  switch (FORM) {
+    case 1:
+    case 2:
+    case 3: {
+      measure();
+      float d = FORM == 3 ? delta(f[0], PRM[0], IFEAT) : f[0] - PRM[0];
+      if (FORM == 1) d = std::min(d, 0.0f);
+      if (FORM == 2) d = std::max(d, 0.0f);
+      v.vmin = v.vheavy = d;
+      v.rvheavy = d / PRM[1];
+      return v;
+    }
+    case 4: {
+      if (n < 1) return v;
+      measure();
+      const int near = nearest4(n, IFEAT, f[0], PRM), heavy = IVHEAVY4(n, PRM, NPRM);
+      v.vmin = delta(f[0], mean4(PRM, n, near), IFEAT);
+      v.vheavy = delta(f[0], mean4(PRM, n, heavy), IFEAT);
+      v.rvheavy = v.vheavy / sd4(PRM, n, heavy);
+      return v;
+    }
+    case 5:
+      measure();
+      v.vmin = v.vheavy = delta(f[0], RSRMIN5(PRM, NPRM), IFEAT);
+      return v;
+    case 6:
+    case 8:
+      return v;
+    case 7:
+      if (n < 1) return v;
+      measure();
+      v.vmin = v.vheavy = ALGEBRA_ROUTINES::DIFFRAD(f[0], cosine_minimum(n, PRM, nearest7(n, f[0], PRM)));
+      v.rvheavy = E_COSINE_MODULE::COSINE(1.0f, f[0], n, PRM, NPRM);
+      return v;
+    case 9: {
+      if (n < 1) return v;
+      measure();
+      const int near = nearest9(n, f, PRM), heavy = IVHEAVY9(n, PRM, NPRM);
+      if (near >= 1) v.vmin = distance9(f, PRM, n, near);
+      if (heavy >= 1) {
+        v.vheavy = distance9(f, PRM, n, heavy);
+        v.rvheavy = relative9(f, PRM, n, heavy);
+      }
+      return v;
+    }
+    case 10:
+      measure();
+      v.vmin = v.vheavy = OF::VHEAVY10(n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
+      v.rvheavy = OF::RVHEAVY10(n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
+      return v;
+    default:
+      for (Measure m : {Measure::vmin, Measure::vheavy, Measure::rvheavy})
+        IO_ROUTINES::WRTMSG(235, tag_of(m), {.I1 = FORM});
+      return v;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -241,6 +312,11 @@ float RSRMIN(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int N
 float RSRHEAVY(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y, Reals Z,
                Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB) {
   return dispatch(Measure::rsrheavy, FORM, MODAL, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
+}
+
+Violations VIOLATIONS(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
+                      Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB) {
+  return three_measures(FORM, MODAL, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
 }
 
 bool VIOLRSR(float CUTOFF, int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,

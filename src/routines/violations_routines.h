@@ -38,6 +38,16 @@ float RSRMIN(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int N
              Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB);
 float RSRHEAVY(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y, Reals Z,
                Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB);
+// VMIN, VHEAVY and RVHEAVY at once, the feature evaluated once: the same
+// values as the three dispatchers (a form outside 1..10 gives their three
+// messages 235 and zeros).  undefined: the feature is a dihedral that
+// collinear atoms leave undefined, whose energy term is zero.
+struct Violations {
+  float vmin = 0.0f, vheavy = 0.0f, rvheavy = 0.0f;
+  bool undefined = false;
+};
+Violations VIOLATIONS(int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
+                      Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB);
 // True when |RVHEAVY| is strictly greater than CUTOFF.
 bool VIOLRSR(float CUTOFF, int FORM, int MODAL, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
              Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB);

@@ -27,14 +27,30 @@ std::string right(const std::string& s, int w) {
 
 }  // namespace
 
+void append_I(std::string& out, long long v, int w) {
+  if (w <= 0) return;
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  const auto n = static_cast<int>(res.ptr - buf);
+  if (n > w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return;
+  }
+  out.append(static_cast<std::size_t>(w - n), ' ');
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
 std::string fmt_I(long long v, int w, int m) {
   if (w <= 0) return std::string();
+  if (m < 0) {
+    std::string out;
+    append_I(out, v, w);
+    return out;
+  }
   unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = std::to_string(mag);
-  if (m >= 0) {
-    if (m == 0 && v == 0) digits.clear();
-    else if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
-  }
+  if (m == 0 && v == 0) digits.clear();
+  else if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
   if (v < 0) digits.insert(0, 1, '-');
   return right(digits, w);
 }
@@ -64,10 +80,13 @@ std::string fmt_hybrid36(long long v, int w) {
   return out;
 }
 
-std::string fmt_F(double v, int w, int d) {
-  if (w <= 0) return std::string();
+void append_F(std::string& out, double v, int w, int d) {
+  if (w <= 0) return;
   if (d < 0) d = 0;
-  if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
+  if (!std::isfinite(v)) {
+    out += right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), w);
+    return;
+  }
   // Fixed notation with d decimals, the digits printf's "%.*f" gives (the
   // largest double has 309 integer digits); a stack buffer for the usual
   // precisions, since restraint and model files format millions of fields.
@@ -95,9 +114,17 @@ std::string fmt_F(double v, int w, int d) {
     }
   }
   const auto n = static_cast<int>(end - begin);
-  if (n > w) return stars(w);
-  std::string out(static_cast<std::size_t>(w), ' ');
-  std::copy(begin, static_cast<const char*>(end), out.begin() + (w - n));
+  if (n > w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return;
+  }
+  out.append(static_cast<std::size_t>(w - n), ' ');
+  out.append(begin, static_cast<std::size_t>(n));
+}
+
+std::string fmt_F(double v, int w, int d) {
+  std::string out;
+  append_F(out, v, w, d);
   return out;
 }
 

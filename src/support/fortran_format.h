@@ -15,6 +15,10 @@ std::string fmt_I(long long v, int w, int m = -1);
 // Fw.d: fixed point, d decimals, right-justified; "0." before the point
 // when the field has room for it.
 std::string fmt_F(double v, int w, int d);
+// The same fields appended to out, without a string of their own: for
+// writers of millions of fields (restraint files).
+void append_I(std::string& out, long long v, int w);
+void append_F(std::string& out, double v, int w, int d);
 // Ew.d: 0.ddddE+xx form, right-justified.
 std::string fmt_E(double v, int w, int d);
 // Gw.d: F form with 4 trailing blanks for 0.1 <= |v| < 10**d, else Ew.d.

@@ -203,6 +203,77 @@ TEST_F(PairList, CellSearchAndDoubleLoopEqualBruteForceOnARealStructure) {
   }
 }
 
+// The selected x all search in the order of a plain double loop: each
+// selected atom in selection order, its partners ascending (an unselected
+// atom, or a selected one of higher number), with the search's own float
+// tests.
+std::vector<Pair> selected_by_all(const PairModel& m, const std::vector<int>& selected, float shell) {
+  std::vector<bool> pick(m.natm + 1, false);
+  for (int i : selected) pick[i] = true;
+  std::vector<Pair> out;
+  auto placed = [&](int i) { return m.x[i - 1] != -999.0f && m.y[i - 1] != -999.0f && m.z[i - 1] != -999.0f; };
+  for (int i : selected)
+    for (int j = 1; j <= m.natm; ++j) {
+      if ((pick[j] && j <= i) || !placed(i) || !placed(j)) continue;
+      const float dx = m.x[i - 1] - m.x[j - 1], dy = m.y[i - 1] - m.y[j - 1], dz = m.z[i - 1] - m.z[j - 1];
+      if (!(std::fabs(dx) < shell && std::fabs(dy) < shell && std::fabs(dz) < shell)) continue;
+      if (!(dx * dx + dy * dy + dz * dz < shell * shell)) continue;
+      if (std::binary_search(m.excluded.begin(), m.excluded.end(), Pair{std::min(i, j), std::max(i, j)})) continue;
+      out.emplace_back(i, j);
+    }
+  return out;
+}
+
+TEST_F(PairList, SelectedTimesAllListsThePairsInDoubleLoopOrder) {
+  PairModel m;
+  const std::string file = "/usr/share/pymol/data/demo/1tii.pdb";
+  if (!read_structure(file, m)) GTEST_SKIP() << file << " not installed (Debian package pymol-data)";
+  // A patch of atoms as a repair selects them (a run of residues and the
+  // atoms around it), in a shuffled selection order, and scattered atoms.
+  std::vector<int> patch, scattered;
+  for (int i = 1; i <= m.natm; ++i) {
+    if (m.iresatm[i - 1] >= 100 && m.iresatm[i - 1] <= 140) patch.push_back(i);
+    if (i % 97 == 0) scattered.push_back(i);
+  }
+  std::shuffle(patch.begin(), patch.end(), std::mt19937(5));
+  for (const std::vector<int>* sel : {&patch, &scattered})
+    for (float shell : {4.0f, 8.0f}) {
+      SCOPED_TRACE(testing::Message() << sel->size() << " selected, shell " << shell);
+      const Listed five = search(m, 5, shell, 0, 1000000, *sel);
+      const std::vector<Pair> expect = selected_by_all(m, *sel, shell);
+      ASSERT_GT(expect.size(), 100u);
+      EXPECT_EQ(five.pairs, expect);
+      std::vector<int> ngh(m.natm, 0);
+      for (auto [i, j] : expect) ++ngh[i - 1], ++ngh[j - 1];
+      EXPECT_EQ(five.ngh, ngh);
+    }
+}
+
+TEST_F(PairList, SelectedTimesAllWithStrayUndefinedOrInfiniteAtoms) {
+  // A cluster of 300 atoms, one residue each; atoms 10-30 selected.
+  struct Case {
+    const char* what;
+    float x, y, z;
+  };
+  for (const Case c : {Case{"far stray atom", 1.0e6f, -1.0e6f, 1.0e6f}, Case{"atom without position", -999.0f, -999.0f, -999.0f},
+                       Case{"infinite coordinate", INFINITY, 1.0f, 1.0f}}) {
+    SCOPED_TRACE(c.what);
+    PairModel m;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.0f, 15.0f);
+    for (int k = 1; k <= 300; ++k) m.add(u(rng), u(rng), u(rng), k);
+    m.x[19] = c.x, m.y[19] = c.y, m.z[19] = c.z;  // atom 20, selected
+    m.x[199] = c.x, m.y[199] = c.y, m.z[199] = c.z;  // atom 200, not selected
+    m.build_hash();
+    std::vector<int> sel;
+    for (int i = 30; i >= 10; --i) sel.push_back(i);
+    const Listed five = search(m, 5, 4.0f, 0, 1000000, sel);
+    EXPECT_EQ(five.pairs, selected_by_all(m, sel, 4.0f));
+    EXPECT_GT(five.npairs, 20);
+    EXPECT_EQ(lines_with("247"), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Small models
 

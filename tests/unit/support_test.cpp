@@ -295,6 +295,31 @@ TEST(Formatter, FixedFields) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// The appending forms write the same fields after what the text holds.
+TEST(Formatter, AppendedFieldsFollowTheText) {
+  struct Case {
+    long long i;
+    int iw;
+    double f;
+    int fw, fd;
+    std::string want;
+  };
+  const Case cases[] = {
+      {42, 5, 3.14159, 9, 4, "R    42   3.1416"},
+      {-42, 3, -0.5, 5, 2, "R -42-0.50"},
+      {12345, 4, 12345.0, 4, 1, "R ********"},
+      {LLONG_MIN, 20, std::nan(""), 4, 2, "R -9223372036854775808 NaN"},
+      {0, 0, 0.25, 3, 2, "R .25"},
+  };
+  for (const Case& c : cases) {
+    std::string l = "R ";
+    append_I(l, c.i, c.iw);
+    append_F(l, c.f, c.fw, c.fd);
+    EXPECT_EQ(l, c.want);
+    EXPECT_EQ(l, "R " + fmt_I(c.i, c.iw) + fmt_F(c.f, c.fw, c.fd));
+  }
+}
+
 // Fields of model files that must never hold asterisks: a real with fewer
 // decimals while it fits (else nothing), a serial number in hybrid-36 past
 // its decimal range.
