@@ -135,9 +135,19 @@ const char* tag_of(Measure m) {
   return "vmin";
 }
 
+// given: the feature's values already measured (nullptr: measure them here).
 float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
-               Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB) {
+               Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB, const float* given = nullptr) {
   namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+  const auto value = [&] { return given ? given[0] : feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH); };
+  const auto values = [&](float f[2]) {
+    if (given) {
+      f[0] = given[0];
+      f[1] = given[1];
+    } else {
+      feature2(IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH, f);
+    }
+  };
   const bool minimal = m == Measure::vmin || m == Measure::rvmin || m == Measure::rsrmin;
   const bool relative = m == Measure::rvmin || m == Measure::rvheavy;
   const bool reference = m == Measure::rsrmin || m == Measure::rsrheavy;
@@ -146,7 +156,7 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
     case 2:
     case 3: {
       if (reference) return PRM[0];
-      const float f = feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH);
+      const float f = value();
       float d = FORM == 3 ? delta(f, PRM[0], IFEAT) : f - PRM[0];
       if (FORM == 1) d = std::min(d, 0.0f);
       if (FORM == 2) d = std::max(d, 0.0f);
@@ -157,11 +167,11 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
       int k;
       float f = 0.0f;
       if (minimal) {
-        f = feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH);
+        f = value();
         k = nearest4(n, IFEAT, f, PRM);
       } else {
         k = IVHEAVY4(n, PRM, NPRM);
-        if (!reference) f = feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH);
+        if (!reference) f = value();
       }
       if (reference) return mean4(PRM, n, k);
       const float d = delta(f, mean4(PRM, n, k), IFEAT);
@@ -171,14 +181,14 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
       const float r0 = RSRMIN5(PRM, NPRM);
       if (reference) return r0;
       if (relative) return 0.0f;
-      return delta(feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH), r0, IFEAT);
+      return delta(value(), r0, IFEAT);
     }
     case 6:
     case 8:
       return 0.0f;
     case 7: {
       if (n < 1) return 0.0f;
-      const float f = feature(IFEAT, IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH);
+      const float f = value();
       if (relative) return E_COSINE_MODULE::COSINE(1.0f, f, n, PRM, NPRM);
       const float c = cosine_minimum(n, PRM, nearest7(n, f, PRM));
       return reference ? c : ALGEBRA_ROUTINES::DIFFRAD(f, c);
@@ -188,11 +198,11 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
       float f[2] = {0.0f, 0.0f};
       int k;
       if (minimal) {
-        feature2(IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH, f);
+        values(f);
         k = nearest9(n, f, PRM);
       } else {
         k = IVHEAVY9(n, PRM, NPRM);
-        if (!reference) feature2(IATM, NA, X, Y, Z, ATMACC, NATM, NATNGH, f);
+        if (!reference) values(f);
       }
       if (k < 1) return 0.0f;
       if (reference) return mean9(PRM, n, k, 1);
@@ -208,75 +218,28 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
   }
 }
 
-// VMIN, VHEAVY and RVHEAVY of one restraint from one evaluation of its
-// feature, each with the arithmetic of its dispatcher above.
+// VMIN, VHEAVY and RVHEAVY of one restraint from one measurement of its
+// feature, each by its dispatcher.
 Violations three_measures(int FORM, int n, int IFEAT, Ints IATM, int NA, Reals PRM, int NPRM, Reals X, Reals Y,
                           Reals Z, Reals ATMACC, int NATM, Ints NATNGH, const NonBonded& NB) {
-  namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
-  // The feature value(s), and whether the energy terms take them as
-  // undefined (FEATURES_ROUTINES::measure_feature's rule).
-  float f[2] = {0.0f, 0.0f};
   Violations v;
-  const auto measure = [&] {
+  // The forms whose dispatchers measure the feature; the others give zeros.
+  const bool measured =
+      (FORM >= 1 && FORM <= 3) || FORM == 5 || FORM == 10 || ((FORM == 4 || FORM == 7 || FORM == 9) && n >= 1);
+  float f[2] = {0.0f, 0.0f};
+  if (measured) {
     FEATURES_ROUTINES::FEATURE(X, Y, Z, ATMACC, NATM, IATM, NA, IFEAT, std::span<float>(f, 2), 2, NATNGH);
+    // FEATURES_ROUTINES::measure_feature's rule for an undefined dihedral.
     v.undefined = FEATURES_ROUTINES::MAY_BE_UNDEFINED(IFEAT) &&
                   (f[0] == FEATURES_ROUTINES::UNDEF || (IFEAT == 4 && f[1] == FEATURES_ROUTINES::UNDEF));
-  };
-  switch (FORM) {
-    case 1:
-    case 2:
-    case 3: {
-      measure();
-      float d = FORM == 3 ? delta(f[0], PRM[0], IFEAT) : f[0] - PRM[0];
-      if (FORM == 1) d = std::min(d, 0.0f);
-      if (FORM == 2) d = std::max(d, 0.0f);
-      v.vmin = v.vheavy = d;
-      v.rvheavy = d / PRM[1];
-      return v;
-    }
-    case 4: {
-      if (n < 1) return v;
-      measure();
-      const int near = nearest4(n, IFEAT, f[0], PRM), heavy = IVHEAVY4(n, PRM, NPRM);
-      v.vmin = delta(f[0], mean4(PRM, n, near), IFEAT);
-      v.vheavy = delta(f[0], mean4(PRM, n, heavy), IFEAT);
-      v.rvheavy = v.vheavy / sd4(PRM, n, heavy);
-      return v;
-    }
-    case 5:
-      measure();
-      v.vmin = v.vheavy = delta(f[0], RSRMIN5(PRM, NPRM), IFEAT);
-      return v;
-    case 6:
-    case 8:
-      return v;
-    case 7:
-      if (n < 1) return v;
-      measure();
-      v.vmin = v.vheavy = ALGEBRA_ROUTINES::DIFFRAD(f[0], cosine_minimum(n, PRM, nearest7(n, f[0], PRM)));
-      v.rvheavy = E_COSINE_MODULE::COSINE(1.0f, f[0], n, PRM, NPRM);
-      return v;
-    case 9: {
-      if (n < 1) return v;
-      measure();
-      const int near = nearest9(n, f, PRM), heavy = IVHEAVY9(n, PRM, NPRM);
-      if (near >= 1) v.vmin = distance9(f, PRM, n, near);
-      if (heavy >= 1) {
-        v.vheavy = distance9(f, PRM, n, heavy);
-        v.rvheavy = relative9(f, PRM, n, heavy);
-      }
-      return v;
-    }
-    case 10:
-      measure();
-      v.vmin = v.vheavy = OF::VHEAVY10(n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
-      v.rvheavy = OF::RVHEAVY10(n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB);
-      return v;
-    default:
-      for (Measure m : {Measure::vmin, Measure::vheavy, Measure::rvheavy})
-        IO_ROUTINES::WRTMSG(235, tag_of(m), {.I1 = FORM});
-      return v;
   }
+  const auto one = [&](Measure m) {
+    return dispatch(m, FORM, n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB, f);
+  };
+  v.vmin = one(Measure::vmin);
+  v.vheavy = one(Measure::vheavy);
+  v.rvheavy = one(Measure::rvheavy);
+  return v;
 }
 
 }  // namespace
