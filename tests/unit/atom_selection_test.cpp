@@ -320,6 +320,9 @@ class RestraintEditing : public AtomSelection {
   void TearDown() override {
     MODEL_COMMON::NATM = MODEL_COMMON::NRES = 0;
     clear_store();
+    // SetUp sized the atom and residue arrays by hand: drop the limits so the
+    // next fixture's growth reallocates them instead of trusting the old size.
+    DYNAMIC_ALLOCATION_COMMON::MAXATM = DYNAMIC_ALLOCATION_COMMON::MAXRES = 0;
     IoTest::TearDown();
   }
   static void clear_store() {
