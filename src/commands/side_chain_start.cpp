@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -57,12 +56,6 @@ constexpr float kContactWeight = 0.5f;
 // removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
 // much, 20 lost.)
 constexpr float kSubStep = 0.2618f;
-// A residue beside a gap whose templates all have its type keeps this much
-// of the weight in its template's class, as the chi tables give a template
-// residue of the target's type at full identity: the main chain moved
-// there, but the template's rotamer is still the likeliest unless it now
-// meets the model around it.
-constexpr float kKeep = 0.86f;
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
@@ -104,10 +97,6 @@ struct Residue {
   // The chi1 its template residue gives (radians), for a residue whose
   // template's CG2 stands where its own chi1 atom belongs; kNoChi1 else.
   float template_chi1 = kNoChi1;
-  // The template's own chi1 and chi2 (radians), for a residue whose
-  // templates all have its type; kNoChi1 else or where one is missing.
-  float kept_chi1 = kNoChi1;
-  float kept_chi2 = kNoChi1;
 };
 
 // Position of a side-chain atom along the chain: the index in "ABGDEZH" of
@@ -155,13 +144,6 @@ bool substituted(int i, int e) {
   });
 }
 
-// True when every template aligned to model residue i (entry e) has a
-// residue of its type, and at least one has a residue.
-bool identical(int i, int e) {
-  const std::string types = template_types(i, e);
-  return !types.empty() && types.find_first_not_of('=') == std::string::npos;
-}
-
 // True when a template aligned to model residue i (entry e) has a gap
 // within kBesideGap residues of it: a residue it does not cover, or two
 // residues in a row aligned to template residues not in a row (a
@@ -194,10 +176,10 @@ bool gamma_swapped(int i, int e) {
          std::all_of(types.begin(), types.end(), [&](char c) { return GAMMA_SWAPPED(c, own); });
 }
 
-// The dihedral over the atoms `names` (radians) of the first template
-// residue aligned to model residue i (entry e) whose structure is in
-// memory and has those atoms; kNoChi1 when none has.
-float template_dihedral(int i, int e, const std::array<std::string_view, 4>& names) {
+// The dihedral N-CA-CB-CG2 (radians) of the first template residue aligned
+// to model residue i (entry e) whose structure is in memory and has those
+// atoms; kNoChi1 when none has.
+float template_cg2_dihedral(int i, int e) {
   namespace MD = MDT_DAT_COMMON;
   const int p = AL::INVALN(i, e);
   if (p < 1 || p > AL::NALN || !MD::XN.allocated() || !MD::ACCEPTS.allocated() || !MD::IATMR1N.allocated() ||
@@ -213,7 +195,7 @@ float template_dihedral(int i, int e, const std::array<std::string_view, 4>& nam
     if (f < 1 || n < 1 || f + n - 1 > natm) continue;
     std::array<float, 4> x{}, y{}, z{};
     int found = 0;
-    for (const std::string_view name : names)
+    for (const std::string_view name : {"N", "CA", "CB", "CG2"})
       for (int a = f; a < f + n; ++a)
         if (velk::trimmed(MD::ATMNAMN(a, t)) == name) {
           x[static_cast<std::size_t>(found)] = MD::XN(a, t);
@@ -228,16 +210,6 @@ float template_dihedral(int i, int e, const std::array<std::string_view, 4>& nam
     if (status == 0) return d;
   }
   return kNoChi1;
-}
-
-// The dihedral over the model's atoms `atoms` as the template residue
-// aligned to model residue i (entry e) has it, atom by atom of one name;
-// kNoChi1 when an atom is missing.
-float template_dihedral(int i, int e, const std::array<int, 4>& atoms) {
-  if (atoms[0] < 1) return kNoChi1;
-  std::array<std::string_view, 4> names{};
-  for (std::size_t j = 0; j < 4; ++j) names[j] = velk::trimmed(M::ATMNAM(atoms[j]));
-  return template_dihedral(i, e, names);
 }
 
 bool defined(int a) { return a >= 1 && a <= M::NATM && ALGEBRA_ROUTINES::DEFINED_R(M::X(a)); }
@@ -286,23 +258,6 @@ bool FIXED_BY_CHI1(std::string_view name) {
                                                           "H",  "HN", "HA", "HA1", "HA2", "HT1", "HT2", "HT3"};
   const std::string_view n = velk::trimmed(name);
   return std::find(fixed.begin(), fixed.end(), n) != fixed.end();
-}
-
-float KEPT_WEIGHT(float weight, bool template_class) {
-  return (template_class ? kKeep : 0.0f) + (1.0f - kKeep) * weight;
-}
-
-int NEAREST_CLASS(float angle, std::span<const float> means) {
-  int best = 0;
-  float nearest = std::numeric_limits<float>::max();
-  for (std::size_t k = 0; k < means.size(); ++k) {
-    const float d = std::abs(std::remainder(angle - means[k], 2.0f * std::numbers::pi_v<float>));
-    if (d < nearest) {
-      nearest = d;
-      best = static_cast<int>(k) + 1;
-    }
-  }
-  return best;
 }
 
 int BEST_CLASS(std::span<const ROTAMER> rotamers) {
@@ -365,11 +320,7 @@ int REBUILD_SUBSTITUTED(int E) {
     }
     if (r.moved.empty()) continue;
     // The template's CG2 marks where this residue's chi1 atom belongs.
-    if (identical(i, E)) {
-      r.kept_chi1 = template_dihedral(i, E, r.chi1);
-      if (r.chi2[0] > 0) r.kept_chi2 = template_dihedral(i, E, r.chi2);
-    }
-    if (gamma_swapped(i, E)) r.template_chi1 = template_dihedral(i, E, {"N", "CA", "CB", "CG2"});
+    if (gamma_swapped(i, E)) r.template_chi1 = template_cg2_dihedral(i, E);
     residues.push_back(std::move(r));
   }
   if (residues.empty()) return 0;
@@ -433,43 +384,32 @@ int REBUILD_SUBSTITUTED(int E) {
       const bool has_chi2 = r.chi2[0] > 0;
       // A residue with its template's chi1 takes that chi1 alone.
       const bool given = r.template_chi1 > kNoChi1;
+      const int n1 = given ? 1 : std::min(DL::NDIHOPT(kChi1, type), 4);
+      const int n2 = has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
       std::vector<int> heavy;
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
-      // Each class at its mean and turned kSubStep either way, with its
-      // weight; a residue of its templates' type also at the template's
-      // own angle, its class keeping most of the weight.
-      const auto choices = [&](int k, float kept, int turns) {
-        std::vector<std::pair<float, float>> out;
-        const int n = std::min(DL::NDIHOPT(k, type), 4);
-        const std::span<const float> means(&DL::ADIHLIB(1, k, type), static_cast<std::size_t>(n));
-        const int kept_class = kept > kNoChi1 ? NEAREST_CLASS(kept, means) : 0;
-        for (int o = 1; o <= n; ++o) {
-          const float w = std::max(DL::WDIHLIB(o, k, type), kLeastWeight);
-          const float weight = kept_class > 0 ? KEPT_WEIGHT(w, o == kept_class) : w;
-          // The template's angle first, then the mean, then the turns, so
-          // that of equal scores the least moved is taken.
-          if (o == kept_class) out.emplace_back(kept, weight);
-          out.emplace_back(DL::ADIHLIB(o, k, type), weight);
-          for (int s = 1; s <= turns; ++s)
-            for (const float sign : {-1.0f, 1.0f})
-              out.emplace_back(DL::ADIHLIB(o, k, type) + sign * static_cast<float>(s) * kSubStep, weight);
-        }
-        return out;
-      };
-      const std::vector<std::pair<float, float>> chi1s =
-          given ? std::vector<std::pair<float, float>>{{r.template_chi1, 1.0f}} : choices(kChi1, r.kept_chi1, 1);
-      const std::vector<std::pair<float, float>> chi2s =
-          has_chi2 ? choices(kChi2, r.kept_chi2, 1) : std::vector<std::pair<float, float>>{{0.0f, 1.0f}};
       std::vector<ROTAMER> rotamers;
-      for (const auto& [chi1, w1] : chi1s)
-        for (const auto& [chi2, w2] : chi2s) {
-          ROTAMER c{.chi1 = chi1, .chi2 = chi2, .weight = w1 * w2};
-          ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
-          if (has_chi2) ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
-          c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars);
-          rotamers.push_back(c);
-        }
+      // Each pair of classes at its means and turned kSubStep either way in
+      // chi1 and in chi2, with the pair's weight (a chi1 the template gives
+      // is kept as it is).
+      const int turns1 = given ? 0 : 1, turns2 = has_chi2 ? 1 : 0;
+      for (int o = 1; o <= n1; ++o)
+        for (int q = 1; q <= n2; ++q)
+          for (int s1 = -turns1; s1 <= turns1; ++s1)
+            for (int s2 = -turns2; s2 <= turns2; ++s2) {
+              const float chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type);
+              ROTAMER c{.chi1 = chi1 + static_cast<float>(s1) * kSubStep,
+                        .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
+              ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
+              if (has_chi2) {
+                c.chi2 = DL::ADIHLIB(q, kChi2, type) + static_cast<float>(s2) * kSubStep;
+                c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
+                ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
+              }
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars);
+              rotamers.push_back(c);
+            }
       const int best = BEST_CLASS(rotamers);
       if (best < 1) continue;
       ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, rotamers[ix(best)].chi1, r.chi1, r.moved);
