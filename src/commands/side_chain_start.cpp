@@ -56,6 +56,8 @@ constexpr float kContactWeight = 0.5f;
 // removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
 // much, 20 lost.)
 constexpr float kSubStep = 0.2618f;
+// The turns tried, in steps of kSubStep: the mean, then either side.
+constexpr std::array<int, 3> kTurns{0, -1, 1};
 // Atoms farther than this from CB cannot meet the side chain.
 constexpr float kReach = 12.0f;
 
@@ -392,12 +394,14 @@ int REBUILD_SUBSTITUTED(int E) {
       std::vector<ROTAMER> rotamers;
       // Each pair of classes at its means and turned kSubStep either way in
       // chi1 and in chi2, with the pair's weight (a chi1 the template gives
-      // is kept as it is).
-      const int turns1 = given ? 0 : 1, turns2 = has_chi2 ? 1 : 0;
+      // is kept as it is).  The means come first, so that of equal scores
+      // (nothing in the way) the side chain stands at its classes' means,
+      // not a turn off them.
+      const std::size_t tried1 = given ? 1 : 3, tried2 = has_chi2 ? 3 : 1;
       for (int o = 1; o <= n1; ++o)
         for (int q = 1; q <= n2; ++q)
-          for (int s1 = -turns1; s1 <= turns1; ++s1)
-            for (int s2 = -turns2; s2 <= turns2; ++s2) {
+          for (const int s1 : std::span(kTurns).first(tried1))
+            for (const int s2 : std::span(kTurns).first(tried2)) {
               const float chi1 = given ? r.template_chi1 : DL::ADIHLIB(o, kChi1, type);
               ROTAMER c{.chi1 = chi1 + static_cast<float>(s1) * kSubStep,
                         .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
