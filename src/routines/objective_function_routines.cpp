@@ -1424,7 +1424,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     deinterleave();
   };
   const int natmp = std::min(NATMP, PICATM.extent(1));
-  bool split = D && !G && NATMS(1) < NATM && NICSR > 0;
+  bool split = D && !G && NATMS(1) < NATM && natmp >= NATM && NICSR > 0;
   if (split) {
     if (!HELD.made || selection_changed(HELD, natmp)) split_held(HELD, NATM, natmp);
     split = HELD.worth;
