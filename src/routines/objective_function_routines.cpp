@@ -831,8 +831,7 @@ struct HeldSplit {
 };
 HeldSplit HELD;
 
-// Some held atom, or the selection itself, differs from what the split was
-// made for.
+// The selection differs from the one the split was made for.
 bool selection_changed(const HeldSplit& h, int natmp) {
   if (h.picked.size() != static_cast<std::size_t>(natmp)) return true;
   for (int a = 1; a <= natmp; ++a)
@@ -840,6 +839,7 @@ bool selection_changed(const HeldSplit& h, int natmp) {
   return false;
 }
 
+// Some held atom is not where it was when the held energy was worked out.
 bool held_atoms_moved(const HeldSplit& h, int natm) {
   const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
   for (int a = 1; a <= natm; ++a) {
