@@ -179,7 +179,8 @@ target sequence and model files are renamed per pair: READ_ALIGNMENT's
 file, ALIGN_CODES, GENERATE_TOPOLOGY's SEQUENCE and the files named as
 the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
-KEEP_WORK=1 keeps the files.
+KEEP_WORK=1 keeps the files, RAND_SEED=-n restarts every job's random
+numbers from seed -n.
 
 Last run (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; on defects, the freed start
@@ -1130,6 +1131,13 @@ def job_script(path, templates):
         text, count = re.subn(old, new, text)
         if not count:
             sys.exit("%s no longer holds %s" % (path, old))
+    # RAND_SEED=n (negative: the generator restarts from it) runs every job
+    # from another seed of the random numbers (the molecular dynamics of
+    # the repair), to tell a protocol's effect from the chaos of single
+    # models
+    seed = os.environ.get("RAND_SEED")
+    if seed:
+        text = "SET RAND_SEED = %d\n" % int(seed) + text
     return text
 
 

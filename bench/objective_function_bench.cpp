@@ -271,6 +271,27 @@ void BM_ObjectiveTemplateDistances(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectiveTemplateDistances)->ArgsProduct({{2500}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
+// A region refined with the rest of the model held, as a repair trial or
+// the side chains alone refine it: the first k atoms of the globule above
+// (scattered through it) move, the others are held.  The second argument is k; with every atom moving (k = n) each
+// evaluation takes every restraint, with fewer the restraints among held
+// atoms count once.
+void BM_ObjectiveHeldRegion(benchmark::State& state) {
+  OBJECTIVE_FUNCTION_ROUTINES::RunSettings s;
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  setup_globule(n, s);
+  M::NATMS(1) = 0;
+  for (int i = 1; i <= n; ++i) {
+    M::PICATM(i, 1) = i <= k;
+    if (i <= k) M::INDATS(++M::NATMS(1), 1) = i;
+  }
+  M::NATMSP = M::NATMS(1);
+  OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s);
+  for (auto _ : state) benchmark::DoNotOptimize(OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, false, s));
+  state.counters["restraints"] = RC::NICSR;
+}
+BENCHMARK(BM_ObjectiveHeldRegion)->ArgsProduct({{2500}, {2500, 250}})->Unit(benchmark::kMillisecond);
+
 // The per-group statistics of ENERGY (RMS_PROFILE of every group, without
 // a profile) over the template distances of the globule above, all in one
 // of 35 groups: the second argument 0 scans the whole selection for each

@@ -712,11 +712,14 @@ inline bool binormal_term(bool D, int n, float S, const int* a, std::span<const 
   return true;
 }
 
-// Packs the selected restraints in list order into OPT_COMMON::PACKED.
-void pack_restraints() {
+// Packs the selected restraints in list order into P; with take, only the
+// entries k of the selected list (0-based) whose take[k] is set.
+void pack_list(OPT_COMMON::PackedRestraints& P, const std::vector<char>* take) {
   using namespace RESTR_COMMON;
-  auto& P = OPT_COMMON::PACKED;
-  P.list.assign(static_cast<std::size_t>(std::max(NICSR, 0)), {});
+  std::size_t taken = 0;
+  for (int k = 1; k <= NICSR; ++k)
+    if (!take || (*take)[static_cast<std::size_t>(k - 1)]) ++taken;
+  P.list.assign(taken, {});
   P.restraint.assign(P.list.size(), 0);
   P.gauss.clear();
   OPT_COMMON::PackedDistances& dist = P.distances;
@@ -742,10 +745,12 @@ void pack_restraints() {
     for (std::size_t q = stretch_start; q < n; ++q) dist.reach.push_back(static_cast<std::int32_t>(n - q));
     stretch_start = n;
   };
+  std::size_t slot = 0;
   for (int k = 1; k <= NICSR; ++k) {
-    OPT_COMMON::PackedRestraint& r = P.list[static_cast<std::size_t>(k - 1)];
+    if (take && !(*take)[static_cast<std::size_t>(k - 1)]) continue;
+    OPT_COMMON::PackedRestraint& r = P.list[slot];
     const int i = INDCSR(k);
-    P.restraint[static_cast<std::size_t>(k - 1)] = i;
+    P.restraint[slot++] = i;
     if (i < 1 || i > NCSR) {
       r.kind = PACKED_BAD_INDEX;
       r.atoms[0] = k;
@@ -805,6 +810,80 @@ void pack_restraints() {
   const void* tables[6] = {INDCSR.data(), ITCSR.data(), IATM.data(), INDATM.data(), IPCSR.data(), PCSR.data()};
   std::copy_n(tables, 6, P.tables);
   P.valid = true;
+}
+
+// While only some atoms move (a part of the model refined with the rest
+// held), the restraints among held atoms alone add the same energy at every
+// step and nothing to the gradient of a moving atom.  They are then
+// evaluated once and their energy kept; each later evaluation goes through
+// the restraints that touch a moving atom only.  The kept energy is valid
+// while the selection, the held atoms' coordinates and the group factors
+// stay as they were; the split is made again when the packed list is.
+struct HeldSplit {
+  bool made = false;    // moving and held are made from the packed list
+  bool worth = false;   // enough restraints are held to gain by it
+  bool known = false;   // held_energy is the held restraints' energy
+  double held_energy = 0.0;
+  std::vector<char> picked;            // the selection the split is for
+  std::vector<float> x, y, z;          // the coordinates held_energy is for
+  float factor[RESTRAINT_CONSTANTS::MPHYCNS + 1] = {};
+  OPT_COMMON::PackedRestraints moving, held;
+};
+HeldSplit HELD;
+
+// The selection differs from the one the split was made for.
+bool selection_changed(const HeldSplit& h, int natmp) {
+  if (h.picked.size() != static_cast<std::size_t>(natmp)) return true;
+  for (int a = 1; a <= natmp; ++a)
+    if ((MODEL_COMMON::PICATM(a, 1) ? 1 : 0) != h.picked[static_cast<std::size_t>(a - 1)]) return true;
+  return false;
+}
+
+// Some held atom is not where it was when the held energy was worked out.
+bool held_atoms_moved(const HeldSplit& h, int natm) {
+  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  for (int a = 1; a <= natm; ++a) {
+    const std::size_t q = static_cast<std::size_t>(a - 1);
+    if (h.picked[q]) continue;
+    if (!same(MODEL_COMMON::X(a), h.x[q]) || !same(MODEL_COMMON::Y(a), h.y[q]) || !same(MODEL_COMMON::Z(a), h.z[q]))
+      return true;
+  }
+  return false;
+}
+
+// Splits the selected restraints into those touching a moving atom (a
+// selected real atom, any pseudo atom, or an index outside the model, whose
+// message must still come at every evaluation) and those among held atoms.
+void split_held(HeldSplit& h, int natm, int natmp) {
+  using namespace RESTR_COMMON;
+  h.made = true;
+  h.known = false;
+  h.picked.assign(static_cast<std::size_t>(natmp), 0);
+  for (int a = 1; a <= natmp; ++a) h.picked[static_cast<std::size_t>(a - 1)] = MODEL_COMMON::PICATM(a, 1) ? 1 : 0;
+  const auto moves = [&](int a) { return a < 1 || a > natm || h.picked[static_cast<std::size_t>(a - 1)]; };
+  std::vector<char> touching(static_cast<std::size_t>(std::max(NICSR, 0)), 1);
+  std::size_t held = 0;
+  for (int k = 1; k <= NICSR; ++k) {
+    const int i = INDCSR(k);
+    if (i < 1 || i > NCSR) continue;
+    bool any = false;
+    for (int a = 0; a < ITCSR(5, i) && !any; ++a) any = moves(INDATM(IATM(i) + a));
+    if (!any) {
+      touching[static_cast<std::size_t>(k - 1)] = 0;
+      ++held;
+    }
+  }
+  // A few held restraints are not worth a second list.
+  h.worth = held > 0 && held * 4 >= touching.size();
+  if (!h.worth) return;
+  pack_list(h.moving, &touching);
+  for (char& t : touching) t = !t;
+  pack_list(h.held, &touching);
+}
+
+void pack_restraints() {
+  pack_list(OPT_COMMON::PACKED, nullptr);
+  HELD.made = false;
 }
 
 // True when the packed list was built from the restraint tables as they are.
@@ -1217,11 +1296,6 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   double e = 0.0;
   const float *xs = X.data(), *ys = Y.data(), *zs = Z.data();
   float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
-  const OPT_COMMON::PackedRestraints& packed = OPT_COMMON::PACKED;
-  const std::size_t count = packed.list.size();
-  const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
-  const OPT_COMMON::PackedDistances& dist = packed.distances;
-  std::size_t dk = 0;
   DistanceBatch batch;
   // Atoms (pseudo atoms included) of the interleaved copies, packed at the
   // first long run.
@@ -1266,82 +1340,112 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
       e += t;
     };
   };
-  for (std::size_t k = 0; k < count; ++k) {
-    const OPT_COMMON::PackedRestraint& r = packed.list[k];
-    const int g = r.group;
-    const float sg = factor[g];
-    float t = 0.0f;
-    bool done = true;
-    if (gradient_interleaved && r.kind != PACKED_DISTANCE && !(r.kind == PACKED_GAUSS && r.feat == 1))
-      deinterleave();
-    switch (r.kind) {
-      case PACKED_BAD_INDEX:
-        IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
-        continue;
-      case PACKED_DISTANCE: {
-        // A run of distance terms, the bulk of the restraints, from the
-        // packed distance arrays; their energies added in list order.
-        // A long stretch with derivatives (the template distances) works
-        // on interleaved copies of the coordinates and the gradient.
-        if (D && (gradient_interleaved || static_cast<std::size_t>(dist.reach[dk]) >= LONG_RUN)) {
-          const std::size_t n = static_cast<std::size_t>(dist.run[dk]);
-          const InterleavedAtoms atoms = interleave();
-          interleaved_run(batch, dist, dk, n, factor, atoms.P, atoms.GR, add_terms);
-          dk += n;
-          k += n - 1;
+  // The restraints of one packed list, in its order.
+  const auto run_list = [&](const OPT_COMMON::PackedRestraints& packed) {
+    const std::size_t count = packed.list.size();
+    const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
+    const OPT_COMMON::PackedDistances& dist = packed.distances;
+    std::size_t dk = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const OPT_COMMON::PackedRestraint& r = packed.list[k];
+      const int g = r.group;
+      const float sg = factor[g];
+      float t = 0.0f;
+      bool done = true;
+      if (gradient_interleaved && r.kind != PACKED_DISTANCE && !(r.kind == PACKED_GAUSS && r.feat == 1))
+        deinterleave();
+      switch (r.kind) {
+        case PACKED_BAD_INDEX:
+          IO_ROUTINES::WRTMSG(565, "objfunc", {.I1 = NCSR, .I2 = NICSR, .I3 = r.atoms[0], .I4 = packed.restraint[k]});
           continue;
-        }
-        const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
-        batch.point(dist, dk);
-        for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
-        batch.run(D, m, xs, ys, zs, gx, gy, gz, add_terms(&dist.group[dk]));
-        dk += m;
-        k += m - 1;
-        continue;
-      }
-      case PACKED_ANGULAR: {
-        const float p[2] = {r.p0, r.p1};
-        done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
-        break;
-      }
-      case PACKED_GAUSS:
-        if (r.feat == 1) {
-          // A run of Gaussian distance terms, their terms added in list order.
-          float terms[GAUSS_RUN];
-          const std::size_t m =
-              gradient_interleaved
-                  ? gauss_distance_run(D, &r, count - k, factor, components, interleave(), terms)
-                  : gauss_distance_run(D, &r, count - k, factor, components, PlanarAtoms{xs, ys, zs, gx, gy, gz},
-                                       terms);
-          for (std::size_t b = 0; b < m; ++b) {
-            const int gb = packed.list[k + b].group;
-            if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += terms[b];
-            e += terms[b];
+        case PACKED_DISTANCE: {
+          // A run of distance terms, the bulk of the restraints, from the
+          // packed distance arrays; their energies added in list order.
+          // A long stretch with derivatives (the template distances) works
+          // on interleaved copies of the coordinates and the gradient.
+          if (D && (gradient_interleaved || static_cast<std::size_t>(dist.reach[dk]) >= LONG_RUN)) {
+            const std::size_t n = static_cast<std::size_t>(dist.run[dk]);
+            const InterleavedAtoms atoms = interleave();
+            interleaved_run(batch, dist, dk, n, factor, atoms.P, atoms.GR, add_terms);
+            dk += n;
+            k += n - 1;
+            continue;
           }
+          const std::size_t m = std::min<std::size_t>(dist.run[dk], DistanceBatch::N);
+          batch.point(dist, dk);
+          for (std::size_t b = 0; b < m; ++b) batch.S[b] = factor[dist.group[dk + b]];
+          batch.run(D, m, xs, ys, zs, gx, gy, gz, add_terms(&dist.group[dk]));
+          dk += m;
           k += m - 1;
           continue;
         }
-        done = gauss_angular(D, r.feat, r.nmod, sg, r.atoms, components, xs, ys, zs, gx, gy, gz, t);
-        components += r.nmod;
-        break;
-      case PACKED_BINORMAL: {
-        const int i = packed.restraint[k];
-        const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
-        done = binormal_term(D, r.nmod, sg, &INDATM(IATM(i)), p, xs, ys, zs, gx, gy, gz, t);
-        break;
+        case PACKED_ANGULAR: {
+          const float p[2] = {r.p0, r.p1};
+          done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+          break;
+        }
+        case PACKED_GAUSS:
+          if (r.feat == 1) {
+            // A run of Gaussian distance terms, their terms added in list order.
+            float terms[GAUSS_RUN];
+            const std::size_t m =
+                gradient_interleaved
+                    ? gauss_distance_run(D, &r, count - k, factor, components, interleave(), terms)
+                    : gauss_distance_run(D, &r, count - k, factor, components, PlanarAtoms{xs, ys, zs, gx, gy, gz},
+                                         terms);
+            for (std::size_t b = 0; b < m; ++b) {
+              const int gb = packed.list[k + b].group;
+              if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += terms[b];
+              e += terms[b];
+            }
+            k += m - 1;
+            continue;
+          }
+          done = gauss_angular(D, r.feat, r.nmod, sg, r.atoms, components, xs, ys, zs, gx, gy, gz, t);
+          components += r.nmod;
+          break;
+        case PACKED_BINORMAL: {
+          const int i = packed.restraint[k];
+          const std::span<const float> p(&PCSR(IPCSR(i)), static_cast<std::size_t>(ITCSR(6, i)));
+          done = binormal_term(D, r.nmod, sg, &INDATM(IATM(i)), p, xs, ys, zs, gx, gy, gz, t);
+          break;
+        }
+        default:
+          done = false;
       }
-      default:
-        done = false;
+      if (!done) {
+        const int i = packed.restraint[k], na = ITCSR(5, i), np = ITCSR(6, i);
+        t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i), std::span<const int>(&INDATM(IATM(i)), na), na,
+                     std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
+      }
+      if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
+      e += t;
     }
-    if (!done) {
-      const int i = packed.restraint[k], na = ITCSR(5, i), np = ITCSR(6, i);
-      t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i), std::span<const int>(&INDATM(IATM(i)), na), na,
-                   std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
-    }
-    if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
-    e += t;
+    deinterleave();
+  };
+  const int natmp = std::min(NATMP, PICATM.extent(1));
+  bool split = D && !G && NATMS(1) < NATM && natmp >= NATM && NICSR > 0;
+  if (split) {
+    if (!HELD.made || selection_changed(HELD, natmp)) split_held(HELD, NATM, natmp);
+    split = HELD.worth;
   }
-  deinterleave();
+  if (split) {
+    const bool kept = HELD.known && std::memcmp(factor, HELD.factor, sizeof factor) == 0 &&
+                      !held_atoms_moved(HELD, NATM);
+    if (!kept) {
+      run_list(HELD.held);
+      HELD.held_energy = e;
+      HELD.x.assign(X.data(), X.data() + NATM);
+      HELD.y.assign(Y.data(), Y.data() + NATM);
+      HELD.z.assign(Z.data(), Z.data() + NATM);
+      std::memcpy(HELD.factor, factor, sizeof factor);
+      HELD.known = true;
+    }
+    e = HELD.held_energy;
+    run_list(HELD.moving);
+  } else {
+    run_list(OPT_COMMON::PACKED);
+  }
 
   // Pair terms over the dynamic list; the soft sphere alone (the usual
   // case) in one loop with its factor and radii looked up in place.

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -755,6 +756,58 @@ TEST_F(ObjectiveFunction, PackedRestraintsFollowTheSelectionAndTheStore) {
     c.change();
     const float e = OF::OBJFUNC(true, false, s);
     expect_same_as(one_by_one(s), e, c.what);
+  }
+}
+
+// With part of the model held (a region refined alone), the restraints
+// among held atoms are evaluated once and their energy kept: every later
+// evaluation must give the energy of all of them and the same gradient on
+// the moving atoms as an evaluation of the whole list (the group sums
+// take the whole list), after moving atoms move, after a held atom moves,
+// after the selection changes and at another schedule step.
+TEST_F(ObjectiveFunction, RestraintsAmongHeldAtomsKeepTheirEnergy) {
+  velk_test::mixed_restraint_model(120);
+  velk_test::two_atom_types(1.4f, 1.7f, 0.8f, 0.9f);
+  const auto select = [](int first, int last) {
+    M::NATMS(1) = 0;
+    for (int i = 1; i <= M::NATM; ++i) {
+      M::PICATM(i, 1) = i >= first && i <= last;
+      if (M::PICATM(i, 1)) M::INDATS(++M::NATMS(1), 1) = i;
+    }
+    M::NATMSP = M::NATMS(1);
+  };
+  const auto moving_gradient = [] {
+    std::vector<float> g;
+    for (int k = 1; k <= M::NATMS(1); ++k) {
+      const int a = M::INDATS(k, 1);
+      for (const float v : {OPT_COMMON::DVX(a), OPT_COMMON::DVY(a), OPT_COMMON::DVZ(a)}) g.push_back(v);
+    }
+    return g;
+  };
+  select(1, 50);
+  s.schedule_step = 2;
+  OF::PREPPDF(s);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"first evaluation", [] {}},
+      {"second evaluation", [] {}},
+      {"a moving atom moved", [] { M::X(7) += 0.3f; }},
+      {"a held atom moved", [] { M::Y(100) -= 0.4f; }},
+      {"the selection changed", [&] { select(30, 60); }},
+      {"another schedule step", [&] { s.schedule_step = 1; }},
+      {"everything selected", [&] { select(1, 120); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const float whole = OF::OBJFUNC(true, true, s);
+    const std::vector<float> expected = moving_gradient();
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_FLOAT_EQ(OF::OBJFUNC(true, false, s), whole) << c.what;
+      EXPECT_EQ(moving_gradient(), expected) << c.what;
+    }
   }
 }
 
