@@ -79,17 +79,40 @@ void finish_newest(const Settings& s, std::string_view tag, float merge_spread =
   check_consistency(R::NCSR, tag);
 }
 
+// The dihedral type of omega (CA C +N +CA) in the residue dihedral library.
+constexpr int kOmega = 4;
+
+// Template t's peptide from its residue r to r + 1 is cis before a proline,
+// r + 1 being aligned to the model's next residue, which is no proline.
+// The cis is the proline's; the model's peptide there is trans in nearly
+// every protein, and its coordinates are not copied from that template
+// either (TRANSFER_XYZ).  Such a template gives the model's omega no class.
+bool cis_proline_for_other(int i, int r, int t, int e) {
+  namespace MD = MDT_DAT_COMMON;
+  const int next = M::IRESATM(M::IDIHRES(4, kOmega, i));
+  if (next != i + 1 || next > M::NRES || velk::trimmed(M::RESNAM(next)) == "PRO") return false;
+  if (RESIDUES_COMMON::IPROTYP == 0 || r + 1 > AL::NRESN(t) || AL::IRESTYPN(r + 1, t) != RESIDUES_COMMON::IPROTYP)
+    return false;
+  const int pn = AL::INVALN(next, e);
+  if (pn < 1 || AL::IALN(pn, t) != r + 1) return false;
+  const float omega = MD::DIH(r, kOmega, t);
+  return ALGEBRA_ROUTINES::DEFINED_R(omega) && std::fabs(omega) < 30.0f;
+}
+
 // One row of the feature and class tables per template aligned to model
 // residue i at position p (identity, class probabilities, local
-// similarity); the number of rows.
+// similarity); the number of rows.  For omega (d == kOmega) a template
+// whose cis peptide belongs to a proline the model does not have gives no
+// row (cis_proline_for_other).
 int template_rows(int i, int p, int e, int igroup, std::span<const float> q, velk::FArray<float, 2>& F,
-                  velk::FArray<float, 2>& P) {
+                  velk::FArray<float, 2>& P, int d = 0) {
   namespace MD = MDT_DAT_COMMON;
   int n = 0;
   if (p < 1) return 0;
   for (int t = 1; t <= e - 1; ++t) {
     const int r = AL::IALN(p, t);
     if (r == 0) continue;
+    if (d == kOmega && cis_proline_for_other(i, r, t, e)) continue;
     ++n;
     F(n, 3) = MD::FRACTGLSIM(t, e);
     RESTRAINT_ROUTINES::GETPDF({.IP1 = t, .IP2 = e, .IR1 = r, .IR2 = i, .IPOS = p, .JPOS = p}, e, igroup, q, P, n);
@@ -98,9 +121,6 @@ int template_rows(int i, int p, int e, int igroup, std::span<const float> q, vel
   }
   return n;
 }
-
-// The dihedral type of omega (CA C +N +CA) in the residue dihedral library.
-constexpr int kOmega = 4;
 
 // The class weights of omega for a residue no template covers: a peptide
 // to a residue other than proline is taken as trans alone.  The library's
@@ -151,7 +171,7 @@ void R_DIHEDRAL(const Settings& s, int e) {
     const std::span<const float> W0(&DL::WDIHLIB(1, d, rt), static_cast<std::size_t>(RESIDUES_CONSTANTS::MDIHOPT));
     const std::span<const float> A(&DL::ADIHLIB(1, d, rt), W0.size());
     const std::span<const float> S(&DL::SDIHLIB(1, d, rt), W0.size());
-    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P);
+    const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P, d);
     // Omega without template: trans alone before a residue other than
     // proline (omega_weights).
     std::array<float, RESIDUES_CONSTANTS::MDIHOPT> trans_only{};

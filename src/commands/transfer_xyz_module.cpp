@@ -7,6 +7,7 @@
 #include "commands/transfer_xyz_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "definitions/align_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/model_common.h"
+#include "definitions/residues_common.h"
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/dihedral_routines.h"
 #include "routines/fit_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
@@ -53,6 +56,36 @@ int template_atom(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r, std::st
   return ATOM_RESIDUE_ROUTINES::INDXATM(name, r, column(std::span<const std::string>(A.ATMNAMN), A.MAXATM, j),
                                         column(std::span<const int>(A.IATMR1N), A.MAXRES, j), nres,
                                         std::min(natm, A.MAXATM));
+}
+
+// A peptide bond is cis when its CA-C-N-CA dihedral is within this of 0.
+constexpr float kCisOmega = 0.5235988f;  // 30 degrees
+
+// Template j's residue r is a proline behind a cis peptide, r - 1 being
+// the template residue aligned to the model's previous residue, while the
+// model's residue is no proline.  Its coordinates would lay the model's
+// peptide cis before a residue other than proline, where nearly every
+// protein has it trans, and no minimisation turns it over afterwards (the
+// peptide's own dihedral terms hold it at cis as at trans).  Such a
+// template gives the model's residue nothing; the residue then takes the
+// other templates' coordinates, or is built with a trans peptide.
+bool cis_proline_for_other(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r, int previous_r, int model_type) {
+  if (RESIDUES_COMMON::IPROTYP == 0 || model_type == RESIDUES_COMMON::IPROTYP) return false;
+  if (r < 2 || previous_r != r - 1 || at(A.IRESTYPN, A.MAXRES, r, j) != RESIDUES_COMMON::IPROTYP) return false;
+  const int atoms[4] = {template_atom(A, j, r - 1, "CA"), template_atom(A, j, r - 1, "C"), template_atom(A, j, r, "N"),
+                        template_atom(A, j, r, "CA")};
+  float x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    if (atoms[k] == 0) return false;
+    x[k] = at(A.XN, A.MAXATM, atoms[k], j), y[k] = at(A.YN, A.MAXATM, atoms[k], j);
+    z[k] = at(A.ZN, A.MAXATM, atoms[k], j);
+    if (ALGEBRA_ROUTINES::UNDEFINED_R(x[k]) || ALGEBRA_ROUTINES::UNDEFINED_R(y[k]) ||
+        ALGEBRA_ROUTINES::UNDEFINED_R(z[k]))
+      return false;
+  }
+  int status = 0;
+  const float omega = DIHEDRAL_ROUTINES::DIHEDRAL2(x, y, z, status);
+  return status == 0 && std::fabs(omega) < kCisOmega;
 }
 
 // No template to copy from: every model atom undefined, and the summary.
@@ -227,6 +260,8 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
     // 6.2 The residue's alignment position (none when outside the alignment).
     const int p = i <= A.MAXRES ? at(A.INVALN, A.MAXRES, i, N) : 0;
     const bool placed = p >= 1 && p <= std::min(NALN, A.MAXRES);
+    const int q = i >= 2 && i - 1 <= A.MAXRES ? at(A.INVALN, A.MAXRES, i - 1, N) : 0;
+    const bool previous_placed = q >= 1 && q <= std::min(NALN, A.MAXRES);
     // 6.3 The same atom in the aligned residue of each template.
     const int last = ATOM_RESIDUE_ROUTINES::IATMR2(M.IATMR1, M.NRES, M.NATM, i);
     for (int a = M.IATMR1[static_cast<std::size_t>(i - 1)]; a <= last; ++a) {
@@ -238,6 +273,9 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
         if (!placed || j > static_cast<int>(ACCEPT.size()) || !ACCEPT[static_cast<std::size_t>(j - 1)]) continue;
         const int r = at(A.IALN, A.MAXRES, p, j);
         if (r == 0) continue;
+        if (cis_proline_for_other(A, j, r, previous_placed ? at(A.IALN, A.MAXRES, q, j) : 0,
+                                  M.IRESTYP[static_cast<std::size_t>(i - 1)]))
+          continue;
         int t = template_atom(A, j, r, name);
         // Terminal oxygens: "O" and "OT1" stand in for each other at the
         // template's and the model's last residue.
