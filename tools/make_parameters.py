@@ -98,6 +98,16 @@ OBSERVED_ANGLES = {
     ("CP2", "CP2", "CP1"): (104.5, 1.9, "CA-CB-CG of proline"),
     ("CP3", "CP2", "CP2"): (106.1, 2.8, "CB-CG-CD of proline"),
     ("N", "CP3", "CP2"): (103.2, 1.5, "CG-CD-N of proline"),
+    ("CT2", "NH1", "C"): (120.6, 1.7, "C-N-CA of glycine"),
+    ("NH1", "C", "CT1"): (116.2, 2.0, "CA-C-N"),
+    ("NH1", "C", "CT2"): (116.4, 2.1, "CA-C-N of glycine"),
+    ("NH1", "C", "CP1"): (116.2, 2.0, "CA-C-N of proline"),
+    ("N", "C", "CP1"): (116.9, 1.5, "CA-C-N of proline before proline"),
+    ("O", "C", "CT1"): (120.8, 1.7, "CA-C-O"),
+    ("O", "C", "CT2"): (120.8, 2.1, "CA-C-O of glycine"),
+    ("O", "C", "CP1"): (120.8, 1.7, "CA-C-O of proline"),
+    ("O", "C", "NH1"): (122.7, 1.6, "O-C-N"),
+    ("O", "C", "N"): (122.0, 1.4, "O-C-N before proline"),
 }
 
 # Side-chain geometry counted from protein structures (the table that
