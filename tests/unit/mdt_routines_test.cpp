@@ -821,11 +821,24 @@ void write_pdb(const std::string& path, const structdata_test::Mol& m) {
   std::fclose(f);
 }
 
+// MEM_COMMON's ranges, which reading the templates sets, put back at the
+// end of a test.
+struct SavedMemRanges {
+  const decltype(MEM_COMMON::MEMRANGE) range = MEM_COMMON::MEMRANGE;
+  const decltype(MEM_COMMON::MEMALNCHN) chains = MEM_COMMON::MEMALNCHN;
+  const decltype(MEM_COMMON::MEMATMFULL) full = MEM_COMMON::MEMATMFULL;
+  ~SavedMemRanges() {
+    MEM_COMMON::MEMRANGE = range;
+    MEM_COMMON::MEMALNCHN = chains;
+    MEM_COMMON::MEMATMFULL = full;
+  }
+};
+
 // Two template tripeptides of one residue type (written as tpl1.pdb and
 // tpl2.pdb) and a model of three residues of that type aligned to both,
 // entry 3 (6 atoms a residue, named by `atoms`), read as the templates of
 // the chi1 tables: the set-up of the template-derived dihedral restraints.
-// The caller restores MEM_COMMON's ranges.
+// The caller keeps MEM_COMMON's ranges (SavedMemRanges).
 int read_three_residue_job(const std::vector<structdata_test::ResidueSpec>& t1,
                            const std::vector<structdata_test::ResidueSpec>& t2, int type, const char* code,
                            const std::array<const char*, 6>& atoms) {
@@ -886,9 +899,7 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
   namespace AL = ALIGN_COMMON;
   namespace M = MDT_DAT_COMMON;
   namespace MC = MODEL_COMMON;
-  const auto saved_range = MEM_COMMON::MEMRANGE;
-  const auto saved_chn = MEM_COMMON::MEMALNCHN;
-  const auto saved_full = MEM_COMMON::MEMATMFULL;
+  const SavedMemRanges saved;
   // Two serine tripeptides with known chi1 angles.
   const int nprots = T::NPROTS;
   EXPECT_EQ(read_three_residue_job({{"SER", -60, -45, 180, {{"OG", -60.0}}},
@@ -947,22 +958,17 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
   }
   R::NCSR = R::NICSR = R::NATMCNS = R::NPRMCNS = 0;
 
-  MEM_COMMON::MEMRANGE = saved_range;
-  MEM_COMMON::MEMALNCHN = saved_chn;
-  MEM_COMMON::MEMATMFULL = saved_full;
 }
 
 // A proline under template prolines is held at the templates' own ring
 // dihedrals, one Gaussian per template: a nearly flat template ring (chi1
 // 5 degrees) stays flat instead of being drawn to its class's mean (+26).
 TEST_F(Mdt, ProlineRingHeldAtTheTemplatesOwnDihedrals) {
+  const SavedMemRanges saved;
   load_startup_libraries();
   namespace AL = ALIGN_COMMON;
   namespace MC = MODEL_COMMON;
   namespace RS = RESTR_COMMON;
-  const auto saved_range = MEM_COMMON::MEMRANGE;
-  const auto saved_chn = MEM_COMMON::MEMALNCHN;
-  const auto saved_full = MEM_COMMON::MEMATMFULL;
   // chi1 and chi2 (degrees) of the two templates' three prolines.
   const double chi[2][2][3] = {{{5, -28, 30}, {-8, 35, -36}}, {{-10, 25, -30}, {12, -30, 38}}};
   std::vector<structdata_test::ResidueSpec> tpl[2];
@@ -1006,9 +1012,6 @@ TEST_F(Mdt, ProlineRingHeldAtTheTemplatesOwnDihedrals) {
   }
   EXPECT_EQ(problems(), "");
   RS::NCSR = RS::NICSR = RS::NATMCNS = RS::NPRMCNS = 0;
-  MEM_COMMON::MEMRANGE = saved_range;
-  MEM_COMMON::MEMALNCHN = saved_chn;
-  MEM_COMMON::MEMATMFULL = saved_full;
 }
 
 }  // namespace
