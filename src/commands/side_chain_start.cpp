@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -182,35 +183,9 @@ bool gamma_swapped(int i, int e) {
 // to model residue i (entry e) whose structure is in memory and has those
 // atoms; kNoChi1 when none has.
 float template_cg2_dihedral(int i, int e) {
-  namespace MD = MDT_DAT_COMMON;
-  const int p = AL::INVALN(i, e);
-  if (p < 1 || p > AL::NALN || !MD::XN.allocated() || !MD::ACCEPTS.allocated() || !MD::IATMR1N.allocated() ||
-      !MD::NATMN.allocated())
-    return kNoChi1;
-  const int ntpl = std::min({e - 1, MD::ACCEPTS.ubound(), MD::XN.ubound(2), MD::IATMR1N.ubound(2)});
-  for (int t = 1; t <= ntpl; ++t) {
-    const int r = AL::IALN(p, t);
-    if (r < 1 || !MD::ACCEPTS(t) || r > AL::NRESN(t) || t > MD::NATMN.ubound()) continue;
-    const int nres = AL::NRESN(t), natm = std::min(MD::NATMN(t), MD::XN.ubound(1));
-    const std::span<const int> first(&MD::IATMR1N(1, t), static_cast<std::size_t>(nres));
-    const int f = first[ix(r)], n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
-    if (f < 1 || n < 1 || f + n - 1 > natm) continue;
-    std::array<float, 4> x{}, y{}, z{};
-    int found = 0;
-    for (const std::string_view name : {"N", "CA", "CB", "CG2"})
-      for (int a = f; a < f + n; ++a)
-        if (velk::trimmed(MD::ATMNAMN(a, t)) == name) {
-          x[static_cast<std::size_t>(found)] = MD::XN(a, t);
-          y[static_cast<std::size_t>(found)] = MD::YN(a, t);
-          z[static_cast<std::size_t>(found)] = MD::ZN(a, t);
-          ++found;
-          break;
-        }
-    if (found < 4) continue;
-    int status = 0;
-    const float d = DIHEDRAL_ROUTINES::DIHEDRAL4(x, y, z, status);
-    if (status == 0) return d;
-  }
+  static constexpr std::array<std::string_view, 4> names{"N", "CA", "CB", "CG2"};
+  for (int t = 1; t < e; ++t)
+    if (const auto d = TEMPLATE_DIHEDRAL(i, e, t, names)) return *d;
   return kNoChi1;
 }
 
@@ -243,6 +218,36 @@ float distance2(int a, int b) {
 }
 
 }  // namespace
+
+std::optional<float> TEMPLATE_DIHEDRAL(int i, int e, int t, std::span<const std::string_view, 4> names) {
+  namespace MD = MDT_DAT_COMMON;
+  const int p = i >= 1 && i <= AL::INVALN.ubound(1) && e >= 1 && e <= AL::INVALN.ubound(2) ? AL::INVALN(i, e) : 0;
+  if (p < 1 || p > AL::NALN || t < 1 || t >= e || !MD::XN.allocated() || !MD::ACCEPTS.allocated() ||
+      !MD::IATMR1N.allocated() || !MD::NATMN.allocated())
+    return std::nullopt;
+  if (t > MD::ACCEPTS.ubound() || t > MD::XN.ubound(2) || t > MD::IATMR1N.ubound(2) || t > MD::NATMN.ubound() ||
+      !MD::ACCEPTS(t))
+    return std::nullopt;
+  const int r = AL::IALN(p, t);
+  if (r < 1 || r > AL::NRESN(t)) return std::nullopt;
+  const int nres = AL::NRESN(t), natm = std::min(MD::NATMN(t), MD::XN.ubound(1));
+  const std::span<const int> first(&MD::IATMR1N(1, t), static_cast<std::size_t>(nres));
+  const int f = first[ix(r)], n = ATOM_RESIDUE_ROUTINES::NATMRES(first, r, nres, natm);
+  if (f < 1 || n < 1 || f + n - 1 > natm) return std::nullopt;
+  std::array<float, 4> x{}, y{}, z{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    int a = f;
+    while (a < f + n && velk::trimmed(MD::ATMNAMN(a, t)) != names[k]) ++a;
+    if (a == f + n || !ALGEBRA_ROUTINES::DEFINED_R(MD::XN(a, t))) return std::nullopt;
+    x[k] = MD::XN(a, t);
+    y[k] = MD::YN(a, t);
+    z[k] = MD::ZN(a, t);
+  }
+  int status = 0;
+  const float d = DIHEDRAL_ROUTINES::DIHEDRAL4(x, y, z, status);
+  if (status != 0) return std::nullopt;
+  return d;
+}
 
 bool SAME_SHAPE(char a, char b) {
   static constexpr std::array<std::pair<char, char>, 4> pairs{{{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'S', 'C'}}};

@@ -144,6 +144,53 @@ std::span<const float> omega_weights(int i, std::span<const float> W0, std::span
   return trans ? std::span<const float>(out) : W0;
 }
 
+// Chi1 and chi2 of a proline are dihedrals of its ring, which its bonds
+// and angles close.  A ring is puckered one way or the other (chi1 near
+// +30 or -30 degrees) or lies nearly flat between, and the class the
+// template's ring falls in says little about which way the target's is
+// puckered: drawn to the mean of the template's class, a nearly flat
+// template ring was puckered the way the true ring was not.  A proline
+// under template prolines is held at the templates' own ring instead:
+// one Gaussian per template at its dihedral, with the deviation of the
+// library class nearest to it, the templates weighed alike.  False when
+// no template proline gives the dihedral (the class restraint is made
+// then).
+constexpr int kChi1 = 5, kChi2 = 6;
+bool proline_ring(const R_DIHEDRAL_MODULE::Settings& s, int i, int e, int d, std::span<const float> A,
+                  std::span<const float> S, int N, const velk::FArray<float, 2>& F,
+                  const velk::FArray<float, 2>& P) {
+  constexpr int MD = RESIDUES_CONSTANTS::MDIHOPT;
+  if ((d != kChi1 && d != kChi2) || s.ignore_templates || AL::IRESTYPN(i, e) != RESIDUES_COMMON::IPROTYP) return false;
+  const int p = AL::INVALN(i, e);
+  if (p < 1 || p > AL::NALN) return false;
+  std::array<std::string, 4> own;
+  std::array<std::string_view, 4> names;
+  for (int k = 0; k < 4; ++k) {
+    own[static_cast<std::size_t>(k)] = std::string(velk::trimmed(M::ATMNAM(M::IDIHRES(k + 1, d, i))));
+    names[static_cast<std::size_t>(k)] = own[static_cast<std::size_t>(k)];
+  }
+  std::array<float, MD> w{}, a{}, sd{};
+  int m = 0;
+  for (int t = 1; t < e && m < MD; ++t) {
+    const int r = AL::IALN(p, t);
+    if (r < 1 || AL::IRESTYPN(r, t) != RESIDUES_COMMON::IPROTYP) continue;
+    const auto v = SIDE_CHAIN_START_MODULE::TEMPLATE_DIHEDRAL(i, e, t, names);
+    if (!v) continue;
+    int nearest = 0;
+    for (int k = 1; k < N; ++k)
+      if (std::cos(*v - A[static_cast<std::size_t>(k)]) > std::cos(*v - A[static_cast<std::size_t>(nearest)]))
+        nearest = k;
+    a[static_cast<std::size_t>(m)] = *v;
+    sd[static_cast<std::size_t>(m)] = S[static_cast<std::size_t>(nearest)];
+    ++m;
+  }
+  if (m == 0) return false;
+  std::fill_n(w.begin(), m, 1.0f / static_cast<float>(m));
+  if (RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, w, a, sd, m, i, F, 0, P, MDT_MDT_COMMON::NBINX))
+    finish_newest(s, "r_dihedral");
+  return true;
+}
+
 }  // namespace
 
 namespace R_DIHEDRAL_MODULE {
@@ -171,6 +218,7 @@ void R_DIHEDRAL(const Settings& s, int e) {
     const std::span<const float> W0(&DL::WDIHLIB(1, d, rt), static_cast<std::size_t>(RESIDUES_CONSTANTS::MDIHOPT));
     const std::span<const float> A(&DL::ADIHLIB(1, d, rt), W0.size());
     const std::span<const float> S(&DL::SDIHLIB(1, d, rt), W0.size());
+    if (proline_ring(s, i, e, d, A, S, N, F, P)) continue;
     const int n = s.ignore_templates ? 0 : template_rows(i, p, e, s.igroup, W0, F, P, d);
     // Omega without template: trans alone before a residue other than
     // proline (omega_weights).

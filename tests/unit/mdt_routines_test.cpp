@@ -821,25 +821,35 @@ void write_pdb(const std::string& path, const structdata_test::Mol& m) {
   std::fclose(f);
 }
 
-TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
-  load_startup_libraries();
+// MEM_COMMON's ranges, which reading the templates sets, put back at the
+// end of a test.
+struct SavedMemRanges {
+  const decltype(MEM_COMMON::MEMRANGE) range = MEM_COMMON::MEMRANGE;
+  const decltype(MEM_COMMON::MEMALNCHN) chains = MEM_COMMON::MEMALNCHN;
+  const decltype(MEM_COMMON::MEMATMFULL) full = MEM_COMMON::MEMATMFULL;
+  ~SavedMemRanges() {
+    MEM_COMMON::MEMRANGE = range;
+    MEM_COMMON::MEMALNCHN = chains;
+    MEM_COMMON::MEMATMFULL = full;
+  }
+};
+
+// Two template tripeptides of one residue type (written as tpl1.pdb and
+// tpl2.pdb) and a model of three residues of that type aligned to both,
+// entry 3 (6 atoms a residue, named by `atoms`), read as the templates of
+// the chi1 tables: the set-up of the template-derived dihedral restraints.
+// The caller keeps MEM_COMMON's ranges (SavedMemRanges).
+int read_three_residue_job(const std::vector<structdata_test::ResidueSpec>& t1,
+                           const std::vector<structdata_test::ResidueSpec>& t2, int type, const char* code,
+                           const std::array<const char*, 6>& atoms) {
   namespace AL = ALIGN_COMMON;
-  namespace M = MDT_DAT_COMMON;
   namespace MC = MODEL_COMMON;
   constexpr int kSeq = 3, kRes = 10, kAtm = 100;
-  const auto saved_range = MEM_COMMON::MEMRANGE;
-  const auto saved_chn = MEM_COMMON::MEMALNCHN;
-  const auto saved_full = MEM_COMMON::MEMATMFULL;
   ALLOC_ROUTINES::AMAXSEQ(0, kSeq, kRes, kAtm);
   ALLOC_ROUTINES::AMAXRES(0, kRes, kSeq, 9, 4, 50);
   ALLOC_ROUTINES::AMAXATM(0, kAtm, kSeq, 5);
-  // Two serine tripeptides with known chi1 angles.
-  write_pdb("tpl1.pdb", structdata_test::build_chain({{"SER", -60, -45, 180, {{"OG", -60.0}}},
-                                                      {"SER", -60, -45, 180, {{"OG", 60.0}}},
-                                                      {"SER", -60, -45, 180, {{"OG", 180.0}}}}));
-  write_pdb("tpl2.pdb", structdata_test::build_chain({{"SER", -60, -45, 180, {{"OG", 60.0}}},
-                                                      {"SER", -60, -45, 180, {{"OG", 180.0}}},
-                                                      {"SER", -60, -45, 180, {{"OG", -60.0}}}}));
+  write_pdb("tpl1.pdb", structdata_test::build_chain(t1));
+  write_pdb("tpl2.pdb", structdata_test::build_chain(t2));
   std::vector<std::string> codes = {velk::fit("tpl1", 150), velk::fit("tpl2", 150), velk::fit("model", 150)};
   std::vector<std::string> kinds = {velk::fit("structure", 80), velk::fit("structure", 80), velk::fit("sequence", 80)};
   std::vector<std::string> full(kSeq, std::string(256, ' '));
@@ -853,18 +863,18 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
     for (int p = 1; p <= 3; ++p) {
       AL::IALN(p, e) = p;
       AL::INVALN(p, e) = p;
-      AL::IRESTYPN(p, e) = 16;
-      AL::CALN(p, e) = "S";
+      AL::IRESTYPN(p, e) = type;
+      AL::CALN(p, e) = code;
     }
   }
-  // The model: three residues of 6 atoms.
   MC::NRES = 3;
   MC::NATM = 18;
   for (int r = 1; r <= 3; ++r) {
     MC::IATMR1(r) = 6 * (r - 1) + 1;
     MC::RESNUM(r) = velk::fit(std::to_string(r), 5);
+    MC::IRESTYP(r) = type;
   }
-  for (int a = 1; a <= 18; ++a) MC::ATMNAM(a) = velk::fit("X", 4);
+  for (int a = 1; a <= 18; ++a) MC::ATMNAM(a) = velk::fit(atoms[static_cast<std::size_t>((a - 1) % 6)], 4);
 
   MDT_SETUP s;
   s.kind = 4;
@@ -881,8 +891,25 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
   s.reading.A = GETDATA_ROUTINES::entry_arrays_of_state();
   s.reading.S.NDIHLIB = std::span<const int>(DIHLIB_COMMON::NDIHLIB.data(), DIHLIB_COMMON::NDIHLIB.size());
   s.reading.S.DIHLIB = std::span<const std::string>(DIHLIB_COMMON::DIHLIB.data(), DIHLIB_COMMON::DIHLIB.size());
+  return MDTRSR(11, s);
+}
+
+TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
+  load_startup_libraries();
+  namespace AL = ALIGN_COMMON;
+  namespace M = MDT_DAT_COMMON;
+  namespace MC = MODEL_COMMON;
+  const SavedMemRanges saved;
+  // Two serine tripeptides with known chi1 angles.
   const int nprots = T::NPROTS;
-  EXPECT_EQ(MDTRSR(11, s), 0);
+  EXPECT_EQ(read_three_residue_job({{"SER", -60, -45, 180, {{"OG", -60.0}}},
+                                    {"SER", -60, -45, 180, {{"OG", 60.0}}},
+                                    {"SER", -60, -45, 180, {{"OG", 180.0}}}},
+                                   {{"SER", -60, -45, 180, {{"OG", 60.0}}},
+                                    {"SER", -60, -45, 180, {{"OG", 180.0}}},
+                                    {"SER", -60, -45, 180, {{"OG", -60.0}}}},
+                                   16, "S", {"X", "X", "X", "X", "X", "X"}),
+            0);
   EXPECT_EQ(problems(), "");
   // The model is entry 3.
   EXPECT_EQ(AL::NRESN(3), 3);
@@ -931,9 +958,60 @@ TEST_F(Mdt, SetUpReadsTheTemplatesAndPutsTheModelLast) {
   }
   R::NCSR = R::NICSR = R::NATMCNS = R::NPRMCNS = 0;
 
-  MEM_COMMON::MEMRANGE = saved_range;
-  MEM_COMMON::MEMALNCHN = saved_chn;
-  MEM_COMMON::MEMATMFULL = saved_full;
+}
+
+// A proline under template prolines is held at the templates' own ring
+// dihedrals, one Gaussian per template: a nearly flat template ring (chi1
+// 5 degrees) stays flat instead of being drawn to its class's mean (+26).
+TEST_F(Mdt, ProlineRingHeldAtTheTemplatesOwnDihedrals) {
+  const SavedMemRanges saved;
+  load_startup_libraries();
+  namespace AL = ALIGN_COMMON;
+  namespace MC = MODEL_COMMON;
+  namespace RS = RESTR_COMMON;
+  // chi1 and chi2 (degrees) of the two templates' three prolines.
+  const double chi[2][2][3] = {{{5, -28, 30}, {-8, 35, -36}}, {{-10, 25, -30}, {12, -30, 38}}};
+  std::vector<structdata_test::ResidueSpec> tpl[2];
+  for (int t = 0; t < 2; ++t)
+    for (int r = 0; r < 3; ++r) tpl[t].push_back({"PRO", -65, 140, 180, {{"CG", chi[t][0][r]}, {"CD", chi[t][1][r]}}});
+  ASSERT_EQ(read_three_residue_job(tpl[0], tpl[1], RESIDUES_COMMON::IPROTYP, "P", {"N", "CA", "CB", "CG", "CD", "C"}),
+            0);
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 0);
+  for (int a = 1; a <= 18; ++a) MC::PICATM(a, 1) = true;
+  constexpr float kRad = 3.14159265f / 180.0f;
+  struct Case {
+    int d;          // chi1 (5) or chi2 (6)
+    int templates;  // the second template aligned too
+  };
+  for (const Case c : {Case{5, 1}, Case{5, 2}, Case{6, 1}, Case{6, 2}}) {
+    RS::NCSR = RS::NICSR = RS::NATMCNS = RS::NPRMCNS = 0;
+    for (int r = 1; r <= 3; ++r) {
+      for (int k = 1; k <= 4; ++k) MC::IDIHRES(k, c.d, r) = 6 * (r - 1) + k + (c.d - 5);
+      AL::IALN(r, 2) = c.templates == 2 ? r : 0;
+    }
+    R_DIHEDRAL_MODULE::Settings d;
+    d.d = c.d;
+    d.group = c.d + 9;
+    d.spline = false;
+    R_DIHEDRAL_MODULE::R_DIHEDRAL(d, 3);
+    ASSERT_EQ(RS::NCSR, 3) << c.d;
+    for (int r = 1; r <= 3; ++r) {
+      const int p = RS::IPCSR(r), n = RS::ITCSR(2, r);
+      ASSERT_EQ(RS::ITCSR(1, r), 4);
+      ASSERT_EQ(n, c.templates) << c.d << " " << r;
+      for (int t = 0; t < n; ++t) {
+        EXPECT_FLOAT_EQ(RS::PCSR(p + t), 1.0f / static_cast<float>(n));
+        // (The files hold coordinates to 0.001 A: a few tenths of a degree.)
+        EXPECT_NEAR(RS::PCSR(p + n + t), static_cast<float>(chi[t][c.d - 5][r - 1]) * kRad, 0.5f * kRad)
+            << c.d << " " << r << " " << t;
+        // The deviation of a ring class (9-10 degrees), not the rare
+        // 180-degree class's.
+        EXPECT_LT(RS::PCSR(p + 2 * n + t), 11.0f * kRad);
+      }
+    }
+  }
+  EXPECT_EQ(problems(), "");
+  RS::NCSR = RS::NICSR = RS::NATMCNS = RS::NPRMCNS = 0;
 }
 
 }  // namespace
