@@ -62,7 +62,7 @@ MDT_ROUTINES::TEMPLATE_READING template_reading(const Settings& s);
 // thinning cutoff and the spline conversion.
 template <class Generator>
 void template_settings(const Settings& s, Generator& d) {
-  d.local = local_mode(s.option);
+  d.local = s.local;
   d.cutoff = s.weight_cutoff;
   d.spline = s.spline_on_site;
   d.nb = {s.lj_switch[0], s.lj_switch[1], OPT_COMMON::RLNRD3, s.coulomb_switch[0], s.coulomb_switch[1],
@@ -197,7 +197,10 @@ bool append_restraint(std::span<const int> atoms, std::span<const float> prm, in
                                     feat, group);
 }
 
-bool local_mode(std::string_view option) { return STRING_ROUTINES::STRGIN("LOCAL", option); }
+bool local_mode(std::span<const std::string> options) {
+  return std::any_of(options.begin(), options.end(),
+                     [](const std::string& o) { return STRING_ROUTINES::STRGIN("LOCAL", o); });
+}
 
 bool merge_mode(std::span<const std::string> options) {
   return std::any_of(options.begin(), options.end(),

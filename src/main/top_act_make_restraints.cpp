@@ -57,7 +57,7 @@ void ACT55() {
   s.add = lvar(40);
   s.min_selected = ivar(67);
   s.distance_group = ivar(59);
-  s.option = svar(49);
+  s.local = MAKE_RESTRAINTS_MODULE::local_mode(svalues(49));
   s.merge_agreeing = MAKE_RESTRAINTS_MODULE::merge_mode(svalues(49));
   s.same_shape_side_chains = MAKE_RESTRAINTS_MODULE::same_shape_mode(svalues(49));
   s.stdev_model = ivar(43);

@@ -863,11 +863,20 @@ TEST_F(Derivation, HelixOfFourResiduesAndItsCounts) {
   EXPECT_EQ(g.prm[5], CMPCSR_COMMON::RMNCH(a, gly));
 }
 
-TEST(DerivationOptions, LocalModeIsTheWordLocalInAnyCase) {
-  const std::pair<const char*, bool> cases[] = {{"LOCAL", true},  {"local", true},        {"  Local ", true},
-                                                {"GLOBAL", false}, {"LOCAL GLOBAL", false}, {"", false},
-                                                {"LOCALS", false}};
-  for (const auto& [word, local] : cases) EXPECT_EQ(MAKE_RESTRAINTS_MODULE::local_mode(word), local) << word;
+TEST(DerivationOptions, LocalModeIsTheWordLocalInAnyCaseAmongAnyOfTheValues) {
+  using V = std::vector<std::string>;
+  const std::pair<V, bool> cases[] = {{{"LOCAL"}, true},
+                                      {{"local"}, true},
+                                      {{"  Local "}, true},
+                                      {{"MERGE_AGREEING", "LOCAL"}, true},
+                                      {{"LOCAL", "MERGE_AGREEING"}, true},
+                                      {{"GLOBAL"}, false},
+                                      {{"LOCAL GLOBAL"}, false},
+                                      {{""}, false},
+                                      {{}, false},
+                                      {{"LOCALS"}, false}};
+  for (const auto& [words, local] : cases)
+    EXPECT_EQ(MAKE_RESTRAINTS_MODULE::local_mode(words), local) << (words.empty() ? "" : words.back());
 }
 
 TEST(DerivationOptions, MergingIsTheWordMergeAgreeingAmongAnyOfTheValues) {
