@@ -1496,13 +1496,17 @@ def summary_main_chain(rows):
             continue
         o = [r["tools"]["ours"] for r in sel]
         peer = [r["tools"].get("promod3") for r in sel]
-        worse = [r["name"] for r, t, p in zip(sel, o, peer)
-                 if p and p != "absent" and (t["angles"] > p["angles"] or t["ca"] > p["ca"])]
+        compared = [(r, t, p) for r, t, p in zip(sel, o, peer) if p and p != "absent"]
+        worse = [r["name"] for r, t, p in compared if t["angles"] > p["angles"] or t["ca"] > p["ca"]]
+        # Without promod3's models (NO_PEER, or its runs failed) there is
+        # nothing to compare with: say so rather than print a count of 0.
+        above = ("in %d of %d compared%s" % (len(worse), len(compared), " (%s)" % ", ".join(worse) if worse else "")
+                 if compared else "not compared (no promod3 -t models)")
         print("main chain, %s (%d): bonds off in %d, contacts under %.1f A in %d (N-N %d), angles off or C-alpha "
-              "breaks above promod3 -t in %d%s, C-alpha breaks %d, cis without template %d, over 5 overlaps per "
+              "breaks above promod3 -t %s, C-alpha breaks %d, cis without template %d, over 5 overlaps per "
               "100 residues in %d; log verdict differs from the file in %d%s" % (
                   group, len(sel), sum(t["bonds"] > 0 for t in o), CLASH, sum(t["clash"] > 0 for t in o),
-                  sum(t["nn"] for t in o), len(worse), " (%s)" % ", ".join(worse) if worse else "",
+                  sum(t["nn"] for t in o), above,
                   sum(t["ca"] for t in o), sum(t["cisu"] for t in o), sum(t["ov"] > 5 for t in o),
                   sum(not verdict_agrees(t, t.get("said")) for t in o),
                   " (%s)" % ", ".join(r["name"] for r, t in zip(sel, o) if not verdict_agrees(t, t.get("said")))
