@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/energy_module.h"
 #include "commands/side_chain_start.h"
 #include "commands/spline_restraints_module.h"
 #include "definitions/align_common.h"
@@ -96,7 +97,8 @@ bool cis_proline_for_other(int i, int r, int t, int e) {
   const int pn = AL::INVALN(next, e);
   if (pn < 1 || AL::IALN(pn, t) != r + 1) return false;
   const float omega = MD::DIH(r, kOmega, t);
-  return ALGEBRA_ROUTINES::DEFINED_R(omega) && std::fabs(omega) < 30.0f;
+  return ALGEBRA_ROUTINES::DEFINED_R(omega) &&
+         std::fabs(omega) < ENERGY_MODULE::CIS_OMEGA * ALGEBRA_ROUTINES::DEG_PER_RAD;
 }
 
 // One row of the feature and class tables per template aligned to model

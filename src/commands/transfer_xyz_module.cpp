@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/dendrogram_module.h"
+#include "commands/energy_module.h"
 #include "definitions/align_common.h"
 #include "definitions/mdt_dat_common.h"
 #include "definitions/model_common.h"
@@ -58,9 +59,6 @@ int template_atom(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r, std::st
                                         std::min(natm, A.MAXATM));
 }
 
-// A peptide bond is cis when its CA-C-N-CA dihedral is within this of 0.
-constexpr float kCisOmega = 0.5235988f;  // 30 degrees
-
 // Template j's residue r is a proline behind a cis peptide, r - 1 being
 // the template residue aligned to the model's previous residue, while the
 // model's residue is no proline.  Its coordinates would lay the model's
@@ -85,7 +83,7 @@ bool cis_proline_for_other(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int r
   }
   int status = 0;
   const float omega = DIHEDRAL_ROUTINES::DIHEDRAL2(x, y, z, status);
-  return status == 0 && std::fabs(omega) < kCisOmega;
+  return status == 0 && std::fabs(omega) < ENERGY_MODULE::CIS_OMEGA;
 }
 
 // No template to copy from: every model atom undefined, and the summary.
