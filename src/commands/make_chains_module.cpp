@@ -103,13 +103,13 @@ void MAKE_CHAINS(int iu, int logu, std::span<const std::string> RESNUM, std::spa
     if (!PASS_PROTTYPE(types, PROTTYPMOD)) continue;
     if (!PASS_RESOLUTION(PROTTYPMOD, RESOLMOD, cutoff)) continue;
 
-    // 4.6 The log line.
+    // The log line.
     velk::units::write_line(logu, "make_chain> writing chain: " + velk::fit(names[k], 7) + "  " +
                                       velk::fit(PROTTYPMOD, 10) + "  " + velk::fmt_I(len, 6) + velk::fmt_I(nstd, 6) +
                                       velk::fmt_I(len - nstd, 6) +
                                       velk::fmt_F(std::clamp(RESOLMOD, -9.0f, 20.0f), 7, 2) + velk::fmt_I(s, 6));
 
-    // 4.7 The chain file.  A "/" taken from a chain identifier would lead
+    // The chain file.  A "/" taken from a chain identifier would lead
     // the file into a directory: the file name carries "_" for it.
     std::string file = std::string(velk::trimmed(names[k])) + ".chn";
     std::replace(file.begin(), file.end(), '/', '_');

@@ -214,24 +214,24 @@ bool same_shape_mode(std::span<const std::string> options) {
 
 void MAKE_RESTRAINTS(const Settings& s) {
   constexpr std::string_view tag = "make_restraints";
-  // Steps 1 and 2: the kind.
+  // The kind.
   IO_ROUTINES::WRTMSG(417, tag, {.S1 = velk::trimmed(s.kind)});
   const auto& words = RSRLST();
   const int kind = STRING_ROUTINES::IFIND5WORD(s.kind, words, NRSRTYP);
 
-  // Steps 3 to 5: the counts at entry, the optional emptying, the base.
+  // The counts at entry, the optional emptying, the base.
   const int ncsr_entry = R::NCSR, nicsr_entry = R::NICSR;
   if (!s.add) R::NCSR = R::NPRMCNS = R::NATMCNS = R::NICSR = 0;
   const int ncsr_base = R::NCSR;
   int nicsr_base = R::NICSR;
 
-  // Step 6: a word that is no kind is reported by both dispatches.
+  // A word that is no kind is reported by both dispatches.
   if (kind < 1 || kind > NRSRTYP) {
     IO_ROUTINES::WRTMSG(235, tag, {.I1 = kind});
     IO_ROUTINES::WRTMSG(235, tag, {.I1 = kind});
   }
 
-  // Step 7: preparation; the non-bonded switches of kinds 20 to 25.
+  // Preparation; the non-bonded switches of kinds 20 to 25.
   if (kind >= 20 && kind <= 25) {
     NONB_SWITCH[0] = kind == 20 || kind == 21;
     NONB_SWITCH[1] = kind == 22 || kind == 23;
@@ -239,7 +239,7 @@ void MAKE_RESTRAINTS(const Settings& s) {
     NONB_SWITCH[3] = kind == 21 || kind == 23 || kind == 25;
   }
 
-  // Step 8: the generator.
+  // The generator.
   if (kind >= 1 && kind <= 9) {
     template_dihedrals(kind, s, ncsr_base, nicsr_base);
   } else if (kind == 10) {
@@ -286,13 +286,13 @@ void MAKE_RESTRAINTS(const Settings& s) {
     R_ONE_ATOM_MODULE::R_ONE_ATOM();
   }
 
-  // Step 9: the new restraints join the selected ones in the order made.
+  // The new restraints join the selected ones in the order made.
   const int n = R::NCSR - ncsr_base;
   if (nicsr_base + n > DA::MAXCNS) ALLOC_ROUTINES::UPDATE_MAXCNS(0, nicsr_base + n + 10);
   R::NICSR = nicsr_base + n;
   for (int k = 1; k <= n; ++k) R::INDCSR(nicsr_base + k) = ncsr_base + k;
 
-  // Step 10: the closing counts.
+  // The closing counts.
   IO_ROUTINES::WRTMSG(422, tag, {.I1 = ncsr_entry, .I2 = R::NCSR});
   IO_ROUTINES::WRTMSG(423, tag, {.I1 = nicsr_entry, .I2 = R::NICSR});
 }

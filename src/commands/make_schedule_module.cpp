@@ -16,7 +16,7 @@ namespace MAKE_SCHEDULE_MODULE {
 
 void MAKE_SCHEDULE(int IU, std::string_view FNAME, int ISECT, int MAXSCH, int& NSCH, std::span<float> SCALN, int LD,
                    std::span<int> NRANGN, std::span<int> IMETHN, int NGROUP, int NRES, std::span<const float> FACT) {
-  // Step 1: the lines of section ISECT, up to the next section.
+  // The lines of section ISECT, up to the next section.
   int ios = 0;
   bool compressed = false;
   IO_ROUTINES::OPENF4(IU, FNAME, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
@@ -57,7 +57,7 @@ void MAKE_SCHEDULE(int IU, std::string_view FNAME, int ISECT, int MAXSCH, int& N
   int L = 0;
   if (!READ_SCHEDULE_MODULE::read_step_table(next, MAXSCH, L, scaln, LD, nrangn, imethn, NGROUP)) return;
 
-  // Step 2: cut by model length; a span of 9999 never cuts.
+  // Cut by model length; a span of 9999 never cuts.
   int nsch = L;
   for (int k = 1; k <= L; ++k) {
     const int span = nrangn[2 * (k - 1) + 1];
@@ -67,7 +67,7 @@ void MAKE_SCHEDULE(int IU, std::string_view FNAME, int ISECT, int MAXSCH, int& N
     }
   }
 
-  // Step 3: the factors of the section's final steps, taken from the table
+  // The factors of the section's final steps, taken from the table
   // as read (a cut by fewer than F steps would otherwise copy a step that
   // was already overwritten).
   const std::vector<float> table = scaln;
@@ -78,7 +78,7 @@ void MAKE_SCHEDULE(int IU, std::string_view FNAME, int ISECT, int MAXSCH, int& N
                 scaln.begin() + static_cast<std::ptrdiff_t>(to - 1) * LD);
   }
 
-  // Step 4: the group weights.
+  // The group weights.
   READ_SCHEDULE_MODULE::scale_groups(nsch, scaln, LD, NGROUP, FACT);
   std::copy(scaln.begin(), scaln.end(), SCALN.begin());
   std::copy(nrangn.begin(), nrangn.end(), NRANGN.begin());

@@ -175,7 +175,8 @@ void PICK_HOT_ATOMS(int log, HotSettings& s) {
                            .RADII_FACTOR = run.radii_factor});
 
   // The chain faults (C-alpha breaks, contacts under 2.2 A, cis peptides no
-  // restraint holds) violate no restraint: a peptide N squeezed against the
+  // restraint holds, main-chain bonds 0.15 A off their observed lengths)
+  // violate no restraint beyond its cutoff: a peptide N squeezed against the
   // next one by a bent psi leaves every term within its cutoff.  With the
   // word CHAIN_FAULTS their atoms count as hot too, so that a refinement of
   // the selection reaches them.

@@ -428,14 +428,14 @@ void PROFILE_PROFILE_SCAN(std::span<const int> switches, std::string_view qfile,
                         aln2, naln, s);
     // An empty alignment has no profile to build.
     if (naln < 1) continue;
-    // 6.3 The alignment profile's residues and residue ranges.
+    // The alignment profile's residues and residue ranges.
     velk::ProfileStore ap;
     ap.MPOS = room;
     ap.MSEQ = query.NSEQ + listed.NSEQ;
     velk::resize_profile(report, ap.ref());
     CREATE_ALNPROF(query.PROFILE, query.NPOS, query.NSEQ, listed.PROFILE, listed.NPOS, listed.NSEQ, aln1, aln2,
                    naln, ap.PROFILE, ap.I1RES, ap.I2RES, ap.J1RES, ap.J2RES, ap.NPOS, ap.NSEQ);
-    // 6.4 The other per-sequence fields.
+    // The other per-sequence fields.
     for (int q = 1; q <= query.NSEQ; ++q) {
       ap.IPROFILE(q) = 0;
       velk::assign_field(ap.CODE(q), query.CODE(q));
@@ -455,7 +455,7 @@ void PROFILE_PROFILE_SCAN(std::span<const int> switches, std::string_view qfile,
       ap.NRES(r) = 0;
       ap.EVALUE(r) = evalue[k];
     }
-    // 6.5 Identity of the two first sequences, given to every listed row.
+    // Identity of the two first sequences, given to every listed row.
     float fid = 0.0f;
     int neqv = 0;
     GET_SEQID(ap.PROFILE, ap.NPOS, aln2, naln, 1, query.NSEQ + 1, nrr, fid, neqv);
@@ -468,7 +468,7 @@ void PROFILE_PROFILE_SCAN(std::span<const int> switches, std::string_view qfile,
     log("> " + std::string(2, ' ') + velk::fmt_A(qfile, 30) + "  " + velk::fmt_A(list(i), 30) + "  " +
         velk::fmt_I(listed.NPOS, 8) + " " + velk::fmt_I(s, 10) + " " + velk::fmt_F(fid, 8, 2) + "  " +
         velk::fmt_F(zsc[k], 10, 4) + "  " + velk::fmt_G(evalue[k], 10, 4));
-    // 6.8 The alignment profile as a text file, sized to what it holds.
+    // The alignment profile as a text file, sized to what it holds.
     if (write_profiles) {
       velk::units::close(14);
       const velk::ProfileRef out{ap.NPOS,  ap.NPOS, ap.NSEQ, ap.NSEQ,  ap.IPROFILE, ap.PROFILE,

@@ -121,13 +121,13 @@ void R_NONB_PAIR(const Settings& s) {
   namespace R = RESTR_COMMON;
   const int natm = M::NATM;
 
-  // Step 1: the excluded pairs (only the 1-4 pairs for the 1-4 kinds).
+  // The excluded pairs (only the 1-4 pairs for the 1-4 kinds).
   RESTRAINT_ROUTINES::MKEXCL(R::NEXCL, csp(R::IEXCL), csp(K::IATB), K::NBND, csp(K::IATA), K::NANG, csp(K::IATD),
                              K::NDIH, !s.only14, !s.only14, true, !s.only14, sp(HASH_COMMON::NENTRIES),
                              sp(HASH_COMMON::IENTRY), sp(HASH_COMMON::JENTRY), csp(M::IATTYP), csp(M::IRESATM), natm,
                              0, DA::NBUCKETS, MAXBCK, DA::MAXATM);
 
-  // Step 2: the Lennard-Jones coefficients of every type pair.
+  // The Lennard-Jones coefficients of every type pair.
   const int ntyp = RADII_COMMON::NVDWTYP;
   std::vector<float> lja, ljb;
   if (s.lennard && ntyp > 0) {
@@ -142,7 +142,7 @@ void R_NONB_PAIR(const Settings& s) {
   if (!s.intersegment)
     for (int i = 1; i <= natm; ++i) segment[i] = IATMSGM(i, M::NSEGM, csp(M::IATMS2));
 
-  // Step 3: the candidate pairs, in selection-list order, then by j.
+  // The candidate pairs, in selection-list order, then by j.
   int nsphere = 0, nlj = 0, ncoul = 0;
   const int nsel = std::min(M::NATMS(1), natm);
   if (natm > 0 && nsel > 0 && s.contact_shell > 0.0f) {
@@ -163,7 +163,7 @@ void R_NONB_PAIR(const Settings& s) {
                                                      R::NRANG2))
           continue;
 
-        // Step 4: the restraints of the pair.
+        // The restraints of the pair.
         const int pair[2] = {i, j};
         const int ti = M::IATTYP(i), tj = M::IATTYP(j);
         const bool types_ok = ti >= 1 && tj >= 1 && ti <= ntyp && tj <= ntyp;
@@ -196,7 +196,7 @@ void R_NONB_PAIR(const Settings& s) {
     }
   }
 
-  // Step 5: the report.
+  // The report.
   report("All atoms, selected atoms", velk::fmt_I(natm, 10) + velk::fmt_I(M::NATMS(1), 10));
   report("1--4 pairs only", velk::fmt_L(s.only14, 10));
   report("Intersegment restraints", velk::fmt_L(s.intersegment, 10));

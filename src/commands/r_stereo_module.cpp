@@ -135,7 +135,7 @@ int ADDCRS(std::span<const int> list, int n, int natoms, int feat, int kind, int
 }
 
 void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
-  // Step 1: the kind.
+  // The kind.
   if (kind < KIND_BOND || kind > KIND_IMPROPER) {
     IO_ROUTINES::WRTMSG(602, "r_stereo", {.I1 = kind});
     return;
@@ -145,11 +145,11 @@ void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
     if (atoms[a] < 1 || atoms[a] > M::NATM) return;
   const Table t = table_of(kind);
 
-  // Step 2: the atom types.
+  // The atom types.
   std::vector<std::string> types(static_cast<std::size_t>(natoms));
   for (int a = 0; a < natoms; ++a) types[a] = ATOM_RESIDUE_ROUTINES::ATMCHM(atoms[a], M::NATM, csp(M::IATTYP));
 
-  // Step 3: the matching library rows.
+  // The matching library rows.
   std::vector<int> rows;
   const std::string key = g_rows ? cache_key(kind, types) : std::string();
   if (const auto hit = g_rows ? g_rows->find(key) : RowCache::iterator{}; g_rows && hit != g_rows->end()) {
@@ -166,7 +166,7 @@ void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
     if (g_rows && !rows.empty()) (*g_rows)[key] = rows;
   }
 
-  // Step 4: a row made from the model when the library has none.
+  // A row made from the model when the library has none.
   if (rows.empty()) {
     std::vector<std::string> names, residues;
     for (int a = 0; a < natoms; ++a) {
@@ -181,7 +181,7 @@ void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
     rows.push_back(k);
   }
 
-  // Step 5: one restraint per row.
+  // One restraint per row.
   const int group = IDISULFIDE(atoms, natoms);
   for (int k : rows) {
     const float force = t.force(k);
@@ -218,18 +218,18 @@ void ADDCR(std::span<const int> atoms, int natoms, int feat, int kind) {
 
 int ADDPRM(std::span<const std::string> types, std::span<const int> atoms, int natoms, int feat, int kind) {
   Table t = table_of(kind);
-  // Step 1: room in the table.
+  // Room in the table.
   const int k = t.count + 1;
   if (k > t.capacity) {
     IO_ROUTINES::WRTMSG(223, "addprm", {.I1 = k, .I2 = t.capacity, .S1 = "MBNDPF"});
     return 0;
   }
-  // Step 2: the model must have atoms with coordinates to measure.
+  // The model must have atoms with coordinates to measure.
   if (M::NATMP <= 0) {
     IO_ROUTINES::WRTMSG(439, "addprm");
     return 0;
   }
-  // Step 3: the mean from the current geometry (degrees for angles).
+  // The mean from the current geometry (degrees for angles).
   float value[2] = {FEATURES_ROUTINES::UNDEF, FEATURES_ROUTINES::UNDEF};
   bool placed = true;
   for (int a = 0; a < natoms; ++a) {
@@ -246,7 +246,7 @@ int ADDPRM(std::span<const std::string> types, std::span<const int> atoms, int n
     IO_ROUTINES::WRTMSG(950, "addprm", {.s1 = types.first(natoms)});
     return 0;
   }
-  // Step 4: strength and periodicity by feature.
+  // Strength and periodicity by feature.
   float force = 0.0f;
   int period = 1;
   if (feat == 1) {
@@ -263,7 +263,7 @@ int ADDPRM(std::span<const std::string> types, std::span<const int> atoms, int n
     IO_ROUTINES::WRTMSG(235, "addprm", {.I1 = feat});
     return 0;
   }
-  // Step 5: the new row.
+  // The new row.
   t.count = k;
   for (int a = 1; a <= t.ntypes; ++a) t.names(a, k) = velk::fit(a <= natoms ? types[a - 1] : "", 4);
   t.mean(k) = mean;

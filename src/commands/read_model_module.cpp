@@ -208,14 +208,14 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
            std::span<int> IRESS1, std::span<int> IRESS2, int MAXSEG, int& NSEGM, bool COUNTING,
            std::string* PROTTYPMOD, std::string* NAMEMOD, std::string* SOURCEMOD, float* RESOLMOD,
            float* RFACTRMOD) {
-  // Step 1: open.
+  // Open.
   bool compressed = false;
   if (model_file::open_file(IOUNIT, FNAME, "OLD", compressed) != 0) {
     IERR = 1;
     return;
   }
 
-  // Step 2: range words, entry-data start values, counters.
+  // Range words, entry-data start values, counters.
   const std::string rng1 = RNG.size() > 0 ? RNG[0] : std::string(), rng2 = RNG.size() > 1 ? RNG[1] : std::string();
   const char chn1 = CHNRNG.size() > 0 ? velk::ch(CHNRNG[0], 1) : '@';
   const char chn2 = CHNRNG.size() > 1 ? velk::ch(CHNRNG[1], 1) : '@';
@@ -243,7 +243,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
   bool in_range = false, ter = false, seg_full_reported = false;
   IERR = 0;
 
-  // Step 3: the records, one 80-column line at a time.
+  // The records, one 80-column line at a time.
   // A file holds few distinct residue names: the residue-type lookup that
   // tells water is made once per name and file.  Atoms come residue by
   // residue, so the last name answers most asks.
@@ -434,7 +434,7 @@ void RDPDB(int IOUNIT, std::string_view FNAME, bool LWATER, bool LHETATM, bool L
     ter = false;
   }
 
-  // Steps 4 and 5: close, last segment, status, unpacked copy.
+  // Close, last segment, status, unpacked copy.
   velk::units::close(IOUNIT);
   if (NSEGM >= 1 && NSEGM <= maxseg) IRESS2[NSEGM - 1] = NRES;
   if (IERR == 0) {
@@ -464,7 +464,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   int ierr_local = 0;
   int& ierr = IERR ? *IERR : ierr_local;
   ierr = 0;
-  // Step 1: open; counters.
+  // Open; counters.
   NATM = 0;
   NRES = 0;
   NSEGM = 0;
@@ -479,7 +479,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   if (maxseg >= 1) IRESS1[0] = 1;
   NSEGM = 1;
 
-  // Step 2: title lines, then the atom count.
+  // Title lines, then the atom count.
   std::string line;
   int lineno = 0, n = 0, rc = 0;
   while ((rc = velk::units::read_line(IOUNIT, line)) == 0) {
@@ -491,7 +491,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     break;
   }
 
-  // Steps 3 and 4: n atom lines.
+  // N atom lines.
   int prev_seq = 0;
   bool first = true, seg_full_reported = false;
   std::string prev_segid;
@@ -571,7 +571,7 @@ void RDCHRM(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
     }
   }
 
-  // Step 5: close; segments end with the last residue.
+  // Close; segments end with the last residue.
   if (rc > 0 && ierr == 0) ierr = 5;
   velk::units::close(IOUNIT);
   if (NRES == 0) NSEGM = 0;
@@ -589,7 +589,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   int ierr_local = 0;
   int& ierr = IERR ? *IERR : ierr_local;
   ierr = 0;
-  // Step 1: open; counters.
+  // Open; counters.
   NATM = 0;
   NRES = 0;
   bool compressed = false;
@@ -600,7 +600,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   const int maxatm = COUNTING ? MAXATM : usable(MAXATM, X, Y, Z, ATMNAM4, IRESATM);
   const int maxres = COUNTING ? MAXRES : usable(MAXRES, RESNAM3, RESNUM, IATMR1);
 
-  // Steps 2 and 3: every "ATOM  " line of up to 60 columns.
+  // Every "ATOM  " line of up to 60 columns.
   std::string line;
   int lineno = 0, rc = 0, prev = 0;
   bool first = true;
@@ -653,7 +653,7 @@ void RDUHBD(int IOUNIT, std::string_view FNAME, std::span<float> X, std::span<fl
   }
   if (rc > 0 && ierr == 0) ierr = 5;
 
-  // Step 4: close and delete an unpacked copy.
+  // Close and delete an unpacked copy.
   velk::units::close(IOUNIT);
   IO_ROUTINES::UNPREPFIL(FNAME, compressed);
 }
@@ -764,9 +764,9 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
   const int maxatm = usable(MAXATM, X, Y, Z, ATMNAM, IRESATM, CHARGE, BISO);
   const int maxres = usable(MAXRES, RESNAM, RESNUM, IATMR1, IRESTYP, CHAIN);
 
-  // Step 1: the reader named by the format word.
+  // The reader named by the format word.
   if (STRING_ROUTINES::STRGIN(FORMAT, "PDB")) {
-    // Step 2: PDB, then the names to the topology naming.
+    // PDB, then the names to the topology naming.
     make_work(maxres, maxatm);
     int ierr = 0;
     RDPDB(IOUNIT, FNAME, LWATER, LHETATM, LHYDROGEN, X, Y, Z, COUNTING ? MAXATM : maxatm,
@@ -779,7 +779,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     if (COUNTING || ierr != 0) return;
     ATOM_RESIDUE_ROUTINES::PDB2CRM(pdbres, IRESATM, pdbatm, NATM, NRES, RESNAM, ATMNAM);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "CHARMM")) {
-    // Step 3: CHARMM card (topology names already); no chains, no B.
+    // CHARMM card (topology names already); no chains, no B.
     int ierr = 0;
     RDCHRM(IOUNIT, FNAME, X, Y, Z, MAXATM, MAXRES, NATM, NRES, RESNAM, RESNUM, ATMNAM, IATMR1, IRESATM, CHARGE,
            IRESS1, IRESS2, MAXSEG, NSEGM, LWATER, LHYDROGEN, COUNTING, &ierr);
@@ -787,7 +787,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     for (int i = 0; i < NRES; ++i) CHAIN[i] = ' ';
     std::fill(BISO.begin(), BISO.begin() + NATM, 0.0f);
   } else if (STRING_ROUTINES::STRGIN(FORMAT, "UHBD")) {
-    // Step 4: UHBD: one segment, then the names to the topology naming.
+    // UHBD: one segment, then the names to the topology naming.
     make_work(maxres, maxatm);
     int ierr = 0;
     RDUHBD(IOUNIT, FNAME, X, Y, Z, COUNTING ? MAXATM : maxatm, COUNTING ? MAXRES : maxres, NATM, NRES, pdbres,
@@ -810,7 +810,7 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     return;
   }
 
-  // Step 5: residue types.
+  // Residue types.
   std::unordered_map<std::string, int> type_of;  // once per distinct name
   for (int i = 1; i <= NRES; ++i) {
     auto it = type_of.find(RESNAM[i - 1]);
@@ -819,11 +819,11 @@ void READ_MODEL(int IOUNIT, std::string_view FNAME, std::span<float> X, std::spa
     if (IRESTYP[i - 1] < 1) IO_ROUTINES::WRTMSG(260, "rdatm", {.I1 = i, .S1 = RESNAM[i - 1]});
   }
 
-  // Step 6: last atom of each segment.
+  // Last atom of each segment.
   NSEGM = std::min(NSEGM, maxseg);
   ATOM_RESIDUE_ROUTINES::NEWIATMS2(IRESS2, NSEGM, IATMR1, NRES, NATM, IATMS2);
 
-  // Steps 7 and 8: the report.
+  // The report.
   IO_ROUTINES::WRTMSG(297, "rdatm", {.I1 = NSEGM, .I2 = NRES, .I3 = NATM});
   for (int s = 1; s <= NSEGM; ++s) {
     const int r1 = IRESS1[s - 1], r2 = IRESS2[s - 1];

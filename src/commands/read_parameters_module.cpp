@@ -225,7 +225,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
   const std::span<const std::string> classes(GRPATM.data(),
                                              static_cast<std::size_t>(std::clamp(NGRPATM, 0, GRPATM.extent())));
 
-  // Step 1: replacing empties every table that the file refills.
+  // Replacing empties every table that the file refills.
   if (!append) {
     for (Bonded& t : tables) t.clear();
     for (auto* a : {&EMINAT, &RMINAT, &EMINAT2, &RMINAT2}) a->fill(0.0f);
@@ -242,7 +242,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     IARSR2.fill(0);
   }
 
-  // Step 2: no section yet; open the file.
+  // No section yet; open the file.
   int section = kNone;
   bool vel5 = false;
   int ios = 0;
@@ -362,7 +362,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     RMINAT2(t) = r14;
   };
 
-  // Step 3: line by line.
+  // Line by line.
   Words L;
   std::string raw;
   bool more = velk::units::read_line(unit, raw) == 0;
@@ -439,7 +439,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     }
   }
 
-  // Step 4: close; the filling pass reports the six row counts.
+  // Close; the filling pass reports the six row counts.
   velk::units::close(unit);
   if (counting) return;
   std::string counts(10, ' ');

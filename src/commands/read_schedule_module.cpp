@@ -17,7 +17,7 @@ namespace READ_SCHEDULE_MODULE {
 bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, int& NSCH, std::span<float> SCALN,
                      int LD, std::span<int> NRANGN, std::span<int> IMETHN, int NGROUP) {
   std::string line;
-  // Step 1: skip to the rule line.
+  // Skip to the rule line.
   for (;;) {
     if (next(line) != 0) {
       IO_ROUTINES::WRTMSG(221, "rdsch_io");
@@ -25,7 +25,7 @@ bool read_step_table(const std::function<int(std::string&)>& next, int MAXSCH, i
     }
     if (!line.empty() && line[0] == '-') break;
   }
-  // Steps 2 to 5: one step per line up to the end or a "#" line.  The
+  // One step per line up to the end or a "#" line.  The
   // steps are read into a copy first: a table that cannot be read (no step
   // line, or a field that is not a number) leaves the schedule as it was.
   const int kept = NSCH;

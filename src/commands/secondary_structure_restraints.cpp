@@ -92,16 +92,16 @@ namespace R_ALPHA_MODULE {
 
 void R_ALPHA(int first, int last) {
   IO_ROUTINES::WRTMSG(427, "r_alpha", {.I1 = first, .I2 = last});
-  // Step 2: the helix class.
+  // The helix class.
   const int helix = class_of('A');
   if (helix == 0) IO_ROUTINES::WRTMSG(428, "r_alpha", {.S1 = MDT_MDT_COMMON::MNCHCLS});
   first = std::max(first, 1);
   last = std::min(last, M::NRES);
-  // Step 3: phi/psi of every residue.
+  // Phi/psi of every residue.
   for (int i = first; i <= last; ++i) main_chain_restraint(i, helix);
-  // Step 4: hydrogen bonds O(i)-N(i+4).
+  // Hydrogen bonds O(i)-N(i+4).
   for (int i = first; i <= last - 4; ++i) distance(atom_of("O", i), atom_of("N", i + 4), 2.96f, 0.11f, kGroupHbond);
-  // Steps 5 to 7: CA-CA, O-O and O-CA distances, offset by offset.
+  // CA-CA, O-O and O-CA distances, offset by offset.
   for (const HelixTable& t : kHelix)
     for (int d = 2; d <= t.dmax; ++d)
       for (int i = first; i <= last - d; ++i)
@@ -129,7 +129,7 @@ void R_STRAND(int first, int last) {
 namespace R_SHEET_MODULE {
 
 void R_SHEET(std::string_view a, std::string_view b, int n) {
-  // Step 1: the two atoms and their residues.
+  // The two atoms and their residues.
   int r1 = 0, r2 = 0;
   const int ia = ATOM_RESIDUE_ROUTINES::INDXATM2(a, csp(M::RESNUM), csp(M::CHAIN), M::NRES, csp(M::ATMNAM),
                                                  csp(M::IATMR1), M::NATM, r1);
@@ -139,23 +139,23 @@ void R_SHEET(std::string_view a, std::string_view b, int n) {
     IO_ROUTINES::WRTMSG(432, "r_sheet", {.I1 = ia, .I2 = ib, .I3 = r1, .I4 = r2, .S1 = a, .S2 = b});
     return;
   }
-  // Step 2: an N and an O.
+  // An N and an O.
   auto is = [](int i, const char* name) { return STRING_ROUTINES::INDEXW(M::ATMNAM(i), name) > 0; };
   bool f = is(ia, "N");
   if (!((f && is(ib, "O")) || (is(ia, "O") && is(ib, "N")))) {
     IO_ROUTINES::WRTMSG(433, "r_sheet", {.S1 = a, .S2 = b});
     return;
   }
-  // Step 3: parallel or antiparallel.
+  // Parallel or antiparallel.
   const bool parallel = n > 0;
   const float mean = parallel ? 2.92f : 2.91f, sd = 0.14f;
   if (parallel)
     IO_ROUTINES::WRTMSG(434, "r_sheet", {.I1 = n, .S1 = a, .S2 = b});
   else
     IO_ROUTINES::WRTMSG(435, "r_sheet", {.I1 = -n, .S1 = a, .S2 = b});
-  // Step 4: the first bond.
+  // The first bond.
   distance(ia, ib, mean, sd, kGroupHbond);
-  // Step 5: along the strands; the walk ends where a strand leaves the model.
+  // Along the strands; the walk ends where a strand leaves the model.
   for (int k = 1; k <= std::abs(n) - 1; ++k) {
     if (parallel) {
       (f ? r2 : r1) += 2;

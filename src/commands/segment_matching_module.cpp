@@ -319,7 +319,7 @@ void SEGMENT_MATCHING(int IUNIT, int IOUT, int IOLOG, std::string_view MATFILE, 
 
   // 7. Every growth combination.
   do {
-    // 7.1 The grown segments; one that shrinks to nothing has no placement.
+    // The grown segments; one that shrinks to nothing has no placement.
     bool usable = true;
     for (int i = 1; i <= K; ++i) {
       sbeg[ix(i)] = start[ix(i)] + grow[ix(2 * i - 1)];
@@ -327,7 +327,7 @@ void SEGMENT_MATCHING(int IUNIT, int IOUT, int IOLOG, std::string_view MATFILE, 
       usable = usable && slen[ix(i)] >= 1;
     }
     if (!usable) continue;
-    // 7.2 Start bounds from the last segment backwards.  A start is never
+    // Start bounds from the last segment backwards.  A start is never
     // allowed past the last one the score table holds.
     hi[ix(K)] = std::min({MAXPOS - slen[ix(K)] - L(K + 1) + 1, sbeg[ix(K)] + SHIFTS[ix(2 * K)], MAXPOS});
     lo[ix(K)] = std::max({sbeg[ix(K)] + SHIFTS[ix(2 * K - 1)], L(K) + 1, 1});
@@ -344,7 +344,7 @@ void SEGMENT_MATCHING(int IUNIT, int IOUT, int IOLOG, std::string_view MATFILE, 
     scale = 1000.0f / std::max(smax - smin, 1.0f);
     std::fill(hist.begin(), hist.end(), 0);
 
-    // 7.5 Every placement within the bounds.
+    // Every placement within the bounds.
     ROLL3_IND(p, d, hi, lo, K, true);
     bool fits = true;
     for (int i = 1; i <= K; ++i) fits = fits && p[ix(i)] <= hi[ix(i)];
@@ -359,7 +359,7 @@ void SEGMENT_MATCHING(int IUNIT, int IOUT, int IOLOG, std::string_view MATFILE, 
       if (score >= CUTOFF && !write_alignment()) return;
       fits = ROLL3_IND(p, d, hi, lo, K, false) == 0;
     }
-    // 7.6 The next growth combination.
+    // The next growth combination.
   } while (MDT_ROUTINES::ROLL_IND(grow, glo, ghi, gstep, ng) == 0);
 
   // 8. The last placement, when it was not traced.

@@ -220,7 +220,7 @@ bool CRSPLINE(int i, std::span<float> p, int& N, float& xmin, float& xmax, const
     IO_ROUTINES::WRTMSG(947, "crspline", {.R1 = h});
     return false;
   }
-  // Steps 1 to 4: the range and the grid; a dihedral's grid is one turn.
+  // The range and the grid; a dihedral's grid is one turn.
   if (!RSRRNG(i, xmin, xmax, w)) return false;
   const bool periodic = R::ITCSR(3, i) == 3;
   const double points =
@@ -239,13 +239,13 @@ bool CRSPLINE(int i, std::span<float> p, int& N, float& xmin, float& xmax, const
   } else {
     xmax = xmin + static_cast<float>(N - 1) * h;
   }
-  // Steps 5 and 6: the old term at the grid points (a period's last point
+  // The old term at the grid points (a period's last point
   // is its first).
   p[0] = 1.0f;
   float x = xmin;
   for (int j = 1; j <= N; ++j, x += h) p[static_cast<std::size_t>(5 + j)] = term(i, x, nb);
   if (periodic) p[static_cast<std::size_t>(5 + N)] = p[6];
-  // Steps 7 to 9: the spline, its bounds and its end slopes.
+  // The spline, its bounds and its end slopes.
   const std::span<float> values = p.subspan(6, static_cast<std::size_t>(N));
   const std::span<float> second = p.subspan(static_cast<std::size_t>(6 + N), static_cast<std::size_t>(N));
   if (periodic)
@@ -281,11 +281,11 @@ bool SPLINELAST(int i, const OF::NonBondedSettings& nb, float w, int min_points,
 }
 
 void SPLINE_RESTRAINTS(const Settings& s, OF::RunSettings& run) {
-  // Steps 1 and 2: the objective function's preparation.
+  // The objective function's preparation.
   OF::PREPPDF(run);
   const OF::NonBondedSettings nb = OF::nonbonded_settings(run);
 
-  // Steps 3 and 4: every selected restraint of the kind, in list order
+  // Every selected restraint of the kind, in list order
   // (none with a spacing that cannot make a grid).
   const int old = R::NICSR;
   int converted = 0;
@@ -314,7 +314,7 @@ void SPLINE_RESTRAINTS(const Settings& s, OF::RunSettings& run) {
   }
   IO_ROUTINES::WRTMSG(463, "spline_restraints", {.I1 = converted});
 
-  // Steps 6 and 7: the converted restraints leave the selection.
+  // The converted restraints leave the selection.
   RESTRAINT_ROUTINES::RMRSRS({R::INDCSR.data(), R::INDCSR.size()}, R::NICSR);
   OF::restraints_changed();
   if (R::NICSR != old) IO_ROUTINES::WRTMSG(247, "spline_restraints", {.I1 = R::NICSR, .I2 = old});

@@ -207,12 +207,12 @@ void R_DIHEDRAL(const Settings& s, int e) {
   velk::FArray<float, 2> P = velk::fixed2<float>(rows, RESTRAINT_ROUTINES::MAXCLS);
   const std::span<const bool> pick(&M::PICATM(1, 1), static_cast<std::size_t>(M::PICATM.extent(1)));
   for (int i = 1; i <= M::NRES; ++i) {
-    // Steps 1 and 2: a defined dihedral whose atoms are selected.
+    // A defined dihedral whose atoms are selected.
     if (!ALGEBRA_ROUTINES::DEFINED_I(M::IDIHRES(1, d, i))) continue;
     const int atoms[4] = {M::IDIHRES(1, d, i), M::IDIHRES(2, d, i), M::IDIHRES(3, d, i), M::IDIHRES(4, d, i)};
     const int nsel = RESTRAINT_ROUTINES::NSELAT(atoms, 4, pick, M::NATM);
     if (nsel != 4 && nsel < s.min_selected) continue;
-    // Steps 3 and 4: one row per template aligned to the residue.
+    // One row per template aligned to the residue.
     const int rt = AL::IRESTYPN(i, e), p = AL::INVALN(i, e);
     if (rt < 1 || rt > DL::NDIHOPT.ubound(2)) continue;
     const int N = std::min(DL::NDIHOPT(d, rt), RESIDUES_CONSTANTS::MDIHOPT);
@@ -226,9 +226,9 @@ void R_DIHEDRAL(const Settings& s, int e) {
     // proline (omega_weights).
     std::array<float, RESIDUES_CONSTANTS::MDIHOPT> trans_only{};
     const std::span<const float> W = d == kOmega && n == 0 ? omega_weights(i, W0, A, N, trans_only) : W0;
-    // Steps 5 and 6: the restraint, thinned.
+    // The restraint, thinned.
     if (!RESTRAINT_ROUTINES::ADDCC1(d, s.group, s.local, W, A, S, N, i, F, n, P, MDT_MDT_COMMON::NBINX)) continue;
-    // Steps 7 to 9: separation check, spline, consistency.
+    // Separation check, spline, consistency.
     finish_newest(s, tag);
   }
 }
@@ -401,7 +401,7 @@ void R_DISTANCE(const Settings& s, int e) {
   namespace DA = DYNAMIC_ALLOCATION_COMMON;
   namespace H = HASH_COMMON;
   constexpr std::string_view tag = "r_distance";
-  // Step 1: nothing to do without both selections.
+  // Nothing to do without both selections.
   const int n2 = M::NATMS(2), n3 = M::NATMS(3);
   if (n2 <= 0 || n3 <= 0 || e < 1) return;
   if (!MD::INDATS2N.allocated() || std::max(n2, n3) > MD::INDATS2N.ubound(2) || e - 1 > MD::INDATS2N.ubound(3)) {
@@ -410,9 +410,9 @@ void R_DISTANCE(const Settings& s, int e) {
                          .S1 = "MAXATM"});
     return;
   }
-  // Step 2: the model is entry e.
+  // The model is entry e.
   if (!MDT_ROUTINES::MODEL_TO_ENTRY(e, tag)) return;
-  // Step 3: the template structures, their neighbours and accessibilities.
+  // The template structures, their neighbours and accessibilities.
   const int ntpl = e - 1;
   const auto& r = s.reading;
   if (ntpl >= 1 && !r.ATMCODES.empty()) {
@@ -426,9 +426,9 @@ void R_DISTANCE(const Settings& s, int e) {
     GETDATA_ROUTINES::MKANGH(ntpl, accept, r.ATMFULL, r.RANGE, r.ALNCHN, r.A, r.S);
     GETDATA_ROUTINES::MKAPSA(ntpl, accept, r.ATMFULL, r.RANGE, r.ALNCHN, r.A, r.S);
   }
-  // Step 4: the identity of every pair of entries.
+  // The identity of every pair of entries.
   MDT_ROUTINES::IDBIN(e, {}, {}, -1);
-  // Step 5: equivalent atoms.
+  // Equivalent atoms.
   GETINDSN(1, e, s.same_shape_side_chains);
   GETINDSN(2, e, s.same_shape_side_chains);
 
@@ -452,7 +452,7 @@ void R_DISTANCE(const Settings& s, int e) {
   }
   const std::vector<TemplateAtom> A2 = template_atoms(1, ntpl, e), A3 = template_atoms(2, ntpl, e);
 
-  // Step 6: every pair of the two selections that some template brings
+  // Every pair of the two selections that some template brings
   // within the limit, in the order of the two selection lists.  A pair
   // no template brings that close fails the limit test below, so only the
   // partners a cell search of each template finds are tried.

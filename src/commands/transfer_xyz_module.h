@@ -1,6 +1,8 @@
 // Transfer of template coordinates: every model atom takes the mean
 // position and temperature factor of the atoms of the same name in the
-// template residues aligned to its residue; optionally, residue by residue,
+// template residues aligned to its residue (weighted towards the template
+// more alike the target in sequence where the templates place the residue
+// more than 1 A apart); optionally, residue by residue,
 // only the largest cluster of mutually similar templates is averaged, and
 // the clusters are recorded in "nmemb.dat" and "occupancy.dat".
 //

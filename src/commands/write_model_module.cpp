@@ -209,16 +209,16 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
             std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
             std::string_view REMARK, std::span<const int> INDATS, std::span<const int> NATMS, bool NOTER) {
-  // Step 1: open, when every value fits its field.
+  // Open, when every value fits its field.
   const int n = list_count(INDATS, NATMS);
   if (!pdb_fits(INDATS.first(static_cast<std::size_t>(n)), X, Y, Z, BISO, FNAME, "wrpdb2")) return;
   if (!open_out(IOUNIT, FNAME)) return;
 
-  // Step 2: header line and remark.
+  // Header line and remark.
   velk::units::write_line(IOUNIT, header_line());
   if (velk::len_trim(REMARK) > 0) velk::units::write_line(IOUNIT, velk::fit(REMARK, 80));
 
-  // Step 3: the listed atoms, a TER record after each segment end.
+  // The listed atoms, a TER record after each segment end.
   int seg = 1;
   std::string rec;
   rec.reserve(80);
@@ -236,7 +236,7 @@ void WRPDB2(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     }
   }
 
-  // Step 4: END (a record of 80 columns, as readers test its first six),
+  // END (a record of 80 columns, as readers test its first six),
   // close, report.
   velk::units::write_line(IOUNIT, kEndRecord);
   if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
@@ -251,7 +251,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
              std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
              std::span<const std::string> CHAIN, std::span<const float> BISO, std::span<const int> IATMS2, int NSEGM,
              std::span<const int> INDATS, std::span<const int> NATMS) {
-  // Step 1: every coordinate and B factor a number (the format has no
+  // Every coordinate and B factor a number (the format has no
   // width to overflow, but "nan" or "inf" is no value any reader takes:
   // message 830 and no file, as for PDB); then open.
   const int listed = list_count(INDATS, NATMS);
@@ -265,7 +265,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   }
   if (!open_out(IOUNIT, FNAME)) return;
 
-  // Step 2: the data block, named after the file, and the method.
+  // The data block, named after the file, and the method.
   std::string block = std::filesystem::path(std::string(velk::trimmed(FNAME))).stem().string();
   for (char& c : block)
     if (c <= ' ' || c > '~') c = '_';
@@ -274,7 +274,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   velk::units::write_line(IOUNIT, "_exptl.method 'model, VELKORAN Version   7v7 " + model_file::dattim() + " '");
   velk::units::write_line(IOUNIT, "");
 
-  // Step 3: the atom-site items.
+  // The atom-site items.
   static constexpr std::string_view kItems[] = {
       "group_PDB", "type_symbol",    "label_atom_id",   "label_alt_id", "label_comp_id",
       "label_asym_id", "auth_asym_id", "auth_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
@@ -282,7 +282,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
   velk::units::write_line(IOUNIT, "loop_");
   for (std::string_view item : kItems) velk::units::write_line(IOUNIT, "_atom_site." + std::string(item));
 
-  // Step 4: one row per listed atom; a new entity after each chain break.
+  // One row per listed atom; a new entity after each chain break.
   const int n = listed;
   int entity = 1;
   std::string row;
@@ -307,7 +307,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) ++entity;
   }
 
-  // Step 5: close and report.
+  // Close and report.
   if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
   IO_ROUTINES::WRTMSG(568, "wrmmcif", {.I1 = NRES, .I2 = NATM, .I3 = n});
 }
@@ -350,7 +350,7 @@ void WRPDB(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::sp
 
 void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, std::span<const float, 9> M,
             std::span<const float, 3> T) {
-  // Step 1: open both files.
+  // Open both files.
   bool compressed = false;
   if (model_file::open_file(IUNIT, FIN, "OLD", compressed) != 0) return;
   if (!open_out(OUNIT, FOUT)) {
@@ -358,10 +358,10 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     IO_ROUTINES::UNPREPFIL(FIN, compressed);
     return;
   }
-  // Step 2: header line.
+  // Header line.
   velk::units::write_line(OUNIT, header_line());
 
-  // Step 3: copy, transforming the coordinates of atom records.
+  // Copy, transforming the coordinates of atom records.
   std::string line;
   int lineno = 0;
   while (velk::units::read_line(IUNIT, line) == 0) {
@@ -413,7 +413,7 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     velk::units::write_line(OUNIT, out);
   }
 
-  // Step 4: close both, delete an unpacked copy.
+  // Close both, delete an unpacked copy.
   velk::units::close(IUNIT);
   velk::units::close(OUNIT);
   IO_ROUTINES::UNPREPFIL(FIN, compressed);

@@ -23,7 +23,7 @@ void ACT57() {
   using namespace RESTR_COMMON;
   constexpr int kUnit = 11;
 
-  // Step 1: the default name, then the file found along the directories.
+  // The default name, then the file found along the directories.
   std::string name = velk::fit(svar(12), 256);
   IO_ROUTINES::GENNAM2(svar(4), svar(6), ".toplib", ivar(2), ivar(3), name, svar(17));
   int notfound = 0;
@@ -41,7 +41,7 @@ void ACT57() {
         IARSR2, DA::MAXACNS, DA::MATTACNS, DA::MPRMACNS, ATMCLS_COMMON::GRPATM, ATMCLS_COMMON::NGRPATM, counting);
   };
 
-  // Steps 2 and 3: count, size the atom-class restraint tables, fill.
+  // Count, size the atom-class restraint tables, fill.
   const int nacsr = NACSR, nattacns = NATTACNS, nprmacns = NPRMACNS;
   read(true);
   ALLOC_ROUTINES::UPDATE_MAXACNS(ivar(6, 5), 0, 0, 0);

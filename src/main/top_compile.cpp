@@ -218,17 +218,17 @@ int INDENDDO(int i) {
 }
 
 void COMPILE() {
-  // Step 1: command numbers.
+  // Command numbers.
   for (int i = 1; i <= NACTIONS; ++i) IACTION(i) = INDACT(ACTION(i));
 
-  // Step 2: the script's own variables, known to every action.
+  // The script's own variables, known to every action.
   DEFV(NACTIONS, IACTION, ACTION, VARS, LIBDIR, JOB);
 
-  // Steps 3 and 4: labels and loops.
+  // Labels and loops.
   LBLGOTO();
   DOENDDO();
 
-  // Step 5: check every action's assignments without storing; errors are
+  // Check every action's assignments without storing; errors are
   // reported here and counted once by message 563.
   bool any = false;
   for (int i = 1; i <= NACTIONS; ++i) {

@@ -53,18 +53,18 @@ void WRACT(int u, int k, int index, std::string_view action) {
 }
 
 void CMDEXEC(int n, const std::string& action) {
-  // Step 1: the action's keyword assignments; errors count towards the end
+  // The action's keyword assignments; errors count towards the end
   // of the run, the command runs unless the message writer has ended it.
   int ierr = 0;
   ASSGN(n, action, 1, ierr, true, VARS, LIBDIR, JOB);
 
-  // Step 2: bookkeeping before every command.
+  // Bookkeeping before every command.
   if (PROFILE.before_command)
     PROFILE.before_command();
   else
     TOP_VELK_ROUTINES::TOPAPPL1();
 
-  // Step 3: the jump on the command number; numbers above the program's
+  // The jump on the command number; numbers above the program's
   // highest and its own front-ends are decided before the language's.
   if (n > PROFILE.highest_code) {
     WRTMSG(235, "cmdexec", {.I1 = n});
@@ -185,12 +185,11 @@ void CMDEXEC(int n, const std::string& action) {
       break;
   }
 
-  // Step 4: the command has run; a warning it gave many times is counted
+  // The command has run; a warning it gave many times is counted
   // once.
   if (n >= 1 && n <= MCALLED) CALLED(n) = true;
   IO_ROUTINES::FLUSH_COUNTED();
 
-  // Step 5.
   if (PROFILE.after_command)
     PROFILE.after_command();
   else
@@ -289,13 +288,13 @@ namespace TOP_VELK_ROUTINES {
 void TOPAPPL1() {
   using namespace TOP_COMMON;
   using velk::frame::ivar;
-  // Step 1: CPU time at the start of the command.
+  // CPU time at the start of the command.
   TIME_START_COMMAND = TIME_MARK_MODULE::cpu_clock();
 
-  // Step 2: room for the sequences that the command needs.
+  // Room for the sequences that the command needs.
   ALLOC_ROUTINES::UPDATE_MAXSEQ(ivar(6, 5), ivar(87));
 
-  // Step 3: the residue range of the restraints in force: the keyword's
+  // The residue range of the restraints in force: the keyword's
   // values where defined, else the range of the current schedule step
   // (a step outside the schedule is corrected in the keyword itself).
   for (int k = 1; k <= 2; ++k) {

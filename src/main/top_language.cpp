@@ -119,14 +119,14 @@ void ACT9() {
   const int j = INDDO(INDXCA);
   // A DO run by an IF before any DO action of the script has no loop.
   if (j == 0) return;
-  // Step 1: the loop variable starts at the start value; a start that an
+  // The loop variable starts at the start value; a start that an
   // integer variable cannot hold leaves the loop out.
   const float start = SELCT(2, ICTRLOOP(2, j), j);
   if (!store_loop_variable(j, start, "act9")) {
     INDXCA = IENDLOOP(j);
     return;
   }
-  // Steps 2 and 3: an empty loop goes on after its END_DO.
+  // An empty loop goes on after its END_DO.
   const float end = SELCT(3, ICTRLOOP(3, j), j);
   const float step = SELCT(4, ICTRLOOP(4, j), j);
   if ((step <= 0.0f && start + LOOP_TOL < end) || (step > 0.0f && end < start - LOOP_TOL)) {
@@ -144,12 +144,12 @@ void ACT9() {
 void ACT8() {
   const int j = INDENDDO(INDXCA);
   if (j == 0) return;
-  // Steps 1 and 2: the next value of the loop variable.
+  // The next value of the loop variable.
   const float x = SELCT(1, ICTRLOOP(1, j), j);
   const float end = SELCT(3, ICTRLOOP(3, j), j);
   const float step = SELCT(4, ICTRLOOP(4, j), j);
   const float next = x + step;
-  // Step 3: back to the DO action while the end is not passed; the test
+  // Back to the DO action while the end is not passed; the test
   // uses the unrounded value.
   const bool again = (step > 0.0f && next - LOOP_TOL <= end) || (step <= 0.0f && next + LOOP_TOL >= end);
   // A step that no longer moves the variable (set to 0 by the body, or lost

@@ -261,24 +261,24 @@ void ACT12() {
 }
 
 void ACT13() {
-  // Step 1: exactly one result name.
+  // Exactly one result name.
   const int nres = str_count(8);
   if (nres != 1) {
     WRTMSG(549, "act13", {.I1 = nres});
     return;
   }
-  // Steps 2 and 3: the result variable and the operator.
+  // The result variable and the operator.
   int type = 0, index = 0;
   std::string name;
   result_variable(type, index, name);
   static const std::array<std::string, 5> OPERATORS = {"SUM", "MULTIPLY", "DIVIDE", "POWER", "MOD"};
   const int op = STRING_ROUTINES::IFIND5WORD(svar(7), OPERATORS, 5);
-  // Step 4: only a real or an integer variable takes the result.
+  // Only a real or an integer variable takes the result.
   if (type != ITYP_REAL && type != ITYP_INT) {
     WRTMSG(556, "act13", {.I1 = type, .S1 = name});
     return;
   }
-  // Step 5: the arithmetic on the values of real variable 1.
+  // The arithmetic on the values of real variable 1.
   static const TYPES::REALVARS NO_OPERANDS;
   const TYPES::REALVARS& operands =
       (VARS.REALS.N >= 1 && VARS.REALS.DAT.ubound() >= 1) ? VARS.REALS.DAT(1) : NO_OPERANDS;
@@ -293,7 +293,7 @@ void ACT13() {
       WRTMSG(235, "act13", {.I1 = op});
       return;
   }
-  // Step 6: the first value of the result variable; an integer takes the
+  // The first value of the result variable; an integer takes the
   // nearest whole number (halves away from zero), the undefined integer
   // for an undefined or out-of-range result.
   if (type == ITYP_REAL) {
@@ -309,19 +309,18 @@ void ACT13() {
 }
 
 void ACT14() {
-  // Step 1: exactly one result name.
+  // Exactly one result name.
   const int nres = str_count(8);
   if (nres != 1) {
     WRTMSG(549, "act14", {.I1 = nres});
     return;
   }
-  // Steps 2 and 3: the result variable and the operator (case counts).
+  // The result variable and the operator (case counts).
   int type = 0, index = 0;
   std::string name;
   result_variable(type, index, name);
   static const std::array<std::string, 1> OPERATORS = {"CONCATENATE"};
   const int op = STRING_ROUTINES::IFIND2WORD(svar(7), OPERATORS, 1);
-  // Steps 4 and 5.
   if (type != ITYP_STR) {
     WRTMSG(557, "act14", {.I1 = type, .S1 = name});
     return;
@@ -330,7 +329,7 @@ void ACT14() {
     WRTMSG(235, "act14", {.I1 = op});
     return;
   }
-  // Step 6: the values joined without their trailing blanks; "@" is the
+  // The values joined without their trailing blanks; "@" is the
   // way to write a blank into the result.
   const TYPES::STRVARS* parts = str_record(9);
   const int n = str_count(9);
@@ -359,19 +358,19 @@ void ACT21() {
 }
 
 void ACT22() {
-  // Step 1: the unit.  A unit outside the script's range is refused.
+  // The unit.  A unit outside the script's range is refused.
   const int u = ivar(1);
   if (u < FIRST_TEXT_UNIT || u > LAST_TEXT_UNIT) {
     WRTMSG(554, "act22", {.I1 = u});
     return;
   }
-  // Step 2: the file name in string variable 10.
+  // The file name in string variable 10.
   std::string fname = velk::fit(svar(10), LENF);
   IO_ROUTINES::GENNAM2(svar(4), svar(6), "TOP", ivar(2), ivar(3), fname, svar(17));
   IO_ROUTINES::PREFIX(svar(18), fname);
   set_svar(10, fname, "act22");
 
-  // Step 3: the opening.
+  // The opening.
   const std::string status = svar(20);
   const std::string access = svar(19);
   int ios = 0;
@@ -381,10 +380,9 @@ void ACT22() {
     velk::frame::set_ivar(9, 0, "act22");
     return;
   }
-  // Step 4.
   IOOPND(u - 20) = true;
 
-  // Step 5: count the lines, then open the file again so that the next
+  // Count the lines, then open the file again so that the next
   // read gets its first line.  A file made by status NEW exists now, so it
   // is opened again as an old one.
   int nlines = 0;
@@ -407,7 +405,7 @@ void ACT23() {
 }
 
 void ACT24() {
-  // Steps 1 and 2: the operator and the condition.
+  // The operator and the condition.
   const std::string op(velk::trimmed(operator_word("act24")));
   const float a = velk::frame::rvar(1, 1);
   const float b = velk::frame::rvar(1, 2);
@@ -418,7 +416,7 @@ void ACT24() {
   else if (op == "LT") holds = a < b;
   else if (op == "GE") holds = a >= b - IF_TOL;
   else if (op == "LE") holds = a <= b + IF_TOL;
-  // Step 3: the action text of the branch taken.
+  // The action text of the branch taken.
   run_action_text(svar(holds ? 14 : 15));
 }
 

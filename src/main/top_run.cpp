@@ -37,11 +37,11 @@ std::string closing_line(std::string_view label, std::string_view value) {
 // every end of a run (normal, command 3, or an error) passes here.
 void write_closing_lines(int status) {
   using namespace TIME_MARK_COMMON;
-  // Step 1: the file of command 46.
+  // The file of command 46.
   velk::units::close(18);
-  // Step 2: the memory total.
+  // The memory total.
   ALLOC_ROUTINES::MEM_ALLOCATED(1, "finish");
-  // Steps 3 to 6: start, closing and CPU times.
+  // Start, closing and CPU times.
   velk::units::write_line(6, closing_line("Starting time", DATETIME));
   IO_ROUTINES::DATTIM(DATETIME);
   velk::units::write_line(6, closing_line("Closing time", DATETIME));
@@ -77,24 +77,24 @@ std::string job_name(std::string_view argument) {
 
 void VELKORAN_INIT() {
   using namespace TIME_MARK_COMMON;
-  // Steps 1 and 2: CPU clock and date.
+  // CPU clock and date.
   CPUTIME_START = TIME_MARK_MODULE::cpu_clock();
   CPUTIME_LAST = CPUTIME_START;
   IO_ROUTINES::DATTIM(DATETIME);
   DATETIME_LAST = DATETIME;
 
-  // Steps 3 and 4: libraries file and message library.
+  // Libraries file and message library.
   TOP_VELK_ROUTINES::INIENV();
   TOP_VELK_ROUTINES::RDMSG(6, 11, std::string(velk::trimmed(MSGLIB)), MSG_LEVEL, MSG_STOP, MSG_I1, MSGS, 1, MSG_LEN,
                            MAXMSG, MAXMSGCHR);
 
-  // Steps 5 and 6: the variable store and its three control variables.
+  // The variable store and its three control variables.
   init_store(VARS);
 
   // The interpreter's tables at the main program's capacities.
   USE_PROFILE(TOP_COMMON::Profile{});
 
-  // Step 7: every array limit at its start value.
+  // Every array limit at its start value.
   ALLOC_ROUTINES::NULALLOC();
 }
 
@@ -105,17 +105,17 @@ void VELKORAN_INIT() {
 }
 
 void READ_LIBRARIES() {
-  // Step 12: the installation directory.
+  // The installation directory.
   if (velk::len_trim(TOPDIR) == 0) WRTMSG(576, "read_libraries");
 
-  // Step 13: directories end in the separator.
+  // Directories end in the separator.
   for (std::string* d : {&TOPDIR, &BINDIR, &LIBDIR}) {
     std::string v(velk::trimmed(*d));
     v.push_back(DIRSEP);
     velk::assign_field(*d, v);
   }
 
-  // Steps 14 and 15: top.ini, the command table and the keyword variables.
+  // Top.ini, the command table and the keyword variables.
   // A missing top.ini ends the run here; the reader never reads an
   // unopened unit.
   velk::assign_field(INIFIL, std::string(velk::trimmed(TOPDIR)) + "top.ini");
@@ -125,29 +125,29 @@ void READ_LIBRARIES() {
   }
   RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 0);
 
-  // Steps 16 and 17: the banner.
+  // The banner.
   WRTMSG(577, "read_libraries");
   if (IO_ROUTINES::WRT_LEVEL(1)) TOP_VELK_ROUTINES::HEAD(6, TIME_MARK_COMMON::DATETIME, VERSION_BANNER);
 
-  // Steps 18 and 19: text units closed, shared state and data libraries.
+  // Text units closed, shared state and data libraries.
   IOOPND.fill(false);
   WRTMSG(578, "read_libraries", {.S1 = "velk"});
   TOP_VELK_ROUTINES::TOPINIT();
 }
 
 void RUN_TOP() {
-  // Steps 1 to 3: read the script, cut its routines and report their sizes.
+  // Read the script, cut its routines and report their sizes.
   const char* tag = PROFILE.tag;
   WRTMSG(579, tag, {.S1 = COMMFILE});
   GETPROGRAM();
   WRTMSG(530, tag, {.I1 = NACTIONS, .I2 = NROUT});
   WRTMSG(527, tag);
 
-  // Steps 4 and 5: compile the whole script before its first action.
+  // Compile the whole script before its first action.
   COMPILE();
   WRTMSG(528, tag);
 
-  // Steps 6 to 8: run the actions; k counts them in the order they run.
+  // Run the actions; k counts them in the order they run.
   ILEVEL = 1;
   INDXCA = 1;
   int k = 0;
@@ -170,15 +170,14 @@ int run(int argc, char** argv) {
   using namespace TOP_ROUTINES;
   velk::set_closing_hook(write_closing_lines);
 
-  // Steps 1 to 7.
   VELKORAN_INIT();
 
-  // Step 8: exactly one argument. An option word ("--help", "-v") names no
+  // Exactly one argument. An option word ("--help", "-v") names no
   // script either: answering it with a log named after it and a normal end
   // would hide the mistake, so it gets the same usage line and status.
   if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) USAGE();
 
-  // Steps 9 to 11: script, job name and log.
+  // Script, job name and log.
   velk::assign_field(COMMFILE, argv[1]);
   if (velk::trimmed(COMMFILE) == "-") {
     velk::assign_field(COMMFILE, "(stdin)");
@@ -192,10 +191,8 @@ int run(int argc, char** argv) {
                         ios);
   }
 
-  // Steps 12 to 19.
   READ_LIBRARIES();
 
-  // Steps 20 and 21.
   RUN_TOP();
   VELKORAN_FINISH();
 }

@@ -119,7 +119,7 @@ void OPENTOP(int u, std::string& f) {
 }
 
 void RDACTIONS() {
-  // Step 1: the main script on unit 5 (standard input for "(stdin)").
+  // The main script on unit 5 (standard input for "(stdin)").
   int u = 5;
   std::string f = COMMFILE;
   if (!velk::eq_trim(COMMFILE, "(stdin)")) OPENTOP(5, f);
@@ -130,7 +130,7 @@ void RDACTIONS() {
   std::vector<int> line_no(100, 0);
   file_name[5] = std::string(velk::trimmed(f));
 
-  // Step 2: the action being filled and its length so far.
+  // The action being filled and its length so far.
   NACTIONS = 1;
   ACTION(1) = std::string(PROFILE.lenact, ' ');
   int L = 0;
@@ -138,7 +138,7 @@ void RDACTIONS() {
   for (;;) {
     std::string& act = ACTION(NACTIONS);
 
-    // Steps 3 and 4: next line; at the end of a file go back to the file
+    // Next line; at the end of a file go back to the file
     // that included it, or end when the main script has ended.
     int rc = velk::units::read_line(u, line);
     if (rc != 0) {
@@ -163,10 +163,10 @@ void RDACTIONS() {
     ++line_no[static_cast<std::size_t>(u)];
     if (static_cast<int>(line.size()) > LENLINE) line.resize(LENLINE);
 
-    // Step 5: comment lines and blank lines.
+    // Comment lines and blank lines.
     if (COMMNT(line) || velk::len_trim(line) == 0) continue;
 
-    // Step 6 and 7: tabs to blanks, then copy the characters up to a ";"
+    // Tabs to blanks, then copy the characters up to a ";"
     // (continued action) or "#" (comment) outside quotes.
     const int n = velk::len_trim(line);
     for (char& c : line)
@@ -194,10 +194,10 @@ void RDACTIONS() {
       FINISH_ERROR();
     }
 
-    // Step 8: an action is complete when its last line did not continue it.
+    // An action is complete when its last line did not continue it.
     if (continued || L < 1) continue;
 
-    // Step 9: complete the action; a complete action beyond the capacity
+    // Complete the action; a complete action beyond the capacity
     // is refused (the entry after the last holds only the one being read).
     complete_action(act, L);
     if (NACTIONS > PROFILE.maxact) {
@@ -205,7 +205,7 @@ void RDACTIONS() {
       FINISH_ERROR();
     }
 
-    // Step 10: an include action opens its file on the next unit and is
+    // An include action opens its file on the next unit and is
     // not kept; the next action takes its place.
     if (starts_with_command(act, 19)) {
       int ierr = 0;
@@ -228,7 +228,7 @@ void RDACTIONS() {
       continue;
     }
 
-    // Step 11: keep the action.
+    // Keep the action.
     ++NACTIONS;
     ACTION(NACTIONS) = std::string(PROFILE.lenact, ' ');
     L = 0;
@@ -236,22 +236,22 @@ void RDACTIONS() {
 }
 
 void GETPROGRAM() {
-  // Step 1: the actions.
+  // The actions.
   RDACTIONS();
 
-  // Step 2: routine 1 is the main program.
+  // Routine 1 is the main program.
   NROUT = 1;
   INDROUT.fill(0);
   velk::assign_field(ROUT(1), COMMFILE);
 
   int from = 1;
   for (;;) {
-    // Step 3: the next routine begin action.
+    // The next routine begin action.
     int k = from;
     while (k <= NACTIONS && !starts_with_command(ACTION(k), 17)) ++k;
     if (k > NACTIONS) break;
 
-    // Step 4: its name, from string variable 3.
+    // Its name, from string variable 3.
     int ierr = 0;
     ASSGN(17, ACTION(k), 1, ierr, true, VARS, LIBDIR, JOB);
     std::string name = velk::fit(svar(3), 150);
@@ -260,7 +260,7 @@ void GETPROGRAM() {
       FINISH_ERROR();
     }
 
-    // Steps 5 and 6: a new entry of the routine table.
+    // A new entry of the routine table.
     if (NROUT >= PROFILE.maxrout) {
       WRTMSG(223, "getprog", {.I1 = NROUT, .I2 = PROFILE.maxrout, .S1 = "MAXROUT"});
       FINISH_ERROR();
@@ -268,7 +268,7 @@ void GETPROGRAM() {
     ++NROUT;
     velk::assign_field(ROUT(NROUT), name);
 
-    // Step 7: a routine of the same name defined earlier is removed; the
+    // A routine of the same name defined earlier is removed; the
     // later definition wins.  The main program (routine 1) is not compared.
     int j = 0;
     for (int r = 2; r < NROUT; ++r)
@@ -295,7 +295,7 @@ void GETPROGRAM() {
       --NROUT;
     }
 
-    // Step 8: the routine runs from its begin action to its end action.
+    // The routine runs from its begin action to its end action.
     INDROUT(1, NROUT) = k;
     int e = k + 1;
     while (e <= NACTIONS && !starts_with_command(ACTION(e), 18)) ++e;

@@ -176,16 +176,15 @@ bool xmajor() {
 }  // namespace
 
 void ACT36() {
-  // Step 1: the file.
+  // The file.
   const std::string name = file_name("D", "act36");
   int notfound = 0;
   bool compressed = false;
   const std::string path = IO_ROUTINES::FULLFN(svar(5), name, ":.dat:.out:.mat", notfound, compressed, 1, 0);
   IO_ROUTINES::OPENF(IN_UNIT, velk::trimmed(path), "OLD");
-  // Steps 2 and 3: the two forms.
+  // The two forms.
   if (lvar(35)) read_index_lines();
   else read_matrix(xmajor());
-  // Step 4.
   velk::units::close(IN_UNIT);
   TABLE_COMMON::DATA_SOURCE = 2;
 }

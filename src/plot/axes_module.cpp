@@ -85,9 +85,9 @@ bool MAJOR_TICK(int k, int major1, int major_every) {
 }
 
 void TICKS(float wmin, float wmax, float& step, float& first, float& last, int& major1, int& major_every, int& ndec) {
-  // Step 1: the last tick.
+  // The last tick.
   if (DEFLT(last)) last = wmax;
-  // Step 2: the step, aiming at more than eight ticks.
+  // The step, aiming at more than eight ticks.
   const double d = static_cast<double>(wmax) - wmin;
   if (DEFLT(step) && d > 0.0) {
     const double e = decade(d), r = d / e;
@@ -99,7 +99,7 @@ void TICKS(float wmin, float wmax, float& step, float& first, float& last, int& 
       }
     step = static_cast<float>(m * e);
   }
-  // Step 3: the first multiple of the step at or above the minimum (for a
+  // The first multiple of the step at or above the minimum (for a
   // negative minimum that is itself a multiple, the next one above).
   // Counted directly rather than by adding steps, so a tiny step cannot
   // run for ever; a quotient within rounding of a whole number is one.
@@ -112,10 +112,10 @@ void TICKS(float wmin, float wmax, float& step, float& first, float& last, int& 
       first = static_cast<float>(wmin > 0.0f ? k * step : -(k - 1.0) * step);
     }
   }
-  // Step 4: major ticks.
+  // Major ticks.
   if (major1 == UNDEF) major1 = 1;
   if (major_every == UNDEF) major_every = 2;
-  // Step 5: decimals.  A power-of-ten step held in single precision lies
+  // Decimals.  A power-of-ten step held in single precision lies
   // just off its exact logarithm; the small offset gives it its exact
   // number of decimals (0.1 -> 1, labels 0.0, 0.2, ...).
   if (ndec == UNDEF) {
@@ -137,7 +137,7 @@ int NUMTCK(float first, float step, float last) {
 
 int AXSLBL(float first, float step, int n, int ndec, int major1, int major_every, std::span<std::string> labels,
            float factor, bool suffix) {
-  // Step 1: the exponent suffix.
+  // The exponent suffix.
   std::string sfx;
   if (suffix && factor > 0.0f) {
     const int k = static_cast<int>(std::lround(std::log10(static_cast<double>(factor))));
@@ -149,7 +149,7 @@ int AXSLBL(float first, float step, int n, int ndec, int major1, int major_every
                                      velk::fmt_F(p, 15, 5));
     }
   }
-  // Step 2: one label per major tick.
+  // One label per major tick.
   int m = 0;
   float v = first;
   for (int k = 1; k <= n; ++k, v += step) {
@@ -171,7 +171,7 @@ void AXES2D() {
   using PS_PRIMITIVES::LINE;
   using PS_PRIMITIVES::PS_TEXT;
   const Axis ax{1, 3, 33, 41, 31, 33, 34, 71, 67}, ay{2, 4, 34, 42, 32, 34, 37, 72, 68};
-  // Steps 1 and 2: complete the tick parameters, count the ticks.
+  // Complete the tick parameters, count the ticks.
   float xf, xs, xl, yf, ys, yl;
   int xm, xe, xd, ym, ye, yd;
   complete(ax, xf, xs, xl, xm, xe, xd);
@@ -179,15 +179,15 @@ void AXES2D() {
   const int nx = NUMTCK(xf, xs, xl), ny = NUMTCK(yf, ys, yl);
   const int font = ivar(48), frame = ivar(72), pmajor = ivar(73), pminor = ivar(74);
 
-  // Step 3: the frame, an outline only.
+  // The frame, an outline only.
   PS_PRIMITIVES::BOX(PX0, PY0, PX1, PY1, frame, 1.0f);
 
-  // Step 4: the labels.
+  // The labels.
   const std::vector<std::string> xlab = labels_of(ax, xf, xs, nx, xm, xe, xd);
   const std::vector<std::string> ylab = labels_of(ay, yf, ys, ny, ym, ye, yd);
   auto label = [](const std::vector<std::string>& l, int i) { return i < static_cast<int>(l.size()) ? l[i] : std::string(); };
 
-  // Step 5: the x ticks along the bottom, labels centred below them.
+  // The x ticks along the bottom, labels centred below them.
   const float gx = rvar(67) + MAJOR;
   for (int k = 1, i = 0; k <= nx; ++k) {
     const float x = WPX(xf) + static_cast<float>(k - 1) * WPDX(xs);
@@ -199,7 +199,7 @@ void AXES2D() {
     if (ivar(31) != 3) PS_TEXT(label(xlab, i++), x, PY0 - MAJOR - gx, font, 0.0f, 2, 3);
   }
 
-  // Step 6: the y ticks on the left or right edge.
+  // The y ticks on the left or right edge.
   std::string side = velk::fit(svar(50), 5);
   STRING_ROUTINES::UPPER(side);
   const bool right = side == "RIGHT";
@@ -222,7 +222,7 @@ void AXES2D() {
       PS_TEXT(t, PX0 - MAJOR - gy, y, font, 0.0f, 3, 2);
   }
 
-  // Step 7: the side position for captions beyond the y labels.
+  // The side position for captions beyond the y labels.
   const float S = PS_PRIMITIVES::FONT_SIZE(font), m = static_cast<float>(longest);
   if (right)
     velk::frame::set_rvar(65, PX1 + MAJOR + gy + 0.65f * m * S - (yd > 0 ? 0.3f * S : 0.0f), "axes2d");

@@ -86,24 +86,24 @@ void LEGEND(std::array<float, NKIND>& ax, std::array<float, NKIND>& ay, std::str
   std::string t = velk::fit(type, 20);
   STRING_ROUTINES::UPPER(t);
   const bool is_line = t.find("LINE") != std::string::npos, is_bar = t.find("BAR") != std::string::npos;
-  // Step 1: sample width.
+  // Sample width.
   const float w = (is_line || is_bar) ? 0.1f : 0.033f;
-  // Step 2: the sample at mid-height of the text.
+  // The sample at mid-height of the text.
   float ys = y;
   if (l.legend_angle == 0.0f) {
     if (l.vjust == 1) ys += 0.45f * S;
     if (l.vjust == 3) ys -= 0.45f * S;
   }
-  // Step 3: the sample.
+  // The sample.
   if (is_line)
     PS_PRIMITIVES::LINE(x, ys, x + w, ys, line_pen);
   else if (is_bar)
     PS_PRIMITIVES::BOX(x, ys - 0.45f * S, x + w, ys + 0.45f * S, bar_pen, grey);
   else if (t.find("POINT") != std::string::npos)
     PS_PRIMITIVES::PS_SYMBOL(x + 0.01f, ys, -1.0f, symbol, font, 1);
-  // Step 4: the text.
+  // The text.
   PS_PRIMITIVES::PS_TEXT(velk::trimmed(text), x + w + 0.02f, y, font, l.legend_angle, l.hjust, l.vjust);
-  // Step 5: the next line.
+  // The next line.
   const float step = 1.69f * S;
   ax[k] += l.dx * step;
   ay[k] += l.dy * step;

@@ -83,7 +83,7 @@ void ACT69() {
   if (np > 0) check_column("getdens", xc), check_column("getdens", yc);
   const float dx = rvar(58), dy = rvar(63);
   float x0 = rvar(32, 1), y0 = rvar(32, 2), x1 = rvar(32, 3), y1 = rvar(32, 4);
-  // Step 1: undefined limits from the data.
+  // Undefined limits from the data.
   auto limits = [&](int c, float d, float& lo, float& hi) {
     float mn = 9.9e20f, mx = -9.9e20f;
     for (int r = 1; r <= np; ++r) mn = std::min(mn, TABLE_COMMON::TABLE(r, c)), mx = std::max(mx, TABLE_COMMON::TABLE(r, c));
@@ -92,17 +92,16 @@ void ACT69() {
   };
   limits(xc, dx, x0, x1);
   limits(yc, dy, y0, y1);
-  // Step 2: the grids.
+  // The grids.
   if (x1 - x0 < 1.0e-10f) GREVO::STOP("getdens_E> x-range too small (no data,bad XMIN/XMAX)");
   if (dx < 0.00001f) GREVO::STOP("getdens_E> BAR_DX too small");
   const int nbx = NBARS(x0, x1, dx);
   if (y1 - y0 < 1.0e-10f) GREVO::STOP("getdens_E> y-range too small (no data,bad YMIN/YMAX)");
   if (dy < 0.00001f) GREVO::STOP("getdens_E> BAR_DY too small");
   const int nby = NBARS(y0, y1, dy);
-  // Step 3.
   if (nbx > ARRAY_COMMON::MAXXARR) GREVO::STOP("getdens_E> increase MAXXARR");
   if (nby > ARRAY_COMMON::MAXYARR) GREVO::STOP("getdens_E> increase MAXYARR");
-  // Step 4: the counts.
+  // The counts.
   auto& a = ARRAY_COMMON::array();
   ARRAY_COMMON::NX = nbx, ARRAY_COMMON::NY = nby;
   for (int j = 1; j <= nby; ++j)
@@ -110,7 +109,6 @@ void ACT69() {
   if (nbx >= 1 && nby >= 1)
     for (int r = 1; r <= np; ++r)
       a(BAR(TABLE_COMMON::TABLE(r, xc), x0, dx, nbx), BAR(TABLE_COMMON::TABLE(r, yc), y0, dy, nby)) += 1.0f;
-  // Step 5.
   log("getdens__> NBARX, DX   : " + velk::fmt_I(nbx, 4) + velk::fmt_G(dx, 14, 6));
   log("getdens__> NBARY, DY   : " + velk::fmt_I(nby, 4) + velk::fmt_G(dy, 14, 6));
   log("getdens__> X0WRL, Y0WRL: " + velk::fmt_G(x0, 14, 6) + velk::fmt_G(y0, 14, 6));
@@ -125,7 +123,7 @@ void ACT69() {
 void ACT47() {
   using TABLE_COMMON::TABLE;
   const int np = ivar(61);
-  // Step 1: the x and y columns, and two new columns.
+  // The x and y columns, and two new columns.
   int xc = ivar(37, 1), yc = ivar(37, 2), ac = 0, sc = 0;
   const auto new_column = [&](int& c) {
     TABLE_COMMON::INDEX_COLUMN = 0;
@@ -140,9 +138,8 @@ void ACT47() {
   log("Y for averaging and std dev in column: " + std::to_string(yc));
   log("Average in column                    : " + std::to_string(ac));
   log("Standard deviation in column         : " + std::to_string(sc));
-  // Step 2.
   if (TABLE_COMMON::NCLM > 38) GREVO::STOP("act47__E> not enough space; increase MAXCLM");
-  // Step 3: the grid.
+  // The grid.
   const float dx = rvar(58);
   float x0 = rvar(32, 1), x1 = rvar(32, 3);
   float mn = 9.9e20f, mx = -9.9e20f;
@@ -157,7 +154,7 @@ void ACT47() {
     GREVO::STOP("gethist", "too many bars for the table (BAR_DX too small): " + std::to_string(n));
   log("gethist__> x0wrl,x1wrl,dx,nbars: " + velk::fmt_G(x0, 12, 4) + velk::fmt_G(x1, 12, 4) + velk::fmt_G(dx, 12, 4) +
       velk::fmt_I(n, 4));
-  // Step 4: counts, averages, deviations.
+  // Counts, averages, deviations.
   std::vector<double> cnt(static_cast<std::size_t>(std::max(n, 0)) + 1), sum(cnt.size()), dev(cnt.size());
   std::vector<int> bar(static_cast<std::size_t>(std::max(np, 0)) + 1);
   for (int r = 1; r <= np && n >= 1; ++r) {
@@ -172,7 +169,7 @@ void ACT47() {
     dev[k] += (TABLE(r, yc) - sum[k]) * (TABLE(r, yc) - sum[k]);
   }
   const bool sem = lvar(42);
-  // Step 5: one row per bar.
+  // One row per bar.
   TABLE_ROUTINES::TABLE_ROWS(n);
   for (int k = 1; k <= n; ++k) {
     const auto u = static_cast<std::size_t>(k);
@@ -198,16 +195,15 @@ void ACT46() {
   TOPGSET("dplot1");
   const int nx = ARRAY_COMMON::NX, ny = ARRAY_COMMON::NY;
   auto& a = ARRAY_COMMON::array();
-  // Step 1.
   PAGE_ROUTINES::CLIP_AREA(ivar(72));
-  // Step 2: the value range.
+  // The value range.
   float zmin = rvar(39, 1), zmax = rvar(39, 2);
   if (zmin == -999.0f) zmin = ARRAY_ROUTINES::RMINARR(nx, ny);
   if (zmax == -999.0f) zmax = ARRAY_ROUTINES::RMAXARR(nx, ny);
   set_real(39, 1, zmin, "dplot1");
   set_real(39, 2, zmax, "dplot1");
   log("dplot1___> Zmin, Zmax: " + velk::fmt_G(zmin, 14, 4) + velk::fmt_G(zmax, 14, 4));
-  // Step 3: grey as a line through (Zmin, g0) and (Zmax, g1); an empty
+  // Grey as a line through (Zmin, g0) and (Zmax, g1); an empty
   // range has no slope, and every cell then takes g0.
   const float g0 = rvar(38, 1), g1 = rvar(38, 2);
   const float s = zmax != zmin ? (g1 - g0) / (zmax - zmin) : 0.0f;
@@ -219,7 +215,7 @@ void ACT46() {
   STRING_ROUTINES::UPPER(part);
   const std::string tri(velk::trimmed(part));
   const bool upper = tri == "UPPER", lower = tri == "LOWER";
-  // Step 4: the cells.
+  // The cells.
   const bool values = lvar(34);
   auto cell = [&](int i, int j) {
     const float z = a(i, j);
@@ -244,7 +240,7 @@ void ACT46() {
     for (int i = 1; i <= nx; ++i)
       for (int j = 1; j <= ny; ++j) cell(i, j);
   }
-  // Step 5: grid lines, stopping at the diagonal for a triangle.
+  // Grid lines, stopping at the diagonal for a triangle.
   const int gpen = ivar(39);
   if (gpen > 0) {
     const float h = 0.5f;
@@ -263,9 +259,8 @@ void ACT46() {
       if (xa < xb) PS_PRIMITIVES::LINE(WPX(xa), WPY(y), WPX(xb), WPY(y), gpen);
     }
   }
-  // Step 6.
   PS_PRIMITIVES::INITCLIP();
-  // Step 7: the grey-scale key right of the plot area.
+  // The grey-scale key right of the plot area.
   if (lvar(33)) {
     for (int k = 1; k <= 100; ++k) {
       const float z = zmin + static_cast<float>(k - 1) * (zmax - zmin) / 99.0f;

@@ -473,14 +473,12 @@ void CHKPRM(int ninit, int nprm, int& nidx, int nxmodel, int nxgiven) {
 bool LSQFIT(std::span<const float> X, int nx, int ldx, std::span<const float> Y, std::span<float> sig, int npnt,
             std::span<const float> init, std::span<float> A, std::vector<int>& list, int nprm, Model fn,
             float tolabs, float tolrel, bool sigflag, float alamax, int maxit, FitResult& r) {
-  // Steps 1 and 2.
   if (nprm > NPRMMAX2) GREVO::STOP("lsqfit__E> increase NPRMMAX2");
   if (nprm > MA) GREVO::STOP("lsqfit", "more parameters than the fit holds (" + std::to_string(MA) + "): " + std::to_string(nprm));
   if (tolabs <= 0.0f) tolabs = 0.1f;
   if (tolrel <= 0.0f) tolrel = 0.001f;
   if (alamax <= 0.0f) alamax = 1.0e20f;
   if (maxit < 1) maxit = 9999;
-  // Steps 3 to 5.
   if (!sigflag)
     for (int i = 0; i < npnt; ++i) sig[static_cast<std::size_t>(i)] = 1.0f;
   if (list.empty()) {
@@ -492,7 +490,7 @@ bool LSQFIT(std::span<const float> X, int nx, int ldx, std::span<const float> Y,
   for (int k : list)
     if (k >= 1 && k <= nprm) e.ia[static_cast<std::size_t>(k - 1)] = 1;
   std::copy(init.begin(), init.begin() + nprm, A.begin());
-  // Step 6: nothing to vary.
+  // Nothing to vary.
   if (std::none_of(e.ia.begin(), e.ia.end(), [](int v) { return v != 0; })) return true;
   e.alpha.assign(static_cast<std::size_t>(MA * MA), 0.0f);
   e.covar = e.alpha;
@@ -502,7 +500,6 @@ bool LSQFIT(std::span<const float> X, int nx, int ldx, std::span<const float> Y,
     GREVO::PLOT_MESSAGE(4, true, true, 1, "lsqfit", "singular matrix in gaussj");
     return false;
   };
-  // Steps 7 and 8.
   const std::span<float> P = A.first(static_cast<std::size_t>(nprm));
   float chisq = 0.0f, alamda = -1.0f;
   if (!MRQMIN(e, P, chisq, alamda)) return singular();
@@ -518,10 +515,9 @@ bool LSQFIT(std::span<const float> X, int nx, int ldx, std::span<const float> Y,
     kabs = (d < 0.0f && std::fabs(d) < tolabs) ? kabs + 1 : 0;
     krel = (rr < 0.0f && std::fabs(rr) < tolrel) ? krel + 1 : 0;
   } while (ncalls < maxit && krel < 2 && kabs < 2 && alamda < alamax);
-  // Step 9: the covariance.
+  // The covariance.
   float zero = 0.0f;
   if (!MRQMIN(e, P, chisq, zero)) return singular();
-  // Steps 10 and 11.
   r.chisq = chisq, r.ncalls = ncalls, r.alamda = alamda;
   r.dof = static_cast<float>(npnt - static_cast<int>(list.size()));
   r.covar.assign(static_cast<std::size_t>(nprm * nprm), 0.0f);
@@ -707,7 +703,7 @@ void ACT72() {
   static FitStore st;
   int sc = 0;
   const bool sigflag = sigma_column(sc);
-  // Step 2: the columns, defaults stored in the keywords.
+  // The columns, defaults stored in the keywords.
   auto& nxy = ints(46);
   if (ivar(46, 1) == 0) {
     ALLOC_ROUTINES::SET1INTVARS(ints(47), 1, ivar(37, 1), "act72");
@@ -723,7 +719,6 @@ void ACT72() {
   const int yc = ivar(47, nx + 1);
   std::vector<int> xcols;
   for (int k = 1; k <= nx; ++k) xcols.push_back(ivar(47, k));
-  // Step 3.
   const bool grid = lvar(40);
   grid_rows(grid, ivar(61), ivar(43));
   for (int c : xcols)
@@ -731,7 +726,6 @@ void ACT72() {
       GREVO::STOP("act72", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(c));
   if (yc < 1 || yc > TABLE_COMMON::NCLM)
     GREVO::STOP("act72", "column not in the table (1 to " + std::to_string(TABLE_COMMON::NCLM) + "): " + std::to_string(yc));
-  // Step 4.
   std::string l = "act72____> X columns : ";
   for (int c : xcols) l += velk::fmt_I(c, 3);
   log(l);
@@ -739,7 +733,7 @@ void ACT72() {
   log("act72____> STD column: " + velk::fmt_I(sc, 3));
   log("act72____> STD used  : " + velk::fmt_L(sigflag, 7));
   log("act72____> Interpolat: " + velk::fmt_L(grid, 7));
-  // Step 5: the work rows.
+  // The work rows.
   int np = ivar(61);
   const int rows = std::max({np, ivar(43), 1});
   TABLE_ROUTINES::TABLE_ROWS(rows);
@@ -747,11 +741,10 @@ void ACT72() {
   for (int i = 1; i <= np; ++i)
     for (int k = 1; k <= nx; ++k)
       W[static_cast<std::size_t>((i - 1) * LDW + (k - 1))] = TABLE_COMMON::TABLE(i, xcols[static_cast<std::size_t>(k - 1)]);
-  // Step 6.
   float sum = 0.0f;
   for (int i = 1; i <= np; ++i) sum += TABLE_COMMON::TABLE(i, yc);
   log("act72____> The sum of Y_i: " + velk::fmt_G(sum, 14, 4));
-  // Step 7: FITMOD2, one model.
+  // FITMOD2, one model.
   std::string word = velk::fit(svar(54), 30);
   STRING_ROUTINES::UPPER(word);
   const int k = FIND_MODEL(word);
@@ -761,7 +754,7 @@ void ACT72() {
   }
   const ModelInfo& m = MODEL(k);
   if (!one_fit(m, W, nx, LDW, yc, sc, sigflag, np, st, m.nx == 2)) return;
-  // Step 8: W back into the X columns.
+  // W back into the X columns.
   for (int i = 1; i <= np; ++i)
     for (int kk = 1; kk <= nx; ++kk)
       TABLE_COMMON::TABLE(i, xcols[static_cast<std::size_t>(kk - 1)]) = W[static_cast<std::size_t>((i - 1) * LDW + (kk - 1))];

@@ -170,7 +170,7 @@ void HEAD(int u) {
 
 void TOPINIT() {
   using namespace PS_COMMON;
-  // Step 1: library file names.
+  // Library file names.
   // Room for a full path; a library directory too long for the names is
   // refused, never cut.
   const std::string lib(velk::trimmed(LIBDIR));
@@ -181,10 +181,10 @@ void TOPINIT() {
   PSINI = velk::fit(lib + "psgl.ini", PS_COMMON::LENPSNAME);
   MOL_COMMON::DRAWLIB = velk::fit(lib + "3d.lib", PS_COMMON::LENPSNAME);
 
-  // Step 2: the PostScript settings.
+  // The PostScript settings.
   PS_ROUTINES::INITPS();
 
-  // Step 3: the first line of the script file, as named (no search).
+  // The first line of the script file, as named (no search).
   std::string script(velk::trimmed(COMMFILE));
   if (script.size() < 4 || script.compare(script.size() - 4, 4, ".top") != 0) script += ".top";
   int ios = 0;
@@ -196,7 +196,7 @@ void TOPINIT() {
   std::string mode = first.substr(0, 5);
   std::string ext = first.substr(5, 20);
 
-  // Step 4: the output mode.
+  // The output mode.
   STRING_ROUTINES::UPPER(mode);
   std::string extension;
   if (mode == "#EPSF") {
@@ -213,7 +213,7 @@ void TOPINIT() {
     velk::units::write_line(6, "top.ini__> PostScript");
   }
 
-  // Step 5: the output file: the script's root in the current directory.
+  // The output file: the script's root in the current directory.
   std::string root(256, ' ');
   STRING_ROUTINES::ROOTFN(COMMFILE, root);
   std::string name(256, ' ');
@@ -229,16 +229,16 @@ void TOPINIT() {
     velk::end_run(1);
   }
 
-  // Step 6: its header.
+  // Its header.
   PS_ROUTINES::HEADPS(velk::trimmed(PSOUT), DATE_START);
   OUTPUT_OPEN = true;
 
-  // Step 7: the molecule libraries.
+  // The molecule libraries.
   MOL_LIBRARIES::RDGRBRK(11, 6, MOL_COMMON::BRKLIB);
   MOL_LIBRARIES::READVDW(11, 6, MOL_COMMON::VDWLIB);
   MOL_LIBRARIES::RDDRAW(11, 6, MOL_COMMON::DRAWLIB);
 
-  // Step 8: an empty table.
+  // An empty table.
   TABLE_COMMON::NSCLM = 0;
   TABLE_COMMON::NCLM = 0;
 }
@@ -246,7 +246,7 @@ void TOPINIT() {
 const std::string& START_DATE() { return DATE_START; }
 
 void FINISH() {
-  // Step 2: the output file with its trailer (and box), the last page
+  // The output file with its trailer (and box), the last page
   // stamped.
   if (OUTPUT_OPEN) {
     PAGE_ROUTINES::STAMP();
@@ -254,7 +254,7 @@ void FINISH() {
     PS_ROUTINES::CLOSEPS(1, velk::trimmed(PS_COMMON::PSOUT), b[0], b[1], b[2], b[3]);
     OUTPUT_OPEN = false;
   }
-  // Step 3: the times.
+  // The times.
   std::string now(24, ' ');
   IO_ROUTINES::DATTIM(now);
   velk::units::write_line(6, "");
@@ -279,20 +279,20 @@ int run(int argc, char** argv) {
   velk::set_closing_hook(closing);
   MSG_NUMBERED = false;
 
-  // Step 1: the variable store; no stop threshold until top.ini gives one.
+  // The variable store; no stop threshold until top.ini gives one.
   TOP_ROUTINES::init_store(VARS);
   IO_ROUTINES::set_control_value(7, 1, 0);
   IO_ROUTINES::set_control_value(8, 1, 0);
 
-  // Steps 2 and 3: script name and job root.
+  // Script name and job root.
   velk::assign_field(COMMFILE, argc == 2 ? std::string_view(argv[1]) : std::string_view("grevo"));
   velk::assign_field(JOB, TOP_ROUTINES::job_name(COMMFILE));
 
-  // Step 4: the log.
+  // The log.
   int ios = 0;
   IO_ROUTINES::OPENF5(6, std::string(velk::trimmed(JOB)) + ".log", "REPLACE", "SEQUENTIAL", "FORMATTED", 2, 1, ios);
 
-  // Steps 5 to 7: library and program directories, the ini file.
+  // Library and program directories, the ini file.
   const char* lib = std::getenv("LIB_GREVO");
   if (!lib || velk::len_trim(lib) == 0)
     PLOT_MESSAGE(4, true, true, 1, "TOP",
@@ -303,12 +303,12 @@ int run(int argc, char** argv) {
   velk::assign_field(BINDIR, std::string(bin ? velk::trimmed(bin) : std::string_view()) + "/");
   velk::assign_field(INIFIL, std::string(velk::trimmed(LIBDIR)) + "top.ini");
 
-  // Step 8: the start date.
+  // The start date.
   std::string now(24, ' ');
   IO_ROUTINES::DATTIM(now);
   DATE_START = now.substr(0, 20);
 
-  // Step 9: the interpreter's message library, the command table and the
+  // The interpreter's message library, the command table and the
   // keyword variables.
   velk::assign_field(MSGLIB, std::string(velk::trimmed(LIBDIR)) + "messages.lib");
   if (!IO_ROUTINES::FILEXS(MSGLIB)) STOP("TOP", "message library not found: " + std::string(velk::trimmed(MSGLIB)));
@@ -318,17 +318,17 @@ int run(int argc, char** argv) {
   TOP_ROUTINES::RDITOP(11, CMDLST, INIFIL, NTYPCOM, VARS, CALLED, LIBDIR, JOB, 0);
   PLOT_MESSAGE(2, false, false, 0, "TOP", "TOP initialized.");
 
-  // Step 10: the banner.
+  // The banner.
   if (IO_ROUTINES::WRT_LEVEL(1)) HEAD(6);
 
-  // Step 11: the script's text streams are closed.
+  // The script's text streams are closed.
   IOOPND.fill(false);
 
-  // Step 12: the plotting state and the output file.
+  // The plotting state and the output file.
   PLOT_MESSAGE(2, false, false, 0, "TOP", velk::fit("Initializing application grevo", 45));
   TOPINIT();
 
-  // Steps 13 to 15 and the main loop.
+  // The rest of the start-up and the main loop.
   TOP_ROUTINES::RUN_TOP();
   PLOT_MESSAGE(2, false, false, 0, "TOP", "EXIT(0).");
   velk::end_run(0);

@@ -94,10 +94,9 @@ class ListReader {
 }  // namespace
 
 void RDGRBRK(int iu, int iout, std::string_view file) {
-  // Step 1.
   IO_ROUTINES::OPENF(iu, velk::trimmed(file), "OLD");
   NRESTYP = 0;
-  // Steps 2 and 3: residue blocks of 14-character records.
+  // Residue blocks of 14-character records.
   std::string rec;
   while (velk::units::read_line(iu, rec) == 0) {
     rec = velk::fit(rec, 14);
@@ -115,7 +114,6 @@ void RDGRBRK(int iu, int iout, std::string_view file) {
       PDBNAM(a, NRESTYP) = left_justified(rec.substr(10, 4), 4);
     }
   }
-  // Step 4.
   velk::units::close(iu);
   velk::units::write_line(iout, "rdgrbrk__> GROMOS <=> BROOKHAVEN library read in: " + velk::fmt_I(NRESTYP, 4));
 }
@@ -145,20 +143,20 @@ void READVDW(int iu, int iout, std::string_view file) {
 }
 
 void RDDRAW(int iu, int iout, std::string_view file) {
-  // Step 1: as many drawing types as radius types.
+  // As many drawing types as radius types.
   IO_ROUTINES::OPENF(iu, velk::trimmed(file), "OLD");
   ListReader in(iu, iout, velk::trimmed(file));
   // The counts are compared as the reals read, so a huge or fractional
   // count is refused for what it is and shown as it stood in the file.
   if (in.next() != static_cast<double>(NVDWTYP))
     fail(iout, "Error[rdraw]; incorrect numb of atm types in DRAW.LIB (read: " + in.last() + ")");
-  // Step 2: pen and grey per type.
+  // Pen and grey per type.
   for (int t = 1; t <= NVDWTYP; ++t) {
     in.next();
     ATMPEN(t) = in.next_int();
     ATMGREY(t) = static_cast<float>(in.next());
   }
-  // Step 3: the bond types.
+  // The bond types.
   const double nbread = in.next();
   if (nbread > MBNDTYP) fail(iout, "Error[rdraw]; increase MBNDTYP. (read: " + in.last() + ")");
   int nb = 0;
@@ -169,7 +167,6 @@ void RDDRAW(int iu, int iout, std::string_view file) {
     BNDPEN(t) = in.next_int();
     BNDGREY(t) = static_cast<float>(in.next());
   }
-  // Step 4.
   velk::units::close(iu);
   velk::units::write_line(iout, "rddraw___> molecule drawing library read in");
 }

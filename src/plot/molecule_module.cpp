@@ -222,18 +222,17 @@ void ATMTYPE() {
 }
 
 void ACT48() {
-  // Step 1: the file along the directories.
+  // The file along the directories.
   const std::string name = molecule_file_name();
   int notfound = 0;
   bool compressed = false;
   const std::string path = IO_ROUTINES::FULLFN(svar(5), name, ":.atm:.pdb:.crd", notfound, compressed, 1, 0);
   velk::frame::set_svar(12, path, "act48");
-  // Step 2: the reader by format (case-sensitive substring).
+  // The reader by format (case-sensitive substring).
   if (svar(56).find("PDB") != std::string::npos)
     READBRK(11, LOG, path);
   else
     RDXYZ(11, LOG, path);
-  // Steps 3 to 5.
   TABLE_COMMON::DATA_SOURCE = 3;
   ATMTYPE();
   NSEL[0] = NSEL[1] = NSEL[2] = 0;
@@ -287,16 +286,15 @@ Selection selection_keywords() {
 }
 
 void SELATM(const Selection& s) {
-  // Step 1: the words, left-justified and upper case.
+  // The words, left-justified and upper case.
   const std::string mode = upper(left_justified(velk::fit(s.mode, 20)));
   const std::string fors = upper(left_justified(velk::fit(s.for_sets, 50)));
   const std::string from = upper(left_justified(velk::fit(s.from_sets, 50)));
   const std::string search = upper(left_justified(velk::fit(s.search, 50)));
   const std::string status = upper(left_justified(velk::fit(s.status, 50)));
-  // Step 2.
   const bool initialize = INDEXW(status, "INITIALIZE") > 0, remove = INDEXW(status, "REMOVE") > 0;
   if (initialize && remove) log("selatm__W> weird SELECTION_STATUS: both initialization and removing.");
-  // Step 3: the atoms to choose from.
+  // The atoms to choose from.
   const std::size_t nflag = static_cast<std::size_t>(MAXATM) + 1;
   CHOOSE.assign(nflag, 0);
   for (auto& m : MEMBER) m.assign(nflag, 0);
@@ -307,17 +305,15 @@ void SELATM(const Selection& s) {
       if (INDEXW(from, SET_NAMES[set]) > 0) INISELS(CHOOSE, set);
   }
   const int nchoose = static_cast<int>(std::count(CHOOSE.begin() + 1, CHOOSE.begin() + 1 + NATM, 1));
-  // Step 4: the sets to change.
+  // The sets to change.
   bool named[3];
   for (int set = 0; set < 3; ++set) {
     named[set] = INDEXW(fors, SET_NAMES[set]) > 0;
     if (named[set]) INISEL(!initialize, set);
   }
-  // Step 5.
   const bool sdch = INDEXW(s.atom_type, "SDCH") > 0, mnch = INDEXW(s.atom_type, "MNCH") > 0;
   const bool allatm = INDEXW(s.atom_type, "ALL") > 0, allres = INDEXW(s.res_type, "ALL") > 0;
   const bool residue_mode = INDEXW(mode, "RESIDUE") > 0;
-  // Step 6.
   log("selatm___> Number of atoms to choose from, total: " + velk::fmt_I(nchoose, 6) + velk::fmt_I(NATM, 6));
   log("selatm___> Atoms are selected from the follow. sets (FROM): " + std::string(velk::trimmed(from)));
   log("selatm___> Atom sets to be modified (FOR): " + std::string(velk::trimmed(fors)));
@@ -325,7 +321,7 @@ void SELATM(const Selection& s) {
   log("selatm___> Residue types to be searched for (RES_TYPE): " + std::string(velk::trimmed(s.res_type)));
   log("selatm___> Selection mode (SELECTION_MODE): " + std::string(velk::trimmed(mode)));
   log("selatm___> What to do with atoms & sets (SELECTION_STATUS):" + std::string(velk::trimmed(status)));
-  // Step 7: the search region.
+  // The search region.
   const auto resnum = texts(MRESNUM, NRES);
   const bool sphere = INDEXW(search, "SPHERE") > 0;
   int ires1 = 1, ires2 = NRES, step = 1;
@@ -365,7 +361,6 @@ void SELATM(const Selection& s) {
     log(slab);
     cx = X(ic) + s.slab[2], cy = Y(ic) + s.slab[3], cz = Z(ic) + s.slab[4];
   }
-  // Step 8.
   if (ires2 < ires1) fail("selatm__E> ires2 < ires1 : " + velk::fmt_I(ires2, 6) + velk::fmt_I(ires1, 6));
 
   // Features of an atom added to "DISPLAYING".
@@ -386,7 +381,6 @@ void SELATM(const Selection& s) {
       if (named[set]) ADDSEL(set, a);
     if (named[0]) feature(a);
   };
-  // Step 9.
   for (int ir = ires1; ir <= ires2; ir += step) {
     if (!allres && INDEXW(s.res_type, MRESNAM(ir)) == 0) continue;
     for (int a = IATMR1(ir); a <= IATMR2(ir); ++a) {
@@ -420,7 +414,6 @@ void SELATM(const Selection& s) {
       NSEL[set] = n;
     }
   }
-  // Step 10.
   log("selatm___> Number of selected atoms in DISPLAYING set: " + velk::fmt_I(NSEL[0], 6));
   log("selatm___> Number of selected atoms in BONDING set   : " + velk::fmt_I(NSEL[1], 6));
   log("selatm___> Number of selected atoms in LABELLING set : " + velk::fmt_I(NSEL[2], 6));

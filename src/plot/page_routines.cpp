@@ -61,17 +61,17 @@ std::string STAMP_TEXT(std::string_view date, std::string_view cwd, std::string_
 }
 
 void STAMP() {
-  // Step 1: no stamp.
+  // No stamp.
   const std::string word(velk::trimmed(upper(velk::fit(svar(59), 20))));
   if (word == "NONE") return;
-  // Step 2: an EPS figure has no page to stamp.
+  // An EPS figure has no page to stamp.
   if (PS_COMMON::LOGA) {
     velk::units::write_line(6, "stamp___W> not sensible in encapsulated PS");
     velk::units::write_line(6, "           PAGE_STAMP reset to OFF");
     velk::frame::set_svar(59, "NONE", "stamp");
     return;
   }
-  // Step 3: the text.
+  // The text.
   std::string text;
   if (word == "DEFAULT") {
     std::error_code ec;
@@ -81,7 +81,7 @@ void STAMP() {
   } else {
     text = svar(59);
   }
-  // Step 4: right-aligned at the corner; the names are escaped so that a
+  // Right-aligned at the corner; the names are escaped so that a
   // parenthesis or backslash in them cannot end the PostScript string.
   out("gsave");
   out("/Helvetica findfont " + velk::fmt_F(rvar(79), 8, 2) + " scalefont setfont");
@@ -162,7 +162,7 @@ void ACT42() {
 }
 
 void ACT66() {
-  // Step 1: the new name.
+  // The new name.
   // Room for the directory and the name, so that a name too long for the
   // output field is seen whole.
   std::string name = velk::fit(svar(12), 2 * PS_COMMON::LENPSNAME);
@@ -172,11 +172,11 @@ void ACT66() {
   if (velk::len_trim(name) > PS_COMMON::LENPSNAME)
     GREVO::STOP("act66", "output file name longer than " + std::to_string(PS_COMMON::LENPSNAME) +
                              " characters: " + std::string(velk::trimmed(name)));
-  // Steps 2 and 3: the old file ends with its stamped last page.
+  // The old file ends with its stamped last page.
   STAMP();
   const auto& b = PS_COMMON::BBOX;
   PS_ROUTINES::CLOSEPS(ivar(45), velk::trimmed(PS_COMMON::PSOUT), b[0], b[1], b[2], b[3]);
-  // Steps 4 and 5: the new file, pages from 1.
+  // The new file, pages from 1.
   PS_COMMON::PSOUT = velk::fit(velk::trimmed(name), PS_COMMON::LENPSNAME);
   PS_ROUTINES::HEADPS(velk::trimmed(PS_COMMON::PSOUT), GREVO::START_DATE());
   if (PS_COMMON::LOGA) PS_ROUTINES::INITBB();

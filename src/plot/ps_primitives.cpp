@@ -95,9 +95,9 @@ std::string CONDNS(float x) {
   // PostScript has no text for an infinite or undefined number: a plot that
   // needs one is wrong, and the interpreter would reject the file.
   if (!std::isfinite(x)) GREVO::STOP("condns", "a coordinate or size of the plot is not a finite number");
-  // Step 1: four decimals in 20 columns.
+  // Four decimals in 20 columns.
   const std::string f = velk::fmt_F(x, 20, 4);
-  // Step 2: the last significant character; an overflowed field (no digit)
+  // The last significant character; an overflowed field (no digit)
   // gets the exponent form instead.
   const std::size_t last = f.find_last_of("123456789.");
   const std::size_t point = f.find('.');
@@ -107,11 +107,10 @@ std::string CONDNS(float x) {
     std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(x));
     return buf;
   }
-  // Step 3: at least one digit after the point.
+  // At least one digit after the point.
   const std::size_t end = std::max(last, point == std::string::npos ? last : point + 1);
   const std::size_t first = f.find_first_not_of(' ');
   std::string t = f.substr(first, end - first + 1);
-  // Step 4.
   if (t.size() > 16) t.resize(16);
   return t;
 }
@@ -274,13 +273,13 @@ void ARROW(float x1, float y1, float x2, float y2, float a, float b, float c) {
 }
 
 void PS_SYMBOL(float x, float y, float grey, int symbol, int font, int index) {
-  // Step 1: the point's index as text.
+  // The point's index as text.
   if (symbol == -1) {
     if (index < 1 || index > 600000) GREVO::STOP("Error[symbol] i not initialized.");
     PS_TEXT(std::to_string(index), x, y, font, 0.0f, 2, 2);
     return;
   }
-  // Step 2: a symbol of the table in its hue, or black; none beyond the far
+  // A symbol of the table in its hue, or black; none beyond the far
   // square, where its curves could not be drawn (a symbol is far smaller
   // than kFar).
   if (symbol < 1 || symbol > NSYMB) return;
@@ -316,14 +315,14 @@ void POPPUSH(int& count, std::vector<int>& stack, int font, float factor) {
 }
 
 void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int hjust, int vjust) {
-  // Step 1: the escaped text.
+  // The escaped text.
   if (velk::len_trim(text) == 0) return;
   const std::string t = escaped(text.substr(0, std::min<std::size_t>(text.size(), 255)));
   const int L = velk::len_trim(t);
   const std::string body = t.substr(0, static_cast<std::size_t>(L));
   if (hjust < 1 || hjust > 3) hjust = 1;
 
-  // Step 2: the extent for the EPS bounding box.
+  // The extent for the EPS bounding box.
   if (LOGA) {
     const float S = FONT_SIZE(font), n1 = static_cast<float>(L + 1);
     const float y0 = vjust == 2 ? y - S : vjust == 3 ? y - 1.5f * S : y - 0.5f * S;
@@ -335,7 +334,7 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
       PLOT_COORDINATES::UPDBOX(x + c * (px - x) - s * (py - y), y + s * (px - x) + c * (py - y));
   }
 
-  // Steps 3 and 4: font, vertical shift, start.
+  // Font, vertical shift, start.
   SETFONT(font);
   const float S = FONT_SIZE(IFONT);
   const float dy = vjust == 2 ? -0.38f * S : vjust == 3 ? -0.76f * S : 0.0f;
@@ -350,7 +349,7 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
 
   static const char* const JUSTIFY[] = {"", "", "stringwidth neg 2 div exch neg 2 div exch rmoveto",
                                         "stringwidth neg exch neg exch rmoveto"};
-  // Step 5: plain text.
+  // Plain text.
   if (body.find_first_of("^_@") == std::string::npos) {
     MOVETO(X, Y);
     if (hjust == 1) {
@@ -360,7 +359,7 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
       out(std::string(JUSTIFY[hjust]) + " show");
     }
   } else {
-    // Step 6: piece by piece with the font stack.
+    // Piece by piece with the font stack.
     MOVETO(X, Y);
     if (hjust != 1) {
       out('(' + UNSPEC(body) + ") ");
@@ -391,7 +390,6 @@ void PS_TEXT(std::string_view text, float x, float y, int font, float angle, int
       POPPUSH(counts[which], stack, next, which == 0 ? -0.4f : which == 1 ? 0.5f : 0.0f);
     }
   }
-  // Step 7.
   if (rotated) GRESTORE();
 }
 

@@ -93,7 +93,7 @@ void PRSLIN(std::string_view value, std::string& definition, std::string& name, 
 
 void GETSIZ(const velk::FArray<std::string, 1>& sizes, int nsize, std::string_view key,
             const velk::FArray<std::string, 1>& defs, velk::FArray<float, 1>& result, int n) {
-  // Step 1: names and numbers of the size records.
+  // Names and numbers of the size records.
   std::vector<std::string> names(static_cast<std::size_t>(nsize));
   std::vector<float> values(static_cast<std::size_t>(nsize), 0.0f);
   for (int i = 1; i <= nsize; ++i) {
@@ -107,7 +107,7 @@ void GETSIZ(const velk::FArray<std::string, 1>& sizes, int nsize, std::string_vi
     if (b != std::string::npos) STRING_ROUTINES::STR_R(std::string_view(s).substr(b), values[static_cast<std::size_t>(i - 1)], ierr);
     if (ierr != 0) velk::fixed_stop(" Error[dosiz]: size without a number: " + std::string(velk::trimmed(sizes(i))));
   }
-  // Steps 2 and 3: the word in front of the key word in each definition.
+  // The word in front of the key word in each definition.
   for (int j = 1; j <= n; ++j) {
     std::string d(defs(j));
     STRING_ROUTINES::LOWER(d);
@@ -126,15 +126,15 @@ void GETSIZ(const velk::FArray<std::string, 1>& sizes, int nsize, std::string_vi
 }
 
 void INITPS() {
-  // Step 1: empty tables.
+  // Empty tables.
   NFONT = NLTYPE = NSYMB = NSIZE = NDEF = 0;
   IPEN = IFONT = ISYMB = -1;
   bool newentry = true;
 
-  // Step 2: the settings file.
+  // The settings file.
   IO_ROUTINES::OPENF(11, velk::trimmed(PSINI), "OLD");
 
-  // Step 3: every record.
+  // Every record.
   const EntryKind font{"FONT      =", &FONTDEF, &FONTNAM, &NFONT, MFONT};
   const EntryKind line{"LINE_TYPE =", &LINEDEF, &LINENAM, &NLTYPE, MLTYPE};
   const EntryKind symb{"SYMBOL    =", &SYMDEF, &SYMNAM, &NSYMB, MSYMB};
@@ -185,7 +185,7 @@ void INITPS() {
     }
   }
 
-  // Step 4: line widths and font sizes.
+  // Line widths and font sizes.
   velk::units::close(11);
   GETSIZ(SIZES, NSIZE, "setlinewidth", LINEDEF, LINEWIDTH, NLTYPE);
   GETSIZ(SIZES, NSIZE, "scalefont", FONTDEF, FONTSIZE, NFONT);
@@ -212,7 +212,7 @@ void WRDEFS(const velk::FArray<std::string, 1>& texts, int n) {
 
 void HEADPS(std::string_view file, std::string_view date) {
   IO_ROUTINES::OPENF(PSUNIT, velk::trimmed(file), "REPLACE");
-  // Steps 1 to 7: the comments.
+  // The comments.
   out(LOGA ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-3.0");
   out(LOGA ? "%%BoundingBox: (atend)" : "%%BoundingBox: 0 0 612 792");
   out("%%LanguageLevel: 2");
@@ -220,7 +220,7 @@ void HEADPS(std::string_view file, std::string_view date) {
   out("%%Title: " + velk::fit(file, 60));
   out("%%CreationDate: " + std::string(velk::trimmed(date)));
   out("%%EndComments");
-  // Steps 8 to 12: prolog and setup.
+  // Prolog and setup.
   if (!LOGA) out("%%BeginProlog");
   WRDEFS(SIZES, NSIZE);
   WRDEFS(FONTDEF, NFONT);
@@ -234,7 +234,7 @@ void HEADPS(std::string_view file, std::string_view date) {
   out("1 setlinejoin");
   out("0 setlinecap");
   if (!LOGA) out("%%EndSetup");
-  // Step 13: page 1.
+  // Page 1.
   IPAGE = 1;
   if (!LOGA) PSPAGE();
 }
@@ -258,14 +258,14 @@ void SHOWPAGE(int ncopies) {
 }
 
 void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float xmax, float ymax) {
-  // Steps 1 and 2: the last page and the trailer.
+  // The last page and the trailer.
   if (!LOGA) SHOWPAGE(ncopies);
   out("%%Trailer");
   out("%%EOF");
   // A file not written whole is reported and not kept: no box to put in.
   if (!velk::units::close(PSUNIT) || !LOGA) return;
 
-  // Step 3: the box, clamped to the page.  An empty box (nothing grew it)
+  // The box, clamped to the page.  An empty box (nothing grew it)
   // would come out inverted, which renderers refuse; the whole page is
   // declared instead.
   if (xmin > xmax || ymin > ymax) {

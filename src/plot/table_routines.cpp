@@ -129,20 +129,20 @@ void TABLE_ROWS(int rows) {
 }
 
 void ACT33() {
-  // Step 1: the file.
+  // The file.
   const std::string name = file_name("D");
   int notfound = 0;
   bool compressed = false;
   const std::string path = IO_ROUTINES::FULLFN(svar(5), name, svar(17), notfound, compressed, 1, 0);
 
-  // Step 2: the first new column.
+  // The first new column.
   const bool append = lvar(32);
   if (!append) NCLM = NSCLM = 0;
   const int first = NCLM + 1;
   velk::frame::set_ivar(61, 0, "act33");
   INDEX_COLUMN = 0;
 
-  // Step 3: pass 1, the "#COLUMNS " line or the first data line.
+  // Pass 1, the "#COLUMNS " line or the first data line.
   open_table(path);
   std::string line;
   std::vector<std::string> kinds;
@@ -162,11 +162,11 @@ void ACT33() {
   }
   velk::units::close(TABLE_UNIT);
 
-  // Step 4: room for the columns.
+  // Room for the columns.
   const int ncol = first + total - 1;
   if (ncol > MAXCLM) GREVO::STOP("act33__E> increase MAXCLM to at least: " + velk::fmt_I(ncol, 6));
 
-  // Step 5: the kind of each new column.
+  // The kind of each new column.
   for (int c = first; c <= ncol; ++c) {
     const std::string& w = kinds[static_cast<std::size_t>(c - first)];
     bool str;
@@ -190,11 +190,10 @@ void ACT33() {
     }
   }
 
-  // Step 6.
   const int modulus = ivar(59);
   if (modulus < 1) GREVO::STOP("act33__E> POINT_MODULUS < 1");
 
-  // Steps 7 and 8: pass 2, the rows.
+  // Pass 2, the rows.
   const int lo = ivar(71, 1), hi = ivar(71, 2);
   const int nnew = ncol - first + 1;
   open_table(path);
@@ -236,7 +235,7 @@ void ACT33() {
     }
   }
 
-  // Step 9: the summary.
+  // The summary.
   velk::units::close(TABLE_UNIT);
   NCLM = ncol;
   velk::frame::set_ivar(61, np, "act33");
@@ -285,12 +284,11 @@ void ACT59() {
 }
 
 void COLMN(int& column, int np, bool index) {
-  // Step 1: the table's own limits.
+  // The table's own limits.
   if (np > MAXPNT) GREVO::STOP("colmn__E> increase MAXPNT");
   if (NCLM > MAXCLM) GREVO::STOP("colmn__E> increase MAXCLM");
-  // Step 2.
   if (column >= 1 && column <= NCLM) return;
-  // Step 3: the index column, made once.
+  // The index column, made once.
   if (INDEX_COLUMN == 0) {
     if (NCLM >= MAXCLM) GREVO::STOP("colmn__E> increase MAXCLM");
     ++NCLM;

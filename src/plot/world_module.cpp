@@ -232,22 +232,22 @@ void molecule_table() {
 void ACT35() {
   const bool molecule = TABLE_COMMON::DATA_SOURCE == 3;
   if (molecule) molecule_table();
-  // Step 2: the x and y columns.
+  // The x and y columns.
   const int np = ivar(61);
   int xc = ivar(37, 1), yc = ivar(37, 2);
   TABLE_ROUTINES::COLMN(xc, np, true);
   TABLE_ROUTINES::COLMN(yc, np, true);
 
-  // Step 3: a predefined placement.
+  // A predefined placement.
   float place[5] = {rvar(31, 1), rvar(31, 2), rvar(31, 3), rvar(31, 4), rvar(31, 5)};
   if (ivar(44, 1) != 0) POSITION(ivar(44, 1), ivar(44, 2), place[0], place[1], place[2], place[3], place[4]);
   if (place[2] - place[0] <= 0.0f || place[3] - place[1] <= 0.0f)
     GREVO::STOP("act35", "empty placement rectangle");
 
-  // Step 4: the paper window.
+  // The paper window.
   PX0 = 0.0f, PY0 = 0.0f, PX1 = 1.0f, PY1 = (place[3] - place[1]) / (place[2] - place[0]);
 
-  // Step 5 and WORLD step 1: the listed columns and the default window.
+  // The listed columns and the default window.
   int nx = std::max(ivar(46, 1), 0), ny = std::max(ivar(46, 2), 0);
   std::vector<int> list;
   for (int i = 1; i <= nx + ny; ++i) list.push_back(ivar(47, i));
@@ -282,10 +282,10 @@ void ACT35() {
     RANGE1(xcols, ycols, np, rvar(80), xmin, ymin, xmax, ymax);
   }
 
-  // WORLD step 2: the window in the log.
+  // The window in the log.
   velk::units::write_line(6, "world____> World window: " + velk::fmt_G(xmin, 12, 4) + velk::fmt_G(ymin, 12, 4) +
                                  velk::fmt_G(xmax, 12, 4) + velk::fmt_G(ymax, 12, 4));
-  // Step 3: an empty window is one world unit wide.
+  // An empty window is one world unit wide.
   if (xmax - xmin < 1.0e-10f) xmax = xmin + 1.0f;
   if (ymax - ymin < 1.0e-10f) ymax = ymin + 1.0f;
   // The window goes back into its keywords, where the axes and the
@@ -294,14 +294,14 @@ void ACT35() {
   velk::frame::set_rvar(32, ymin, "world", 2);
   velk::frame::set_rvar(32, xmax, "world", 3);
   velk::frame::set_rvar(32, ymax, "world", 4);
-  // Step 4: world to paper.
+  // World to paper.
   SX = (PX1 - PX0) / (xmax - xmin);
   SY = (PY1 - PY0) / (ymax - ymin);
   // A molecule keeps its shape: one scale for x and y.
   if (molecule) SX = SY = std::min(SX, SY);
   OX = PX0 - SX * xmin;
   OY = PY0 - SY * ymin;
-  // Step 5: paper to page.
+  // Paper to page.
   const float X0 = PS_ROUTINES::CMPS(place[0]), Y0 = PS_ROUTINES::CMPS(place[1]);
   const float X1 = PS_ROUTINES::CMPS(place[2]), Y1 = PS_ROUTINES::CMPS(place[3]);
   PSX = (X1 - X0) / (PX1 - PX0);
@@ -311,7 +311,7 @@ void ACT35() {
   PANGLE = place[4];
   PCOS = std::cos(PANGLE * 3.14159265f / 180.0f);
   PSIN = std::sin(PANGLE * 3.14159265f / 180.0f);
-  // Steps 6 and 7: the page frame, or the plot's share of the box.
+  // The page frame, or the plot's share of the box.
   if (lvar(37)) {
     if (PS_COMMON::LOGA) PS_COMMON::BBOX = {0.0f, 0.0f, PS_COMMON::PAGE_WIDTH, PS_COMMON::PAGE_HEIGHT};
     velk::units::write_line(PS_ROUTINES::PSUNIT, "0.0 setgray  1.00 setlinewidth");

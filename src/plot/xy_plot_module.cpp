@@ -79,12 +79,12 @@ void HUE_SCALE(float cmin, float cmax, float& slope, float& intercept) {
 
 void HIST2(std::span<const float> x, std::span<const int> cols, int n, int pen, std::span<const float> greys,
            float width, float xmin, float xmax, float shift, int clip_pen) {
-  // Step 1: clip; the base line is at world y = 0.
+  // Clip; the base line is at world y = 0.
   CLIP_TO_FRAME(clip_pen);
-  // Step 2: half the bar width from the spacing of the bar positions.
+  // Half the bar width from the spacing of the bar positions.
   const float h = n >= 1 ? (x[static_cast<std::size_t>(n - 1)] - x[0]) / static_cast<float>(std::max(n - 1, 1)) * 0.5f * width
                          : 0.0f;
-  // Step 3: each bar, its stacked columns from the running height.
+  // Each bar, its stacked columns from the running height.
   for (int i = 1; i <= n; ++i) {
     const float xi = x[static_cast<std::size_t>(i - 1)];
     float base = 0.0f;
@@ -95,7 +95,7 @@ void HIST2(std::span<const float> x, std::span<const int> cols, int n, int pen, 
       base += v;
     }
   }
-  // Step 4: the base line.
+  // The base line.
   PS_PRIMITIVES::LINE(WPX(xmin), WPY(0.0f), WPX(xmax), WPY(0.0f), 3);
   PS_PRIMITIVES::INITCLIP();
 }
@@ -130,14 +130,14 @@ void SPECTR(float x0, float length, std::span<const float> v, int n, int pen, in
 }
 
 void ACT31() {
-  // Step 1: the x and y columns.
+  // The x and y columns.
   const int np = TABLE_POINTS(ivar(61));
   int xc = ivar(37, 1), yc = ivar(37, 2);
   TABLE_ROUTINES::COLMN(xc, np, true);
   TABLE_ROUTINES::COLMN(yc, np, true);
   const int ncol = TABLE_COMMON::NCLM;
 
-  // Step 2: one x column.
+  // One x column.
   if (ivar(46, 1) != 1) {
     velk::frame::set_ivar(46, 1, "act31", 1);
     velk::frame::set_ivar(47, xc, "act31", 1);
@@ -146,7 +146,7 @@ void ACT31() {
     log("act31___w> X_COLUMN <> X_SCOLUMN: " + velk::fmt_I(xc, 4) + velk::fmt_I(ivar(47, 1), 4));
     log("           if correction needed: SET NO_XY_SCOLUMNS = 0 n");
   }
-  // Step 3: the stacked y columns.
+  // The stacked y columns.
   int ny = ivar(46, 2);
   if (ny < 1 || ny > ncol - 1) {
     ny = 1;
@@ -159,7 +159,7 @@ void ACT31() {
   } else if (ny >= 2) {
     log("act31____> stacked bars in a histogram");
   }
-  // Step 4: every listed column in the table.
+  // Every listed column in the table.
   const int xs = ivar(47, 1);
   if (xs < 1 || xs > ncol) GREVO::STOP("act31__E> illegal x-column");
   std::vector<int> cols;
@@ -171,21 +171,21 @@ void ACT31() {
     cols.push_back(c);
     greys.push_back(rvar(36, j));
   }
-  // Step 5: the bars.
+  // The bars.
   TOPGSET("hist2");
   HIST2(column(xs, np), cols, np, ivar(38), greys, rvar(37), rvar(32, 1), rvar(32, 3), rvar(59), ivar(72));
   TOPGRESTORE("hist2");
 }
 
 void ACT32() {
-  // Step 1: the x and y columns.
+  // The x and y columns.
   const int np = TABLE_POINTS(ivar(61));
   int xc = ivar(37, 1), yc = ivar(37, 2);
   TABLE_ROUTINES::COLMN(xc, np, true);
   TABLE_ROUTINES::COLMN(yc, np, true);
   const auto x = column(xc, np), y = column(yc, np);
 
-  // Step 2: the symbol hues from the colour column, black without one.
+  // The symbol hues from the colour column, black without one.
   std::vector<float> grey(static_cast<std::size_t>(np), -1.0f);
   const int cc = ivar(76);
   if (cc >= 1 && cc <= TABLE_COMMON::NCLM && np > 0) {
@@ -207,11 +207,11 @@ void ACT32() {
       grey[static_cast<std::size_t>(i)] = GRAYNESS(mode, c[static_cast<std::size_t>(i)], cmin, cmax, s, b, 0.0f, 0.5f);
   }
 
-  // Step 3: curve and symbols.
+  // Curve and symbols.
   TOPGSET("plot1");
   PLOT1(x, y, grey, np, ivar(36), ivar(35), ivar(49), ivar(72));
 
-  // Step 4: the correlation of the two columns.
+  // The correlation of the two columns.
   float r = -999.9f, prob = -999.9f, z = -999.9f, r2 = -999.9f;
   // A constant column has no correlation (0 / 0): it is reported as
   // undefined, like too few points.
@@ -229,7 +229,7 @@ void ACT32() {
   log("Significance (small is signif)    : " + velk::fmt_F(prob, 10, 5));
   log("Fischer' z                       : " + velk::fmt_F(z, 10, 5));
 
-  // Step 5: labels from a text column.
+  // Labels from a text column.
   const int lc = ivar(58);
   if (lc >= 1 && lc <= TABLE_COMMON::NCLM && TABLE_COMMON::ISSTR(lc) && np > 0) {
     const std::string* first = TABLE_COMMON::STABLE.column(TABLE_COMMON::ISLOT(lc));

@@ -716,7 +716,7 @@ void LUDCMP(RVec A, int n, int np, IVec INDX, float& d) {
   velk::Scratch<float, kInline> vv(static_cast<std::size_t>(std::max(n, 0)));
   auto a = [&](int i, int j) -> float& { return A[at(i, j, np)]; };
 
-  // Step 1: implicit scaling of each row by its largest element.
+  // Implicit scaling of each row by its largest element.
   d = 1.0f;
   for (int i = 1; i <= n; ++i) {
     float big = 0.0f;
@@ -731,7 +731,7 @@ void LUDCMP(RVec A, int n, int np, IVec INDX, float& d) {
     }
   }
 
-  // Step 2: Crout's elimination, column by column.
+  // Crout's elimination, column by column.
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i < j; ++i) {
       float sum = a(i, j);
@@ -763,7 +763,7 @@ void LUDCMP(RVec A, int n, int np, IVec INDX, float& d) {
     }
   }
 
-  // Step 3: a zero last pivot is replaced as well.
+  // A zero last pivot is replaced as well.
   if (n >= 1 && a(n, n) == 0.0f) a(n, n) = TINY;
 }
 
@@ -841,7 +841,7 @@ void JACOBI(RVec A, int n, int np, RVec D, RVec V, int& nrot) {
   const std::size_t un = static_cast<std::size_t>(std::max(n, 0));
   velk::Scratch<float, kInline> b(un), z(un);
 
-  // Step 1: V = identity (np x n), B = D = diagonal of A, Z = 0.
+  // V = identity (np x n), B = D = diagonal of A, Z = 0.
   for (int q = 1; q <= n; ++q)
     for (int p = 1; p <= np; ++p) v(p, q) = (p == q) ? 1.0f : 0.0f;
   for (int p = 1; p <= n; ++p) {
@@ -857,7 +857,7 @@ void JACOBI(RVec A, int n, int np, RVec D, RVec V, int& nrot) {
     y = h + s * (g - h * tau);
   };
 
-  // Step 2: sweeps.
+  // Sweeps.
   for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
     // Normal exit: the strict upper triangle has vanished.
     float sm = 0.0f;
@@ -906,7 +906,7 @@ void JACOBI(RVec A, int n, int np, RVec D, RVec V, int& nrot) {
       z[ip] = 0.0f;
     }
   }
-  // Step 3: no convergence within the sweep limit; the last D and V stand.
+  // No convergence within the sweep limit; the last D and V stand.
   IO_ROUTINES::WRTMSG(212, "jacobi", {.I1 = kMaxSweeps});
 }
 

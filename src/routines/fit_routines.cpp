@@ -71,13 +71,13 @@ void identity(Mat3 R) {
 // ===========================================================================
 
 void GETROT(CRVec X1, CRVec Y1, CRVec Z1, CRVec X2, CRVec Y2, CRVec Z2, int n, Mat3 R) {
-  // Step 1: too few points to fix a rotation.
+  // Too few points to fix a rotation.
   if (n <= 2) {
     identity(R);
     return;
   }
 
-  // Step 2: cross sums; first letter set 1, second letter set 2.
+  // Cross sums; first letter set 1, second letter set 2.
   float sxx = 0, sxy = 0, sxz = 0, syx = 0, syy = 0, syz = 0, szx = 0, szy = 0, szz = 0;
   for (int k = 0; k < n; ++k) {
     const float x1 = X1[k], y1 = Y1[k], z1 = Z1[k], x2 = X2[k], y2 = Y2[k], z2 = Z2[k];
@@ -92,7 +92,7 @@ void GETROT(CRVec X1, CRVec Y1, CRVec Z1, CRVec X2, CRVec Y2, CRVec Z2, int n, M
     szz += z1 * z2;
   }
 
-  // Step 3: the symmetric 4 x 4 matrix (by columns).
+  // The symmetric 4 x 4 matrix (by columns).
   float M[16];
   auto m = [&](int i, int j) -> float& { return M[(j - 1) * 4 + (i - 1)]; };
   m(1, 1) = syy - sxx - szz;
@@ -108,7 +108,7 @@ void GETROT(CRVec X1, CRVec Y1, CRVec Z1, CRVec X2, CRVec Y2, CRVec Z2, int n, M
   for (int j = 1; j <= 4; ++j)
     for (int i = j + 1; i <= 4; ++i) m(i, j) = m(j, i);
 
-  // Step 4: eigenvector of the largest eigenvalue.
+  // Eigenvector of the largest eigenvalue.
   float D[4], V[16];
   MEIGNS(M, D, V, 4, 4);
   float best = -1e30f;
@@ -126,7 +126,7 @@ void GETROT(CRVec X1, CRVec Y1, CRVec Z1, CRVec X2, CRVec Y2, CRVec Z2, int n, M
     return;
   }
 
-  // Step 5: the rotation of the quaternion (q4 the scalar part).
+  // The rotation of the quaternion (q4 the scalar part).
   const float* q = V + (idx - 1) * 4;
   const float q1 = q[0], q2 = q[1], q3 = q[2], q4 = q[3];
   auto r = [&](int i, int j) -> float& { return R[static_cast<std::size_t>((j - 1) * 3 + (i - 1))]; };
@@ -177,7 +177,7 @@ void FIT2XYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, 
              int /*natm1*/, int natm2, int /*nres1*/, int /*nres2*/, float& rms_before, float& rms_after, Mat3 R,
              Vec3 T, Vec3 C1, Vec3 C2, float& drms, CIVec ALN1, CIVec ALN2, int naln, float& rms_cut,
              float& drms_cut, int& nrms, int& ndrms, float cut) {
-  // Step 1: one pair per aligned residue pair with both representatives placed.
+  // One pair per aligned residue pair with both representatives placed.
   PairWork& p = g_pairs;
   p.clear();
   for (int k = 0; k < naln; ++k) {
@@ -190,23 +190,23 @@ void FIT2XYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, 
   }
   const int n = p.n();
 
-  // Step 2: a rotation needs at least three pairs.
+  // A rotation needs at least three pairs.
   if (n < 3) {
     IO_ROUTINES::WRTMSG(296, "fit2xyz", {.I1 = n});
     IO_ROUTINES::RECOVER(1);
     return;
   }
 
-  // Step 3: the fit.
+  // The fit.
   p.size_moved();
   FITR(fit, p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, p.xo, p.yo, p.zo, n, rms_before, rms_after, R, T, C1, C2);
 
-  // Step 4: RMS and distance RMS within the cut.
+  // RMS and distance RMS within the cut.
   rms_cut = RMSQ4(p.x1, p.y1, p.z1, p.xo, p.yo, p.zo, n, cut, nrms);
   drms = DRMSQ1(p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, n);
   drms_cut = DRMSQ3(p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, n, cut, ndrms);
 
-  // Step 5: move structure 2; atoms that could not be placed stay.
+  // Move structure 2; atoms that could not be placed stay.
   if (fit) TRNSF1_UNDF(X2, Y2, Z2, natm2, R, T);
 }
 
@@ -223,7 +223,7 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
   w.first.clear();
   w.last.clear();
 
-  // Step 1: pairs of atoms of aligned residues; the first atom j of r2 whose
+  // Pairs of atoms of aligned residues; the first atom j of r2 whose
   // name is a word of atom i's name and that passes GOOD_POSITION.
   npairs = 0;
   for (int k = 1; k <= naln; ++k) {
@@ -251,14 +251,14 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
   const int n = p.n();
   const int npos = static_cast<int>(w.pos.size());
 
-  // Step 2: the fit, distance RMS and RMS within the cuts.
+  // The fit, distance RMS and RMS within the cuts.
   p.size_moved();
   FITR(fit, p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, p.xo, p.yo, p.zo, n, rms_before, rms_after, R, T, C1, C2);
   drms = DRMSQ1(p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, n);
   drms_within = DRMSQ3(p.x1, p.y1, p.z1, p.x2, p.y2, p.z2, n, drmscut, ndrms);
   rms_within = RMSQ4(p.x1, p.y1, p.z1, p.xo, p.yo, p.zo, n, rmscut, nrms);
 
-  // Step 3: nothing computed yet.
+  // Nothing computed yet.
   for (int k = 0; k < naln; ++k) {
     DAVE[k] = UNDEF_R;
     DRMSPOS[k] = UNDEF_R;
@@ -266,7 +266,7 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
   w.sum.assign(static_cast<std::size_t>(std::max(naln, 0)), 0.0f);
   w.count.assign(static_cast<std::size_t>(std::max(naln, 0)), 0);
 
-  // Step 4: mean distance of each position's pairs after the fit.
+  // Mean distance of each position's pairs after the fit.
   for (int a = 0; a < npos; ++a) {
     const int u0 = w.first[a], u1 = w.last[a];
     if (u1 < u0) continue;
@@ -275,7 +275,7 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
     DAVE[w.pos[a] - 1] = s / static_cast<float>(u1 - u0 + 1);
   }
 
-  // Step 5: distance differences between the pairs of every two positions.
+  // Distance differences between the pairs of every two positions.
   const float diff2 = drmscut * drmscut;
   for (int a = 0; a < npos - 1; ++a) {
     const int ua0 = w.first[a] - 1, ua1 = w.last[a];
@@ -304,13 +304,13 @@ void FITXYZ(bool fit, CRVec X1, CRVec Y1, CRVec Z1, RVec X2, RVec Y2, RVec Z2, N
     }
   }
 
-  // Step 6: per-position distance RMS.
+  // Per-position distance RMS.
   for (int a = 0; a < npos; ++a) {
     const std::size_t k = static_cast<std::size_t>(w.pos[a] - 1);
     if (w.count[k] >= 1) DRMSPOS[k] = std::sqrt(w.sum[k] / static_cast<float>(w.count[k]));
   }
 
-  // Step 7: move structure 2 (identity and zero when not fitting).
+  // Move structure 2 (identity and zero when not fitting).
   TRNSF1(X2, Y2, Z2, natm2, R, T);
 }
 
@@ -346,16 +346,16 @@ void INERTIA(CRVec X, CRVec Y, CRVec Z, int n, Mat3 T) {
 }
 
 void LSQLIN(RVec X, RVec Y, RVec Z, int n, Vec3 DIR, std::span<float, 6> ENDS, Vec3 C) {
-  // Step 1: centre the points.
+  // Centre the points.
   CENTR3(X, Y, Z, n, C);
 
-  // Step 2: the line runs along the axis of the smallest principal moment.
+  // The line runs along the axis of the smallest principal moment.
   float T[9], D[3], V[9];
   INERTIA(X, Y, Z, n, T);
   MEIGNS(T, D, V, 3, 3);
   const float ux = V[6], uy = V[7], uz = V[8];
 
-  // Step 3: the ends are the projections of the first and the last point.
+  // The ends are the projections of the first and the last point.
   float h1 = 0.0f, hn = 0.0f;
   if (n >= 1) {
     h1 = ux * X[0] + uy * Y[0] + uz * Z[0];
@@ -368,7 +368,7 @@ void LSQLIN(RVec X, RVec Y, RVec Z, int n, Vec3 DIR, std::span<float, 6> ENDS, V
   ENDS[4] = C[1] + hn * uy;
   ENDS[5] = C[2] + hn * uz;
 
-  // Step 4: the unit direction from the first to the last end.
+  // The unit direction from the first to the last end.
   DIR[0] = ENDS[3] - ENDS[0];
   DIR[1] = ENDS[4] - ENDS[1];
   DIR[2] = ENDS[5] - ENDS[2];

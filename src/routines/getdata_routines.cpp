@@ -171,13 +171,13 @@ void DEFSSI(SsWork& w, int u, int L, int c, int ISTRAND) {
   std::span<int> ICARES = w.ICARES;
   std::span<const int> ISS = w.ISS;
 
-  // 6.1 Fit measures of every window.
+  // Fit measures of every window.
   GETSSI(w, u, L);
 
-  // 6.2 Residues of every fitting window get the code, unless coded.
+  // Residues of every fitting window get the code, unless coded.
   ASNSSI(w, u, L, c);
 
-  // 6.3 Kinks: the middle of a bent stretch inside an element.
+  // Kinks: the middle of a bent stretch inside an element.
   bool bent_run = false;
   int start = 0, end = 0;
   for (int t = 2; t <= NRES; ++t) {
@@ -200,10 +200,10 @@ void DEFSSI(SsWork& w, int u, int L, int c, int ISTRAND) {
     }
   }
 
-  // 6.4 Strands need a partner strand within the cut-off.
+  // Strands need a partner strand within the cut-off.
   if (c == ISTRAND) ELIMBETA(w, u, c);
 
-  // 6.5 Elements shorter than the smallest length are erased.
+  // Elements shorter than the smallest length are erased.
   int n = 0;
   for (int i = 1; i <= NRES; ++i) {
     if (!SSTYP(ISS, i, NRES, c)) {
@@ -219,7 +219,7 @@ void DEFSSI(SsWork& w, int u, int L, int c, int ISTRAND) {
     n = code(i) == SS_KINK ? 1 : 0;
   }
 
-  // 6.6 Isolated kinks.
+  // Isolated kinks.
   for (int t = 2; t <= NRES - 1; ++t) {
     const int p = code(t - 1), r = code(t + 1);
     int q = code(t);

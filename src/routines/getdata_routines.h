@@ -143,7 +143,7 @@ struct DERIVE_SETTINGS {
 
 // The settings of the derived data from the loaded libraries (residue
 // types, radii of the first set, secondary-structure library): probe 1.4 A,
-// step 0.1, the given surface type, residue value 8 kept.
+// 1, the given surface type, residue value 8 kept.
 DERIVE_SETTINGS derive_settings_of_state(int surface_type);
 
 // True unless the stored keys of this kind and entry equal the entry's

@@ -552,7 +552,7 @@ void DELETE_FILE(std::string_view name) {
 
 namespace {
 
-// Steps 1 and 2 of an opening: the left-adjusted working name ("fort." and
+// The start of an opening: the left-adjusted working name ("fort." and
 // the unit number for a blank one) and the opening message.
 std::string working_name(int unit, std::string_view name, std::string_view status, std::string_view access,
                          int mode) {

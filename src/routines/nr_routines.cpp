@@ -145,7 +145,7 @@ float BETACF(float a, float b, float x) {
 
 void LINFIT(std::span<const float> X, std::span<const float> Y, int ndata, std::span<const float> SIG, int mwt,
             float& a, float& b, float& siga, float& sigb, float& chi2, float& q) {
-  // Step 1-2: sums with weights 1/SIG^2 (or 1), then the centred slope.
+  // Sums with weights 1/SIG^2 (or 1), then the centred slope.
   float ss = 0.0f, sx = 0.0f, sy = 0.0f;
   b = 0.0f;
   if (mwt != 0) {
@@ -178,18 +178,18 @@ void LINFIT(std::span<const float> X, std::span<const float> Y, int ndata, std::
     }
   }
   b /= st2;
-  // Step 3: intercept and the uncertainties.
+  // Intercept and the uncertainties.
   a = (sy - sx * b) / ss;
   siga = std::sqrt((1.0f + sx * sx / (ss * st2)) / ss);
   sigb = std::sqrt(1.0f / st2);
-  // Step 4: chi-square.
+  // Chi-square.
   chi2 = 0.0f;
   if (mwt == 0) {
     for (int i = 0; i < ndata; ++i) {
       const float r = Y[i] - a - b * X[i];
       chi2 += r * r;
     }
-    // Step 5: unweighted: the spread of the data stands in for SIG.
+    // Unweighted: the spread of the data stands in for SIG.
     q = 1.0f;
     const float sigdat = std::sqrt(chi2 / static_cast<float>(ndata - 2));
     siga *= sigdat;

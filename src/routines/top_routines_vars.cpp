@@ -141,7 +141,7 @@ void new_var(TYPES::VarTable<TYPES::VarRecord<T>>& t, int& index, int size, std:
     IO_ROUTINES::WRTMSG(543, label, {.I1 = index, .S1 = "variable index"});
     return;
   }
-  // Step 1-2: the index and the record count; the table grows as needed.
+  // The index and the record count; the table grows as needed.
   if (index == 0) index = t.N + 1;
   int n = std::max(t.N, index);
   if constexpr (std::is_same_v<T, std::string>) ALLOC_ROUTINES::SETDIM1STRLIST(t, n, label);
@@ -150,7 +150,7 @@ void new_var(TYPES::VarTable<TYPES::VarRecord<T>>& t, int& index, int size, std:
   else ALLOC_ROUTINES::SETDIM1LOGLIST(t, n, label);
   if (!t.DAT.allocated() || index > t.DAT.ubound()) return;
   auto& r = t.DAT(index);
-  // Steps 3-5: a new value list of the declared size (one value when free).
+  // A new value list of the declared size (one value when free).
   r.VAL.release();
   r.FIXSIZE = size > 0;
   r.NVAL = size > 0 ? size : 1;
@@ -214,7 +214,7 @@ void VARTYP(int& type, std::string_view name, int& index, const TYPES::VARSTORE&
 void ETYPE(std::string_view word, std::string& refname, int& ielmtp, int& ivar, velk::FArray<int, 1>& ivals,
            velk::FArray<float, 1>& rvals, velk::FArray<std::string, 1>& svals, velk::FArray<bool, 1>& lvals,
            int& nvals, const TYPES::VARSTORE& VARS) {
-  // Step 1: the word itself as the one string value.
+  // The word itself as the one string value.
   work_list(ivals, 1);
   work_list(rvals, 1);
   work_list(svals, 1);
@@ -226,13 +226,13 @@ void ETYPE(std::string_view word, std::string& refname, int& ielmtp, int& ivar, 
   refname = std::string(LSTR, ' ');
   std::string_view wt = velk::trimmed(w);
 
-  // Step 2: a blank word or a lone minus sign is a string.
+  // A blank word or a lone minus sign is a string.
   if (wt.empty() || wt == "-") {
     ielmtp = ITYP_STR;
     return;
   }
 
-  // Steps 3-4: a word naming a variable, with an optional minus sign.
+  // A word naming a variable, with an optional minus sign.
   const bool neg = wt.front() == '-';
   std::string_view cand = neg ? wt.substr(1) : wt;
   int type = 0, idx = 0;
@@ -261,7 +261,7 @@ void ETYPE(std::string_view word, std::string& refname, int& ielmtp, int& ivar, 
     return;
   }
 
-  // Step 5: a literal value.
+  // A literal value.
   float x = 0.0f;
   int i = 0, ierr_r = 0, ierr_i = 0;
   STRING_ROUTINES::STR_I(w, i, ierr_i);
@@ -329,11 +329,11 @@ void DEFV(int nactions, const velk::FArray<int, 1>& IACTION, const velk::FArray<
   for (int a = 1; a <= nactions; ++a) {
     const int cmd = IACTION(a);
     if (cmd != 6 && cmd != 7 && cmd != 15 && cmd != 16) continue;
-    // Step 1: string variable 2 receives the names given.
+    // String variable 2 receives the names given.
     int ierr = 0;
     ASSGN(9999, ACTION(a), 1, ierr, true, VARS, LIBDIR, JOB);
     if (!VARS.STRS.DAT.allocated() || VARS.STRS.DAT.ubound() < 2) continue;
-    // Step 2: one free-size variable per name, at the next free index.
+    // One free-size variable per name, at the next free index.
     const auto names = ALLOC_ROUTINES::GET11STRVARS(VARS.STRS.DAT(2), 1, VARS.STRS.DAT(2).NVAL);
     for (const std::string& nm : names) {
       auto define = [&](auto& table, auto make) {
@@ -360,10 +360,10 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
   const int ncmd = CMDLST.allocated() ? CMDLST.ubound() : 0;
   const int lencmd = CMDLST.text_length() > 0 ? CMDLST.text_length() : TOP_COMMON::LENCMD;
 
-  // Step 1: no command has a word yet.
+  // No command has a word yet.
   for (int n = 1; n <= ncmd; ++n) CMDLST(n) = velk::fit("undefinedC", lencmd);
 
-  // Step 2: open the file.
+  // Open the file.
   int ios = 0;
   bool compressed = false;
   IO_ROUTINES::OPENF4(unit, INIFIL, "OLD", "SEQUENTIAL", "FORMATTED", msgmode, 1, ios, compressed);
@@ -381,12 +381,12 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
     line = velk::fit(raw, LENLINE);
   };
 
-  // Step 3: the title.
+  // The title.
   std::string line;
   next_line(line, "KEYWORDS:");
   NTYPCOM = 0;
 
-  // Step 4: command lines.
+  // Command lines.
   for (;;) {
     next_line(line, "KEYWORDS:");
     if (line.compare(0, 9, "KEYWORDS:") == 0) break;
@@ -405,10 +405,10 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
     CMDLST(n) = velk::fit(velk::cols(line, 5, 29), lencmd);
   }
 
-  // Step 5: every table starts over; records and their storage stay.
+  // Every table starts over; records and their storage stay.
   VARS.REALS.N = VARS.INTS.N = VARS.STRS.N = VARS.LOGS.N = 0;
 
-  // Step 6: keyword lines.
+  // Keyword lines.
   std::vector<std::string> swork;
   std::vector<float> rwork;
   std::vector<int> iwork;
@@ -527,11 +527,11 @@ void RDITOP(int unit, velk::FArray<std::string, 1>& CMDLST, std::string_view INI
     }
   }
 
-  // Step 7: close; no command has run since this table was read.
+  // Close; no command has run since this table was read.
   velk::units::close(unit);
   if (CALLED.allocated()) CALLED.fill(false);
 
-  // Step 8: the counts.
+  // The counts.
   const int counts[5] = {NTYPCOM, VARS.REALS.N, VARS.INTS.N, VARS.STRS.N, VARS.LOGS.N};
   IO_ROUTINES::WRTMSG(541, "rditop", {.i1 = std::span<const int>(counts, 5)});
 }
@@ -555,27 +555,26 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
     IO_ROUTINES::WRTMSG(525, "assgn", {.stop = stop});
   };
 
-  // Step 1: the text after the command word.
+  // The text after the command word.
   ierr = 0;
   const std::size_t blank = action.find(' ');
   if (blank == std::string_view::npos) return;
   const std::string W(action.substr(blank));
 
-  // Step 2: the string table's size field must be the largest.
+  // The string table's size field must be the largest.
   const int msize = std::max({VARS.REALS.MVPRM, VARS.INTS.MVPRM, VARS.STRS.MVPRM, VARS.LOGS.MVPRM});
   if (msize != VARS.STRS.MVPRM)
     IO_ROUTINES::WRTMSG(542, "assgn",
                         {.I1 = VARS.REALS.MVPRM, .I2 = VARS.INTS.MVPRM, .I3 = VARS.STRS.MVPRM, .I4 = VARS.LOGS.MVPRM});
 
-  // Step 3: commands whose words are no keyword assignments.
+  // Commands whose words are no keyword assignments.
   if ((cmd >= 3 && cmd <= 9) || cmd == 15 || cmd == 16 || cmd == 18) return;
 
-  // Step 4.
   const int E = velk::len_trim(W);
   auto at = [&](int i) { return velk::ch(W, i); };
   int p = 1;
   while (E >= 2 && p < E) {
-    // Step 5: the keyword.
+    // The keyword.
     std::string kw(LSTR, ' ');
     const std::string rest = W.substr(static_cast<std::size_t>(p - 1));
     STRING_ROUTINES::STR_S(rest, kw);
@@ -588,12 +587,12 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
       return fail(544, {.stop = 0, .S1 = velk::trimmed(kw), .S2 = act});
     }
 
-    // Step 6: past the keyword, blanks and "=" signs.
+    // Past the keyword, blanks and "=" signs.
     int q = p + STRING_ROUTINES::INDEXR(rest, velk::trimmed(kw));
     while (q <= E && (at(q) == ' ' || at(q) == '=')) ++q;
     if (q > E || at(q) == ',') return fail(545, {.stop = 0, .S1 = velk::trimmed(kw), .S2 = act});
 
-    // Step 7: the value part ends before the first comma outside quotes.
+    // The value part ends before the first comma outside quotes.
     const std::string tail = W.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(E - q + 1));
     const int c = STRING_ROUTINES::INDEXS(tail, ",");
     const int ve = c > 0 ? q + c - 2 : E;
@@ -604,7 +603,7 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
       return;
     }
 
-    // Step 8: the words of the value part.
+    // The words of the value part.
     const std::string vpart = W.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(ve - q + 1));
     // Room for every word (primes also separate words), at most the string
     // table's size field; words beyond it are reported and not assigned.
@@ -619,12 +618,11 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
     const int dropped = STRING_ROUTINES::STR_SN6(vpart, words, maxw, nw);
     if (dropped > 0) IO_ROUTINES::WRTMSG(223, "assgn", {.I1 = nw + dropped, .I2 = maxw, .S1 = "MVPRM"});
 
-    // Step 9.
     const VarInfo kv = var_info(VARS, ktype, kidx);
     const int nbefore = store ? kv.nval : 0;
     int cnt = 0;
 
-    // Step 10: each word by the keyword's type.
+    // Each word by the keyword's type.
     std::string refname;
     int ielmtp = 0, ivar = 0, nv = 0;
     for (int iw = 0; iw < nw; ++iw) {
@@ -722,7 +720,7 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
       }
     }
 
-    // Step 11: a fixed-size string keyword keeps its size with blanks at the
+    // A fixed-size string keyword keeps its size with blanks at the
     // end; the count becomes what was assigned; then the count check.
     if (ktype == ITYP_STR && kv.fixsize) {
       const int have = store ? VARS.STRS.DAT(kidx).NVAL : kv.nval;
@@ -744,7 +742,6 @@ void ASSGN(int cmd, std::string_view action, int stop, int& ierr, bool store, TY
     p = ve + 2;
   }
 
-  // Step 12.
   if (store) TOP_VELK_ROUTINES::SPEC_PRM();
 }
 
