@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/optimize_module.h"
@@ -545,7 +546,7 @@ bool holds_cis(int ic) {
 // The counts of CHAIN_FAULTS.  Atoms are found by name within their
 // residue; hydrogens take no part (a heavy-atom model has none, and an
 // all-atom model's hydrogens come closer than CONTACT by design).
-ChainFaults CHAIN_FAULTS(std::vector<int>* atoms) {
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut) {
   ChainFaults f;
   auto fault_atoms = [&](std::initializer_list<int> list) {
     if (atoms) atoms->insert(atoms->end(), list);
@@ -587,6 +588,53 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms) {
     if (a > 0 && b > 0 && distance(a, b) > CA_BREAK) {
       ++f.ca_breaks;
       fault_atoms({a, b});
+    }
+  }
+
+  // Main-chain bonds off their observed lengths: a residue's own rows, or
+  // the rows for any residue where its type has none.
+  auto observed = [&](std::string_view type, std::string_view a1, std::string_view a2, bool peptide) {
+    float any = 0.0f;
+    for (const MainChainBond& b : MAIN_CHAIN_BONDS) {
+      if (b.atom1 != a1 || b.atom2 != a2 || b.peptide != peptide) continue;
+      if (b.residue == type) return b.length;
+      if (b.residue.empty()) any = b.length;
+    }
+    return any;
+  };
+  // The atom pairs whose bond-length restraint is heavily violated (as
+  // ENERGY counts the selected restraints of the group), found once.
+  std::vector<std::pair<int, int>> heavy_bonds;
+  if (std::isfinite(bond_cut)) {
+    const EvalData d = EvalData::current();
+    const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
+    for (int n = 1; n <= RC::NICSR; ++n) {
+      const int ic = RC::INDCSR(n);
+      if (RC::ITCSR(4, ic) != BOND_GROUP || RC::ITCSR(5, ic) != 2) continue;
+      const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
+      if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;
+      const std::span<const int> pair(&RC::INDATM(RC::IATM(ic)), 2);
+      const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
+      const VR::Violations v = VR::VIOLATIONS(RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic), pair, 2, prm, nprm,
+                                              d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
+      if (std::fabs(v.rvheavy) > bond_cut) heavy_bonds.emplace_back(std::minmax(pair[0], pair[1]));
+    }
+    std::ranges::sort(heavy_bonds);
+  }
+  for (int r = 1; r <= nres; ++r) {
+    const std::string_view type = velk::trimmed(M::RESNAM(r));
+    for (const MainChainBond& b : MAIN_CHAIN_BONDS) {
+      if (!b.residue.empty()) continue;  // each bond once, by its row for any residue
+      const int r2 = b.peptide ? r + 1 : r;
+      if (b.peptide && (r >= nres || !follows[static_cast<std::size_t>(r)])) continue;
+      const int a = atom_of(r, b.atom1), c = atom_of(r2, b.atom2);
+      if (a == 0 || c == 0) continue;
+      const std::string_view of = b.peptide ? velk::trimmed(M::RESNAM(r2)) : type;
+      if (std::fabs(distance(a, c) - observed(of, b.atom1, b.atom2, b.peptide)) > BOND_OFF &&
+          !std::ranges::binary_search(heavy_bonds, std::pair<int, int>(std::minmax(a, c)))) {
+        ++f.bonds;
+        fault_atoms({a, c});
+      }
     }
   }
 

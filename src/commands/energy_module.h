@@ -13,9 +13,12 @@
 // of the script's keywords come in an EnergySettings record.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "routines/objective_function_routines.h"
@@ -63,21 +66,55 @@ float ENERGY(int log, int file, EnergySettings& s);
 // into, and no heavy violation shows it.  A model with a coordinate that
 // is not finite gives no counts (the energy's evaluation reports it).  Residues
 // whose numbers are plain integers more than one apart are not followers
-// (a model read from a file with residues missing).
+// (a model read from a file with residues missing).  And main-chain bonds
+// (N-CA, CA-C, C-O, CA-CB of a residue, C-N to the residue that follows)
+// more than BOND_OFF from the length observed in protein structures
+// (MAIN_CHAIN_BONDS): the bond restraints hold some of them at the force
+// field's lengths (CA-C at 1.49 A against the observed 1.525) with a
+// deviation under which a bond 0.15 A off is no heavy violation.
 constexpr float CA_BREAK = 4.0f;
 constexpr float CONTACT = 2.2f;
 constexpr float CIS_OMEGA = 0.5235988f;  // 30 degrees
 constexpr int OMEGA_GROUP = 13;
+constexpr float BOND_OFF = 0.15f;
+// The observed length of a main-chain bond.  `residue` names the residue
+// type the row is for (empty: any other); for the peptide bond C-N, whose
+// N is the next residue's, it is the type of that next residue.
+struct MainChainBond {
+  std::string_view residue, atom1, atom2;
+  bool peptide;  // atom2 is in the next residue
+  float length;
+};
+// Engh & Huber (1991), Acta Cryst. A47, 392-400: the means of bond lengths
+// in small-molecule structures, with glycine's and proline's own rows.
+inline constexpr std::array<MainChainBond, 9> MAIN_CHAIN_BONDS{{
+    {"", "N", "CA", false, 1.458f},
+    {"GLY", "N", "CA", false, 1.451f},
+    {"PRO", "N", "CA", false, 1.466f},
+    {"", "CA", "C", false, 1.525f},
+    {"GLY", "CA", "C", false, 1.516f},
+    {"", "C", "O", false, 1.231f},
+    {"", "CA", "CB", false, 1.530f},
+    {"", "C", "N", true, 1.329f},
+    {"PRO", "C", "N", true, 1.341f},
+}};
 struct ChainFaults {
   int ca_breaks = 0;
   int contacts = 0;
   int cis_peptides = 0;
   int nn_contacts = 0;  // the contacts that are a peptide N with the next residue's N
+  int bonds = 0;        // main-chain bonds more than BOND_OFF off
 };
 // atoms, when given, receives the atoms of every fault counted (the two
 // C-alpha atoms of a break, the two atoms of a contact, the four of a cis
-// peptide's omega), so that a repair can be aimed at them.
-ChainFaults CHAIN_FAULTS(std::vector<int>* atoms = nullptr);
+// peptide's omega, the two of a bond), so that a repair can be aimed at
+// them.  A bond off whose selected bond-length restraint (group
+// BOND_GROUP) is violated beyond bond_cut (relative heavy violation, as
+// ENERGY counts it) is a heavy violation already and is not counted again;
+// with an infinite bond_cut every bond off counts.
+constexpr int BOND_GROUP = 1;
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms = nullptr,
+                         float bond_cut = std::numeric_limits<float>::infinity());
 
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for

@@ -4,8 +4,10 @@
 // output directory in front) and stores the energy in real variable 60 and
 // the count of heavy violations of the groups of integer variable 96 in
 // integer variable 95, with a warning when there are any, and the faults of
-// the chain that no restraint measures in integer variable 97.
+// the chain that no restraint measures (or measures too leniently) in
+// integer variable 97.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,21 +71,32 @@ void ACT40() {
   // The heavy violations of the groups listed in integer variable 96 (by
   // default bond lengths and angles), so that a script can test the model.
   int heavy = 0;
+  bool bonds_judged = false;
   for (int v = 1; v <= ALLOC_ROUTINES::GETDIM1INTVARS(TOP_COMMON::VARS.INTS.DAT(96)); ++v) {
     const int g = ivar(96, v);
-    if (g >= 1 && g <= static_cast<int>(s.numvi.size())) heavy += s.numvi[static_cast<std::size_t>(g - 1)];
+    if (g >= 1 && g <= static_cast<int>(s.numvi.size())) {
+      heavy += s.numvi[static_cast<std::size_t>(g - 1)];
+      bonds_judged = bonds_judged || g == ENERGY_MODULE::BOND_GROUP;
+    }
   }
   velk::frame::set_ivar(95, heavy, "act40");
   if (heavy > 0) IO_ROUTINES::WRTMSG(790, "energy", {.I1 = heavy});
   // The faults of the chain that no restraint measures (C-alpha breaks,
   // contacts under 2.2 A with a squeezed N-N pair of peptide neighbours
-  // among them, cis peptides no template holds), in integer variable 97.
-  const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS();
-  const int faults = f.ca_breaks + f.contacts + f.cis_peptides;
+  // among them, cis peptides no template holds, main-chain bonds 0.15 A off
+  // their observed lengths), in integer variable 97.  A bond whose
+  // restraint is among the heavy violations just counted is not counted
+  // again.
+  const float bond_cut = bonds_judged && static_cast<int>(s.cut.size()) >= ENERGY_MODULE::BOND_GROUP
+                             ? s.cut[ENERGY_MODULE::BOND_GROUP - 1]
+                             : std::numeric_limits<float>::infinity();
+  const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(nullptr, bond_cut);
+  const int faults = f.ca_breaks + f.contacts + f.cis_peptides + f.bonds;
   velk::frame::set_ivar(97, faults, "act40");
   if (faults > 0)
-    IO_ROUTINES::WRTMSG(791, "energy",
-                        {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts, .I4 = f.cis_peptides});
+    IO_ROUTINES::WRTMSG(
+        791, "energy",
+        {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts, .I4 = f.cis_peptides, .I5 = f.bonds});
 }
 
 }  // namespace TOP_ACT1_ROUTINES

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <functional>
 #include <stdexcept>
@@ -573,8 +574,9 @@ TEST_F(Energy, ContactHistogramOfARealProteinMatchesEveryPair) {
 
 // The chain faults that no restraint measures, on a hand-made main chain of
 // four residues (N, CA, C, O; C-alpha atoms 3.8 A apart along x, the
-// residues turned in turn up and down so that every peptide is trans)
-// bent one way at a time.
+// residues turned in turn up and down so that every peptide is trans, every
+// bond at its observed length: N-CA 1.458, CA-C 1.525, C-O 1.231, C-N
+// 1.329 A) bent one way at a time.
 struct ChainAtom {
   int res;
   const char* name;
@@ -585,10 +587,10 @@ std::vector<ChainAtom> zigzag_chain(int nres) {
   std::vector<ChainAtom> out;
   for (int r = 1; r <= nres; ++r) {
     const float c = 3.8f * static_cast<float>(r - 1), up = r % 2 ? 1.0f : -1.0f;
-    out.push_back({r, "N", c - 1.2f, 0.8f * up, 0.0f});
+    out.push_back({r, "N", c - 1.38398f, 0.45867f * up, 0.0f});
     out.push_back({r, "CA", c, 0.0f, 0.0f});
-    out.push_back({r, "C", c + 1.2f, 0.8f * up, 0.0f});
-    out.push_back({r, "O", c + 1.2f, 2.0f * up, 0.0f});
+    out.push_back({r, "C", c + 1.45439f, 0.45867f * up, 0.0f});
+    out.push_back({r, "O", c + 1.45439f, 1.68967f * up, 0.0f});
   }
   return out;
 }
@@ -646,14 +648,32 @@ std::vector<float> omega_spline(float sign) {
   return prm;
 }
 
-TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
+// The bond from atom n1 of residue r1 to atom n2 of residue r2 made
+// `length` long, the chain from n2 on (N, CA, C, O of each residue in
+// turn) moved along it as one piece so that no other bond changes.
+std::function<void(std::vector<ChainAtom>&)> set_bond(int r1, const char* n1, int r2, const char* n2, float length) {
+  return [=](std::vector<ChainAtom>& a) {
+    const ChainAtom p = atom(a, r1, n1);
+    const ChainAtom& q = atom(a, r2, n2);
+    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z, d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float k = (length - d) / d;
+    const std::size_t from = static_cast<std::size_t>(&q - a.data());
+    for (std::size_t i = from; i < a.size(); ++i) {
+      a[i].x += k * dx;
+      a[i].y += k * dy;
+      a[i].z += k * dz;
+    }
+  };
+}
+
+TEST(ChainFaults, BreaksContactsCisPeptidesAndBondsButNotCovalentNeighbours) {
   struct Case {
     const char* what;
     std::function<void(std::vector<ChainAtom>&)> bend;
     std::vector<std::string> numbers;
     int proline;            // residue named PRO (0: none)
     Omega omega;            // the omega restraint on the peptide 1-2
-    int ca_breaks, contacts, nn, cis;
+    int ca_breaks, contacts, nn, cis, bonds;
   };
   const std::vector<std::string> plain{"1", "2", "3", "4"};
   auto shift_from = [](int res, float dx) {
@@ -662,18 +682,20 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
         if (x.res >= res) x.x += dx;
     };
   };
-  // Residue 2 turned up like its neighbours: both its peptides cis.
+  // Residue 2 turned up like its neighbours: both its peptides cis (and
+  // their C-N bonds 0.96 A long).
   auto residue2_up = [](std::vector<ChainAtom>& a) {
     for (ChainAtom& x : a)
       if (x.res == 2) x.y = -x.y;
   };
   const std::vector<Case> cases{
-      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, Omega::none, 0, 0, 0, 0},
-      {"residues 3-4 pulled 0.3 A away: one C-alpha break", shift_from(3, 0.3f), plain, 0, Omega::none, 1, 0, 0, 0},
+      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, Omega::none, 0, 0, 0, 0, 0},
+      {"residues 3-4 pulled 0.3 A away: one C-alpha break, C-N 0.23 A long", shift_from(3, 0.3f), plain, 0,
+       Omega::none, 1, 0, 0, 0, 1},
       {"pulled 3 A away where the numbering jumps (residues missing from a file)", shift_from(3, 3.0f),
-       {"1", "2", "7", "8"}, 0, Omega::none, 0, 0, 0, 0},
+       {"1", "2", "7", "8"}, 0, Omega::none, 0, 0, 0, 0, 0},
       {"inserted residue numbers still follow each other", shift_from(3, 0.3f), {"1", "2", "2A", "3"}, 0, Omega::none, 1, 0,
-       0, 0},
+       0, 0, 1},
       {"residue 3's N lifted 2.1 A above residue 2's N",
        [](std::vector<ChainAtom>& a) {
          ChainAtom& n = atom(a, 3, "N");
@@ -681,7 +703,7 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
          n.y = atom(a, 2, "N").y;
          n.z = 2.1f;
        },
-       plain, 0, Omega::none, 0, 1, 1, 0},
+       plain, 0, Omega::none, 0, 1, 1, 0, 2},
       {"residue 4 folded back (its peptide turned cis): its CA 2.0 A above the O of residue 1",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom& o = atom(a, 1, "O");
@@ -690,27 +712,38 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
          ca.y = o.y;
          ca.z = 2.0f;
        },
-       plain, 0, Omega::none, 1, 1, 0, 1},
-      {"peptide neighbours bonded closer than 2.2 A are left alone (C-N, O-N, CA-N, C-CA)",
+       plain, 0, Omega::none, 1, 1, 0, 1, 2},
+      {"peptide neighbours closer than 2.2 A are no contact (C-N, O-N, CA-N, C-CA), but their bonds are off",
        [&](std::vector<ChainAtom>& a) {
          const ChainAtom c = atom(a, 1, "C");
          atom(a, 2, "N") = {2, "N", c.x + 0.4f, c.y - 0.5f, 0.0f};
-         atom(a, 2, "CA") = {2, "CA", c.x + 1.5f, c.y - 0.8f, 0.0f};
-         shift_from(3, -1.0f)(a);
+         atom(a, 2, "CA") = {2, "CA", c.x + 1.7f, c.y - 0.8f, 0.0f};
+         shift_from(3, -0.6f)(a);
        },
-       plain, 0, Omega::none, 0, 0, 0, 0},
+       plain, 0, Omega::none, 0, 0, 0, 0, 3},
       {"a hydrogen 1.0 A from the next residue's O is no heavy-atom contact",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom o = atom(a, 3, "O");
          a.push_back({4, "HA", o.x + 1.0f, o.y, 0.0f});
        },
-       plain, 0, Omega::none, 0, 0, 0, 0},
-      {"both peptides of residue 2 cis", residue2_up, plain, 0, Omega::none, 0, 0, 0, 2},
-      {"the first of them held cis by a template", residue2_up, plain, 0, Omega::gaussian_cis, 0, 0, 0, 1},
-      {"the second of them before a proline", residue2_up, plain, 3, Omega::none, 0, 0, 0, 1},
+       plain, 0, Omega::none, 0, 0, 0, 0, 0},
+      {"both peptides of residue 2 cis", residue2_up, plain, 0, Omega::none, 0, 0, 0, 2, 2},
+      {"the first of them held cis by a template", residue2_up, plain, 0, Omega::gaussian_cis, 0, 0, 0, 1, 2},
+      {"the second of them before a proline", residue2_up, plain, 3, Omega::none, 0, 0, 0, 1, 2},
       {"the first held cis by a spline of a template's cis class", residue2_up, plain, 0, Omega::spline_cis, 0, 0, 0,
+       1, 2},
+      {"the first under a spline with its well at trans", residue2_up, plain, 0, Omega::spline_trans, 0, 0, 0, 2, 2},
+      {"CA-C squeezed to 1.37 A, 0.155 A short", set_bond(2, "CA", 2, "C", 1.37f), plain, 0, Omega::none, 0, 0, 0, 0,
        1},
-      {"the first under a spline with its well at trans", residue2_up, plain, 0, Omega::spline_trans, 0, 0, 0, 2},
+      {"CA-C at 1.38 A, 0.145 A short, is within the bound", set_bond(2, "CA", 2, "C", 1.38f), plain, 0, Omega::none,
+       0, 0, 0, 0, 0},
+      {"N-CA stretched to 1.62 A", set_bond(3, "N", 3, "CA", 1.62f), plain, 0, Omega::none, 0, 0, 0, 0, 1},
+      {"C-O at 1.08 A", [](std::vector<ChainAtom>& a) { atom(a, 1, "O").y = atom(a, 1, "C").y + 1.08f; }, plain, 0,
+       Omega::none, 0, 0, 0, 0, 1},
+      {"C-N 1.485 A before an alanine, 0.156 A off its 1.329", set_bond(2, "C", 3, "N", 1.485f), plain, 0, Omega::none,
+       0, 0, 0, 0, 1},
+      {"C-N 1.485 A before a proline, 0.144 A off its 1.341", set_bond(2, "C", 3, "N", 1.485f), plain, 3, Omega::none,
+       0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<ChainAtom> atoms = zigzag_chain(4);
@@ -732,16 +765,59 @@ TEST(ChainFaults, BreaksContactsAndCisPeptidesButNotCovalentNeighbours) {
     EXPECT_EQ(f.contacts, c.contacts) << c.what;
     EXPECT_EQ(f.nn_contacts, c.nn) << c.what;
     EXPECT_EQ(f.cis_peptides, c.cis) << c.what;
-    // The atoms of the faults, for a repair aimed at them: two per break
-    // and contact, the four omega atoms per cis peptide.
+    EXPECT_EQ(f.bonds, c.bonds) << c.what;
+    // The atoms of the faults, for a repair aimed at them: two per break,
+    // contact and bond, the four omega atoms per cis peptide.
     std::vector<int> at;
     const ENERGY_MODULE::ChainFaults again = ENERGY_MODULE::CHAIN_FAULTS(&at);
     EXPECT_EQ(again.contacts, f.contacts) << c.what;
-    EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.ca_breaks + 2 * c.contacts + 4 * c.cis)) << c.what;
+    EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.ca_breaks + 2 * c.contacts + 4 * c.cis + 2 * c.bonds))
+        << c.what;
+    if (c.bonds == 1 && c.ca_breaks == 0 && at.size() == 2u) {  // the two atoms of the bond
+      const float d = std::hypot(M::X(at[0]) - M::X(at[1]), M::Y(at[0]) - M::Y(at[1]), M::Z(at[0]) - M::Z(at[1]));
+      EXPECT_LT(d, 1.7f) << c.what;
+      EXPECT_LE(std::abs(M::IRESATM(at[0]) - M::IRESATM(at[1])), 1) << c.what;
+    }
     if (c.nn == 1) {
       EXPECT_NE(std::ranges::find(at, index_of(2, "N")), at.end()) << c.what;
       EXPECT_NE(std::ranges::find(at, index_of(3, "N")), at.end()) << c.what;
     }
+  }
+}
+
+// A bond off that its own bond-length restraint already counts as a heavy
+// violation (relative violation beyond the cut ENERGY judges group 1 by)
+// is not counted again among the chain faults; one its restraint lets pass
+// is, and with no cut every bond off counts.
+TEST(ChainFaults, ABondItsRestraintCountsHeavilyViolatedIsNotCountedAgain) {
+  struct Case {
+    const char* what;
+    float length;     // CA-C of residue 2
+    float deviation;  // of its restraint at 1.49 A (0: no restraint)
+    float cut;
+    int bonds;
+  };
+  const float none = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases{
+      {"1.30 A, 9.5 deviations off its restraint: a heavy violation already", 1.30f, 0.02f, 4.5f, 0},
+      {"the same with no cut: counted", 1.30f, 0.02f, none, 1},
+      {"1.37 A, 3.5 deviations off: counted", 1.37f, 0.034f, 4.5f, 1},
+      {"no restraint on the bond: counted", 1.30f, 0.0f, 4.5f, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainAtom> atoms = zigzag_chain(4);
+    set_bond(2, "CA", 2, "C", c.length)(atoms);
+    load_chain(atoms, {"1", "2", "3", "4"}, 0);
+    if (c.deviation > 0.0f) {
+      const std::vector<int> pair{index_of(2, "CA"), index_of(2, "C")};
+      const std::vector<float> prm{1.49f, c.deviation};
+      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
+                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
+                                             RC::NICSR, 7, pair, 2, prm, 2, 3, 0, 1, ENERGY_MODULE::BOND_GROUP, 35));
+    }
+    std::vector<int> at;
+    EXPECT_EQ(ENERGY_MODULE::CHAIN_FAULTS(&at, c.cut).bonds, c.bonds) << c.what;
+    EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.bonds)) << c.what;
   }
 }
 
