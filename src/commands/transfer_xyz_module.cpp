@@ -1,5 +1,6 @@
 // Transfer of template coordinates through the alignment (templates in
-// frames of their own moved onto the first one's before they are averaged),
+// frames of their own moved onto the first one's before they are averaged;
+// a residue they place apart leans to the template more alike the target),
 // with the optional per-residue clustering of the templates and its two
 // record files:
 // "nmemb.dat" (residue, clusters, size of the largest; 3I5) and
@@ -100,6 +101,8 @@ void undefine_all(int ntempl) {
 struct Frame {
   float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float T[3] = {0, 0, 0};
+  // Coordinate k (0 x, 1 y, 2 z) of the point (x, y, z) moved.
+  float moved(int k, float x, float y, float z) const { return R[k] * x + R[3 + k] * y + R[6 + k] * z + T[k]; }
 };
 
 // Templates read from their own files lie in frames of their own: averaging
@@ -148,6 +151,37 @@ std::vector<Frame> template_frames(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std:
     IO_ROUTINES::WRTMSG(710, "transfer_xyz", {.I1 = j, .I2 = n, .R1 = before, .R2 = after});
   }
   return frames;
+}
+
+// Where the templates place a residue apart (C-alpha atoms more than
+// kApart from each other once in the first template's frame), their plain
+// mean lies between two shapes and in neither's minimum.  Such a residue
+// takes the mean weighted by how alike each template is to the target
+// around it: the fraction of the target's residues within kAlikeWindow
+// alignment positions on each side that the template aligns to a residue
+// of the same type, squared (plus a floor, so that a template with no
+// identical residue there still gives an atom that no other template has).
+// Measured on the two-template jobs of bench/model_promod3.py (README.md,
+// "Several templates"): TM-score, GDT-HA and lDDT 0.937/0.687/0.776 and
+// 0.937/0.685/0.777 on two seeds, against 0.936/0.686/0.773 and
+// 0.937/0.686/0.774 with the plain mean everywhere.
+constexpr float kApart = 1.0f;
+constexpr int kAlikeWindow = 15;
+constexpr float kAlikeFloor = 0.01f;
+
+// The fraction above for template j at alignment position p (the target
+// is entry N; npos positions).
+float local_identity(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, int j, int N, int p, int npos) {
+  const int w = kAlikeWindow;
+  int same = 0, n = 0;
+  for (int q = std::max(1, p - w); q <= std::min(npos, p + w); ++q) {
+    const int rt = at(A.IALN, A.MAXRES, q, N);
+    if (rt == 0) continue;
+    ++n;
+    const int r = at(A.IALN, A.MAXRES, q, j);
+    if (r != 0 && at(A.IRESTYPN, A.MAXRES, r, j) == at(A.IRESTYPN, A.MAXRES, rt, N)) ++same;
+  }
+  return n > 0 ? static_cast<float>(same) / static_cast<float>(n) : 0.0f;
 }
 
 }  // namespace
@@ -243,7 +277,7 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
   const std::vector<Frame> frames = template_frames(A, ACCEPT, ntempl, NALN);
   int transferred = 0, undefined = 0;
   for (int i = 1; i <= M.NRES; ++i) {
-    // 6.1 The largest cluster of templates for this residue.
+    // The largest cluster of templates for this residue.
     if (clustering) {
       int nclus = 0;
       RESCLUST(A, i, ntempl, CUT, nclus, sizes, members, MEASURE);
@@ -255,16 +289,44 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
         velk::units::write_line(kOccupancyUnit, velk::fmt_I(i, 5) + velk::fmt_I(t, 5));
       }
     }
-    // 6.2 The residue's alignment position (none when outside the alignment).
+    // The residue's alignment position (none when outside the alignment).
     const int p = i <= A.MAXRES ? at(A.INVALN, A.MAXRES, i, N) : 0;
     const bool placed = p >= 1 && p <= std::min(NALN, A.MAXRES);
     const int q = i >= 2 && i - 1 <= A.MAXRES ? at(A.INVALN, A.MAXRES, i - 1, N) : 0;
     const bool previous_placed = q >= 1 && q <= std::min(NALN, A.MAXRES);
-    // 6.3 The same atom in the aligned residue of each template.
+    // Templates that place the residue apart: each weighs by how alike
+    // it is to the target around the residue; otherwise all weigh alike.
+    std::vector<double> weight(static_cast<std::size_t>(std::max(ntempl, 1)), 1.0);
+    if (!clustering && placed && list.size() >= 2) {
+      struct Ca {
+        int j;
+        float x, y, z;
+      };
+      std::vector<Ca> cas;
+      for (int j : list) {
+        if (j > static_cast<int>(ACCEPT.size()) || !ACCEPT[static_cast<std::size_t>(j - 1)]) continue;
+        const int r = at(A.IALN, A.MAXRES, p, j);
+        const int t = r == 0 ? 0 : template_atom(A, j, r, "CA");
+        if (t == 0) continue;
+        const Frame& f = frames[static_cast<std::size_t>(j - 1)];
+        const float x = at(A.XN, A.MAXATM, t, j), y = at(A.YN, A.MAXATM, t, j), z = at(A.ZN, A.MAXATM, t, j);
+        cas.push_back({j, f.moved(0, x, y, z), f.moved(1, x, y, z), f.moved(2, x, y, z)});
+      }
+      bool apart = false;
+      for (std::size_t u = 0; u < cas.size(); ++u)
+        for (std::size_t v = u + 1; v < cas.size(); ++v)
+          apart = apart || ALGEBRA_ROUTINES::DIST1(cas[u].x, cas[u].y, cas[u].z, cas[v].x, cas[v].y, cas[v].z) > kApart;
+      if (apart)
+        for (int j : list) {
+          const float alike = local_identity(A, j, N, p, std::min(NALN, A.MAXRES)) + kAlikeFloor;
+          weight[static_cast<std::size_t>(j - 1)] = static_cast<double>(alike) * alike;
+        }
+    }
+    // The same atom in the aligned residue of each template.
     const int last = ATOM_RESIDUE_ROUTINES::IATMR2(M.IATMR1, M.NRES, M.NATM, i);
     for (int a = M.IATMR1[static_cast<std::size_t>(i - 1)]; a <= last; ++a) {
       const std::string& name = M.ATMNAM[static_cast<std::size_t>(a - 1)];
-      double sx = 0.0, sy = 0.0, sz = 0.0, sb = 0.0;
+      double sx = 0.0, sy = 0.0, sz = 0.0, sb = 0.0, wsum = 0.0;
       int found = 0;
       for (int j : list) {
         // A template whose structure is not in memory holds nothing usable.
@@ -282,20 +344,22 @@ void TRANSFER(float CUT, std::string_view MEASURE, int N, int NALN, const MODEL_
         if (t > 0) {
           const Frame& f = frames[static_cast<std::size_t>(j - 1)];
           const float x = at(A.XN, A.MAXATM, t, j), y = at(A.YN, A.MAXATM, t, j), z = at(A.ZN, A.MAXATM, t, j);
-          sx += f.R[0] * x + f.R[3] * y + f.R[6] * z + f.T[0];
-          sy += f.R[1] * x + f.R[4] * y + f.R[7] * z + f.T[1];
-          sz += f.R[2] * x + f.R[5] * y + f.R[8] * z + f.T[2];
-          sb += at(A.BISON, A.MAXATM, t, j);
+          const double wj = weight[static_cast<std::size_t>(j - 1)];
+          sx += wj * f.moved(0, x, y, z);
+          sy += wj * f.moved(1, x, y, z);
+          sz += wj * f.moved(2, x, y, z);
+          sb += wj * at(A.BISON, A.MAXATM, t, j);
+          wsum += wj;
           ++found;
         }
       }
-      // 6.4 The plain mean, or undefined.
+      // The (weighted) mean, or undefined.
       const auto k = static_cast<std::size_t>(a - 1);
-      if (found > 0) {
-        M.X[k] = static_cast<float>(sx / found);
-        M.Y[k] = static_cast<float>(sy / found);
-        M.Z[k] = static_cast<float>(sz / found);
-        M.BISO[k] = static_cast<float>(sb / found);
+      if (found > 0 && wsum > 0.0) {
+        M.X[k] = static_cast<float>(sx / wsum);
+        M.Y[k] = static_cast<float>(sy / wsum);
+        M.Z[k] = static_cast<float>(sz / wsum);
+        M.BISO[k] = static_cast<float>(sb / wsum);
         ++transferred;
       } else {
         M.X[k] = M.Y[k] = M.Z[k] = ALGEBRA_ROUTINES::UNDEF_R;
