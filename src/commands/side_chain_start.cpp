@@ -98,7 +98,8 @@ struct Residue {
   std::vector<int> moved2;    // atoms past the gamma position (turned by chi2)
   std::vector<int> others;    // heavy atoms of the rest of the model near CB
   // The chi1 its template residue gives (radians), for a residue whose
-  // template's CG2 stands where its own chi1 atom belongs; kNoChi1 else.
+  // template's CG2 stands where its own chi1 atom belongs, or whose
+  // template residue is alike; kNoChi1 else.
   float template_chi1 = kNoChi1;
 };
 
@@ -171,19 +172,19 @@ bool beside_gap(int i, int e) {
 }
 
 // True when every template residue aligned to model residue i (entry e)
-// has its CG2 where residue i's chi1 atom belongs.
-bool gamma_swapped(int i, int e) {
+// stands in the relation `related` (GAMMA_SWAPPED, ALIKE) to it, and at
+// least one template has a residue there.
+bool every_template(int i, int e, bool (*related)(char, char)) {
   const std::string types = template_types(i, e);
   const char own = one_letter(M::IRESTYP(i));
-  return !types.empty() &&
-         std::all_of(types.begin(), types.end(), [&](char c) { return GAMMA_SWAPPED(c, own); });
+  return !types.empty() && std::all_of(types.begin(), types.end(), [&](char c) { return related(c, own); });
 }
 
-// The dihedral N-CA-CB-CG2 (radians) of the first template residue aligned
-// to model residue i (entry e) whose structure is in memory and has those
-// atoms; kNoChi1 when none has.
-float template_cg2_dihedral(int i, int e) {
-  static constexpr std::array<std::string_view, 4> names{"N", "CA", "CB", "CG2"};
+// The dihedral N-CA-CB-`gamma` (radians) of the first template residue
+// aligned to model residue i (entry e) whose structure is in memory and
+// has those atoms; kNoChi1 when none has.
+float template_gamma_dihedral(int i, int e, std::string_view gamma) {
+  const std::array<std::string_view, 4> names{"N", "CA", "CB", gamma};
   for (int t = 1; t < e; ++t)
     if (const auto d = TEMPLATE_DIHEDRAL(i, e, t, names)) return *d;
   return kNoChi1;
@@ -253,6 +254,13 @@ bool SAME_SHAPE(char a, char b) {
   static constexpr std::array<std::pair<char, char>, 4> pairs{{{'D', 'N'}, {'E', 'Q'}, {'F', 'Y'}, {'S', 'C'}}};
   return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
     return (p.first == a && p.second == b) || (p.first == b && p.second == a);
+  });
+}
+
+bool ALIKE(char a, char b) {
+  static constexpr std::array<std::string_view, 2> groups{"LMFYW", "KR"};
+  return a != b && !SAME_SHAPE(a, b) && std::any_of(groups.begin(), groups.end(), [&](std::string_view g) {
+    return g.find(a) != std::string_view::npos && g.find(b) != std::string_view::npos;
   });
 }
 
@@ -326,8 +334,15 @@ int REBUILD_SUBSTITUTED(int E) {
       if (remoteness(M::ATMNAM(a)) > kGamma) r.moved2.push_back(a);
     }
     if (r.moved.empty()) continue;
-    // The template's CG2 marks where this residue's chi1 atom belongs.
-    if (gamma_swapped(i, E)) r.template_chi1 = template_cg2_dihedral(i, E);
+    // The template's CG2 marks where this residue's chi1 atom belongs; an
+    // alike template residue's CG marks where its CG belongs.  (Measured
+    // on the benchmark's pairs, the whole protocol, two seeds: chi1 within
+    // 40 degrees of the true structure on the 163 alike residues 103 ->
+    // 123 and 111 -> 124, on all 2,633 substituted ones 1,511 -> 1,535 and
+    // 1,530 -> 1,539.  Given to every substituted residue, the template's
+    // chi1 would be right on 897 of them.)
+    if (every_template(i, E, GAMMA_SWAPPED)) r.template_chi1 = template_gamma_dihedral(i, E, "CG2");
+    else if (every_template(i, E, ALIKE)) r.template_chi1 = template_gamma_dihedral(i, E, "CG");
     residues.push_back(std::move(r));
   }
   if (residues.empty()) return 0;
