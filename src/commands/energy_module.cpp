@@ -546,7 +546,7 @@ bool holds_cis(int ic) {
 // The counts of CHAIN_FAULTS.  Atoms are found by name within their
 // residue; hydrogens take no part (a heavy-atom model has none, and an
 // all-atom model's hydrogens come closer than CONTACT by design).
-ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut) {
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cut) {
   ChainFaults f;
   auto fault_atoms = [&](std::initializer_list<int> list) {
     if (atoms) atoms->insert(atoms->end(), list);
@@ -634,6 +634,76 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut) {
           !std::ranges::binary_search(heavy_bonds, std::pair<int, int>(std::minmax(a, c)))) {
         ++f.bonds;
         fault_atoms({a, c});
+      }
+    }
+  }
+
+  // Bond angles off their observed values.  The angles whose own angle
+  // restraint is heavily violated (as ENERGY counts the selected
+  // restraints of the group), found once: the two end atoms in order and
+  // the middle one.
+  std::vector<std::array<int, 3>> heavy_angles;
+  if (std::isfinite(angle_cut)) {
+    const EvalData d = EvalData::current();
+    const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
+    for (int n = 1; n <= RC::NICSR; ++n) {
+      const int ic = RC::INDCSR(n);
+      if (RC::ITCSR(4, ic) != ANGLE_GROUP || RC::ITCSR(5, ic) != 3) continue;
+      const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
+      if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;
+      const std::span<const int> triple(&RC::INDATM(RC::IATM(ic)), 3);
+      const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
+      const VR::Violations v = VR::VIOLATIONS(RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic), triple, 3, prm,
+                                              nprm, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
+      if (std::fabs(v.rvheavy) > angle_cut)
+        heavy_angles.push_back({std::min(triple[0], triple[2]), triple[1], std::max(triple[0], triple[2])});
+    }
+    std::ranges::sort(heavy_angles);
+  }
+  // A histidine is named by its protonation in some topologies.
+  auto angle_type = [&](int r) {
+    const std::string_view t = velk::trimmed(M::RESNAM(r));
+    return t == "HSD" || t == "HSE" || t == "HSP" ? std::string_view("HIS") : t;
+  };
+  // The observed value of a main-chain angle for the residue type of its
+  // middle atom: the type's own row, or the row for any residue.
+  auto main_chain_angle = [&](std::string_view type, const ObservedAngle& row) {
+    for (const ObservedAngle& o : OBSERVED_ANGLES)
+      if (o.residue == type && o.atom1 == row.atom1 && o.atom2 == row.atom2 && o.atom3 == row.atom3) return o.degrees;
+    return row.degrees;
+  };
+  auto bond_angle = [&](int i, int j, int k) {
+    const double ux = M::X(i) - M::X(j), uy = M::Y(i) - M::Y(j), uz = M::Z(i) - M::Z(j);
+    const double vx = M::X(k) - M::X(j), vy = M::Y(k) - M::Y(j), vz = M::Z(k) - M::Z(j);
+    const double nu = std::sqrt(ux * ux + uy * uy + uz * uz), nv = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (nu <= 0.0 || nv <= 0.0) return 0.0;
+    return std::acos(std::clamp((ux * vx + uy * vy + uz * vz) / (nu * nv), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+  };
+  for (int r = 1; r <= nres; ++r) {
+    const std::string_view type = angle_type(r);
+    const bool next = r < nres && follows[static_cast<std::size_t>(r)];
+    for (const ObservedAngle& row : OBSERVED_ANGLES) {
+      const bool main_chain = row.residue.empty();
+      if (!main_chain && row.residue != type) continue;
+      // The main chain's glycine and proline rows give values only.
+      if (!main_chain && (row.residue == "GLY" || row.residue == "PRO")) continue;
+      std::array<int, 3> t{};
+      bool complete = true;
+      const std::array<std::string_view, 3> names{row.atom1, row.atom2, row.atom3};
+      for (std::size_t k = 0; k < 3 && complete; ++k) {
+        const bool in_next = names[k].starts_with('+');
+        if (in_next && !next) complete = false;
+        else t[k] = atom_of(in_next ? r + 1 : r, in_next ? names[k].substr(1) : names[k]);
+        complete = complete && t[k] > 0;
+      }
+      if (!complete) continue;
+      const double ideal =
+          main_chain ? main_chain_angle(angle_type(row.atom2.starts_with('+') ? r + 1 : r), row) : row.degrees;
+      if (std::fabs(bond_angle(t[0], t[1], t[2]) - ideal) > ANGLE_OFF &&
+          !std::ranges::binary_search(heavy_angles,
+                                      std::array<int, 3>{std::min(t[0], t[2]), t[1], std::max(t[0], t[2])})) {
+        ++f.angles;
+        fault_atoms({t[0], t[1], t[2]});
       }
     }
   }

@@ -71,7 +71,11 @@ float ENERGY(int log, int file, EnergySettings& s);
 // more than BOND_OFF from the length observed in protein structures
 // (MAIN_CHAIN_BONDS): the bond restraints hold some of them at the force
 // field's lengths (CA-C at 1.49 A against the observed 1.525) with a
-// deviation under which a bond 0.15 A off is no heavy violation.
+// deviation under which a bond 0.15 A off is no heavy violation.  And bond
+// angles of the main chain and of the side chains more than ANGLE_OFF from
+// the angle observed in protein structures (OBSERVED_ANGLES): a soft angle
+// restraint (a side chain's CA-CB-CG at 114 +- 5 degrees) lets an angle
+// 10 degrees off, which no real structure has, pass under 3.5 deviations.
 constexpr float CA_BREAK = 4.0f;
 constexpr float CONTACT = 2.2f;
 constexpr float CIS_OMEGA = 0.5235988f;  // 30 degrees
@@ -98,23 +102,146 @@ inline constexpr std::array<MainChainBond, 9> MAIN_CHAIN_BONDS{{
     {"", "C", "N", true, 1.329f},
     {"PRO", "C", "N", true, 1.341f},
 }};
+constexpr float ANGLE_OFF = 10.0f;  // degrees
+// The observed value of a bond angle.  Atom names with a '+' are the next
+// residue's.  `residue` names the residue type the row is for: a row for
+// any residue (empty) is a main-chain angle, whose glycine and proline rows
+// follow it, the type being that of the residue holding the middle atom
+// (C-N-CA before a proline is the proline's); a row of a type alone is a
+// side-chain angle of that type.
+struct ObservedAngle {
+  std::string_view residue, atom1, atom2, atom3;
+  float degrees;
+};
+// Engh & Huber (1991), Acta Cryst. A47, 392-400: the means of bond angles
+// in small-molecule structures; the aromatic rings' and the imidazole's as
+// there.  The same values as the benchmark's geometry checks.
+inline constexpr std::array<ObservedAngle, 100> OBSERVED_ANGLES{{
+    // main chain
+    {"", "N", "CA", "C", 111.2f},
+    {"GLY", "N", "CA", "C", 112.5f},
+    {"PRO", "N", "CA", "C", 111.8f},
+    {"", "CA", "C", "O", 120.8f},
+    {"", "CA", "C", "+N", 116.2f},
+    {"GLY", "CA", "C", "+N", 116.4f},
+    {"", "O", "C", "+N", 122.7f},
+    {"", "C", "+N", "+CA", 121.7f},
+    {"GLY", "C", "+N", "+CA", 120.6f},
+    {"PRO", "C", "+N", "+CA", 122.6f},
+    // side chains
+    {"ARG", "CA", "CB", "CG", 114.1f},
+    {"ARG", "CB", "CG", "CD", 111.3f},
+    {"ARG", "CG", "CD", "NE", 112.0f},
+    {"ARG", "CD", "NE", "CZ", 124.2f},
+    {"ARG", "NE", "CZ", "NH1", 120.0f},
+    {"ARG", "NE", "CZ", "NH2", 120.0f},
+    {"ARG", "NH1", "CZ", "NH2", 119.7f},
+    {"ASN", "CA", "CB", "CG", 112.6f},
+    {"ASN", "CB", "CG", "OD1", 120.8f},
+    {"ASN", "CB", "CG", "ND2", 116.4f},
+    {"ASN", "OD1", "CG", "ND2", 122.6f},
+    {"ASP", "CA", "CB", "CG", 112.6f},
+    {"ASP", "CB", "CG", "OD1", 118.4f},
+    {"ASP", "CB", "CG", "OD2", 118.4f},
+    {"ASP", "OD1", "CG", "OD2", 122.9f},
+    {"CYS", "CA", "CB", "SG", 114.4f},
+    {"GLN", "CA", "CB", "CG", 114.1f},
+    {"GLN", "CB", "CG", "CD", 112.6f},
+    {"GLN", "CG", "CD", "OE1", 120.8f},
+    {"GLN", "CG", "CD", "NE2", 116.4f},
+    {"GLN", "OE1", "CD", "NE2", 122.6f},
+    {"GLU", "CA", "CB", "CG", 114.1f},
+    {"GLU", "CB", "CG", "CD", 112.6f},
+    {"GLU", "CG", "CD", "OE1", 118.4f},
+    {"GLU", "CG", "CD", "OE2", 118.4f},
+    {"GLU", "OE1", "CD", "OE2", 122.9f},
+    {"HIS", "CA", "CB", "CG", 113.8f},
+    {"HIS", "CB", "CG", "ND1", 122.7f},
+    {"HIS", "CB", "CG", "CD2", 131.2f},
+    {"HIS", "ND1", "CG", "CD2", 106.1f},
+    {"HIS", "CG", "ND1", "CE1", 109.0f},
+    {"HIS", "ND1", "CE1", "NE2", 111.7f},
+    {"HIS", "CE1", "NE2", "CD2", 107.0f},
+    {"HIS", "NE2", "CD2", "CG", 106.2f},
+    {"ILE", "CA", "CB", "CG1", 110.4f},
+    {"ILE", "CA", "CB", "CG2", 110.5f},
+    {"ILE", "CG1", "CB", "CG2", 110.7f},
+    {"ILE", "CB", "CG1", "CD1", 113.8f},
+    {"LEU", "CA", "CB", "CG", 116.3f},
+    {"LEU", "CB", "CG", "CD1", 110.7f},
+    {"LEU", "CB", "CG", "CD2", 110.7f},
+    {"LEU", "CD1", "CG", "CD2", 110.8f},
+    {"LYS", "CA", "CB", "CG", 114.1f},
+    {"LYS", "CB", "CG", "CD", 111.3f},
+    {"LYS", "CG", "CD", "CE", 111.3f},
+    {"LYS", "CD", "CE", "NZ", 111.9f},
+    {"MET", "CA", "CB", "CG", 114.1f},
+    {"MET", "CB", "CG", "SD", 112.7f},
+    {"MET", "CG", "SD", "CE", 100.9f},
+    {"PHE", "CA", "CB", "CG", 113.8f},
+    {"PHE", "CB", "CG", "CD1", 120.7f},
+    {"PHE", "CB", "CG", "CD2", 120.7f},
+    {"PHE", "CD1", "CG", "CD2", 118.6f},
+    {"PHE", "CG", "CD1", "CE1", 120.7f},
+    {"PHE", "CG", "CD2", "CE2", 120.7f},
+    {"PHE", "CD1", "CE1", "CZ", 120.7f},
+    {"PHE", "CD2", "CE2", "CZ", 120.7f},
+    {"PHE", "CE1", "CZ", "CE2", 120.0f},
+    {"SER", "CA", "CB", "OG", 111.1f},
+    {"THR", "CA", "CB", "OG1", 109.6f},
+    {"THR", "CA", "CB", "CG2", 110.5f},
+    {"THR", "OG1", "CB", "CG2", 109.3f},
+    {"TRP", "CA", "CB", "CG", 113.6f},
+    {"TRP", "CB", "CG", "CD1", 126.9f},
+    {"TRP", "CB", "CG", "CD2", 126.8f},
+    {"TRP", "CD1", "CG", "CD2", 106.3f},
+    {"TRP", "CG", "CD1", "NE1", 110.2f},
+    {"TRP", "CD1", "NE1", "CE2", 108.9f},
+    {"TRP", "NE1", "CE2", "CD2", 107.4f},
+    {"TRP", "CE2", "CD2", "CG", 107.2f},
+    {"TRP", "CG", "CD2", "CE3", 133.9f},
+    {"TRP", "CD2", "CE2", "CZ2", 122.4f},
+    {"TRP", "CE2", "CZ2", "CH2", 117.5f},
+    {"TRP", "CZ2", "CH2", "CZ3", 121.5f},
+    {"TRP", "CH2", "CZ3", "CE3", 121.1f},
+    {"TRP", "CZ3", "CE3", "CD2", 118.6f},
+    {"TYR", "CA", "CB", "CG", 113.8f},
+    {"TYR", "CB", "CG", "CD1", 120.7f},
+    {"TYR", "CB", "CG", "CD2", 120.7f},
+    {"TYR", "CD1", "CG", "CD2", 118.6f},
+    {"TYR", "CG", "CD1", "CE1", 120.7f},
+    {"TYR", "CG", "CD2", "CE2", 120.7f},
+    {"TYR", "CD1", "CE1", "CZ", 120.7f},
+    {"TYR", "CD2", "CE2", "CZ", 120.7f},
+    {"TYR", "CE1", "CZ", "CE2", 120.0f},
+    {"TYR", "CE1", "CZ", "OH", 120.1f},
+    {"TYR", "CE2", "CZ", "OH", 120.1f},
+    {"VAL", "CA", "CB", "CG1", 110.5f},
+    {"VAL", "CA", "CB", "CG2", 110.5f},
+    {"VAL", "CG1", "CB", "CG2", 110.8f},
+}};
 struct ChainFaults {
   int ca_breaks = 0;
   int contacts = 0;
   int cis_peptides = 0;
   int nn_contacts = 0;  // the contacts that are a peptide N with the next residue's N
   int bonds = 0;        // main-chain bonds more than BOND_OFF off
+  int angles = 0;       // bond angles more than ANGLE_OFF off, main chain and side chains
 };
 // atoms, when given, receives the atoms of every fault counted (the two
 // C-alpha atoms of a break, the two atoms of a contact, the four of a cis
-// peptide's omega, the two of a bond), so that a repair can be aimed at
-// them.  A bond off whose selected bond-length restraint (group
-// BOND_GROUP) is violated beyond bond_cut (relative heavy violation, as
-// ENERGY counts it) is a heavy violation already and is not counted again;
-// with an infinite bond_cut every bond off counts.
+// peptide's omega, the two of a bond, the three of an angle), so that a
+// repair can be aimed at them.  A bond off whose selected bond-length
+// restraint (group BOND_GROUP) is violated beyond bond_cut (relative heavy
+// violation, as ENERGY counts it) is a heavy violation already and is not
+// counted again, and so is an angle off whose selected angle restraint
+// (group ANGLE_GROUP) is violated beyond angle_cut; with an infinite cut
+// every bond or angle off counts.
 constexpr int BOND_GROUP = 1;
+constexpr int ANGLE_GROUP = 2;
 ChainFaults CHAIN_FAULTS(std::vector<int>* atoms = nullptr,
-                         float bond_cut = std::numeric_limits<float>::infinity());
+                         float bond_cut = std::numeric_limits<float>::infinity(),
+                         float angle_cut = std::numeric_limits<float>::infinity());
 
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for

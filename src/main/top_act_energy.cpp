@@ -7,7 +7,9 @@
 // the chain that no restraint measures (or measures too leniently) in
 // integer variable 97.
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,12 +73,13 @@ void ACT40() {
   // The heavy violations of the groups listed in integer variable 96 (by
   // default bond lengths and angles), so that a script can test the model.
   int heavy = 0;
-  bool bonds_judged = false;
+  bool bonds_judged = false, angles_judged = false;
   for (int v = 1; v <= ALLOC_ROUTINES::GETDIM1INTVARS(TOP_COMMON::VARS.INTS.DAT(96)); ++v) {
     const int g = ivar(96, v);
     if (g >= 1 && g <= static_cast<int>(s.numvi.size())) {
       heavy += s.numvi[static_cast<std::size_t>(g - 1)];
       bonds_judged = bonds_judged || g == ENERGY_MODULE::BOND_GROUP;
+      angles_judged = angles_judged || g == ENERGY_MODULE::ANGLE_GROUP;
     }
   }
   velk::frame::set_ivar(95, heavy, "act40");
@@ -84,19 +87,19 @@ void ACT40() {
   // The faults of the chain that no restraint measures (C-alpha breaks,
   // contacts under 2.2 A with a squeezed N-N pair of peptide neighbours
   // among them, cis peptides no template holds, main-chain bonds 0.15 A off
-  // their observed lengths), in integer variable 97.  A bond whose
-  // restraint is among the heavy violations just counted is not counted
-  // again.
-  const float bond_cut = bonds_judged && static_cast<int>(s.cut.size()) >= ENERGY_MODULE::BOND_GROUP
-                             ? s.cut[ENERGY_MODULE::BOND_GROUP - 1]
-                             : std::numeric_limits<float>::infinity();
-  const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(nullptr, bond_cut);
-  const int faults = f.ca_breaks + f.contacts + f.cis_peptides + f.bonds;
+  // their observed lengths, bond angles 10 degrees off their observed
+  // values), in integer variable 97.  A bond or angle whose restraint is
+  // among the heavy violations just counted is not counted again.
+  auto cut_of = [&](bool judged, int g) {
+    return judged && static_cast<int>(s.cut.size()) >= g ? s.cut[static_cast<std::size_t>(g - 1)]
+                                                         : std::numeric_limits<float>::infinity();
+  };
+  const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(
+      nullptr, cut_of(bonds_judged, ENERGY_MODULE::BOND_GROUP), cut_of(angles_judged, ENERGY_MODULE::ANGLE_GROUP));
+  const int faults = f.ca_breaks + f.contacts + f.cis_peptides + f.bonds + f.angles;
   velk::frame::set_ivar(97, faults, "act40");
-  if (faults > 0)
-    IO_ROUTINES::WRTMSG(
-        791, "energy",
-        {.I1 = f.ca_breaks, .I2 = f.contacts, .I3 = f.nn_contacts, .I4 = f.cis_peptides, .I5 = f.bonds});
+  const std::array<int, 6> counts{f.ca_breaks, f.contacts, f.nn_contacts, f.cis_peptides, f.bonds, f.angles};
+  if (faults > 0) IO_ROUTINES::WRTMSG(791, "energy", {.i1 = std::span<const int>(counts)});
 }
 
 }  // namespace TOP_ACT1_ROUTINES

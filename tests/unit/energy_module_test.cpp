@@ -573,10 +573,12 @@ TEST_F(Energy, ContactHistogramOfARealProteinMatchesEveryPair) {
 }
 
 // The chain faults that no restraint measures, on a hand-made main chain of
-// four residues (N, CA, C, O; C-alpha atoms 3.8 A apart along x, the
-// residues turned in turn up and down so that every peptide is trans, every
-// bond at its observed length: N-CA 1.458, CA-C 1.525, C-O 1.231, C-N
-// 1.329 A) bent one way at a time.
+// four residues (N, CA, C, O): a flat chain of trans peptides, every bond
+// at its observed length (N-CA 1.458, CA-C 1.525, C-O 1.231, C-N 1.329 A)
+// and every angle at its observed value within 0.2 degrees (N-CA-C 111.2,
+// CA-C-N 116.2, C-N-CA 121.7, CA-C-O 120.8, O-C-N 122.7), its residues
+// mirrored in turn across the x axis and 3.644 A along it (C-alpha atoms
+// 3.804 A apart), bent one way at a time.
 struct ChainAtom {
   int res;
   const char* name;
@@ -586,11 +588,11 @@ struct ChainAtom {
 std::vector<ChainAtom> zigzag_chain(int nres) {
   std::vector<ChainAtom> out;
   for (int r = 1; r <= nres; ++r) {
-    const float c = 3.8f * static_cast<float>(r - 1), up = r % 2 ? 1.0f : -1.0f;
-    out.push_back({r, "N", c - 1.38398f, 0.45867f * up, 0.0f});
-    out.push_back({r, "CA", c, 0.0f, 0.0f});
-    out.push_back({r, "C", c + 1.45439f, 0.45867f * up, 0.0f});
-    out.push_back({r, "O", c + 1.45439f, 1.68967f * up, 0.0f});
+    const float c = 3.64447f * static_cast<float>(r - 1), up = r % 2 ? 1.0f : -1.0f;
+    out.push_back({r, "N", c - 1.24115f, 0.22011f * up, 0.0f});
+    out.push_back({r, "CA", c, -0.54495f * up, 0.0f});
+    out.push_back({r, "C", c + 1.21551f, 0.37600f * up, 0.0f});
+    out.push_back({r, "O", c + 1.08257f, 1.59980f * up, 0.0f});
   }
   return out;
 }
@@ -673,7 +675,7 @@ TEST(ChainFaults, BreaksContactsCisPeptidesAndBondsButNotCovalentNeighbours) {
     std::vector<std::string> numbers;
     int proline;            // residue named PRO (0: none)
     Omega omega;            // the omega restraint on the peptide 1-2
-    int ca_breaks, contacts, nn, cis, bonds;
+    int ca_breaks, contacts, nn, cis, bonds, angles;
   };
   const std::vector<std::string> plain{"1", "2", "3", "4"};
   auto shift_from = [](int res, float dx) {
@@ -682,29 +684,30 @@ TEST(ChainFaults, BreaksContactsCisPeptidesAndBondsButNotCovalentNeighbours) {
         if (x.res >= res) x.x += dx;
     };
   };
-  // Residue 2 turned up like its neighbours: both its peptides cis (and
-  // their C-N bonds 0.96 A long).
+  // Residue 2 mirrored like its neighbours: both its peptides cis, their
+  // C-N bonds 1.20 A long (within the bound) and the three angles at each
+  // (CA-C-N, O-C-N, C-N-CA) bent.
   auto residue2_up = [](std::vector<ChainAtom>& a) {
     for (ChainAtom& x : a)
       if (x.res == 2) x.y = -x.y;
   };
   const std::vector<Case> cases{
-      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, Omega::none, 0, 0, 0, 0, 0},
-      {"residues 3-4 pulled 0.3 A away: one C-alpha break, C-N 0.23 A long", shift_from(3, 0.3f), plain, 0,
-       Omega::none, 1, 0, 0, 0, 1},
+      {"a sound chain", [](std::vector<ChainAtom>&) {}, plain, 0, Omega::none, 0, 0, 0, 0, 0, 0},
+      {"residues 3-4 pulled 0.3 A away: one C-alpha break, C-N 0.27 A long, its angles within 5 degrees", shift_from(3, 0.3f), plain, 0,
+       Omega::none, 1, 0, 0, 0, 1, 0},
       {"pulled 3 A away where the numbering jumps (residues missing from a file)", shift_from(3, 3.0f),
-       {"1", "2", "7", "8"}, 0, Omega::none, 0, 0, 0, 0, 0},
+       {"1", "2", "7", "8"}, 0, Omega::none, 0, 0, 0, 0, 0, 0},
       {"inserted residue numbers still follow each other", shift_from(3, 0.3f), {"1", "2", "2A", "3"}, 0, Omega::none, 1, 0,
-       0, 0, 1},
-      {"residue 3's N lifted 2.1 A above residue 2's N",
+       0, 0, 1, 0},
+      {"residue 3's N lifted 2.1 A above residue 2's N: the four angles at it and beside it bent",
        [](std::vector<ChainAtom>& a) {
          ChainAtom& n = atom(a, 3, "N");
          n.x = atom(a, 2, "N").x;
          n.y = atom(a, 2, "N").y;
          n.z = 2.1f;
        },
-       plain, 0, Omega::none, 0, 1, 1, 0, 2},
-      {"residue 4 folded back (its peptide turned cis): its CA 2.0 A above the O of residue 1",
+       plain, 0, Omega::none, 0, 1, 1, 0, 2, 4},
+      {"residue 4's CA folded back 2.0 A above the O of residue 1, its three angles bent",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom& o = atom(a, 1, "O");
          ChainAtom& ca = atom(a, 4, "CA");
@@ -712,38 +715,38 @@ TEST(ChainFaults, BreaksContactsCisPeptidesAndBondsButNotCovalentNeighbours) {
          ca.y = o.y;
          ca.z = 2.0f;
        },
-       plain, 0, Omega::none, 1, 1, 0, 1, 2},
-      {"peptide neighbours closer than 2.2 A are no contact (C-N, O-N, CA-N, C-CA), but their bonds are off",
+       plain, 0, Omega::none, 1, 1, 0, 0, 2, 3},
+      {"peptide neighbours closer than 2.2 A are no contact (C-N, O-N, CA-N, C-CA), but their bonds and angles are off",
        [&](std::vector<ChainAtom>& a) {
          const ChainAtom c = atom(a, 1, "C");
          atom(a, 2, "N") = {2, "N", c.x + 0.4f, c.y - 0.5f, 0.0f};
          atom(a, 2, "CA") = {2, "CA", c.x + 1.7f, c.y - 0.8f, 0.0f};
          shift_from(3, -0.6f)(a);
        },
-       plain, 0, Omega::none, 0, 0, 0, 0, 3},
+       plain, 0, Omega::none, 0, 0, 0, 0, 3, 8},
       {"a hydrogen 1.0 A from the next residue's O is no heavy-atom contact",
        [](std::vector<ChainAtom>& a) {
          const ChainAtom o = atom(a, 3, "O");
          a.push_back({4, "HA", o.x + 1.0f, o.y, 0.0f});
        },
-       plain, 0, Omega::none, 0, 0, 0, 0, 0},
-      {"both peptides of residue 2 cis", residue2_up, plain, 0, Omega::none, 0, 0, 0, 2, 2},
-      {"the first of them held cis by a template", residue2_up, plain, 0, Omega::gaussian_cis, 0, 0, 0, 1, 2},
-      {"the second of them before a proline", residue2_up, plain, 3, Omega::none, 0, 0, 0, 1, 2},
+       plain, 0, Omega::none, 0, 0, 0, 0, 0, 0},
+      {"both peptides of residue 2 cis", residue2_up, plain, 0, Omega::none, 0, 0, 0, 2, 0, 6},
+      {"the first of them held cis by a template", residue2_up, plain, 0, Omega::gaussian_cis, 0, 0, 0, 1, 0, 6},
+      {"the second of them before a proline", residue2_up, plain, 3, Omega::none, 0, 0, 0, 1, 0, 6},
       {"the first held cis by a spline of a template's cis class", residue2_up, plain, 0, Omega::spline_cis, 0, 0, 0,
-       1, 2},
-      {"the first under a spline with its well at trans", residue2_up, plain, 0, Omega::spline_trans, 0, 0, 0, 2, 2},
+       1, 0, 6},
+      {"the first under a spline with its well at trans", residue2_up, plain, 0, Omega::spline_trans, 0, 0, 0, 2, 0, 6},
       {"CA-C squeezed to 1.37 A, 0.155 A short", set_bond(2, "CA", 2, "C", 1.37f), plain, 0, Omega::none, 0, 0, 0, 0,
-       1},
+       1, 0},
       {"CA-C at 1.38 A, 0.145 A short, is within the bound", set_bond(2, "CA", 2, "C", 1.38f), plain, 0, Omega::none,
-       0, 0, 0, 0, 0},
-      {"N-CA stretched to 1.62 A", set_bond(3, "N", 3, "CA", 1.62f), plain, 0, Omega::none, 0, 0, 0, 0, 1},
-      {"C-O at 1.08 A", [](std::vector<ChainAtom>& a) { atom(a, 1, "O").y = atom(a, 1, "C").y + 1.08f; }, plain, 0,
-       Omega::none, 0, 0, 0, 0, 1},
+       0, 0, 0, 0, 0, 0},
+      {"N-CA stretched to 1.62 A", set_bond(3, "N", 3, "CA", 1.62f), plain, 0, Omega::none, 0, 0, 0, 0, 1, 0},
+      {"C-O at 1.07 A", [](std::vector<ChainAtom>& a) { atom(a, 1, "O").y = atom(a, 1, "C").y + 1.06f; }, plain, 0,
+       Omega::none, 0, 0, 0, 0, 1, 0},
       {"C-N 1.485 A before an alanine, 0.156 A off its 1.329", set_bond(2, "C", 3, "N", 1.485f), plain, 0, Omega::none,
-       0, 0, 0, 0, 1},
+       0, 0, 0, 0, 1, 0},
       {"C-N 1.485 A before a proline, 0.144 A off its 1.341", set_bond(2, "C", 3, "N", 1.485f), plain, 3, Omega::none,
-       0, 0, 0, 0, 0},
+       0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<ChainAtom> atoms = zigzag_chain(4);
@@ -766,12 +769,15 @@ TEST(ChainFaults, BreaksContactsCisPeptidesAndBondsButNotCovalentNeighbours) {
     EXPECT_EQ(f.nn_contacts, c.nn) << c.what;
     EXPECT_EQ(f.cis_peptides, c.cis) << c.what;
     EXPECT_EQ(f.bonds, c.bonds) << c.what;
+    EXPECT_EQ(f.angles, c.angles) << c.what;
     // The atoms of the faults, for a repair aimed at them: two per break,
-    // contact and bond, the four omega atoms per cis peptide.
+    // contact and bond, the four omega atoms per cis peptide, three per
+    // angle.
     std::vector<int> at;
     const ENERGY_MODULE::ChainFaults again = ENERGY_MODULE::CHAIN_FAULTS(&at);
     EXPECT_EQ(again.contacts, f.contacts) << c.what;
-    EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.ca_breaks + 2 * c.contacts + 4 * c.cis + 2 * c.bonds))
+    EXPECT_EQ(at.size(),
+              static_cast<std::size_t>(2 * c.ca_breaks + 2 * c.contacts + 4 * c.cis + 2 * c.bonds + 3 * c.angles))
         << c.what;
     if (c.bonds == 1 && c.ca_breaks == 0 && at.size() == 2u) {  // the two atoms of the bond
       const float d = std::hypot(M::X(at[0]) - M::X(at[1]), M::Y(at[0]) - M::Y(at[1]), M::Z(at[0]) - M::Z(at[1]));
@@ -818,6 +824,93 @@ TEST(ChainFaults, ABondItsRestraintCountsHeavilyViolatedIsNotCountedAgain) {
     std::vector<int> at;
     EXPECT_EQ(ENERGY_MODULE::CHAIN_FAULTS(&at, c.cut).bonds, c.bonds) << c.what;
     EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.bonds)) << c.what;
+  }
+}
+
+// Bond angles more than 10 degrees off their observed values, main chain
+// and side chain, on the sound chain above: residue 2's N-CA-C opened by
+// turning the chain from its C on about its CA (no other angle moves), or
+// a side chain CB-CG put on residue 2 (CB straight up from its CA, CG
+// away from the chain) at a chosen CA-CB-CG.  An angle whose own restraint (group 2, 2 degrees wide)
+// is among the heavy violations at the cut is not counted again.
+TEST(ChainFaults, AnglesTenDegreesOffTheirObservedValues) {
+  struct Case {
+    const char* what;
+    const char* type;   // residue 2's type
+    float n_ca_c;       // residue 2's N-CA-C (degrees)
+    float ca_cb_cg;     // its CA-CB-CG (0: no side chain)
+    bool restrained;    // a 2-degree restraint at the observed value on the angle bent
+    float cut;
+    int angles;
+  };
+  const float none = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases{
+      {"N-CA-C 11 degrees open: counted", "ALA", 122.2f, 0.0f, false, none, 1},
+      {"N-CA-C 9 degrees open: not counted", "ALA", 120.2f, 0.0f, false, none, 0},
+      {"N-CA-C 11 degrees shut: counted", "ALA", 100.2f, 0.0f, false, none, 1},
+      {"a glycine's N-CA-C at 101.9: 10.6 off its own 112.5", "GLY", 101.9f, 0.0f, false, none, 1},
+      {"an alanine's at 101.9: 9.3 off", "ALA", 101.9f, 0.0f, false, none, 0},
+      {"N-CA-C 11 off, 5.5 deviations off its restraint: a heavy violation already", "ALA", 122.2f, 0.0f, true, 4.5f,
+       0},
+      {"the same with no cut: counted", "ALA", 122.2f, 0.0f, true, none, 1},
+      {"the same judged from 6 deviations: counted", "ALA", 122.2f, 0.0f, true, 6.0f, 1},
+      {"a leucine's CA-CB-CG at 127.3, 11 off its 116.3: counted", "LEU", 111.2f, 127.3f, false, none, 1},
+      {"at 125.3, 9 off: not counted", "LEU", 111.2f, 125.3f, false, none, 0},
+      {"at 105.3, 11 shut: counted", "LEU", 111.2f, 105.3f, false, none, 1},
+      {"its restraint heavily violated: not counted again", "LEU", 111.2f, 127.3f, true, 4.5f, 0},
+      {"a histidine named by its protonation, CA-CB-CG 11 off its 113.8", "HSD", 111.2f, 124.8f, false, none, 1},
+      {"an alanine has no CA-CB-CG row", "ALA", 111.2f, 140.0f, false, none, 0},
+      {"side chain and main chain both off", "LEU", 122.2f, 127.3f, false, none, 2},
+  };
+  const float deg = std::numbers::pi_v<float> / 180.0f;
+  for (const Case& c : cases) {
+    std::vector<ChainAtom> atoms = zigzag_chain(4);
+    const ChainAtom ca = atom(atoms, 2, "CA");
+    const ChainAtom n = atom(atoms, 2, "N");
+    const ChainAtom cc = atom(atoms, 2, "C");
+    const float pi = std::numbers::pi_v<float>;
+    float now = std::atan2(cc.y - ca.y, cc.x - ca.x) - std::atan2(n.y - ca.y, n.x - ca.x);
+    if (now > pi) now -= 2.0f * pi;
+    if (now < -pi) now += 2.0f * pi;
+    // The turn (clockwise) that brings N-CA-C, on whichever side it opens,
+    // to the angle asked for.
+    const float turn = (std::fabs(now) - c.n_ca_c * deg) * (now > 0.0f ? 1.0f : -1.0f);
+    bool after = false;
+    for (ChainAtom& a : atoms) {
+      after = after || (a.res == 2 && std::string(a.name) == "C");
+      if (!after) continue;
+      const float dx = a.x - ca.x, dy = a.y - ca.y;
+      a.x = ca.x + dx * std::cos(turn) + dy * std::sin(turn);
+      a.y = ca.y - dx * std::sin(turn) + dy * std::cos(turn);
+    }
+    if (c.ca_cb_cg > 0.0f) {
+      const float t = c.ca_cb_cg * deg;
+      atoms.push_back({2, "CB", ca.x, ca.y, 1.53f});
+      atoms.push_back({2, "CG", ca.x, ca.y + 1.53f * std::sin(t), 1.53f - 1.53f * std::cos(t)});
+    }
+    std::stable_sort(atoms.begin(), atoms.end(), [](const ChainAtom& a, const ChainAtom& b) { return a.res < b.res; });
+    load_chain(atoms, {"1", "2", "3", "4"}, 0);
+    M::RESNAM(2) = velk::fit(c.type, 4);
+    if (c.restrained) {
+      const bool side = c.ca_cb_cg > 0.0f;
+      const std::vector<int> triple = side ? std::vector<int>{index_of(2, "CA"), index_of(2, "CB"), index_of(2, "CG")}
+                                           : std::vector<int>{index_of(2, "N"), index_of(2, "CA"), index_of(2, "C")};
+      const std::vector<float> prm{(side ? 116.3f : 111.2f) * deg, 2.0f * deg};
+      ASSERT_TRUE(RESTRAINT_ROUTINES::ADDONE(RC::NCSR, RC::NATMCNS, RC::NPRMCNS, RC::ITCSR, RC::INDATM, RC::IATM,
+                                             RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
+                                             RC::NICSR, 7, triple, 3, prm, 2, 3, 0, 2, ENERGY_MODULE::ANGLE_GROUP,
+                                             35));
+    }
+    std::vector<int> at;
+    const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(&at, none, c.cut);
+    EXPECT_EQ(f.angles, c.angles) << c.what;
+    EXPECT_EQ(f.ca_breaks + f.contacts + f.cis_peptides + f.bonds, 0) << c.what;
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(3 * c.angles)) << c.what;
+    if (c.angles == 1) {  // the middle atom of the angle is residue 2's CA or CB
+      const int middle = at[1];
+      EXPECT_EQ(M::IRESATM(middle), 2) << c.what;
+      EXPECT_EQ(std::string(velk::trimmed(M::ATMNAM(middle))), c.ca_cb_cg > 0.0f ? "CB" : "CA") << c.what;
+    }
   }
 }
 
