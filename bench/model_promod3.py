@@ -120,10 +120,10 @@ Measures, against the true target structure:
          gives for the model written, and whether that agrees with the
          checks of the file: 0 only when no bond is off and no contact,
          C-alpha break, new cis peptide without template, or main-chain or
-         side-chain angle more than 22 degrees off is found; more than 0
-         only when one of those or an angle more than 7.7 degrees off is
-         (4.5 deviations of the job's angle restraints, 1.7-4.9 degrees,
-         lie between the two).
+         side-chain angle more than 10 degrees off is found (the job counts
+         such angles among its chain faults); more than 0 only when one of
+         those or an angle more than 7.7 degrees off is (4.5 deviations of
+         the job's angle restraints, 1.7-4.9 degrees).
   After the means, one line per group counts the models that miss a
   sound main chain (a bond off, a contact under 2.2 A, more angles off or
   C-alpha breaks than promod3 -t's model, a new cis peptide without
@@ -1068,19 +1068,19 @@ def verdict_agrees(t, said):
     said must mean no main-chain bond off, no contact under CLASH
     (clashes(), peptide N-N included), no C-alpha break, no cis peptide
     the template does not have (the job counts one wherever no template
-    restraint holds it, with or without template) and no main-chain or side-chain angle beyond the
-    widest heavy-violation cut of the job's angles (HEAVY_ANGLE_BAND[1]);
-    more than 0 must mean one of those faults or an angle beyond the
-    narrowest cut (HEAVY_ANGLE_BAND[0]).  The job judges each angle by its
-    own deviation (4.5 of them, 1.7-4.9 degrees), so between the two
-    figures an angle may count as heavy or not."""
+    restraint holds it, with or without template) and no main-chain or
+    side-chain angle more than ANGLE_TOL off (the job counts those among its
+    chain faults); more than 0 must mean one of those faults or an angle
+    beyond the narrowest heavy-violation cut of the job's angles
+    (HEAVY_ANGLE_BAND[0]: the job judges each angle by its own deviation,
+    4.5 of them, 1.7-4.9 degrees)."""
     if said is None:
         return False
     faults = t["bonds"] > 0 or t["clash"] > 0 or t["ca"] > 0 or t["cisu"] > 0 or t["cis"] > 0
     side = t.get("side", {}).get("sc_angle_worst", 0.0)
     worst = max(t["worst_angle"], side)
     if said == 0:
-        return not faults and worst <= HEAVY_ANGLE_BAND[1]
+        return not faults and worst <= ANGLE_TOL
     return faults or worst > HEAVY_ANGLE_BAND[0]
 
 
