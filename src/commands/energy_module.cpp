@@ -591,6 +591,26 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
     }
   }
 
+  // Calls found(atoms) for every selected restraint of a group on natoms
+  // atoms that is violated beyond cut (relative heavy violation, as ENERGY
+  // counts it); none with an infinite cut.
+  auto for_each_heavy = [](int group, int natoms, float cut, const auto& found) {
+    if (!std::isfinite(cut)) return;
+    const EvalData d = EvalData::current();
+    const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
+    for (int n = 1; n <= RC::NICSR; ++n) {
+      const int ic = RC::INDCSR(n);
+      if (RC::ITCSR(4, ic) != group || RC::ITCSR(5, ic) != natoms) continue;
+      const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
+      if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;
+      const std::span<const int> atoms(&RC::INDATM(RC::IATM(ic)), static_cast<std::size_t>(natoms));
+      const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
+      const VR::Violations v = VR::VIOLATIONS(RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic), atoms, natoms,
+                                              prm, nprm, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
+      if (std::fabs(v.rvheavy) > cut) found(atoms);
+    }
+  };
+
   // Main-chain bonds off their observed lengths: a residue's own rows, or
   // the rows for any residue where its type has none.
   auto observed = [&](std::string_view type, std::string_view a1, std::string_view a2, bool peptide) {
@@ -605,22 +625,9 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
   // The atom pairs whose bond-length restraint is heavily violated (as
   // ENERGY counts the selected restraints of the group), found once.
   std::vector<std::pair<int, int>> heavy_bonds;
-  if (std::isfinite(bond_cut)) {
-    const EvalData d = EvalData::current();
-    const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
-    for (int n = 1; n <= RC::NICSR; ++n) {
-      const int ic = RC::INDCSR(n);
-      if (RC::ITCSR(4, ic) != BOND_GROUP || RC::ITCSR(5, ic) != 2) continue;
-      const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
-      if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;
-      const std::span<const int> pair(&RC::INDATM(RC::IATM(ic)), 2);
-      const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
-      const VR::Violations v = VR::VIOLATIONS(RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic), pair, 2, prm, nprm,
-                                              d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
-      if (std::fabs(v.rvheavy) > bond_cut) heavy_bonds.emplace_back(std::minmax(pair[0], pair[1]));
-    }
-    std::ranges::sort(heavy_bonds);
-  }
+  for_each_heavy(BOND_GROUP, 2, bond_cut,
+                 [&](std::span<const int> pair) { heavy_bonds.emplace_back(std::minmax(pair[0], pair[1])); });
+  std::ranges::sort(heavy_bonds);
   for (int r = 1; r <= nres; ++r) {
     const std::string_view type = velk::trimmed(M::RESNAM(r));
     for (const MainChainBond& b : MAIN_CHAIN_BONDS) {
@@ -643,23 +650,10 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
   // restraints of the group), found once: the two end atoms in order and
   // the middle one.
   std::vector<std::array<int, 3>> heavy_angles;
-  if (std::isfinite(angle_cut)) {
-    const EvalData d = EvalData::current();
-    const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
-    for (int n = 1; n <= RC::NICSR; ++n) {
-      const int ic = RC::INDCSR(n);
-      if (RC::ITCSR(4, ic) != ANGLE_GROUP || RC::ITCSR(5, ic) != 3) continue;
-      const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
-      if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;
-      const std::span<const int> triple(&RC::INDATM(RC::IATM(ic)), 3);
-      const std::span<const float> prm(&RC::PCSR(first), static_cast<std::size_t>(nprm));
-      const VR::Violations v = VR::VIOLATIONS(RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic), triple, 3, prm,
-                                              nprm, d.X, d.Y, d.Z, d.ATMACC, d.NATM, d.NATNGH, nb);
-      if (std::fabs(v.rvheavy) > angle_cut)
-        heavy_angles.push_back({std::min(triple[0], triple[2]), triple[1], std::max(triple[0], triple[2])});
-    }
-    std::ranges::sort(heavy_angles);
-  }
+  for_each_heavy(ANGLE_GROUP, 3, angle_cut, [&](std::span<const int> triple) {
+    heavy_angles.push_back({std::min(triple[0], triple[2]), triple[1], std::max(triple[0], triple[2])});
+  });
+  std::ranges::sort(heavy_angles);
   // A histidine is named by its protonation in some topologies.
   auto angle_type = [&](int r) {
     const std::string_view t = velk::trimmed(M::RESNAM(r));
