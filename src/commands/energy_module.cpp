@@ -667,11 +667,9 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
     return row.degrees;
   };
   auto bond_angle = [&](int i, int j, int k) {
-    const double ux = M::X(i) - M::X(j), uy = M::Y(i) - M::Y(j), uz = M::Z(i) - M::Z(j);
-    const double vx = M::X(k) - M::X(j), vy = M::Y(k) - M::Y(j), vz = M::Z(k) - M::Z(j);
-    const double nu = std::sqrt(ux * ux + uy * uy + uz * uz), nv = std::sqrt(vx * vx + vy * vy + vz * vz);
-    if (nu <= 0.0 || nv <= 0.0) return 0.0;
-    return std::acos(std::clamp((ux * vx + uy * vy + uz * vz) / (nu * nv), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+    const std::array<float, 3> u{M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j)};
+    const std::array<float, 3> v{M::X(k) - M::X(j), M::Y(k) - M::Y(j), M::Z(k) - M::Z(j)};
+    return ALGEBRA_ROUTINES::ANGLE2(u, v) * 180.0 / std::numbers::pi;
   };
   for (int r = 1; r <= nres; ++r) {
     const std::string_view type = angle_type(r);
