@@ -116,6 +116,14 @@ Measures, against the true target structure:
          squeezed psi; counted in cl too);
   cis-u  new cis peptides (as cis) where the target residue on either side
          of the peptide has no template residue;
+  rama   Ramachandran outliers: residues whose phi/psi lies where fewer
+         than 2 residues of the same kind (glycine, proline, before a
+         proline, any other) lie in the 30 x 30 degree square around it
+         among the chains lib/mnch.lib is counted from
+         (bench/ramachandran.py; "-" when those packages are missing);
+  ca3    C-alpha atoms three residues apart closer than 4.5 A (a turn
+         pressed tighter than any in real chains, 4.55 A at the closest
+         in the true structures here); both also for the true structure;
   log    the heavy violations and chain faults that our job's last line
          gives for the model written, and whether that agrees with the
          checks of the file: 0 only when no bond is off and no contact,
@@ -128,7 +136,8 @@ Measures, against the true target structure:
   sound main chain (a bond off, a contact under 2.2 A, more angles off or
   C-alpha breaks than promod3 -t's model, a new cis peptide without
   template, over 5 overlaps per 100 residues) and the logs whose verdict
-  differs from the file.
+  differs from the file, and the Ramachandran outliers and pressed turns
+  of ours, promod3 -t's models and the true structures.
   time   processor time (user + system) of the whole process, pinned to
          one core; memory: its peak resident size.  Each tool runs
          `repeats` times per pair, interleaved; minimum and median per pair,
@@ -683,6 +692,7 @@ from model_job_cross import read_chain, inverted_residues, tm_score, overlaps  #
 try:
     import gemmi
     import numpy as np
+    import ramachandran
     import side_chains
 except ImportError:
     print("gemmi or numpy is not installed: skipped")
@@ -1050,13 +1060,30 @@ def log_verdict(log_path):
     return found
 
 
+# The Ramachandran reference (bench/ramachandran.py), counted once per
+# run in the background while the first jobs run.
+_RAMA = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+_RAMA_REF = None
+
+
+def rama_reference():
+    global _RAMA_REF
+    if _RAMA_REF is None:
+        _RAMA_REF = _RAMA.submit(ramachandran.reference)
+    return _RAMA_REF.result()
+
+
 def main_chain_checks(st, template=None):
     """The checks of a sound main chain beside score()'s: C-alpha breaks,
-    N-N contacts of peptide neighbours, and new cis peptides where the
-    template does not cover the residues."""
+    N-N contacts of peptide neighbours, new cis peptides where the
+    template does not cover the residues, Ramachandran outliers (None
+    without the reference chains) and C-alpha atoms three residues apart
+    pressed together."""
     breaks, worst_ca = ca_breaks(st)
+    rama = ramachandran.outliers(st, rama_reference())
     return {"ca": breaks, "worst_ca": worst_ca, "nn": nn_contacts(st),
-            "cisu": uncovered_cis(st, template[1], template[2]) if template else 0}
+            "cisu": uncovered_cis(st, template[1], template[2]) if template else 0,
+            "rama": None if rama is None else len(rama), "ca3": len(ramachandran.pressed_turns(st))}
 
 
 HEAVY_ANGLE_BAND = (7.7, 22.0)  # degrees: 4.5 deviations of the job's angle restraints (1.7-4.9 deg)
@@ -1261,6 +1288,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
            "gap": longest_uncovered(trow_t, trow_g), "ov": overlap_rate(nat, n), "tools": {}}
     tpl_types = side_chains.aligned_types(trow_t, trow_g, tpl)
     row["side"] = side_chain_native(nat, tpl_types)
+    row["native_mc"] = main_chain_checks(nat)
     native_ca = ca_array(nat, n)
     for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:
@@ -1464,24 +1492,29 @@ def summary(rows, repeats):
 
 
 def main_chain_cells(t):
-    return "%2d %4.2f %2d %2d" % (t["ca"], t["worst_ca"], t["nn"], t["cisu"])
+    return "%2d %4.2f %2d %2d %3s %2d" % (t["ca"], t["worst_ca"], t["nn"], t["cisu"],
+                                         "-" if t["rama"] is None else t["rama"], t["ca3"])
 
 
 def report_main_chain(row):
     """A second line per pair: C-alpha breaks (count, longest C-alpha
-    distance), N-N contacts, new cis peptides without template, for each
-    tool; then what our log's last line said (heavy violations) and
-    whether that agrees with the checks of the file."""
+    distance), N-N contacts, new cis peptides without template,
+    Ramachandran outliers and C-alpha atoms three apart under 4.5 A, for
+    each tool and the true structure; then what our log's last line said
+    (heavy violations) and whether that agrees with the checks of the
+    file."""
     parts = []
     for tool in TOOLS:
         t = row["tools"].get(tool)
         if t and t != "absent":
             parts.append("%s %s" % (LABEL[tool], main_chain_cells(t)))
+    n = row["native_mc"]
+    parts.append("true %s %2d" % ("-" if n["rama"] is None else n["rama"], n["ca3"]))
     o = row["tools"].get("ours")
     if o:
         said = o.get("said")
         parts.append("log %s %s" % ("-" if said is None else said, "agrees" if verdict_agrees(o, said) else "DIFFERS"))
-    print("  %-19s ca,longest,nn,cis-u: %s" % ("", " | ".join(parts)), flush=True)
+    print("  %-19s ca,longest,nn,cis-u,rama,ca3: %s" % ("", " | ".join(parts)), flush=True)
 
 
 def summary_main_chain(rows):
@@ -1511,6 +1544,18 @@ def summary_main_chain(rows):
                   sum(not verdict_agrees(t, t.get("said")) for t in o),
                   " (%s)" % ", ".join(r["name"] for r, t in zip(sel, o) if not verdict_agrees(t, t.get("said")))
                   if any(not verdict_agrees(t, t.get("said")) for t in o) else ""))
+        # Ramachandran outliers and pressed turns, ours beside promod3 -t's
+        # models and the true structures of the same pairs.
+        counts = []
+        for label, got in (("ours", o), ("promod3 -t", [p for p in peer if p and p != "absent"]),
+                           ("true", [r["native_mc"] for r in sel])):
+            if not got:
+                continue
+            rama = [t["rama"] for t in got]
+            counts.append("%s %s and %d in %d models" % (
+                label, "-" if None in rama else sum(rama), sum(t["ca3"] for t in got), len(got)))
+        print("  Ramachandran outliers and C-alpha atoms three apart under %.1f A: %s" % (
+            ramachandran.CA3, "; ".join(counts)))
 
 
 def report_two(results, repeats):
