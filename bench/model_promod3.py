@@ -119,8 +119,9 @@ Measures, against the true target structure:
   rama   Ramachandran outliers: residues whose phi/psi lies where fewer
          than 2 residues of the same kind (glycine, proline, before a
          proline, any other) lie in the 30 x 30 degree square around it
-         among the chains lib/mnch.lib is counted from
-         (bench/ramachandran.py; "-" when those packages are missing);
+         among the chains lib/mnch.lib is counted from, less those related
+         to the pair's target or template (bench/ramachandran.py; "-" when
+         those packages are missing);
   ca3    C-alpha atoms three residues apart closer than 4.5 A (a turn
          pressed tighter than any in real chains, 4.55 A at the closest
          in the true structures here); both also for the true structure;
@@ -1080,7 +1081,8 @@ def main_chain_checks(st, template=None):
     without the reference chains) and C-alpha atoms three residues apart
     pressed together."""
     breaks, worst_ca = ca_breaks(st)
-    rama = ramachandran.outliers(st, rama_reference())
+    family = (ramachandran.sequence(template[0]),) if template else ()
+    rama = ramachandran.outliers(st, rama_reference(), family + (ramachandran.sequence(st),))
     return {"ca": breaks, "worst_ca": worst_ca, "nn": nn_contacts(st),
             "cisu": uncovered_cis(st, template[1], template[2]) if template else 0,
             "rama": None if rama is None else len(rama), "ca3": len(ramachandran.pressed_turns(st))}
@@ -1288,7 +1290,7 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
            "gap": longest_uncovered(trow_t, trow_g), "ov": overlap_rate(nat, n), "tools": {}}
     tpl_types = side_chains.aligned_types(trow_t, trow_g, tpl)
     row["side"] = side_chain_native(nat, tpl_types)
-    row["native_mc"] = main_chain_checks(nat)
+    row["native_mc"] = main_chain_checks(nat, (tpl, trow_t, trow_g))
     native_ca = ca_array(nat, n)
     for tool, path in (("ours", "ours.pdb"), ("promod3", "promod3_0.pdb"), ("promod3_nt", "promod3_nt_0.pdb")):
         if not runs[tool]:

@@ -5,11 +5,12 @@ together.
 A residue is a Ramachandran outlier when its (phi, psi) lies where real
 proteins almost never put a residue of its kind (glycine, proline, a
 residue before a proline, any other): fewer than RARE residues of that
-kind in the 30 x 30 degree square around its 10-degree cell, counted over
-the chains the main-chain libraries are counted from
+kind in the 30 x 30 degree square around its 10-degree cell.  They are
+counted over the chains the main-chain libraries are counted from
 (tools/make_mainchain_libs.py: Debian's structure packages, the
-evaluation folders and their relatives left out).  So the reference is
-this project's own counting chains, never the benchmark's structures.
+evaluation folders and their relatives left out), less every chain with
+30 % identity or more to the target or the template of the pair judged,
+so that neither the true structure nor the template judges itself.
 """
 import math
 import os
@@ -44,29 +45,57 @@ def cell(phi, psi):
 
 
 class Reference:
-    """Counts of the reference chains' residues per kind and 10-degree cell."""
+    """The reference chains' residues per kind and 10-degree cell, chain by
+    chain, so that a model is judged without the chains of its own family."""
 
-    def __init__(self, counts, residues):
-        self.counts = counts
-        self.residues = residues
+    def __init__(self, chains, aligner):
+        self.chains = chains  # [(one-letter sequence, {kind: {cell: count}})]
+        self.aligner = aligner
+        self.grids = {}
+        self.related = {}
 
-    def outlier(self, k, phi, psi):
+    def _related(self, seq, other):
+        key = (seq, other)
+        if key not in self.related:
+            self.related[key] = mnch.identity(self.aligner, seq, other) >= mnch.IDENTITY_LIMIT
+        return self.related[key]
+
+    def grid(self, family=()):
+        """Counts per kind and cell over the chains with less than 30 %
+        identity to every sequence of family."""
+        key = tuple(sorted(family))
+        if key not in self.grids:
+            counts = {k: {} for k in KINDS}
+            for seq, cells in self.chains:
+                if any(self._related(seq, f) for f in key):
+                    continue
+                for k, cs in cells.items():
+                    for c, n in cs.items():
+                        counts[k][c] = counts[k].get(c, 0) + n
+            self.grids[key] = counts
+        return self.grids[key]
+
+    def outlier(self, counts, k, phi, psi):
         i, j = cell(phi, psi)
-        grid = self.counts[k]
+        grid = counts[k]
         return sum(grid.get(((i + a) % 36, (j + b) % 36), 0) for a in (-1, 0, 1) for b in (-1, 0, 1)) < RARE
 
 
+def sequence(st):
+    """One-letter sequence of the first chain of a gemmi structure."""
+    return gemmi.one_letter_code([r.name for r in st[0][0]]).upper()
+
+
 def reference():
-    """The reference counts, or None when the structure packages are not
+    """The reference chains, or None when the structure packages are not
     installed (the evaluation folders are needed to keep relatives out)."""
     if not os.path.isdir(mnch.THESEUS):
         return None
     files = mnch.structure_files([d for d in DIRS if os.path.isdir(d)], mnch.THESEUS)
     reserved = mnch.evaluation_sequences(mnch.THESEUS)
     aligner = mnch.identity_aligner()
-    counts = {k: {} for k in KINDS}
+    chains = []
     seen = set()
-    residues = 0
     for path in files:
         for chain in mnch.read_chains(path):
             seq = "".join(r["name"] for r in chain)
@@ -75,14 +104,15 @@ def reference():
             seen.add(seq)
             if mnch.closest_relative(aligner, mnch.chain_sequence(chain), reserved) >= mnch.IDENTITY_LIMIT:
                 continue
+            cells = {k: {} for k in KINDS}
             for name, phi, psi, _, _, _, _, nxt in mnch.chain_records(chain):
                 if phi is None or psi is None:
                     continue
-                grid = counts[kind(name, nxt)]
                 c = cell(phi, psi)
+                grid = cells[kind(name, nxt)]
                 grid[c] = grid.get(c, 0) + 1
-                residues += 1
-    return Reference(counts, residues)
+            chains.append((mnch.chain_sequence(chain), cells))
+    return Reference(chains, aligner)
 
 
 def _pos(res, name):
@@ -108,11 +138,14 @@ def dihedrals(st):
     return out
 
 
-def outliers(st, ref):
-    """Residue numbers of the Ramachandran outliers of st (None without a reference)."""
+def outliers(st, ref, family=()):
+    """Residue numbers of the Ramachandran outliers of st (None without a
+    reference), judged by the reference chains unrelated to the one-letter
+    sequences of family (the pair's target and template)."""
     if ref is None:
         return None
-    return [num for num, _, k, phi, psi in dihedrals(st) if ref.outlier(k, phi, psi)]
+    counts = ref.grid(family)
+    return [num for num, _, k, phi, psi in dihedrals(st) if ref.outlier(counts, k, phi, psi)]
 
 
 def pressed_turns(st):
