@@ -60,6 +60,15 @@ constexpr float kContactWeight = 0.5f;
 // removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
 // much, 20 lost.)
 constexpr float kSubStep = 0.2618f;
+// Two cysteine sulphurs closer than this are bridged (a disulfide bonds
+// them at 2.04 A; the model's patch for disulfides takes them up to this
+// distance), and count as a contact only closer than kBridgeContact.
+constexpr float kBridge = 2.5f;
+constexpr float kBridgeContact = 1.7f;
+// A bridge's worth against the log of a class's weight: a covalent bond
+// outweighs any class preference but the floor's (log 100 = 4.6) and a
+// contact of 2.4 A^2.
+constexpr float kBridgeWorth = 3.0f;
 // The turns tried, in steps of kSubStep: the mean, then either side.
 constexpr std::array<int, 3> kTurns{0, -1, 1};
 // Atoms farther than this from CB cannot meet the side chain.
@@ -310,7 +319,8 @@ int BEST_CLASS(std::span<const ROTAMER> rotamers) {
   float lowest = std::numeric_limits<float>::max();
   for (std::size_t k = 0; k < rotamers.size(); ++k) {
     const float score =
-        kContactWeight * rotamers[k].contacts - std::log(std::max(rotamers[k].weight, kLeastWeight * kLeastWeight));
+        kContactWeight * rotamers[k].contacts - std::log(std::max(rotamers[k].weight, kLeastWeight * kLeastWeight)) -
+        (rotamers[k].bridged ? kBridgeWorth : 0.0f);
     if (score < lowest) {
       lowest = score;
       best = static_cast<int>(k) + 1;
@@ -320,15 +330,17 @@ int BEST_CLASS(std::span<const ROTAMER> rotamers) {
 }
 
 float CONTACTS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
-               std::span<const int> moved, std::span<const int> others, std::span<const bool> polar) {
+               std::span<const int> moved, std::span<const int> others, std::span<const bool> polar,
+               std::span<const bool> bridging) {
   const auto is_polar = [&](int a) { return ix(a) < polar.size() && polar[ix(a)]; };
+  const auto bridges = [&](int a) { return ix(a) < bridging.size() && bridging[ix(a)]; };
   float sum = 0.0f;
   for (int a : moved) {
-    const bool pa = is_polar(a);
+    const bool pa = is_polar(a), ba = bridges(a);
     for (int b : others) {
       const float dx = X[ix(a)] - X[ix(b)], dy = Y[ix(a)] - Y[ix(b)], dz = Z[ix(a)] - Z[ix(b)];
       const float d2 = dx * dx + dy * dy + dz * dz;
-      const float limit = pa && is_polar(b) ? kPolarContact : kContact;
+      const float limit = ba && bridges(b) ? kBridgeContact : pa && is_polar(b) ? kPolarContact : kContact;
       if (d2 >= limit * limit) continue;
       const float short_by = limit - std::sqrt(d2);
       sum += short_by * short_by;
@@ -434,6 +446,13 @@ int REBUILD_SUBSTITUTED(int E) {
   const std::unique_ptr<bool[]> polar_atoms(new bool[static_cast<std::size_t>(M::NATM)]);
   for (int a = 1; a <= M::NATM; ++a) polar_atoms[ix(a)] = polar(M::ATMNAM(a));
   const std::span<const bool> polars(polar_atoms.get(), static_cast<std::size_t>(M::NATM));
+  const std::unique_ptr<bool[]> sulphur_atoms(new bool[static_cast<std::size_t>(M::NATM)]);
+  for (int a = 1; a <= M::NATM; ++a) {
+    const int res = M::IRESATM(a);
+    sulphur_atoms[ix(a)] = res >= 1 && res <= M::NRES && M::IRESTYP(res) == RESIDUES_COMMON::ICYSTYP &&
+                           velk::trimmed(M::ATMNAM(a)) == "SG";
+  }
+  const std::span<const bool> sulphurs(sulphur_atoms.get(), static_cast<std::size_t>(M::NATM));
   for (Residue& r : built) {
     const int cb = r.chi1[2];
     for (int b = 1; b <= M::NATM; ++b) {
@@ -456,9 +475,14 @@ int REBUILD_SUBSTITUTED(int E) {
       const int n1 = given ? 1 : std::min(DL::NDIHOPT(kChi1, type), 4);
       const bool given2 = has_chi2 && r.given_chi2 > kNoChi1;
       const int n2 = given2 ? 1 : has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
-      std::vector<int> heavy;
+      std::vector<int> heavy, own_sulphur, other_sulphurs;
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
+      for (int a : r.moved)
+        if (sulphurs[ix(a)]) own_sulphur.push_back(a);
+      if (!own_sulphur.empty())
+        for (int b : r.others)
+          if (sulphurs[ix(b)]) other_sulphurs.push_back(b);
       std::vector<ROTAMER> rotamers;
       // Each pair of classes at its means and turned kSubStep either way in
       // chi1 and in chi2, with the pair's weight (a chi1 the template gives
@@ -479,7 +503,10 @@ int REBUILD_SUBSTITUTED(int E) {
                 if (!given2) c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
                 ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
               }
-              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars);
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars, sulphurs);
+              for (int a : own_sulphur)
+                for (int b : other_sulphurs)
+                  c.bridged = c.bridged || distance2(a, b) < kBridge * kBridge;
               rotamers.push_back(c);
             }
       const int best = BEST_CLASS(rotamers);
