@@ -13,9 +13,11 @@ libraries:
   lib/mnch4.lib    class weights per triple (header only: nothing reads it)
 
 Usage: /usr/bin/python3 tools/make_mainchain_libs.py [--evaluation DIR]
-           LIBDIR STRUCTURE_DIR...
+           [--proline-pucker] LIBDIR STRUCTURE_DIR...
 (--evaluation: the directory that holds the evaluation folders, by default
-theseus-examples' /usr/share/doc/theseus/examples.)
+theseus-examples' /usr/share/doc/theseus/examples.  --proline-pucker: count
+and print only how phi divides the prolines' two ring puckers, the line
+the substituted side-chain rebuild uses, and write nothing.)
 Every *.pdb / *.pdb.gz / *.ent / *.ent.gz file below the structure
 directories is read (sorted order: deterministic), except the folders "ldh"
 and "trypsins" of theseus-examples, which are kept for evaluation, and any
@@ -293,6 +295,11 @@ def main():
         args = args[2:]
     if not args:
         sys.exit(__doc__)
+    pucker_only = bool(args) and args[0] == "--proline-pucker"
+    if pucker_only:
+        args = args[1:]
+    if not args:
+        sys.exit(__doc__)
     out = args[0]
     dirs = args[1:] or [THESEUS]
     files = structure_files(dirs, theseus)
@@ -336,8 +343,21 @@ def main():
     if min(per_class) < 10:
         sys.exit("make_mainchain_libs: fewer than 10 residues in main-chain class %s: "
                  "too few chains to count" % LETTERS[per_class.index(min(per_class))])
+    if pucker_only:
+        print_proline_pucker(recs, nchain)
+        return
     write_resdih(out, recs, header)
     write_mnch(out, recs, header)
+
+
+def print_proline_pucker(recs, nchain):
+    """The whole-degree phi below which a proline's chi1 is positive and
+    above which negative that is right on the most prolines."""
+    pro = [(r[1], r[5][0]) for r in recs if r[0] == "PRO" and r[1] is not None and r[5] and r[5][0] is not None]
+    best = max((sum((chi1 > 0) == (phi < cut) for phi, chi1 in pro), cut) for cut in range(-120, -20))
+    print("%d prolines of %d chains: chi1 positive below phi %d, negative above: right on %d; "
+          "the commoner pucker alone on %d" % (len(pro), nchain, best[1], best[0],
+                                              max(sum(c > 0 for _, c in pro), sum(c <= 0 for _, c in pro))))
 
 
 def write_resdih(out, recs, header):

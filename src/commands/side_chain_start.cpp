@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -37,6 +38,8 @@ namespace AL = ALIGN_COMMON;
 // Chi1 and chi2 are dihedral types 5 and 6 of the residue dihedral library.
 constexpr int kChi1 = 5;
 constexpr int kChi2 = 6;
+// Phi is dihedral type 2.
+constexpr int kPhi = 2;
 // Floor of one class's weight, so that a class the library never saw is
 // rare, not impossible.
 constexpr float kLeastWeight = 0.01f;
@@ -57,6 +60,15 @@ constexpr float kContactWeight = 0.5f;
 // removes.  (Measured on the benchmark's pairs: 10 degrees gained half as
 // much, 20 lost.)
 constexpr float kSubStep = 0.2618f;
+// Two cysteine sulphurs closer than this are bridged (a disulfide bonds
+// them at 2.04 A; the model's patch for disulfides takes them up to this
+// distance), and count as a contact only closer than kBridgeContact.
+constexpr float kBridge = 2.5f;
+constexpr float kBridgeContact = 1.7f;
+// A bridge's worth against the log of a class's weight: a covalent bond
+// outweighs any class preference but the floor's (log 100 = 4.6) and a
+// contact of 2.4 A^2.
+constexpr float kBridgeWorth = 3.0f;
 // The turns tried, in steps of kSubStep: the mean, then either side.
 constexpr std::array<int, 3> kTurns{0, -1, 1};
 // Atoms farther than this from CB cannot meet the side chain.
@@ -82,6 +94,12 @@ char one_letter(int type) {
 }
 
 constexpr float kNoChi1 = -999.0f;
+// A proline ring puckers with chi1 positive (about +26 degrees, chi2 -34)
+// below this phi (radians, -68 degrees) and negative above it: counted on
+// the 379 prolines of the chains of the residue dihedral library, this phi
+// divides the two puckers right on 283 (0.75), where the commoner pucker
+// alone is right on 196.  The ring shares the N-CA bond with phi.
+constexpr float kEndoBelowPhi = -1.1868f;
 // Residues of the template's type this close to a gap in the template's
 // coverage get their side chains built again too.  (Measured on the
 // benchmark's pairs: chi1 within 40 degrees of the true structure on such
@@ -99,8 +117,10 @@ struct Residue {
   std::vector<int> others;    // heavy atoms of the rest of the model near CB
   // The chi1 its template residue gives (radians), for a residue whose
   // template's CG2 stands where its own chi1 atom belongs, or whose
-  // template residue is alike; kNoChi1 else.
+  // template residue is alike, or the pucker of a proline; kNoChi1 else.
   float template_chi1 = kNoChi1;
+  // The chi2 that closes a proline's ring at that pucker; kNoChi1 else.
+  float given_chi2 = kNoChi1;
 };
 
 // Position of a side-chain atom along the chain: the index in "ABGDEZH" of
@@ -190,6 +210,23 @@ float template_gamma_dihedral(int i, int e, std::string_view gamma) {
   return kNoChi1;
 }
 
+// The mean (radians) of the heaviest class of dihedral type k of residue
+// type `type` whose mean lies on the side `sign` of zero within 90
+// degrees; kNoChi1 when there is none.
+float puckered_class_mean(int k, int type, int sign) {
+  namespace DL = DIHLIB_COMMON;
+  float best = kNoChi1, heaviest = -1.0f;
+  for (int o = 1; o <= std::min(DL::NDIHOPT(k, type), 4); ++o) {
+    const float mean = DL::ADIHLIB(o, k, type);
+    if (std::abs(mean) >= 0.5f * std::numbers::pi_v<float> || mean * static_cast<float>(sign) <= 0.0f) continue;
+    if (DL::WDIHLIB(o, k, type) > heaviest) {
+      heaviest = DL::WDIHLIB(o, k, type);
+      best = mean;
+    }
+  }
+  return best;
+}
+
 bool defined(int a) { return a >= 1 && a <= M::NATM && ALGEBRA_ROUTINES::DEFINED_R(M::X(a)); }
 
 // Builds the undefined atoms from the internal-coordinate table on a copy
@@ -268,6 +305,8 @@ bool GAMMA_SWAPPED(char a, char b) {
   return (a == 'V' && (b == 'I' || b == 'T')) || (b == 'V' && (a == 'I' || a == 'T'));
 }
 
+int PROLINE_PUCKER(float phi) { return phi < kEndoBelowPhi ? 1 : -1; }
+
 bool FIXED_BY_CHI1(std::string_view name) {
   static constexpr std::array<std::string_view, 16> fixed{"N",  "CA", "C",  "O",   "OXT", "OT1", "OT2", "CB",
                                                           "H",  "HN", "HA", "HA1", "HA2", "HT1", "HT2", "HT3"};
@@ -280,7 +319,8 @@ int BEST_CLASS(std::span<const ROTAMER> rotamers) {
   float lowest = std::numeric_limits<float>::max();
   for (std::size_t k = 0; k < rotamers.size(); ++k) {
     const float score =
-        kContactWeight * rotamers[k].contacts - std::log(std::max(rotamers[k].weight, kLeastWeight * kLeastWeight));
+        kContactWeight * rotamers[k].contacts - std::log(std::max(rotamers[k].weight, kLeastWeight * kLeastWeight)) -
+        (rotamers[k].bridged ? kBridgeWorth : 0.0f);
     if (score < lowest) {
       lowest = score;
       best = static_cast<int>(k) + 1;
@@ -290,15 +330,17 @@ int BEST_CLASS(std::span<const ROTAMER> rotamers) {
 }
 
 float CONTACTS(std::span<const float> X, std::span<const float> Y, std::span<const float> Z,
-               std::span<const int> moved, std::span<const int> others, std::span<const bool> polar) {
+               std::span<const int> moved, std::span<const int> others, std::span<const bool> polar,
+               std::span<const bool> bridging) {
   const auto is_polar = [&](int a) { return ix(a) < polar.size() && polar[ix(a)]; };
+  const auto bridges = [&](int a) { return ix(a) < bridging.size() && bridging[ix(a)]; };
   float sum = 0.0f;
   for (int a : moved) {
-    const bool pa = is_polar(a);
+    const bool pa = is_polar(a), ba = bridges(a);
     for (int b : others) {
       const float dx = X[ix(a)] - X[ix(b)], dy = Y[ix(a)] - Y[ix(b)], dz = Z[ix(a)] - Z[ix(b)];
       const float d2 = dx * dx + dy * dy + dz * dz;
-      const float limit = pa && is_polar(b) ? kPolarContact : kContact;
+      const float limit = ba && bridges(b) ? kBridgeContact : pa && is_polar(b) ? kPolarContact : kContact;
       if (d2 >= limit * limit) continue;
       const float short_by = limit - std::sqrt(d2);
       sum += short_by * short_by;
@@ -321,8 +363,12 @@ int REBUILD_SUBSTITUTED(int E) {
   std::vector<Residue> residues;
   for (int i = 1; i <= M::NRES; ++i) {
     const int type = M::IRESTYP(i);
-    if (type == RESIDUES_COMMON::IPROTYP || type < 1 || type > DL::NDIHOPT.ubound(2)) continue;
-    if (DL::NDIHOPT(kChi1, type) < 2 || !(substituted(i, E) || beside_gap(i, E))) continue;
+    if (type < 1 || type > DL::NDIHOPT.ubound(2) || DL::NDIHOPT(kChi1, type) < 2) continue;
+    // A proline under a template proline keeps the template's ring; under
+    // a residue of another type, whose gamma atom stands where that type's
+    // rotamer put it, its ring is closed at the pucker its phi favours.
+    const bool proline = type == RESIDUES_COMMON::IPROTYP;
+    if (proline ? !substituted(i, E) : !(substituted(i, E) || beside_gap(i, E))) continue;
     Residue r{.index = i, .chi1 = dihedral_atoms(kChi1, i)};
     // The main chain and CB must be in place to build from.
     if (r.chi1[0] < 1 || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;
@@ -341,8 +387,21 @@ int REBUILD_SUBSTITUTED(int E) {
     // 123 and 111 -> 124, on all 2,633 substituted ones 1,511 -> 1,535 and
     // 1,530 -> 1,539.  Given to every substituted residue, the template's
     // chi1 would be right on 897 of them.)
-    if (every_template(i, E, GAMMA_SWAPPED)) r.template_chi1 = template_gamma_dihedral(i, E, "CG2");
-    else if (every_template(i, E, ALIKE)) r.template_chi1 = template_gamma_dihedral(i, E, "CG");
+    if (proline) {
+      // Its chi1 and chi2 at the pucker's class means (the ring closed by
+      // the bonds of the next minimisation).
+      const std::array<int, 4> phi = dihedral_atoms(kPhi, i);
+      if (phi[0] < 1 || !std::all_of(phi.begin(), phi.end(), defined) || r.chi2[0] < 1) continue;
+      const int pucker =
+          PROLINE_PUCKER(DIHEDRAL_ROUTINES::DIHEDRAL_OF_ATOMS(all(M::X), all(M::Y), all(M::Z), M::NATM, phi));
+      r.template_chi1 = puckered_class_mean(kChi1, type, pucker);
+      r.given_chi2 = puckered_class_mean(kChi2, type, -pucker);
+      if (r.template_chi1 <= kNoChi1 || r.given_chi2 <= kNoChi1) continue;
+    } else if (every_template(i, E, GAMMA_SWAPPED)) {
+      r.template_chi1 = template_gamma_dihedral(i, E, "CG2");
+    } else if (every_template(i, E, ALIKE)) {
+      r.template_chi1 = template_gamma_dihedral(i, E, "CG");
+    }
     residues.push_back(std::move(r));
   }
   if (residues.empty()) return 0;
@@ -387,6 +446,13 @@ int REBUILD_SUBSTITUTED(int E) {
   const std::unique_ptr<bool[]> polar_atoms(new bool[static_cast<std::size_t>(M::NATM)]);
   for (int a = 1; a <= M::NATM; ++a) polar_atoms[ix(a)] = polar(M::ATMNAM(a));
   const std::span<const bool> polars(polar_atoms.get(), static_cast<std::size_t>(M::NATM));
+  const std::unique_ptr<bool[]> sulphur_atoms(new bool[static_cast<std::size_t>(M::NATM)]);
+  for (int a = 1; a <= M::NATM; ++a) {
+    const int res = M::IRESATM(a);
+    sulphur_atoms[ix(a)] = res >= 1 && res <= M::NRES && M::IRESTYP(res) == RESIDUES_COMMON::ICYSTYP &&
+                           velk::trimmed(M::ATMNAM(a)) == "SG";
+  }
+  const std::span<const bool> sulphurs(sulphur_atoms.get(), static_cast<std::size_t>(M::NATM));
   for (Residue& r : built) {
     const int cb = r.chi1[2];
     for (int b = 1; b <= M::NATM; ++b) {
@@ -407,17 +473,23 @@ int REBUILD_SUBSTITUTED(int E) {
       // A residue with its template's chi1 takes that chi1 alone.
       const bool given = r.template_chi1 > kNoChi1;
       const int n1 = given ? 1 : std::min(DL::NDIHOPT(kChi1, type), 4);
-      const int n2 = has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
-      std::vector<int> heavy;
+      const bool given2 = has_chi2 && r.given_chi2 > kNoChi1;
+      const int n2 = given2 ? 1 : has_chi2 ? std::min(DL::NDIHOPT(kChi2, type), 4) : 1;
+      std::vector<int> heavy, own_sulphur, other_sulphurs;
       for (int a : r.moved)
         if (!hydrogen(M::ATMNAM(a))) heavy.push_back(a);
+      for (int a : r.moved)
+        if (sulphurs[ix(a)]) own_sulphur.push_back(a);
+      if (!own_sulphur.empty())
+        for (int b : r.others)
+          if (sulphurs[ix(b)]) other_sulphurs.push_back(b);
       std::vector<ROTAMER> rotamers;
       // Each pair of classes at its means and turned kSubStep either way in
       // chi1 and in chi2, with the pair's weight (a chi1 the template gives
       // is kept as it is).  The means come first, so that of equal scores
       // (nothing in the way) the side chain stands at its classes' means,
       // not a turn off them.
-      const std::size_t tried1 = given ? 1 : 3, tried2 = has_chi2 ? 3 : 1;
+      const std::size_t tried1 = given ? 1 : 3, tried2 = has_chi2 && !given2 ? 3 : 1;
       for (int o = 1; o <= n1; ++o)
         for (int q = 1; q <= n2; ++q)
           for (const int s1 : std::span(kTurns).first(tried1))
@@ -427,11 +499,14 @@ int REBUILD_SUBSTITUTED(int E) {
                         .weight = given ? 1.0f : std::max(DL::WDIHLIB(o, kChi1, type), kLeastWeight)};
               ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi1, r.chi1, r.moved);
               if (has_chi2) {
-                c.chi2 = DL::ADIHLIB(q, kChi2, type) + static_cast<float>(s2) * kSubStep;
-                c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
+                c.chi2 = given2 ? r.given_chi2 : DL::ADIHLIB(q, kChi2, type) + static_cast<float>(s2) * kSubStep;
+                if (!given2) c.weight *= std::max(DL::WDIHLIB(q, kChi2, type), kLeastWeight);
                 ROTATE_DIHEDRALS_MODULE::SETIDIH(X, Y, Z, M::NATM, c.chi2, r.chi2, r.moved2);
               }
-              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars);
+              c.contacts = CONTACTS(X, Y, Z, heavy, r.others, polars, sulphurs);
+              for (int a : own_sulphur)
+                for (int b : other_sulphurs)
+                  c.bridged = c.bridged || distance2(a, b) < kBridge * kBridge;
               rotamers.push_back(c);
             }
       const int best = BEST_CLASS(rotamers);
