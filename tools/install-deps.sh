@@ -19,6 +19,9 @@ command -v mkdssp >/dev/null 2>&1 || need+=(dssp)
 # Whole protein chains for the structure-data cross-checks.
 [ -d /usr/share/doc/python-biopython-doc/Tests/PDB ] || need+=(python-biopython-doc)
 [ -d /usr/share/pymol/data/demo ] || need+=(pymol-data)
+# Structures the main-chain and side-chain libraries are counted from (tools/make_*_libs.py)
+# and the model benchmark's Ramachandran reference.
+[ -d /usr/share/raster3d/examples ] || need+=(raster3d)
 # Real alignment files and structures of the alignment cross-checks.
 [ -f /usr/share/EMBOSS/test/data/prot.nbrf ] || need+=(emboss-test)
 [ -f /usr/share/doc/t-coffee/examples/b11.fa ] || need+=(t-coffee-examples)
