@@ -95,23 +95,17 @@ def reference():
     reserved = mnch.evaluation_sequences(mnch.THESEUS)
     aligner = mnch.identity_aligner()
     chains = []
-    seen = set()
-    for path in files:
-        for chain in mnch.read_chains(path):
-            seq = "".join(r["name"] for r in chain)
-            if len(chain) < 20 or seq in seen:
+    for _, chain, ident in mnch.counted_chains(files, reserved, aligner):
+        if ident is not None:
+            continue
+        cells = {k: {} for k in KINDS}
+        for name, phi, psi, _, _, _, _, nxt in mnch.chain_records(chain):
+            if phi is None or psi is None:
                 continue
-            seen.add(seq)
-            if mnch.closest_relative(aligner, mnch.chain_sequence(chain), reserved) >= mnch.IDENTITY_LIMIT:
-                continue
-            cells = {k: {} for k in KINDS}
-            for name, phi, psi, _, _, _, _, nxt in mnch.chain_records(chain):
-                if phi is None or psi is None:
-                    continue
-                c = cell(phi, psi)
-                grid = cells[kind(name, nxt)]
-                grid[c] = grid.get(c, 0) + 1
-            chains.append((mnch.chain_sequence(chain), cells))
+            c = cell(phi, psi)
+            grid = cells[kind(name, nxt)]
+            grid[c] = grid.get(c, 0) + 1
+        chains.append((mnch.chain_sequence(chain), cells))
     return Reference(chains, aligner)
 
 

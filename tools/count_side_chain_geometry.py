@@ -134,7 +134,7 @@ def main():
     aligner = chains.identity_aligner()
     values = {}  # (kind, key) -> [values]; (kind, key) -> set of "RES a-b-c"
     where = {}
-    seen, nchain, nres, left_out = set(), 0, 0, 0
+    nchain, nres, left_out = 0, 0, 0
 
     def add(kind, types, names, res, value):
         k = (kind, key_of(types))
@@ -142,33 +142,25 @@ def main():
         where.setdefault(k, set()).add("%s %s" % (res, "-".join(names if key_of(types) == tuple(types)
                                                                    else names[::-1])))
 
-    for path in files:
-        for chain in chains.read_chains(path):
-            seq = "".join(r["name"] for r in chain)
-            if len(chain) < 20 or seq in seen:
-                continue
-            seen.add(seq)
-            ident = chains.closest_relative(aligner, chains.chain_sequence(chain), reserved)
-            if ident >= chains.IDENTITY_LIMIT:
-                left_out += 1
-                sys.stderr.write("left out: %s, chain of %d residues: %.1f%% identical to an "
-                                 "evaluation chain\n" % (path, len(chain), 100.0 * ident))
-                continue
-            nchain += 1
-            nres += len(chain)
-            for r in chain:
-                types, angles, impropers, dihedrals = terms[r["name"]]
-                pos = r["atoms"]
-                for q in angles:
-                    if all(a in pos for a in q):
-                        add("ANGL", [types[a] for a in q], q, r["name"], angle(*[pos[a] for a in q]))
-                for q in impropers:
-                    if all(a in pos for a in q):
-                        add("IMPR", [types[a] for a in q], q, r["name"], chains.dihedral(*[pos[a] for a in q]))
-                for q in dihedrals:
-                    if all(a in pos for a in q):
-                        x = abs(chains.dihedral(*[pos[a] for a in q]))
-                        add("DIHE", [types[a] for a in q], q, r["name"], min(x, 180.0 - x))
+    for path, chain, ident in chains.counted_chains(files, reserved, aligner):
+        if ident is not None:
+            left_out += 1
+            continue
+        nchain += 1
+        nres += len(chain)
+        for r in chain:
+            types, angles, impropers, dihedrals = terms[r["name"]]
+            pos = r["atoms"]
+            for q in angles:
+                if all(a in pos for a in q):
+                    add("ANGL", [types[a] for a in q], q, r["name"], angle(*[pos[a] for a in q]))
+            for q in impropers:
+                if all(a in pos for a in q):
+                    add("IMPR", [types[a] for a in q], q, r["name"], chains.dihedral(*[pos[a] for a in q]))
+            for q in dihedrals:
+                if all(a in pos for a in q):
+                    x = abs(chains.dihedral(*[pos[a] for a in q]))
+                    add("DIHE", [types[a] for a in q], q, r["name"], min(x, 180.0 - x))
     lines = ["# Side-chain geometry counted from %d distinct chains (20 residues or more)," % nchain,
              "# %d residues, of the structure files of Debian packages (theseus-examples" % nres,
              "# folders %s and every other copy of their entries excluded), %d files under:"

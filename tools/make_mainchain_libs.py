@@ -269,6 +269,29 @@ def closest_relative(aligner, seq, reserved):
     return max((identity(aligner, seq, r) for r in reserved), default=0.0)
 
 
+def counted_chains(files, reserved, aligner):
+    """The chains that are counted, with the file each comes from: every
+    distinct chain (by sequence) of 20 residues or more, less those with
+    IDENTITY_LIMIT identity or more to a reserved (evaluation) sequence,
+    each of which is named on standard error.  Copies of a chain in one
+    file or in several packages would weigh one conformation several
+    times, so only the first is counted."""
+    seen = set()
+    for path in files:
+        for chain in read_chains(path):
+            seq = "".join(r["name"] for r in chain)
+            if len(chain) < 20 or seq in seen:
+                continue
+            seen.add(seq)
+            ident = closest_relative(aligner, chain_sequence(chain), reserved)
+            if ident >= IDENTITY_LIMIT:
+                sys.stderr.write("left out: %s, chain of %d residues: %.1f%% identical to an "
+                                 "evaluation chain\n" % (path, len(chain), 100.0 * ident))
+                yield path, chain, ident
+                continue
+            yield path, chain, None
+
+
 def structure_files(dirs, theseus_dir):
     """Every *.pdb, *.pdb.gz, *.ent, *.ent.gz below the directories, sorted,
     without the evaluation folders and without copies of their entries."""
@@ -305,26 +328,15 @@ def main():
     files = structure_files(dirs, theseus)
     reserved = evaluation_sequences(theseus)
     aligner = identity_aligner()
-    # Chains counted once per sequence: copies of a chain in one file or in
-    # several packages would weigh one conformation several times.
     recs = []
     nchain = 0
-    seen = set()
     left_out = []
-    for path in files:
-        for chain in read_chains(path):
-            seq = "".join(r["name"] for r in chain)
-            if len(chain) < 20 or seq in seen:
-                continue
-            seen.add(seq)
-            ident = closest_relative(aligner, chain_sequence(chain), reserved)
-            if ident >= IDENTITY_LIMIT:
-                left_out.append((path, len(chain), ident))
-                sys.stderr.write("left out: %s, chain of %d residues: %.1f%% identical to an "
-                                 "evaluation chain\n" % (path, len(chain), 100.0 * ident))
-                continue
-            nchain += 1
-            recs += chain_records(chain)
+    for path, chain, ident in counted_chains(files, reserved, aligner):
+        if ident is not None:
+            left_out.append((path, len(chain), ident))
+            continue
+        nchain += 1
+        recs += chain_records(chain)
     nres = len(recs)
     header = ["# Counted from %d distinct chains (20 residues or more), %d residues of the" % (nchain, nres),
               "# structure files of Debian packages (theseus-examples folders %s" % " and ".join(EXCLUDED),
