@@ -318,7 +318,7 @@ def main():
         args = args[2:]
     if not args:
         sys.exit(__doc__)
-    pucker_only = bool(args) and args[0] == "--proline-pucker"
+    pucker_only = args[0] == "--proline-pucker"
     if pucker_only:
         args = args[1:]
     if not args:
