@@ -69,6 +69,12 @@ struct PackedRestraints {
   bool valid = false;
   int ncsr = 0, nicsr = 0, natmcns = 0, nprmcns = 0;
   const void* tables[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // The restraint tables' entries in use when the list was packed, and
+  // whether they must be compared with the tables before the list is used
+  // again (each optimisation or energy run asks for it once).
+  bool recheck = false;
+  std::vector<int> seen_indcsr, seen_itcsr, seen_iatm, seen_indatm, seen_ipcsr;
+  std::vector<float> seen_pcsr;
 };
 inline PackedRestraints PACKED;
 }  // namespace OPT_COMMON

@@ -881,18 +881,61 @@ void split_held(HeldSplit& h, int natm, int natmp) {
   pack_list(h.held, &touching);
 }
 
+// The first n entries of a restraint table (as many as it holds).
+template <class T>
+std::span<const T> in_use(const velk::FArray<T, 1>& a, int n) {
+  return {a.data(), std::min(static_cast<std::size_t>(std::max(n, 0)), a.size())};
+}
+std::span<const int> descriptors_in_use() {
+  using RESTR_COMMON::ITCSR;
+  const std::size_t n = static_cast<std::size_t>(std::max(RESTR_COMMON::NCSR, 0)) *
+                        static_cast<std::size_t>(ITCSR.allocated() ? ITCSR.extent(1) : 0);
+  return {ITCSR.data(), std::min(n, ITCSR.size())};
+}
+
+template <class T>
+bool same_entries(std::span<const T> now, const std::vector<T>& seen) {
+  if (now.size() != seen.size()) return false;
+  return now.empty() || std::memcmp(now.data(), seen.data(), now.size() * sizeof(T)) == 0;
+}
+
+// The packed list, and the copy of the table entries it was made from.
 void pack_restraints() {
-  pack_list(OPT_COMMON::PACKED, nullptr);
+  using namespace RESTR_COMMON;
+  auto& P = OPT_COMMON::PACKED;
+  pack_list(P, nullptr);
+  const auto keep = [](auto span, auto& v) { v.assign(span.begin(), span.end()); };
+  keep(in_use(INDCSR, NICSR), P.seen_indcsr);
+  keep(descriptors_in_use(), P.seen_itcsr);
+  keep(in_use(IATM, NCSR), P.seen_iatm);
+  keep(in_use(INDATM, NATMCNS), P.seen_indatm);
+  keep(in_use(IPCSR, NCSR), P.seen_ipcsr);
+  keep(in_use(PCSR, NPRMCNS), P.seen_pcsr);
+  P.recheck = false;
   HELD.made = false;
 }
 
-// True when the packed list was built from the restraint tables as they are.
+// True when the packed list was built from the restraint tables as they
+// are.  After a new run is prepared, the entries in use are compared with
+// those the list was packed from: a run that follows another on the same
+// restraints (the steps of a schedule, the trials of a repair, an energy
+// after an optimisation) keeps the list, and the split of the restraints
+// among held atoms, instead of packing them again.
 bool packed_current() {
   using namespace RESTR_COMMON;
-  const auto& P = OPT_COMMON::PACKED;
+  auto& P = OPT_COMMON::PACKED;
   const void* tables[6] = {INDCSR.data(), ITCSR.data(), IATM.data(), INDATM.data(), IPCSR.data(), PCSR.data()};
-  return P.valid && P.ncsr == NCSR && P.nicsr == NICSR && P.natmcns == NATMCNS && P.nprmcns == NPRMCNS &&
-         std::equal(tables, tables + 6, P.tables);
+  if (!(P.valid && P.ncsr == NCSR && P.nicsr == NICSR && P.natmcns == NATMCNS && P.nprmcns == NPRMCNS &&
+        std::equal(tables, tables + 6, P.tables)))
+    return false;
+  if (P.recheck) {
+    if (!same_entries(in_use(INDCSR, NICSR), P.seen_indcsr) || !same_entries(descriptors_in_use(), P.seen_itcsr) ||
+        !same_entries(in_use(IATM, NCSR), P.seen_iatm) || !same_entries(in_use(INDATM, NATMCNS), P.seen_indatm) ||
+        !same_entries(in_use(IPCSR, NCSR), P.seen_ipcsr) || !same_entries(in_use(PCSR, NPRMCNS), P.seen_pcsr))
+      return false;
+    P.recheck = false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -993,8 +1036,11 @@ void PREPPDF(RunSettings& s) {
                                 sp(PSEUDO_COMMON::IPSDSV), PSEUDO_COMMON::NPSEUDO, PSEUDO_COMMON::NPSDATM,
                                 static_cast<int>(PSEUDO_COMMON::PSDSV.size()));
 
-  // The packed restraint list is rebuilt by the first evaluation.
-  restraints_changed();
+  // The first evaluation checks the packed restraint list against the
+  // restraint tables (packed again when they differ), and works out the
+  // energy of the restraints among held atoms again.
+  OPT_COMMON::PACKED.recheck = true;
+  HELD.known = false;
 }
 
 void restraints_changed() { OPT_COMMON::PACKED.valid = false; }

@@ -721,7 +721,7 @@ TEST_F(ObjectiveFunction, PackedRestraintsFollowTheSelectionAndTheStore) {
   OF::OBJFUNC(true, false, s);
   struct Case {
     const char* what;
-    void (*change)();
+    std::function<void()> change;
   };
   const Case cases[] = {
       // A shorter selection is noticed by the evaluation itself.
@@ -750,6 +750,30 @@ TEST_F(ObjectiveFunction, PackedRestraintsFollowTheSelectionAndTheStore) {
        [] {
          RC::PCSR(RC::IPCSR(RC::INDCSR(1))) += 0.3f;
          OF::restraints_changed();
+       }},
+      // A new run keeps the packed list only while the tables hold what
+      // it was packed from: in-place changes unannounced, then a new run.
+      {"new run on the same restraints", [&] { OF::PREPPDF(s); }},
+      {"mean changed before a new run",
+       [&] {
+         RC::PCSR(RC::IPCSR(RC::INDCSR(2))) -= 0.4f;
+         OF::PREPPDF(s);
+       }},
+      {"selection reordered before a new run",
+       [&] {
+         std::swap(RC::INDCSR(1), RC::INDCSR(RC::NICSR));
+         OF::PREPPDF(s);
+       }},
+      {"atom of a restraint changed before a new run",
+       [&] {
+         const int i = RC::INDCSR(RC::NICSR);
+         RC::INDATM(RC::IATM(i)) = RC::INDATM(RC::IATM(i)) % 40 + 1;
+         OF::PREPPDF(s);
+       }},
+      {"group changed before a new run",
+       [&] {
+         RC::ITCSR(4, RC::INDCSR(3)) = RC::ITCSR(4, RC::INDCSR(3)) % 5 + 1;
+         OF::PREPPDF(s);
        }},
   };
   for (const Case& c : cases) {
@@ -798,6 +822,20 @@ TEST_F(ObjectiveFunction, RestraintsAmongHeldAtomsKeepTheirEnergy) {
       {"a held atom moved", [] { M::Y(100) -= 0.4f; }},
       {"the selection changed", [&] { select(30, 60); }},
       {"another schedule step", [&] { s.schedule_step = 1; }},
+      // A new run with the same selection keeps the split, but not the
+      // energy of the held restraints: one of them changed in place.
+      {"a held restraint changed before a new run",
+       [&] {
+         for (int k = 1; k <= RC::NICSR; ++k) {
+           const int i = RC::INDCSR(k);
+           bool held = true;
+           for (int a = 0; a < RC::ITCSR(5, i); ++a) held = held && !M::PICATM(RC::INDATM(RC::IATM(i) + a), 1);
+           if (!held || RC::ITCSR(6, i) < 2) continue;
+           RC::PCSR(RC::IPCSR(i)) += 0.5f;
+           break;
+         }
+         OF::PREPPDF(s);
+       }},
       {"everything selected", [&] { select(1, 120); }},
   };
   for (const Case& c : cases) {
