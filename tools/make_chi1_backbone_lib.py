@@ -71,9 +71,10 @@ def main():
     lines = [
         "# Backbone-dependent chi1 class weights: per residue type and cell of the",
         "# phi/psi plane, the weights of chi1 in 0..120, 120..240 and 240..360",
-        "# degrees.  From Dunbrack's backbone-dependent rotamer library (bbdep02.May,",
-        "# Dunbrack & Cohen, Protein Sci. 6:1661, 1997; as shipped by Debian's",
-        "# pymol-data, chempy/sidechains/sc_bb_dep.pkl), the library's 10-degree",
+        "# degrees.  From Dunbrack's backbone-dependent rotamer library (bbdep02.May;",
+        "# Dunbrack & Cohen, Protein Sci. 6:1661, 1997; Dunbrack, Curr. Opin. Struct.",
+        "# Biol. 12:431, 2002; as shipped by Debian's pymol-data,",
+        "# chempy/sidechains/sc_bb_dep.pkl), the library's 10-degree",
         "# bins averaged with a Gaussian of %g degrees in phi and psi around each" % SIGMA,
         "# cell's centre.  Cells of %d degrees; phi and psi are the centres." % CELL,
         CMD,
