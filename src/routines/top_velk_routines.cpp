@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/side_chain_start.h"
 #include "definitions/cmpcsr_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/equiv_common.h"
@@ -81,6 +82,7 @@ void INIENV() {
       {"SSTRUC_LIB", &SSTRUC_COMMON::SSLIB},      {"MDT_LIB", &MDT_MDT_COMMON::MDTLIB},
       {"PDBENT_LIB", &LIB_COMMON::PDBENT},        {"BIN_VELKORAN", &TOP_COMMON::BINDIR},
       {"LIB_VELKORAN", &TOP_COMMON::LIBDIR},      {"LIB_VELKORAN", &TOP_COMMON::TOPDIR},
+      {"CHI1BB_LIB", &SIDE_CHAIN_START_MODULE::CHI1BB_LIB},
   };
 
   // Every line but comments: key and value, the last line of a key wins.

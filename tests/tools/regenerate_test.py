@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The library tools remake the shipped libraries byte for byte (the
-parameter library, the atom equivalences, the statistical tables), and
+parameter library, the atom equivalences, the statistical tables, the
+backbone-dependent chi1 weights), and
 their trial option --same-shape changes only the side-chain atoms of
 pairs of unlike types; the second parameter library (par_sidechains.lib)
 differs from the first only in side-chain rows, which carry the counted
@@ -68,7 +69,8 @@ def main():
     run(os.path.join(tools, "make_small_libs.py"), matrices, plain)
     run(os.path.join(tools, "make_small_libs.py"), matrices, trial, "--same-shape")
     run(os.path.join(tools, "make_mdt_tables.py"), lib, "--out", plain)
-    for name in ["par.lib", "par_sidechains.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
+    run(os.path.join(tools, "make_chi1_backbone_lib.py"), plain)
+    for name in ["chi1bb.lib", "par.lib", "par_sidechains.lib", "atmeqv.lib", "mdt.lib", "mdt.ini", "mdt_bins.lib"] + [
             "mdt_%s.mdt" % k for k in ("phi", "psi", "omega", "chi1", "chi2", "chi3", "chi4", "chi5", "mnch")]:
         if not filecmp.cmp(os.path.join(plain, name), os.path.join(lib, name), shallow=False):
             failures.append("%s: the tool no longer makes the shipped file" % name)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/side_chain_start.h"
 #include "definitions/cmpcsr_common.h"
 #include "definitions/dihlib_common.h"
 #include "definitions/equiv_common.h"
@@ -32,7 +33,8 @@ std::vector<std::string*> all_targets() {
           &RADII_COMMON::VDWFNAM14,  &CMPCSR_COMMON::MNCHF,    &CMPCSR_COMMON::MNCHF1, &CMPCSR_COMMON::MNCHF2,
           &CMPCSR_COMMON::MNCHF3,    &CMPCSR_COMMON::MNCHF4,   &SIGMA_COMMON::MODFIL,  &LIB_COMMON::MODLIB,
           &EQUIV_COMMON::EQVLIB,     &SCHED_COMMON::SCHLIB,    &SSTRUC_COMMON::SSLIB,  &MDT_MDT_COMMON::MDTLIB,
-          &LIB_COMMON::PDBENT,       &TOP_COMMON::BINDIR,      &TOP_COMMON::LIBDIR,    &TOP_COMMON::TOPDIR};
+          &LIB_COMMON::PDBENT,       &TOP_COMMON::BINDIR,      &TOP_COMMON::LIBDIR,    &TOP_COMMON::TOPDIR,
+          &SIDE_CHAIN_START_MODULE::CHI1BB_LIB};
 }
 
 class LibrariesFile : public IoTest {
