@@ -147,6 +147,10 @@ constexpr float kEndoBelowPhi = -1.1868f;
 // identical residues of the hard pairs 0.722 -> 0.742, with 1 residue on
 // each side 0.738, with 3 the substituted residues lost 0.006.)
 constexpr int kBesideGap = 2;
+// A chi1 farther than this from every class mean of its type stands
+// between rotamers (radians, 20 degrees: about one and a half class
+// deviations).
+constexpr float kBetweenClasses = 0.349f;
 
 // A model residue that gets its side chain built again.
 struct Residue {
@@ -347,6 +351,18 @@ bool ALIKE(char a, char b) {
 
 bool GAMMA_SWAPPED(char a, char b) {
   return (a == 'V' && (b == 'I' || b == 'T')) || (b == 'V' && (a == 'I' || a == 'T'));
+}
+
+bool BETWEEN_CHI1_CLASSES(float chi1, int type) {
+  namespace DL = DIHLIB_COMMON;
+  if (type == RESIDUES_COMMON::IPROTYP || type < 1 || type > DL::NDIHOPT.ubound(2) || DL::NDIHOPT(kChi1, type) < 2)
+    return false;
+  constexpr float turn = 2.0f * std::numbers::pi_v<float>;
+  for (int o = 1; o <= std::min(DL::NDIHOPT(kChi1, type), DL::ADIHLIB.ubound(1)); ++o) {
+    const float d = std::fmod(std::abs(chi1 - DL::ADIHLIB(o, kChi1, type)), turn);
+    if (std::min(d, turn - d) <= kBetweenClasses) return false;
+  }
+  return true;
 }
 
 int PROLINE_PUCKER(float phi) { return phi < kEndoBelowPhi ? 1 : -1; }

@@ -36,6 +36,7 @@
 #include "routines/string_routines.h"
 #include "routines/template_restraint_routines.h"
 #include "support/fixed_array.h"
+#include "support/fixed_text.h"
 
 namespace {
 
@@ -331,6 +332,21 @@ bool like_shape(int T, int S) {
   return (t != ' ' && t == s) || SIDE_CHAIN_START_MODULE::SAME_SHAPE(t, s);
 }
 
+// True when the residue of template t aligned to model residue i (entry
+// e) holds its chi1 between the rotamers of the model residue's type
+// (BETWEEN_CHI1_CLASSES), measured on the atoms of the model residue's
+// chi1 names; false when the template residue lacks one of them.
+bool template_between_classes(int i, int e, int t) {
+  std::array<std::string_view, 4> names{};
+  for (int j = 0; j < 4; ++j) {
+    const int a = M::IDIHRES(j + 1, 5, i);
+    if (a < 1 || a > M::NATM) return false;
+    names[static_cast<std::size_t>(j)] = velk::trimmed(M::ATMNAM(a));
+  }
+  const auto chi1 = SIDE_CHAIN_START_MODULE::TEMPLATE_DIHEDRAL(i, e, t, names);
+  return chi1 && SIDE_CHAIN_START_MODULE::BETWEEN_CHI1_CLASSES(*chi1, M::IRESTYP(i));
+}
+
 }  // namespace
 
 void GETINDSN(int s, int e, bool same_shape) {
@@ -357,7 +373,9 @@ void GETINDSN(int s, int e, bool same_shape) {
       if (f < 1 || n < 1 || f + n - 1 > natm) continue;
       const std::span<const std::string> names(&MD::ATMNAMN(f, t), static_cast<std::size_t>(n));
       const int T = M::IRESTYP(ra), S = AL::IRESTYPN(r, t);
-      if (same_shape && !like_shape(T, S) && !SIDE_CHAIN_START_MODULE::FIXED_BY_CHI1(M::ATMNAM(a))) continue;
+      if (same_shape && !SIDE_CHAIN_START_MODULE::FIXED_BY_CHI1(M::ATMNAM(a)) &&
+          (!like_shape(T, S) || template_between_classes(ra, e, t)))
+        continue;
       const int i = IEQVATM(M::ATMNAM(a), T, S, names, n);
       if (i > 0) I(s, k, t) = f + i - 1;
     }
