@@ -25,6 +25,7 @@
 #include "definitions/model_common.h"
 #include "definitions/param_common.h"
 #include "definitions/residues_common.h"
+#include "definitions/residues_constants.h"
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/dihedral_routines.h"
@@ -101,12 +102,9 @@ int cell(float angle) {
   return std::clamp(k, 0, kCells) % kCells;
 }
 char one_letter_of(std::string_view name) {
-  static constexpr std::array<std::string_view, 20> names{"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS",
-                                                         "ILE", "LYS", "LEU", "MET", "ASN", "PRO", "GLN",
-                                                         "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
-  static constexpr std::string_view codes = "ACDEFGHIKLMNPQRSTVWY";
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (names[k] == name) return codes[k];
+  namespace RC = RESIDUES_CONSTANTS;
+  for (std::size_t k = 0; k < RC::STANDARD_NAMES.size(); ++k)
+    if (RC::STANDARD_NAMES[k] == name) return RC::STANDARD_CODES[k];
   return ' ';
 }
 // The chi1 range (0: 0..120, 1: 120..240, 2: 240..360 degrees) of a chi1

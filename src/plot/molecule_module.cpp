@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "definitions/residues_constants.h"
 #include "main/top_frame.h"
 #include "plot/grevo_frame.h"
 #include "plot/mol_common.h"
@@ -66,11 +67,9 @@ std::string molecule_file_name() {
   return name;
 }
 
-// Residue names of the fixed table, in type order.
-constexpr std::array<const char*, 20> RESIDUES = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS",
-                                                  "ILE", "LYS", "LEU", "MET", "ASN", "PRO", "GLN",
-                                                  "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
-constexpr std::string_view CODES = "ACDEFGHIKLMNPQRSTVWY";
+// Residue names of the fixed table, in type order, and their codes.
+constexpr auto& RESIDUES = RESIDUES_CONSTANTS::STANDARD_NAMES;
+constexpr std::string_view CODES = RESIDUES_CONSTANTS::STANDARD_CODES;
 
 }  // namespace
 
