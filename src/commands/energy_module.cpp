@@ -322,7 +322,7 @@ void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::sp
 
 void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
                  float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation,
-                 const SelectedByGroup* by_group) {
+                 const SelectedByGroup* by_group, std::span<const float> terms) {
   RMS_1 = RMS_2 = 0.0f;
   NUM = NUMVI = NUMVP = 0;
   const bool profile = energy || violation;
@@ -336,6 +336,7 @@ void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_
   const std::span<const int> iresatm(M::IRESATM.data(), M::IRESATM.size());
   int last_feature = 0;
   double sum1 = 0.0, sum2 = 0.0;
+  const bool terms_known = static_cast<int>(terms.size()) == RC::NICSR;
   for_each_entry(
       g, s, [] {},
       [&](const Entry& e) {
@@ -345,10 +346,11 @@ void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_
         const float v = m.vmin, h = m.vheavy, q = m.rvheavy;
         // An undefined dihedral's term is zero; the evaluation of the
         // objective function has counted its warning 961 already.
-        const float T = m.undefined ? 0.0f
-                                    : OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(
-                                          false, SCALES[static_cast<std::size_t>(g - 1)], e.form, e.nmod, e.feat,
-                                          e.atoms, na, e.prm, np, s);
+        const float T = m.undefined                   ? 0.0f
+                        : terms_known && e.index > 0 ? terms[static_cast<std::size_t>(e.position - 1)]
+                                                     : OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(
+                                                           false, SCALES[static_cast<std::size_t>(g - 1)], e.form,
+                                                           e.nmod, e.feat, e.atoms, na, e.prm, np, s);
         if (profile) UPDATE_PROFILE(energy, q, T, prof, g, iresatm, M::NATMP, e.atoms, na, M::NRES);
         ++NUM;
         sum1 += static_cast<double>(v) * v;
@@ -438,6 +440,7 @@ float ENERGY(int log, int file, EnergySettings& s) {
 
   // One evaluation with the gradient and the per-group sums.
   OBJECTIVE_FUNCTION_ROUTINES::PREPPDF(s.run);
+  OPT_COMMON::TERMS.clear();
   const float E = OBJECTIVE_FUNCTION_ROUTINES::OBJFUNC(true, true, s.run);
   M::REMARK = velk::fit("REMARK VELKORAN OBJECTIVE FUNCTION:" + fmt_F(E, 15, 4), 80);
 
@@ -486,7 +489,7 @@ float ENERGY(int log, int file, EnergySettings& s) {
     float rms1 = 0.0f, rms2 = 0.0f;
     int num = 0, numvi = 0, numvp = 0;
     RMS_PROFILE(scales, g, rms1, rms2, num, numvi, numvp, value_of(s.cut, g, BIG), value_of(s.cut2, g, BIG), s.run,
-                prof, energy, violation, &by_group);
+                prof, energy, violation, &by_group, OPT_COMMON::TERMS);
     s.numvi[static_cast<std::size_t>(g - 1)] = numvi;
     put(log, fmt_I(g, 2) + " " + velk::fit(RC::CSRNAM(g), 35) + ": " + fmt_I(num, 7) + " " + fmt_I(numvi, 7) +
                  fmt_I(numvp, 7) + " " + fmt_F(rms1, 7, 3) + " " + fmt_F(rms2, 7, 3) + " " +

@@ -298,10 +298,13 @@ struct Profile {
 };
 
 // Statistics of group g (the scales are the current step's, weighted);
-// with a profile request, fills column g of the tables.
+// with a profile request, fills column g of the tables.  terms, when it
+// holds one value per selected restraint, gives each static restraint's
+// term as the evaluation just made worked it out (OPT_COMMON::TERMS);
+// otherwise each term is evaluated here.
 void RMS_PROFILE(std::span<const float> SCALES, int g, float& RMS_1, float& RMS_2, int& NUM, int& NUMVI, int& NUMVP,
                  float CUT, float CUT2, const RunSettings& s, Profile& prof, bool energy, bool violation,
-                 const SelectedByGroup* by_group = nullptr);
+                 const SelectedByGroup* by_group = nullptr, std::span<const float> terms = {});
 // Adds one entry's share: T / n (energy) or |q| (violation) to the residue
 // of each of its n atoms.
 void UPDATE_PROFILE(bool energy, float q, float T, Profile& prof, int g, std::span<const int> IRESATM, int NATMP,

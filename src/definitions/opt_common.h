@@ -77,4 +77,10 @@ struct PackedRestraints {
   std::vector<float> seen_pcsr;
 };
 inline PackedRestraints PACKED;
+// The term of each selected restraint (in the order of the selected list,
+// scaled as in the sum) of the last evaluation that summed the groups, so
+// that the energy report takes them instead of evaluating each restraint
+// again; an entry the evaluation could not reach (an index outside the
+// table) stays 0.
+inline std::vector<float> TERMS;
 }  // namespace OPT_COMMON

@@ -183,7 +183,14 @@ void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int>
     const int i = INDATS[a - 1];
     if (!s.defined(i)) continue;
     near.clear();
-    grid.NEAR(s.X[i - 1], s.Y[i - 1], s.Z[i - 1], [&](int j) {
+    // Only the candidates within the shell are kept for sorting, by the
+    // same per-axis and squared-distance tests that consider makes first,
+    // so that the pairs listed and their order stay as they were.
+    const float xi = s.X[i - 1], yi = s.Y[i - 1], zi = s.Z[i - 1];
+    grid.NEAR(xi, yi, zi, [&](int j) {
+      const float dx = xi - s.X[j - 1], dy = yi - s.Y[j - 1], dz = zi - s.Z[j - 1];
+      if (!(std::fabs(dx) < s.c) || !(std::fabs(dy) < s.c) || !(std::fabs(dz) < s.c)) return;
+      if (!(dx * dx + dy * dy + dz * dz < s.c2)) return;
       if (SELPAIR(i, j, PICK, 0)) near.push_back(j);
     });
     std::sort(near.begin(), near.end());
@@ -414,12 +421,32 @@ CellGrid::CellGrid(std::span<const float> X, std::span<const float> Y, std::span
   GETDIM(X, Y, Z, N, xmin_, ymin_, zmin_, nx_, ny_, nz_, ncell_, cell_);
   if (ncell_ < 1) return;
   std::vector<int> key(static_cast<std::size_t>(N));
-  idx_.resize(static_cast<std::size_t>(N));
   GETCELLS(X, Y, Z, N, xmin_, ymin_, zmin_, nx_, ny_, cell_, key, ncell_);
-  HEAPSRT(N, key, idx_);
-  first_.resize(static_cast<std::size_t>(ncell_));
-  last_.resize(static_cast<std::size_t>(ncell_));
-  INTERVALS(nx_, ny_, nz_, first_, last_, ncell_, key, N);
+  // The points by cell in one counting pass (each cell's points in
+  // ascending order): NEAR promises no order within a cell, so the linear
+  // sort serves where the pair search's heapsort would cost N log N.
+  first_.assign(static_cast<std::size_t>(ncell_), 0);
+  last_.assign(static_cast<std::size_t>(ncell_), 0);
+  for (int k = 0; k < N; ++k)
+    if (key[static_cast<std::size_t>(k)] >= 1) ++last_[static_cast<std::size_t>(key[static_cast<std::size_t>(k)] - 1)];
+  // first_(c) and last_(c): positions (1-based) of cell c in idx_, an empty
+  // cell 2 and 1 as INTERVALS gives it.
+  int placed = 0;
+  for (int c = 0; c < ncell_; ++c) {
+    const int count = last_[static_cast<std::size_t>(c)];
+    first_[static_cast<std::size_t>(c)] = count > 0 ? placed + 1 : 2;
+    last_[static_cast<std::size_t>(c)] = count > 0 ? placed + count : 1;
+    placed += count;
+  }
+  idx_.assign(static_cast<std::size_t>(placed), 0);
+  std::vector<int> next(first_);
+  for (int k = 0; k < N; ++k) {
+    const int c = key[static_cast<std::size_t>(k)];
+    if (c < 1) continue;
+    int& slot = next[static_cast<std::size_t>(c - 1)];
+    idx_[static_cast<std::size_t>(slot - 1)] = k + 1;
+    ++slot;
+  }
 }
 
 bool SELPAIR(int I, int J, std::span<const bool> PICK, int) { return !PICK[J - 1] || I < J; }

@@ -92,12 +92,13 @@ void HEAPSRT(int N, std::span<int> KEY, std::span<int> IDX);
 void INTERVALS(int NX, int NY, int NZ, std::span<int> FIRST, std::span<int> LAST, int NCELL,
                std::span<const int> KEY, int N);
 
-// Points sorted into the cells of a grid (GETDIM, GETCELLS, HEAPSRT,
-// INTERVALS) whose edge is at least the distance asked for, so that every
+// Points sorted into the cells of a grid (GETDIM, GETCELLS, then a
+// counting sort by cell) whose edge is at least the distance asked for, so that every
 // point closer than that distance to a position lies in the 27 cells
 // around it.  Points without defined coordinates are left out.  NEAR calls
-// visit(k) for each point k (1..N, the order given) of those cells; the
-// caller tests the distance itself, with the arithmetic it owns.
+// visit(k) for each point k (1..N, the order given) of those cells, cell
+// by cell and within a cell in ascending k; the caller tests the distance
+// itself, with the arithmetic it owns.
 class CellGrid {
  public:
   CellGrid(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float distance);

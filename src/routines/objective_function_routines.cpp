@@ -1378,11 +1378,24 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     }
     gradient_interleaved = false;
   };
+  // With G, each selected restraint's term in list order (OPT_COMMON::TERMS).
+  float* terms = nullptr;
+  if (G) {
+    OPT_COMMON::TERMS.assign(static_cast<std::size_t>(std::max(NICSR, 0)), 0.0f);
+    terms = OPT_COMMON::TERMS.data();
+  }
+  // The list position of a distance entry is its place in the packed
+  // distance arrays plus distance_to_list (the same along a run).
+  const std::int32_t* distance_groups = nullptr;
+  std::ptrdiff_t distance_to_list = 0;
   // The energies of a batch of distance terms (groups from group on), added
-  // in list order to the total and, with G, to their groups' sums.
-  const auto add_terms = [&e, G](const std::int32_t* group) {
-    return [&e, G, group](std::size_t b, float t) {
-      if (G && group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+  // in list order to the total and, with G, to their groups' sums and terms.
+  const auto add_terms = [&e, G, terms, &distance_groups, &distance_to_list](const std::int32_t* group) {
+    return [&e, G, group, terms, &distance_groups, &distance_to_list](std::size_t b, float t) {
+      if (G) {
+        if (group[b] != 0) OPT_COMMON::VIOLTYP(group[b]) += t;
+        terms[(group - distance_groups) + static_cast<std::ptrdiff_t>(b) + distance_to_list] = t;
+      }
       e += t;
     };
   };
@@ -1391,6 +1404,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     const std::size_t count = packed.list.size();
     const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
     const OPT_COMMON::PackedDistances& dist = packed.distances;
+    distance_groups = dist.group.data();
     std::size_t dk = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const OPT_COMMON::PackedRestraint& r = packed.list[k];
@@ -1409,6 +1423,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           // packed distance arrays; their energies added in list order.
           // A long stretch with derivatives (the template distances) works
           // on interleaved copies of the coordinates and the gradient.
+          distance_to_list = static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(dk);
           if (D && (gradient_interleaved || static_cast<std::size_t>(dist.reach[dk]) >= LONG_RUN)) {
             const std::size_t n = static_cast<std::size_t>(dist.run[dk]);
             const InterleavedAtoms atoms = interleave();
@@ -1433,16 +1448,17 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         case PACKED_GAUSS:
           if (r.feat == 1) {
             // A run of Gaussian distance terms, their terms added in list order.
-            float terms[GAUSS_RUN];
+            float run_terms[GAUSS_RUN];
             const std::size_t m =
                 gradient_interleaved
-                    ? gauss_distance_run(D, &r, count - k, factor, components, interleave(), terms)
+                    ? gauss_distance_run(D, &r, count - k, factor, components, interleave(), run_terms)
                     : gauss_distance_run(D, &r, count - k, factor, components, PlanarAtoms{xs, ys, zs, gx, gy, gz},
-                                         terms);
+                                         run_terms);
             for (std::size_t b = 0; b < m; ++b) {
               const int gb = packed.list[k + b].group;
-              if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += terms[b];
-              e += terms[b];
+              if (G && gb != 0) OPT_COMMON::VIOLTYP(gb) += run_terms[b];
+              if (G) terms[k + b] = run_terms[b];
+              e += run_terms[b];
             }
             k += m - 1;
             continue;
@@ -1465,6 +1481,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
                      std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
       }
       if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
+      if (G) terms[k] = t;
       e += t;
     }
     deinterleave();
