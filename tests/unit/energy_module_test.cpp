@@ -36,6 +36,7 @@
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/objective_function_routines.h"
 #include "routines/read_restyp_lib_module.h"
 #include "routines/restraint_routines.h"
 #include "support/fixed_text.h"
@@ -336,6 +337,72 @@ TEST_F(Energy, EnergyProfileAddsUpToTheObjectiveFunction) {
   EXPECT_EQ(lines_with("report__> Symmetry breaking contribution to -Ln[Molec.pdf]:"), 1);
   EXPECT_EQ(lines_with("     1     8     1     2 100.000 100.000"), 1);
   SYMMETRY_COMMON::NSEGSYM = 0;
+}
+
+TEST_F(Energy, GroupStatisticsTakeEachRestraintsTermFromTheEvaluation) {
+  // A list long enough for the interleaved run of distance terms (over
+  // 4,096 in one stretch, two groups mixed, a two-Gaussian distance inside
+  // it), between an angle and a cosine dihedral: each selected restraint's
+  // term kept by the evaluation is the one FEATPDF2 gives for it, the terms
+  // of a group add up, in list order, to the group's sum, and the group
+  // statistics count the same with those terms as with terms evaluated
+  // again.
+  model(60, 120, [](int i, float& x, float& y, float& z) {
+    const float t = 0.55f * static_cast<float>(i);
+    x = 9.0f * std::cos(t);
+    y = 9.0f * std::sin(t);
+    z = 0.35f * static_cast<float>(i);
+  });
+  ALLOC_ROUTINES::UPDATE_MAXCNS(0, 6000);
+  std::vector<Rsr> list{{3, 0, 2, 2, {1, 2, 3}, {1.7f, 0.2f}}};
+  for (int i = 1, n = 0; i <= 120 && n < 4400; ++i)
+    for (int j = i + 3; j <= 120 && n < 4400; ++j, ++n) {
+      const float d = static_cast<float>(n % 7) + 3.0f;
+      if (n == 2500) list.push_back({4, 2, 1, 9, {i, j}, {0.3f, 0.7f, 6.0f, 8.5f, 0.4f, 0.6f}});
+      list.push_back({1 + n % 3, 0, 1, n % 5 == 0 ? 21 : 9, {i, j}, {d, 0.5f + 0.1f * static_cast<float>(n % 4)}});
+    }
+  list.push_back({7, 3, 3, 11, {3, 4, 5, 6}, {0.4f, 1.5f}});
+  list.push_back({3, 0, 1, 1, {7, 8}, {1.2f, 0.1f}});
+  store(list);
+  ASSERT_EQ(RC::NICSR, static_cast<int>(list.size()));
+  s.run.sphere = true;
+  s.words = "ENERGY_PROFILE";
+  const float E = ENERGY_MODULE::ENERGY(6, 17, s);
+  ASSERT_GT(std::fabs(E), 1.0f);
+  ASSERT_EQ(OPT_COMMON::TERMS.size(), list.size());
+  std::vector<float> sums(36, 0.0f);
+  for (int k = 1; k <= RC::NICSR; ++k) {
+    const int ic = RC::INDCSR(k), na = RC::ITCSR(5, ic), np = RC::ITCSR(6, ic), g = RC::ITCSR(4, ic);
+    const float again = OBJECTIVE_FUNCTION_ROUTINES::FEATPDF2(
+        false, SCHED_COMMON::SCALN(g, 1), RC::ITCSR(1, ic), RC::ITCSR(2, ic), RC::ITCSR(3, ic),
+        std::span<const int>(&RC::INDATM(RC::IATM(ic)), static_cast<std::size_t>(na)), na,
+        std::span<const float>(&RC::PCSR(RC::IPCSR(ic)), static_cast<std::size_t>(np)), np, s.run);
+    const float kept = OPT_COMMON::TERMS[static_cast<std::size_t>(k - 1)];
+    ASSERT_NEAR(kept, again, 1e-5f * std::max(1.0f, std::fabs(again))) << "restraint " << k;
+    sums[static_cast<std::size_t>(g)] += kept;
+  }
+  for (int g : {1, 2, 9, 11, 21}) EXPECT_EQ(sums[static_cast<std::size_t>(g)], OPT_COMMON::VIOLTYP(g)) << "group " << g;
+  // The statistics with the kept terms and with terms evaluated again.
+  ENERGY_MODULE::Profile with, without;
+  for (ENERGY_MODULE::Profile* p : {&with, &without}) {
+    p->P.resize2(1, M::NRES, 1, 36, false);
+    p->C.resize2(1, M::NRES, 1, 36, false);
+  }
+  const std::span<const float> scales(&SCHED_COMMON::SCALN(1, 1), 35);
+  for (int g : {1, 2, 9, 11, 21}) {
+    float r1[2], r2[2];
+    int num[2], numvi[2], numvp[2];
+    ENERGY_MODULE::RMS_PROFILE(scales, g, r1[0], r2[0], num[0], numvi[0], numvp[0], 1.0f, 0.5f, s.run, with, true,
+                               false, nullptr, OPT_COMMON::TERMS);
+    ENERGY_MODULE::RMS_PROFILE(scales, g, r1[1], r2[1], num[1], numvi[1], numvp[1], 1.0f, 0.5f, s.run, without, true,
+                               false);
+    EXPECT_EQ(num[0], num[1]) << "group " << g;
+    EXPECT_EQ(numvi[0], numvi[1]) << "group " << g;
+    EXPECT_EQ(numvp[0], numvp[1]) << "group " << g;
+    EXPECT_GT(num[0], 0);
+    for (int r = 1; r <= M::NRES; ++r)
+      EXPECT_NEAR(with.P(r, g), without.P(r, g), 1e-4f * std::max(1.0f, std::fabs(without.P(r, g))));
+  }
 }
 
 TEST_F(Energy, ProfileFileLayout) {
