@@ -2,14 +2,19 @@
 // the parameter rows, seeded per segment, swept both ways over four passes,
 // leftovers placed at random next to a placed neighbour), and by
 // interpolation along sticks (straight between the flanks of a run, one
-// stick out from a flank, or two sticks meeting in the middle).
+// stick out from a flank, or two sticks meeting in the middle), or into the
+// empty space between a run's flanks.
 #include "commands/build_model_module.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <limits>
+#include <queue>
 #include <tuple>
+#include <utility>
 
 #include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
@@ -370,10 +375,35 @@ int FINDD2(std::span<const float> X, std::span<const float> Y, std::span<const f
   return 1;
 }
 
+// Lays the run of L atoms from atom first into the empty space between its
+// flanks: two atoms to a cube of the path, in the path's order, each
+// coordinate shifted by up to 0.5 either way.  False, nothing placed, when
+// the path cannot be had.
+bool lay_in_free_space(int& seed, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, int first,
+                       int L) {
+  const int lo = first - 1, hi = first + L;
+  if (L < FREE_SPACE_MIN_ATOMS || !POS_DEFINED(X, lo, NATM) || !POS_DEFINED(X, hi, NATM)) return false;
+  const int count = (L + 1) / 2;
+  const auto path = FREE_SPACE_PATH(X, Y, Z, NATM, lo, hi, count);
+  if (path.empty()) return false;
+  for (int t = 0; t < L; ++t) {
+    const auto& cube = path[static_cast<std::size_t>(t) * path.size() / static_cast<std::size_t>(L)];
+    const float u1 = RANLIB_ROUTINES::RAN3(seed), u2 = RANLIB_ROUTINES::RAN3(seed), u3 = RANLIB_ROUTINES::RAN3(seed);
+    el(X, first + t) = cube[0] + (u1 - 0.5f);
+    el(Y, first + t) = cube[1] + (u2 - 0.5f);
+    el(Z, first + t) = cube[2] + (u3 - 0.5f);
+  }
+  return true;
+}
+
 // Places the run of L atoms from atom first on its sticks, evenly spaced
 // strictly between the stick's ends, each coordinate lowered by up to 0.4.
 void INSXYZ(int& seed, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM, int first, int L,
             const Point& c, int method) {
+  if (method == FREE_SPACE) {
+    if (lay_in_free_space(seed, X, Y, Z, NATM, first, L)) return;
+    method = TWO_STICKS;
+  }
   std::array<Stick, 2> sticks;
   const int n = FINDD2(X, Y, Z, NATM, first - 1, first + L, L, c, sticks, seed, method);
   for (int s = 0; s < n; ++s) {
@@ -393,6 +423,135 @@ void INSXYZ(int& seed, std::span<float> X, std::span<float> Y, std::span<float> 
 }
 
 }  // namespace
+
+std::vector<std::array<float, 3>> FREE_SPACE_PATH(std::span<const float> X, std::span<const float> Y,
+                                                  std::span<const float> Z, int NATM, int LO, int HI, int COUNT,
+                                                  float CELL, float CLEARANCE) {
+  std::vector<std::array<float, 3>> path;
+  if (COUNT < 1 || CELL <= 0.0f || !POS_DEFINED(X, LO, NATM) || !POS_DEFINED(X, HI, NATM)) return path;
+  // 1. The grid: the box of the placed atoms widened by a margin that lets
+  // a walk pass around the outside of the model.
+  constexpr float kMargin = 8.0f;
+  constexpr float kSeedRadius = 5.0f;
+  constexpr long long kMostCubes = 16'000'000;
+  float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+  float hi[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                 std::numeric_limits<float>::lowest()};
+  for (int a = 1; a <= NATM; ++a) {
+    if (!POS_DEFINED(X, a, NATM)) continue;
+    const float p[3] = {X[static_cast<std::size_t>(a - 1)], Y[static_cast<std::size_t>(a - 1)],
+                        Z[static_cast<std::size_t>(a - 1)]};
+    for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], p[d]), hi[d] = std::max(hi[d], p[d]);
+  }
+  int n[3];
+  long long total = 1;
+  for (int d = 0; d < 3; ++d) {
+    lo[d] -= kMargin;
+    n[d] = static_cast<int>(std::ceil((hi[d] + kMargin - lo[d]) / CELL)) + 1;
+    total *= n[d];
+  }
+  if (total > kMostCubes) return path;
+  const auto cube = [&](int i, int j, int k) {
+    return (static_cast<std::size_t>(i) * static_cast<std::size_t>(n[1]) + static_cast<std::size_t>(j)) *
+               static_cast<std::size_t>(n[2]) +
+           static_cast<std::size_t>(k);
+  };
+  const auto centre = [&](std::size_t c, int d) {
+    const std::size_t ijk[3] = {c / (static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2])),
+                                c / static_cast<std::size_t>(n[2]) % static_cast<std::size_t>(n[1]),
+                                c % static_cast<std::size_t>(n[2])};
+    return lo[d] + (static_cast<float>(ijk[d]) + 0.5f) * CELL;
+  };
+  // 2. Cubes whose centre lies within the clearance of a placed atom are
+  // taken.
+  std::vector<unsigned char> taken(static_cast<std::size_t>(total), 0);
+  const float c2 = CLEARANCE * CLEARANCE;
+  for (int a = 1; a <= NATM; ++a) {
+    if (!POS_DEFINED(X, a, NATM)) continue;
+    const float p[3] = {X[static_cast<std::size_t>(a - 1)], Y[static_cast<std::size_t>(a - 1)],
+                        Z[static_cast<std::size_t>(a - 1)]};
+    int from[3], to[3];
+    for (int d = 0; d < 3; ++d) {
+      from[d] = std::max(0, static_cast<int>(std::floor((p[d] - CLEARANCE - lo[d]) / CELL - 0.5f)));
+      to[d] = std::min(n[d] - 1, static_cast<int>(std::ceil((p[d] + CLEARANCE - lo[d]) / CELL - 0.5f)));
+    }
+    for (int i = from[0]; i <= to[0]; ++i)
+      for (int j = from[1]; j <= to[1]; ++j)
+        for (int k = from[2]; k <= to[2]; ++k) {
+          const float dx = lo[0] + (static_cast<float>(i) + 0.5f) * CELL - p[0];
+          const float dy = lo[1] + (static_cast<float>(j) + 0.5f) * CELL - p[1];
+          const float dz = lo[2] + (static_cast<float>(k) + 0.5f) * CELL - p[2];
+          if (dx * dx + dy * dy + dz * dz < c2) taken[cube(i, j, k)] = 1;
+        }
+  }
+  // 3. The walk through free cubes from one flank: shortest paths over the
+  // 26 neighbours of a cube, from the free cubes within the seed radius of
+  // the flank atom.
+  constexpr double kFar = std::numeric_limits<double>::infinity();
+  const auto walk = [&](int flank) {
+    std::vector<double> dist(static_cast<std::size_t>(total), kFar);
+    using Entry = std::pair<double, std::size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    const float f[3] = {X[static_cast<std::size_t>(flank - 1)], Y[static_cast<std::size_t>(flank - 1)],
+                        Z[static_cast<std::size_t>(flank - 1)]};
+    int from[3], to[3];
+    for (int d = 0; d < 3; ++d) {
+      from[d] = std::max(0, static_cast<int>(std::floor((f[d] - kSeedRadius - lo[d]) / CELL - 0.5f)));
+      to[d] = std::min(n[d] - 1, static_cast<int>(std::ceil((f[d] + kSeedRadius - lo[d]) / CELL - 0.5f)));
+    }
+    for (int i = from[0]; i <= to[0]; ++i)
+      for (int j = from[1]; j <= to[1]; ++j)
+        for (int k = from[2]; k <= to[2]; ++k) {
+          const std::size_t c = cube(i, j, k);
+          if (taken[c]) continue;
+          const double dx = centre(c, 0) - f[0], dy = centre(c, 1) - f[1], dz = centre(c, 2) - f[2];
+          const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+          if (r <= kSeedRadius && r < dist[c]) dist[c] = r, queue.emplace(r, c);
+        }
+    while (!queue.empty()) {
+      const auto [dc, c] = queue.top();
+      queue.pop();
+      if (dc > dist[c]) continue;
+      const int ci = static_cast<int>(c / (static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2])));
+      const int cj = static_cast<int>(c / static_cast<std::size_t>(n[2]) % static_cast<std::size_t>(n[1]));
+      const int ck = static_cast<int>(c % static_cast<std::size_t>(n[2]));
+      for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+          for (int dk = -1; dk <= 1; ++dk) {
+            const int i = ci + di, j = cj + dj, k = ck + dk;
+            if ((di == 0 && dj == 0 && dk == 0) || i < 0 || j < 0 || k < 0 || i >= n[0] || j >= n[1] || k >= n[2])
+              continue;
+            const std::size_t e = cube(i, j, k);
+            if (taken[e]) continue;
+            const double step = CELL * std::sqrt(static_cast<double>(di * di + dj * dj + dk * dk));
+            if (dc + step < dist[e]) dist[e] = dc + step, queue.emplace(dc + step, e);
+          }
+    }
+    return dist;
+  };
+  const std::vector<double> from_lo = walk(LO), from_hi = walk(HI);
+  // 4. The cubes nearest both flanks, in the order of the walk from LO.
+  std::vector<std::size_t> reach;
+  for (std::size_t c = 0; c < static_cast<std::size_t>(total); ++c)
+    if (from_lo[c] < kFar && from_hi[c] < kFar) reach.push_back(c);
+  if (reach.size() < static_cast<std::size_t>(COUNT)) return path;
+  const auto by_sum = [&](std::size_t a, std::size_t b) {
+    const double sa = from_lo[a] + from_hi[a], sb = from_lo[b] + from_hi[b];
+    return sa != sb ? sa < sb : a < b;
+  };
+  std::partial_sort(reach.begin(), reach.begin() + COUNT, reach.end(), by_sum);
+  reach.resize(static_cast<std::size_t>(COUNT));
+  const auto progress = [&](std::size_t c) { return from_lo[c] / std::max(from_lo[c] + from_hi[c], kTiny); };
+  std::sort(reach.begin(), reach.end(), [&](std::size_t a, std::size_t b) {
+    const double pa = progress(a), pb = progress(b);
+    return pa != pb ? pa < pb : a < b;
+  });
+  path.reserve(reach.size());
+  for (const std::size_t c : reach)
+    path.push_back({centre(c, 0), centre(c, 1), centre(c, 2)});
+  return path;
+}
 
 void BUILD_INTERPOLATION(bool BUILD, int& SEED, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM,
                          int METHOD) {

@@ -13,8 +13,10 @@
 // 4-character atom types per row, ABNDPF and AANGPF their values.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace BUILD_MODEL_MODULE {
 
@@ -73,12 +75,32 @@ bool CARTCV(std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM
 inline constexpr int INTERPOLATION_3D = 1;
 inline constexpr int ONE_STICK = 2;
 inline constexpr int TWO_STICKS = 3;
+inline constexpr int FREE_SPACE = 4;
 
 // Places every run of consecutive unplaced atoms on sticks between or out
 // from its placed flanks (method 1, 2 or 3); with BUILD every atom is
-// unplaced first.  Random shifts come from RAN3 with SEED.
+// unplaced first.  Random shifts come from RAN3 with SEED.  Method 4 lays a
+// run of FREE_SPACE_MIN_ATOMS or more atoms between two placed flanks into
+// the empty space nearest both of them (FREE_SPACE_PATH); other runs get two
+// sticks.
 void BUILD_INTERPOLATION(bool BUILD, int& SEED, std::span<float> X, std::span<float> Y, std::span<float> Z, int NATM,
                          int METHOD);
+
+// Runs shorter than this keep two sticks under method 4.
+inline constexpr int FREE_SPACE_MIN_ATOMS = 40;
+
+// The empty space between two placed flank atoms LO and HI: a grid of cubes
+// of CELL angstroms over the placed atoms (and a margin), a cube free when
+// no placed atom lies within CLEARANCE of its centre.  Distances from each
+// flank are walked through free cubes only (from the free cubes within
+// 5 A of the flank), so that a cube behind a wall of placed atoms is far.
+// The COUNT reachable cubes with the smallest sum of the two walks are
+// returned in the order of the walk from LO to HI (the walk from LO over
+// the sum), as cube centres in X, Y, Z order.  Empty when fewer than COUNT
+// cubes are reachable from both flanks.
+std::vector<std::array<float, 3>> FREE_SPACE_PATH(std::span<const float> X, std::span<const float> Y,
+                                                  std::span<const float> Z, int NATM, int LO, int HI, int COUNT,
+                                                  float CELL = 2.0f, float CLEARANCE = 3.0f);
 
 // True when 1 <= I <= NATM and atom I is placed.
 bool POS_DEFINED(std::span<const float> X, int I, int NATM);

@@ -241,9 +241,9 @@ void ACT53() {
     velk::units::write_line(6, "build_model_> side chains of substituted residues built again: " +
                                    std::to_string(rebuilt));
   } else {
-    static const std::string methods[3] = {velk::fit("3D_INTERPOLATION", 16), velk::fit("ONE_STICK", 16),
-                                           velk::fit("TWO_STICKS", 16)};
-    const int n = STRING_ROUTINES::IFIND5WORD(velk::trimmed(method), methods, 3);
+    static const std::string methods[4] = {velk::fit("3D_INTERPOLATION", 16), velk::fit("ONE_STICK", 16),
+                                           velk::fit("TWO_STICKS", 16), velk::fit("FREE_SPACE", 16)};
+    const int n = STRING_ROUTINES::IFIND5WORD(velk::trimmed(method), methods, 4);
     BUILD_MODEL_MODULE::BUILD_INTERPOLATION(build, seed, all(M::X), all(M::Y), all(M::Z), M::NATM, n == 0 ? 1 : n);
   }
   velk::frame::set_ivar(37, seed, "act53");
