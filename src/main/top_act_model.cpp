@@ -235,8 +235,9 @@ void ACT53() {
                                     all(M::IATTYP));
   } else if (STRING_ROUTINES::STRGIN(method, "SUBSTITUTED_SIDE_CHAINS")) {
     // Side chains of residues whose template residue is of another type,
-    // built again past CB at the chi1 class that fits (the number rebuilt
-    // goes to the log); every other atom stays as it is.
+    // or that no template covers, built again past CB at the chi1 class
+    // that fits (the number rebuilt goes to the log); every other atom
+    // stays as it is.
     const int rebuilt = SIDE_CHAIN_START_MODULE::REBUILD_SUBSTITUTED(static_cast<int>(svalues(36).size()));
     velk::units::write_line(6, "build_model_> side chains of substituted residues built again: " +
                                    std::to_string(rebuilt));
