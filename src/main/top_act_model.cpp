@@ -239,7 +239,7 @@ void ACT53() {
     // that fits (the number rebuilt goes to the log); every other atom
     // stays as it is.
     const int rebuilt = SIDE_CHAIN_START_MODULE::REBUILD_SUBSTITUTED(static_cast<int>(svalues(36).size()));
-    velk::units::write_line(6, "build_model_> side chains of substituted residues built again: " +
+    velk::units::write_line(6, "build_model_> side chains of substituted or uncovered residues built again: " +
                                    std::to_string(rebuilt));
   } else {
     static const std::string methods[4] = {velk::fit("3D_INTERPOLATION", 16), velk::fit("ONE_STICK", 16),
