@@ -214,11 +214,6 @@ bool substituted(int i, int e) {
   });
 }
 
-// True when no template has a residue aligned to model residue i (entry
-// e): its side chain was built from the internal coordinates and left
-// wherever the minimisations took it, which is no class in particular.
-bool uncovered(int i, int e) { return template_types(i, e).empty(); }
-
 // True when a template aligned to model residue i (entry e) has a gap
 // within kBesideGap residues of it: a residue it does not cover, or two
 // residues in a row aligned to template residues not in a row (a
@@ -478,16 +473,8 @@ int REBUILD_SUBSTITUTED(int E) {
     // A proline under a template proline keeps the template's ring; under
     // a residue of another type, whose gamma atom stands where that type's
     // rotamer put it, its ring is closed at the pucker its phi favours.
-    // A residue no template covers is built again at its type's class
-    // that fits, by its type's weights alone: the main chain of a run
-    // without template is too loosely placed for its phi and psi to tell
-    // the class.  (Measured on the benchmark's models written, rebuilt:
-    // chi1 within 40 degrees of the true structure on the 1,399 residues
-    // without template 515 as left, 754 by the type's weights, 733 with
-    // the backbone's weights too; the whole protocol 515 -> 680, promod3
-    // -t 603, identical and substituted residues level.)
     const bool proline = type == RESIDUES_COMMON::IPROTYP;
-    if (proline ? !substituted(i, E) : !(substituted(i, E) || beside_gap(i, E) || uncovered(i, E))) continue;
+    if (proline ? !substituted(i, E) : !(substituted(i, E) || beside_gap(i, E))) continue;
     Residue r{.index = i, .chi1 = dihedral_atoms(kChi1, i)};
     // The main chain and CB must be in place to build from.
     if (r.chi1[0] < 1 || !defined(r.chi1[0]) || !defined(r.chi1[1]) || !defined(r.chi1[2])) continue;

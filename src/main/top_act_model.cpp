@@ -235,11 +235,10 @@ void ACT53() {
                                     all(M::IATTYP));
   } else if (STRING_ROUTINES::STRGIN(method, "SUBSTITUTED_SIDE_CHAINS")) {
     // Side chains of residues whose template residue is of another type,
-    // or that no template covers, built again past CB at the chi1 class
-    // that fits (the number rebuilt goes to the log); every other atom
-    // stays as it is.
+    // built again past CB at the chi1 class that fits (the number rebuilt
+    // goes to the log); every other atom stays as it is.
     const int rebuilt = SIDE_CHAIN_START_MODULE::REBUILD_SUBSTITUTED(static_cast<int>(svalues(36).size()));
-    velk::units::write_line(6, "build_model_> side chains of substituted or uncovered residues built again: " +
+    velk::units::write_line(6, "build_model_> side chains of substituted residues built again: " +
                                    std::to_string(rebuilt));
   } else {
     static const std::string methods[4] = {velk::fit("3D_INTERPOLATION", 16), velk::fit("ONE_STICK", 16),
