@@ -463,6 +463,18 @@ std::vector<std::array<float, 3>> FREE_SPACE_PATH(std::span<const float> X, std:
                                 c % static_cast<std::size_t>(n[2])};
     return lo[d] + (static_cast<float>(ijk[d]) + 0.5f) * CELL;
   };
+  // Calls visit(i, j, k) for every cube of the box of half-edge radius
+  // around point p (clipped to the grid); the caller tests the distance.
+  const auto for_cubes_around = [&](const float p[3], float radius, auto&& visit) {
+    int from[3], to[3];
+    for (int d = 0; d < 3; ++d) {
+      from[d] = std::max(0, static_cast<int>(std::floor((p[d] - radius - lo[d]) / CELL - 0.5f)));
+      to[d] = std::min(n[d] - 1, static_cast<int>(std::ceil((p[d] + radius - lo[d]) / CELL - 0.5f)));
+    }
+    for (int i = from[0]; i <= to[0]; ++i)
+      for (int j = from[1]; j <= to[1]; ++j)
+        for (int k = from[2]; k <= to[2]; ++k) visit(i, j, k);
+  };
   // 2. Cubes whose centre lies within the clearance of a placed atom are
   // taken.
   std::vector<unsigned char> taken(static_cast<std::size_t>(total), 0);
@@ -471,19 +483,12 @@ std::vector<std::array<float, 3>> FREE_SPACE_PATH(std::span<const float> X, std:
     if (!POS_DEFINED(X, a, NATM)) continue;
     const float p[3] = {X[static_cast<std::size_t>(a - 1)], Y[static_cast<std::size_t>(a - 1)],
                         Z[static_cast<std::size_t>(a - 1)]};
-    int from[3], to[3];
-    for (int d = 0; d < 3; ++d) {
-      from[d] = std::max(0, static_cast<int>(std::floor((p[d] - CLEARANCE - lo[d]) / CELL - 0.5f)));
-      to[d] = std::min(n[d] - 1, static_cast<int>(std::ceil((p[d] + CLEARANCE - lo[d]) / CELL - 0.5f)));
-    }
-    for (int i = from[0]; i <= to[0]; ++i)
-      for (int j = from[1]; j <= to[1]; ++j)
-        for (int k = from[2]; k <= to[2]; ++k) {
-          const float dx = lo[0] + (static_cast<float>(i) + 0.5f) * CELL - p[0];
-          const float dy = lo[1] + (static_cast<float>(j) + 0.5f) * CELL - p[1];
-          const float dz = lo[2] + (static_cast<float>(k) + 0.5f) * CELL - p[2];
-          if (dx * dx + dy * dy + dz * dz < c2) taken[cube(i, j, k)] = 1;
-        }
+    for_cubes_around(p, CLEARANCE, [&](int i, int j, int k) {
+      const float dx = lo[0] + (static_cast<float>(i) + 0.5f) * CELL - p[0];
+      const float dy = lo[1] + (static_cast<float>(j) + 0.5f) * CELL - p[1];
+      const float dz = lo[2] + (static_cast<float>(k) + 0.5f) * CELL - p[2];
+      if (dx * dx + dy * dy + dz * dz < c2) taken[cube(i, j, k)] = 1;
+    });
   }
   // 3. The walk through free cubes from one flank: shortest paths over the
   // 26 neighbours of a cube, from the free cubes within the seed radius of
@@ -495,20 +500,13 @@ std::vector<std::array<float, 3>> FREE_SPACE_PATH(std::span<const float> X, std:
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     const float f[3] = {X[static_cast<std::size_t>(flank - 1)], Y[static_cast<std::size_t>(flank - 1)],
                         Z[static_cast<std::size_t>(flank - 1)]};
-    int from[3], to[3];
-    for (int d = 0; d < 3; ++d) {
-      from[d] = std::max(0, static_cast<int>(std::floor((f[d] - kSeedRadius - lo[d]) / CELL - 0.5f)));
-      to[d] = std::min(n[d] - 1, static_cast<int>(std::ceil((f[d] + kSeedRadius - lo[d]) / CELL - 0.5f)));
-    }
-    for (int i = from[0]; i <= to[0]; ++i)
-      for (int j = from[1]; j <= to[1]; ++j)
-        for (int k = from[2]; k <= to[2]; ++k) {
-          const std::size_t c = cube(i, j, k);
-          if (taken[c]) continue;
-          const double dx = centre(c, 0) - f[0], dy = centre(c, 1) - f[1], dz = centre(c, 2) - f[2];
-          const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-          if (r <= kSeedRadius && r < dist[c]) dist[c] = r, queue.emplace(r, c);
-        }
+    for_cubes_around(f, kSeedRadius, [&](int i, int j, int k) {
+      const std::size_t c = cube(i, j, k);
+      if (taken[c]) return;
+      const double dx = centre(c, 0) - f[0], dy = centre(c, 1) - f[1], dz = centre(c, 2) - f[2];
+      const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (r <= kSeedRadius && r < dist[c]) dist[c] = r, queue.emplace(r, c);
+    });
     while (!queue.empty()) {
       const auto [dc, c] = queue.top();
       queue.pop();
