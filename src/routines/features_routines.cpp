@@ -225,12 +225,15 @@ void DDISTANCE(std::span<const R> X, std::span<const R> Y, std::span<const R> Z,
 
 template <typename R>
 void DANGLE(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int, std::span<const int> IATM, int,
-            R VALUE, std::span<R> DX, std::span<R> DY, std::span<R> DZ) {
+            R /*VALUE*/, std::span<R> DX, std::span<R> DY, std::span<R> DZ) {
   const V3<R> r2 = pos(X, Y, Z, IATM, 2);
   const V3<R> u = pos(X, Y, Z, IATM, 1) - r2, v = pos(X, Y, Z, IATM, 3) - r2;
   const R ul = divide3(norm(u)), vl = divide3(norm(v));
   const V3<R> uh = (R(1) / ul) * u, vh = (R(1) / vl) * v;
-  const R c = std::cos(VALUE), s = std::fabs(std::sin(VALUE));
+  // cos and |sin| of the angle from its cosine, as ANGLE computes it
+  // (VALUE is its arc cosine): no trigonometric call.
+  const R c = std::clamp(divide2(dot(u, v), norm(u) * norm(v)), R(-1), R(1));
+  const R s = std::sqrt(std::max(R(0), R(1) - c * c));
   const V3<R> d1 = (R(1) / divide3(s * ul)) * (c * uh - vh);
   const V3<R> d3 = (R(1) / divide3(s * vl)) * (c * vh - uh);
   put(DX, DY, DZ, 1, d1);

@@ -477,7 +477,8 @@ inline bool angle_feature(bool D, const int* a, const float* x, const float* y, 
   if (D) {
     const float ul = guarded_magnitude(norm(u)), vl = guarded_magnitude(norm(v));
     const P3 uh = mul(1.0f / ul, u), vh = mul(1.0f / vl, v);
-    const float cv = std::cos(f.value), sv = std::fabs(std::sin(f.value));
+    // cos and |sin| of the angle from its cosine c: no trigonometric call.
+    const float cv = c, sv = std::sqrt(std::max(0.0f, 1.0f - c * c));
     f.d[0] = mul(1.0f / guarded_magnitude(sv * ul), sub(mul(cv, uh), vh));
     f.d[2] = mul(1.0f / guarded_magnitude(sv * vl), sub(mul(cv, vh), uh));
     f.d[1] = mul(-1.0f, add(f.d[0], f.d[2]));
