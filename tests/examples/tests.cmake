@@ -33,3 +33,9 @@ if(TARGET velk7v7 AND TARGET grevo)
   set_tests_properties(example.first_job example.align_cytc example.search_cytc example.analyse_cytc
                        example.plot_accessibility example.molecule_cytc example.plot_profile PROPERTIES TIMEOUT 600)
 endif()
+
+# Every routine an example calls is defined in it (a missing one stops the
+# job only when its call is reached).
+file(GLOB VELK_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.top)
+add_test(NAME example.routines_defined
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/routines_defined.sh ${VELK_EXAMPLE_SCRIPTS})
