@@ -16,6 +16,7 @@
 #include "definitions/pseudo_common.h"
 #include "definitions/restr_common.h"
 #include "definitions/restraint_constants.h"
+#include "routines/algebra_routines.h"
 #include "routines/atom_residue_routines.h"
 #include "routines/check_routines.h"
 #include "routines/e_spline_module.h"
@@ -34,10 +35,22 @@ void TOSPL(std::span<float> P, int ncomplete, int form, int& nprm, int n, int& n
   if (n < 2 || P.size() < static_cast<std::size_t>(6 + 2 * n) || !(P[3] > 0.0f)) return;
   const std::span<float> values = P.subspan(6, static_cast<std::size_t>(n));
   const std::span<float> second = P.subspan(static_cast<std::size_t>(6 + n), static_cast<std::size_t>(n));
+  // The file carries the grid's bounds and spacing to four decimals.  A
+  // whole turn of a dihedral is made from -pi to pi, and the spacing is
+  // made again from the bounds when the written one agrees with them to
+  // its digits: with the spacing as written, the grid's last point fell
+  // short of the upper bound (13 steps of 0.4833 for 0.48332), and the
+  // spline read back had another slope there than the one written.
+  const bool periodic = n >= 4 && SPLINE_RESTRAINTS_MODULE::PERIODIC_GRID(feat, P[1], P[2]);
+  if (periodic && std::fabs(P[1] + ALGEBRA_ROUTINES::PI_R) <= 1e-4f) {
+    P[1] = -ALGEBRA_ROUTINES::PI_R;
+    P[2] = ALGEBRA_ROUTINES::PI_R;
+  }
+  const float spacing = (P[2] - P[1]) / static_cast<float>(n - 1);
+  if (std::fabs(spacing - P[3]) <= 0.5e-4f + 1e-4f / static_cast<float>(n - 1)) P[3] = spacing;
   // Written values carry a few digits: ends that agree to them are one.
   const float first = values[0], last = values[static_cast<std::size_t>(n - 1)];
-  if (n >= 4 && SPLINE_RESTRAINTS_MODULE::PERIODIC_GRID(feat, P[1], P[2]) &&
-      std::fabs(first - last) <= 1e-3f * (1.0f + std::fabs(first))) {
+  if (periodic && std::fabs(first - last) <= 1e-3f * (1.0f + std::fabs(first))) {
     values[static_cast<std::size_t>(n - 1)] = first;
     SPLINE_RESTRAINTS_MODULE::MKSPLINE_PERIODIC(P[3], values, n, second);
   } else {

@@ -19,6 +19,7 @@
 #include "definitions/radii_common.h"
 #include "definitions/restr_common.h"
 #include "io_test_support.h"
+#include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
 #include "support/fixed_text.h"
@@ -425,6 +426,39 @@ TEST(Spline, CompletionTouchesOnlyCubicSplines) {
   // slope there is the chord's slope corrected by the next second derivative.
   EXPECT_FLOAT_EQ(p[4], 1.0f - p[11] / 6.0f);
   EXPECT_FLOAT_EQ(p[5], 19.0f + p[12] / 6.0f);
+}
+
+// A dihedral spline over a whole turn as a restraint file carries it: the
+// bounds and spacing to four decimals.  Read back, its grid is the one it
+// was made on (-pi to pi in 13 equal steps), so its two end slopes agree
+// as a periodic spline's do; with the written spacing the grid's last
+// point fell short of pi and the upper end's slope was another.
+TEST(Spline, WholeTurnReadBackOnItsOwnGrid) {
+  const int n = 14;
+  std::vector<float> p = {1.0f, -3.1416f, 3.1416f, 0.4833f, 0.0f, 0.0f};
+  for (int j = 0; j < n; ++j) {
+    const double x = -M_PI + 2.0 * M_PI * j / (n - 1);
+    p.push_back(static_cast<float>(std::round(1e4 * (std::cos(x) + 0.3 * std::sin(2.0 * x))) / 1e4));
+  }
+  p.resize(6 + 2 * n, 0.0f);
+  int nprm = 6 + n, npar = 6 + n;
+  READ_RESTRAINTS_MODULE::TOSPL(p, 6 + 2 * n, 10, nprm, n, npar, 3);
+  EXPECT_EQ(p[1], -ALGEBRA_ROUTINES::PI_R);
+  EXPECT_EQ(p[2], ALGEBRA_ROUTINES::PI_R);
+  EXPECT_EQ(p[3], 2.0f * ALGEBRA_ROUTINES::PI_R / 13.0f);
+  EXPECT_NEAR(p[4], p[5], 1e-5f);
+  // The slope of cos x + 0.3 sin 2x at -pi is 0.6.
+  EXPECT_NEAR(p[4], 0.6f, 0.02f);
+  // A grid on another feature keeps its bounds; its spacing is made from
+  // them when the written one agrees to its digits, and kept when not.
+  for (const float written : {0.1667f, 0.1690f}) {
+    std::vector<float> q = {1.0f, 0.5f, 1.0f, written, 0.0f, 0.0f, 1, 2, 4, 3, 0, 0, 0, 0};
+    int nq = 10, mq = 10;
+    READ_RESTRAINTS_MODULE::TOSPL(q, 14, 10, nq, 4, mq, 1);
+    EXPECT_EQ(q[1], 0.5f);
+    EXPECT_EQ(q[2], 1.0f);
+    EXPECT_EQ(q[3], written == 0.1667f ? 0.5f / 3.0f : written);
+  }
 }
 
 }  // namespace
