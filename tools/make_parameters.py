@@ -30,9 +30,10 @@ for the modelling job's last minimisation: its side-chain angles take the
 means counted from protein structures (SIDE_CHAIN_TABLE, written by
 tools/count_side_chain_geometry.py) and a force constant at least that of
 the counted deviation (of no less than SIDE_CHAIN_MIN_SD); its side-chain
-impropers and the two-fold dihedrals of planar rings and the guanidinium a
-force constant at least that of the counted deviation from the plane (of
-no less than PLANE_MIN_SD).
+impropers a force constant at least that of the counted deviation from the
+plane (of no less than PLANE_MIN_SD), and the two-fold dihedrals of planar
+rings and the guanidinium one at least that of a deviation of
+PLANE_DIHEDRAL_SD.
 
 The check (also run after writing) derives every bond type pair and angle
 type triple of the topology file's residues and patches -- amino acids in
@@ -122,18 +123,29 @@ OBSERVED_ANGLES = {
 # dihedral terms of about 3 kcal/mol, a spread of 12 degrees.  In the
 # second library every side-chain angle row of the table takes the counted
 # mean and a force constant at least that of the counted deviation; every
-# side-chain improper row, and every two-fold dihedral row of a planar ring
-# or the guanidinium, a force constant at least that of the counted
-# deviation from the plane.  Deviations are taken as no less than
-# SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal structures' spreads of 1-3
-# degrees would make every side-chain angle 5-14 degrees off a heavy
-# violation and leave a crowded side chain no room to give.  (At 4 degrees
-# the angles of side chains pressed by their neighbours in the last
-# minimisation's soft sphere still gave way: CA-CB-CG of Phe, Tyr and Leu
-# opened to 124-130 degrees on the benchmark's hard pairs; at 2.5 none
-# of its 9 pairs so measured had more angles more than 10 degrees off than
-# promod3's model, while at 2 a hard pair's uncovered run was squeezed to
-# a main-chain N-N contact of 2.19 A; README.md, "Side-chain geometry".)
+# side-chain improper row a force constant at least that of the counted
+# deviation from the plane; every two-fold dihedral row of a planar ring or
+# the guanidinium one at least that of a deviation of PLANE_DIHEDRAL_SD,
+# whatever its count.  The count's root mean square distance from the
+# plane is ruled by a few NMR models, whose guanidinium stands 80-88
+# degrees out of the plane of its CD (1s40, 1sp1, 1d3z, 2sdf): it made
+# Arg's CD-NE-CZ-NH rows 14 degrees where the crystal structures' median
+# is under 1 degree, and a model's guanidinium stayed 21 degrees twisted
+# about NE-CZ, its CD 0.16 A out of the plane.  Crystal structures hold
+# rings and their first atom flat within 1-3 degrees (root mean square);
+# at 5 degrees a Tyr CB of a model stood 0.11 A off its ring's plane and
+# rings 0.09 A, at 3 degrees every planar group of the benchmark's models
+# is within 0.07 A (README.md, "Planar groups held flat").  Deviations are
+# taken as no less than SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal
+# structures' spreads of 1-3 degrees would make every side-chain angle
+# 5-14 degrees off a heavy violation and leave a crowded side chain no
+# room to give.
+# (At 4 degrees the angles of side chains pressed by their neighbours in
+# the last minimisation's soft sphere still gave way: CA-CB-CG of Phe, Tyr
+# and Leu opened to 124-130 degrees on the benchmark's hard pairs; at 2.5
+# none of its 9 pairs so measured had more angles more than 10 degrees off
+# than promod3's model, while at 2 a hard pair's uncovered run was squeezed
+# to a main-chain N-N contact of 2.19 A; README.md, "Side-chain geometry".)
 # The starts keep par.lib: stiff side chains there changed which local
 # minimum each start reached, with more overlaps and clashes on hard
 # targets, and stiff two-fold terms also hold a ring that is folded during
@@ -141,6 +153,7 @@ OBSERVED_ANGLES = {
 SIDE_CHAIN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "side_chain_geometry.txt")
 SIDE_CHAIN_MIN_SD = 2.5
 PLANE_MIN_SD = 5.0
+PLANE_DIHEDRAL_SD = 3.0
 
 
 def read_side_chain_table(path):
@@ -397,11 +410,12 @@ def make(src, libdir, side_chains=False):
     add("* source lacks, with the ideal angles of those bond angles (comment on each")
     if side_chains:
         add("* row); side-chain angles take the means counted from protein structures")
-        add("* (tools/side_chain_geometry.txt) and, like the side chains' impropers and")
-        add("* the two-fold dihedrals of planar rings and the guanidinium, a force")
-        add("* constant at least that of the counted deviation (of no less than %g" % SIDE_CHAIN_MIN_SD)
-        add("* degrees for angles, %g for planar groups), marked on each row with the" % PLANE_MIN_SD)
-        add("* source's values.  Units as in the source:")
+        add("* (tools/side_chain_geometry.txt) and, like the side chains' impropers, a")
+        add("* force constant at least that of the counted deviation (of no less than")
+        add("* %g degrees for angles, %g for impropers); the two-fold dihedrals of" % (SIDE_CHAIN_MIN_SD, PLANE_MIN_SD))
+        add("* planar rings and the guanidinium one at least that of a %g-degree" % PLANE_DIHEDRAL_SD)
+        add("* deviation; each row marked with the counted figures and the source's")
+        add("* values.  Units as in the source:")
     else:
         add("* row).  Units as in the source:")
     add("* kcal/mol, A, degrees.  Rows of one key with several dihedral terms are")
@@ -469,7 +483,7 @@ def make(src, libdir, side_chains=False):
         if i in planar:
             sd, what = planar[i]
             add("%-4s %-4s %-4s %-4s %10.4f %4d %7s ! counted out of plane %.2f (source %s): %s"
-                % (w[0], w[1], w[2], w[3], max(dihedral_force(max(sd, PLANE_MIN_SD), 2), float(w[4])), int(w[5]),
+                % (w[0], w[1], w[2], w[3], max(dihedral_force(PLANE_DIHEDRAL_SD, 2), float(w[4])), int(w[5]),
                    number(w[6]), sd, number(w[4]), what))
         else:
             add("%-4s %-4s %-4s %-4s %10s %4d %7s" % (w[0], w[1], w[2], w[3], number(w[4]), int(w[5]),
