@@ -133,14 +133,13 @@ OBSERVED_ANGLES = {
 # is under 1 degree, and a model's guanidinium stayed 21 degrees twisted
 # about NE-CZ, its CD 0.16 A out of the plane.  Crystal structures hold
 # rings and their first atom flat within 1-3 degrees (root mean square);
-# at 5 degrees a Tyr CB of a model stood 0.11 A off its ring's plane and
-# rings 0.09 A, at 3 degrees every planar group of the benchmark's models
-# is within 0.07 A (README.md, "Planar groups held flat").  Deviations are
+# at 5 degrees 2-6 planar groups of the benchmark's 34 models stood more
+# than 0.10 A off their plane (up to 0.30 A), at 3 degrees none is more
+# than 0.07 A off (README.md, "Planar groups held flat").  Deviations are
 # taken as no less than SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal
 # structures' spreads of 1-3 degrees would make every side-chain angle
 # 5-14 degrees off a heavy violation and leave a crowded side chain no
-# room to give.
-# (At 4 degrees the angles of side chains pressed by their neighbours in
+# room to give.  (At 4 degrees the angles of side chains pressed by their neighbours in
 # the last minimisation's soft sphere still gave way: CA-CB-CG of Phe, Tyr
 # and Leu opened to 124-130 degrees on the benchmark's hard pairs; at 2.5
 # none of its 9 pairs so measured had more angles more than 10 degrees off
