@@ -258,7 +258,7 @@ table, pooled):
   The folds are Asn and Gln whose CB-CG-OD1 (CG-CD-OE1) is 40-51 degrees,
   O 1.1 A from CB, the amide planar, turned in its plane against its chi2
   restraint.  The trials on them and on the chi1 of substituted residues
-  are in README.md ("Measured and left out").
+  are in bench/model_promod3.md ("Measured and left out").
 Run with the counted side-chain geometry in the last minimisation (the
 example's protocol as above, but the last minimisation reads
 lib/par_sidechains.lib, makes the restraints again and runs at

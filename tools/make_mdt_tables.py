@@ -15,7 +15,7 @@ With --by-template-type the side-chain tables (chi1..chi5) depend on the
 template residue's type too, features (2, 1, template class, 15, target
 class), so that a substituted residue does not take the template's
 side-chain class as an identical one does (measured on the benchmark and
-not shipped: README.md, "Measured and left out").
+not shipped: bench/model_promod3.md, "Measured and left out").
 
 Analytic tables (no structures):
   /usr/bin/python3 tools/make_mdt_tables.py LIBDIR [--by-template-type]

@@ -135,7 +135,7 @@ OBSERVED_ANGLES = {
 # rings and their first atom flat within 1-3 degrees (root mean square);
 # at 5 degrees 2-6 planar groups of the benchmark's 34 models stood more
 # than 0.10 A off their plane (up to 0.30 A), at 3 degrees none is more
-# than 0.07 A off (README.md, "Planar groups held flat").  Deviations are
+# than 0.07 A off (bench/model_promod3.md, "Planar groups held flat").  Deviations are
 # taken as no less than SIDE_CHAIN_MIN_SD and PLANE_MIN_SD: the crystal
 # structures' spreads of 1-3 degrees would make every side-chain angle
 # 5-14 degrees off a heavy violation and leave a crowded side chain no

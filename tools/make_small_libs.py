@@ -151,8 +151,8 @@ def side_atoms(res, other):
 # branching, one atom for another of like place).  With --same-shape only
 # these share side-chain atoms beyond CB, since template distances on
 # another type's gamma atoms hold the target's chi1 at the template's
-# (measured on the benchmark and not shipped: README.md, "Measured and left
-# out").
+# (measured on the benchmark and not shipped: bench/model_promod3.md,
+# "Measured and left out").
 SAME_SHAPE = {frozenset(p) for p in (("ASP", "ASN"), ("GLU", "GLN"), ("PHE", "TYR"), ("ILE", "VAL"),
                                       ("THR", "VAL"), ("SER", "CYS"))}
 

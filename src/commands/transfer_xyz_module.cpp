@@ -161,8 +161,8 @@ std::vector<Frame> template_frames(const GETDATA_ROUTINES::ENTRY_ARRAYS& A, std:
 // alignment positions on each side that the template aligns to a residue
 // of the same type, squared (plus a floor, so that a template with no
 // identical residue there still gives an atom that no other template has).
-// Measured on the two-template jobs of bench/model_promod3.py (README.md,
-// "Several templates"): TM-score, GDT-HA and lDDT 0.937/0.687/0.776 and
+// Measured on the two-template jobs of bench/model_promod3.py
+// (bench/model_promod3.md, "Several templates"): TM-score, GDT-HA and lDDT 0.937/0.687/0.776 and
 // 0.937/0.685/0.777 on two seeds, against 0.936/0.686/0.773 and
 // 0.937/0.686/0.774 with the plain mean everywhere.
 constexpr float kApart = 1.0f;
