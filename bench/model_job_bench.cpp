@@ -134,8 +134,8 @@ int write_alignment(const std::string& pdb, std::string_view chains, const std::
   return n;
 }
 
-// The example's script for the target of job.ali; false when it has no
-// GENERATE_TOPOLOGY (not the modelling job this measures).
+// The example's script for the target of job.ali; false when it does not
+// name the target's code (not the modelling job this measures).
 bool write_script(const std::string& example, const std::string& out) {
   std::ifstream in(example);
   std::ofstream top(out);
@@ -143,15 +143,15 @@ bool write_script(const std::string& example, const std::string& out) {
   auto replace = [](std::string& s, std::string_view a, std::string_view b) {
     for (std::size_t k = s.find(a); k != std::string::npos; k = s.find(a, k + b.size())) s.replace(k, a.size(), b);
   };
-  bool generates = false;
+  bool names_target = false;
   while (std::getline(in, line)) {
     replace(line, "cytc.ali", "job.ali");
     replace(line, "d1crj", "tmpl");
     replace(line, "cytc_target", "target");
-    generates = generates || line.rfind("GENERATE_TOPOLOGY", 0) == 0;
+    names_target = names_target || line.find("TARGET_CODE = 'target'") != std::string::npos;
     top << line << "\n";
   }
-  return generates;
+  return names_target;
 }
 
 void BM_ModelJob(benchmark::State& state, const Job* job) {

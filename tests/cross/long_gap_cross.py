@@ -68,8 +68,9 @@ def cut_rows(row_t, row_g, a, b):
 
 def job_script(examples):
     text = open(os.path.join(examples, "model_cytc.top")).read()
-    for old, new in (("'cytc.ali'", "'pair.ali'"), ("ALIGN_CODES = 'd1crj' 'cytc_target'", "ALIGN_CODES = 'tpl' 'target'"),
-                     ("SEQUENCE = 'cytc_target'", "SEQUENCE = 'target'"), ("cytc_target.", "model.")):
+    for old, new in (("'cytc.ali'", "'pair.ali'"), ("TEMPLATE_CODES = 'd1crj'", "TEMPLATE_CODES = 'tpl'"),
+                     ("TARGET_CODE = 'cytc_target'", "TARGET_CODE = 'target'"),
+                     ("MODEL_NAME = 'cytc_target'", "MODEL_NAME = 'model'")):
         if old not in text:
             fail("examples/model_cytc.top no longer holds " + old)
         text = text.replace(old, new)

@@ -5,8 +5,8 @@
 
 examples/model_cytc_2tpl.top models the cytochrome c of PDB 1M60 from
 d1crj and d1lfma (alignment cytc_2tpl.ali); the same script with
-ALIGN_CODES naming one template and the target makes the two
-single-template models.  Each job must end with status 0 and no error
+TEMPLATE_CODES naming one template makes the two single-template
+models.  Each job must end with status 0 and no error
 line.  The two-template job's starting model (before optimisation) must
 lie on its first template (C-alpha RMS of the aligned positions below
 2 A): averaging templates that lie in frames of their own gives a shape
@@ -26,7 +26,7 @@ from model_job_cross import NATIVE, SKIP, ca_lddt, fail, run_job, tm_score, writ
 
 JOB = "model_cytc_2tpl"
 ALI = "cytc_2tpl.ali"
-CODES = "ALIGN_CODES = 'd1crj' 'd1lfma' 'cytc_target'"
+CODES = "TEMPLATE_CODES = 'd1crj' 'd1lfma'"
 NOISE = 0.005
 DATA = [JOB + ".top", ALI, "d1crj.pdb", "d1lfma.pdb"]
 
@@ -37,7 +37,8 @@ def single_template_job(examples, stage, template):
     text = open(os.path.join(examples, JOB + ".top")).read()
     if CODES not in text:
         fail("%s.top no longer reads %s" % (JOB, CODES))
-    text = text.replace(CODES, "ALIGN_CODES = '%s' 'cytc_target'" % template).replace("cytc_2t.", "cytc_%s." % template)
+    text = text.replace(CODES, "TEMPLATE_CODES = '%s'" % template).replace(
+        "MODEL_NAME = 'cytc_2t'", "MODEL_NAME = 'cytc_%s'" % template)
     os.makedirs(stage, exist_ok=True)
     for name in DATA[1:]:
         shutil.copy(os.path.join(examples, name), stage)

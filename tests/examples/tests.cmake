@@ -34,6 +34,15 @@ if(TARGET velk7v7 AND TARGET grevo)
                        example.plot_accessibility example.molecule_cytc example.plot_profile PROPERTIES TIMEOUT 600)
 endif()
 
+# The modelling example copied alone with its data to a folder of its own
+# and adapted by its names only, as a user starts a job.
+if(TARGET velk7v7)
+  add_test(NAME example.copied_job
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/copied_job.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/copied_job)
+  set_tests_properties(example.copied_job PROPERTIES TIMEOUT 600)
+endif()
+
 # Every routine an example calls is defined in it (a missing one stops the
 # job only when its call is reached).
 file(GLOB VELK_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.top)

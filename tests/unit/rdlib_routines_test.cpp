@@ -709,7 +709,7 @@ TEST_F(LibReader, PairCoefficients) {
 }
 
 // The heavy-atom radius set (set 3, the one the examples' heavy-atom models
-// use), scaled by the RADII_FACTOR of the modelling example's last
+// use), scaled by the RADII_FACTOR of the modelling protocol's last
 // minimisation, is the soft-sphere contact distance of two atoms in the
 // model written.  It must keep carbon and sulphur contacts
 // out of a steric overlap (0.4 A or more inside the sum of the elements'
@@ -719,7 +719,7 @@ TEST_F(LibReader, PairCoefficients) {
 TEST_F(LibReader, HeavyAtomRadiiKeepContactsOutOfOverlap) {
   Radii r;
   r.read(kLib + "/radii.lib");
-  const std::string job = velk_test::read_file(kLib + "/../examples/model_cytc.top");
+  const std::string job = velk_test::read_file(kLib + "/model_protocol.top");
   const auto at = job.rfind("RADII_FACTOR = ");  // the final minimisation's
   ASSERT_NE(at, std::string::npos);
   const float factor = std::stof(job.substr(at + 15));
