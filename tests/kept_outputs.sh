@@ -210,7 +210,8 @@ case_grevo_output_over_input() {
   printf '%s\n' "#EPSF .dat" "READ_TABLE FILE = 'job.dat'" > job.top; cp "$tests/plot/bar_points.dat" job.dat
   before=$(sums job.top job.dat)
   run_grevo unlimited ignore; expect_rc 1
-  expect_line job.log 'E> The file is an output that this run is still writing.* job\.dat$'
+  expect_line job.log 'E> The file is open for writing on another unit'
+  expect_line job.log '\(writing unit, file\):.* job\.dat$'
   expect_line job.log '^closeps_W> the run stopped on an error: the output job\.dat is not written$'
   [ "$(sums job.top job.dat)" = "$before" ] || bad "table: an input changed"
   no_temporaries

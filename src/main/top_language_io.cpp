@@ -383,14 +383,18 @@ void ACT22() {
   IOOPND(u - 20) = true;
 
   // Count the lines, then open the file again so that the next
-  // read gets its first line.  A file made by status NEW exists now, so it
-  // is opened again as an old one.
+  // read gets its first line.  Nothing has been written: the close between
+  // the two openings puts no output in place, so a file that existed keeps
+  // what it holds until the unit writes and is closed.  A file that status
+  // NEW made and that still exists (appending) is opened again as an old one.
   int nlines = 0;
   std::string line;
   while (velk::units::read_line(u, line) == 0) ++nlines;
   velk::frame::set_ivar(9, nlines, "act22");
+  velk::units::drop_output(u);
   velk::units::close(u);
-  const std::string again = velk::eq_trim(upper_of(adjusted(status)), "NEW") ? std::string("OLD") : status;
+  const bool made = velk::eq_trim(upper_of(adjusted(status)), "NEW") && IO_ROUTINES::FILEXS(fname);
+  const std::string again = made ? std::string("OLD") : status;
   IO_ROUTINES::OPENF4(u, fname, again, access, "FORMATTED", 1, 1, ios, compressed);
 }
 

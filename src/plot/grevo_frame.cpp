@@ -64,6 +64,13 @@ void closing(int status) {
                                  (kept ? " is incomplete (no trailer, no %%EOF)" : " is not written"));
 }
 
+// Outputs closed on an error stop are named in the log by the shared
+// report, the PostScript file excepted: closing() names it.
+velk::units::StoppedOutputHook g_shared_stopped_report = nullptr;
+void stopped_output(int unit, const std::string& name, bool kept) {
+  if (unit != PS_ROUTINES::PSUNIT && g_shared_stopped_report) g_shared_stopped_report(unit, name, kept);
+}
+
 void no_hook() {}
 
 // A label item word of LABEL_ATOMS stays a word: 'ATOM_TYPE' is also the
@@ -277,6 +284,7 @@ int run(int argc, char** argv) {
 
   TOP_ROUTINES::USE_PROFILE(profile());
   velk::set_closing_hook(closing);
+  g_shared_stopped_report = velk::units::set_stopped_output_hook(stopped_output);
   MSG_NUMBERED = false;
 
   // The variable store; no stop threshold until top.ini gives one.

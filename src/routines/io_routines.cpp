@@ -37,6 +37,7 @@ constexpr int LENF = 256;           // length of a file name
 constexpr int MSG_BUFFER = 16384;   // length of the writer's line buffer
 constexpr char SEPARATOR = '\r';    // joins the lines of a message text
 constexpr int SCRATCH_UNIT = 90;
+constexpr int FIRST_SCRIPT_UNIT = 21;  // the script's text units, MIOUNIT of them
 constexpr int MAX_LIST_FIELDS = 20;  // directories or extensions in a list
 constexpr int MAX_EXPANSIONS = 256;  // replacements of one expansion pass
 
@@ -295,6 +296,19 @@ void report_write_error(int unit, const std::string& name, const char* what) {
   RECOVER(1);
 }
 [[maybe_unused]] const bool kWriteErrorsReported = (velk::units::set_write_error_hook(report_write_error), true);
+
+// An output closed while the run stops on an error: kept (a new file put
+// in place, or one written in place, as far as it got) is message 883,
+// dropped (the file it would replace keeps what it held) message 884.
+// Written without raising the error status: the run is ending already.
+void report_stopped_output(int unit, const std::string& name, bool kept) {
+  (void)unit;
+  const int number = kept ? 883 : 884;
+  if (WRT_MSG(number))
+    for (const std::string& line : message_lines(number, "close", {.S1 = name})) velk::units::write_line(6, line);
+}
+[[maybe_unused]] const bool kStoppedOutputsReported =
+    (velk::units::set_stopped_output_hook(report_stopped_output), true);
 }  // namespace
 
 [[noreturn]] void OUT_OF_MEMORY(std::string_view tag) {
@@ -623,12 +637,16 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     return;
   }
 
-  // A file that another unit is still writing afresh holds its old
-  // contents until that unit is closed: read, it would give them; written,
-  // one of the two outputs would be lost.  The output is not put in place
-  // either: the name is an input of the job, and keeps what it holds.
-  if (const int writer = velk::units::writer(path); writer != 0 && writer != unit) {
-    velk::units::drop_output(writer);
+  // One file has one writer at a time.  A file that another unit is still
+  // writing afresh holds its old contents until that unit is closed: read,
+  // it would give them.  A second opening to write a file that another unit
+  // has open to write would lose one of the two outputs.  The second
+  // opening is refused; the first unit goes on and its output is kept.  A
+  // status other than OLD opens to write, and so does every opening of the
+  // script's text units, which write on any status.
+  const bool text_unit = unit >= FIRST_SCRIPT_UNIT && unit < FIRST_SCRIPT_UNIT + TOP_COMMON::MIOUNIT;
+  const bool to_write = text_unit || st != velk::units::Status::Old || append;
+  if (const int writer = velk::units::writer(path, to_write); writer != 0 && writer != unit) {
     if (report) WRTMSG(882, "openf5", {.stop = stop, .I1 = writer, .S1 = path});
     ios = OPEN_FAILED;
     return;
@@ -644,6 +662,7 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
   }
   if (opened) opened = velk::units::open(unit, path, st, append, formatted, recl);
   if (opened) {
+    if (to_write && st != velk::units::Status::Scratch) velk::units::mark_writer(unit);
     ios = OPEN_OK;
     return;
   }
@@ -811,7 +830,8 @@ void ADDDIR(std::string& dir) {
 }
 
 int MYSYSTEM(std::string_view command) {
-  velk::units::flush_all();
+  // The command sees every output under its name as written so far.
+  velk::units::show_outputs();
   return velk::process::run({"/bin/sh", "-c", std::string(command)});
 }
 
@@ -825,7 +845,7 @@ std::string SYS(std::string_view command) {
     velk::units::write_line(6, "            Perhaps you have to increase swap space size.");
     return std::string();
   }
-  velk::units::flush_all();
+  velk::units::show_outputs();
   velk::process::run({"/bin/sh", "-c", std::string(command)}, fileno(f));
   std::rewind(f);
   std::string line;

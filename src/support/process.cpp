@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include "support/signal_end.h"
 
 extern char** environ;
 
@@ -24,11 +27,24 @@ int run(const std::vector<std::string>& argv, int out_fd) {
     posix_spawn_file_actions_destroy(&actions);
     return -1;
   }
+  // The signals this process ignores for itself are the child's to handle
+  // as a program does by default (a file-size limit ends it).
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int i = 0; i < signal_end::ignored_count(); ++i) sigaddset(&defaults, signal_end::ignored_signals()[i]);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   // What this process has buffered must not be written twice or out of order.
   std::fflush(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
 
   int status = 0;

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/signal_end.h"
+
 namespace velk::units {
 
 namespace {
@@ -82,6 +84,15 @@ struct Unit {
   // The process that made the temporary file: a forked copy of it that
   // ends neither puts the file in place nor removes it.
   pid_t owner = 0;
+  // Opened to write its file (mark_writer): a second opening to write the
+  // same file is refused while this unit is open.
+  bool writes = false;
+  // Entries of the signal handler's table: the temporary file, the name
+  // made empty at the opening, the length an append is cut back to (-1:
+  // none).
+  int on_signal_temp = -1;
+  int on_signal_created = -1;
+  int on_signal_append = -1;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -89,6 +100,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 ReadErrorHook g_read_error = nullptr;
 WriteErrorHook g_write_error = nullptr;
+StoppedOutputHook g_stopped_output = nullptr;
+// The run is stopping on an error: closes drop outputs that would replace
+// a file.
+bool g_error_stop = false;
 
 // A read that failed: told to the program's hook (which may end the run),
 // then returned as 1.
@@ -104,6 +119,10 @@ constexpr const char* kEndlessRecord = "a line runs on without an end of line";
 ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_read_error, hook); }
 
 WriteErrorHook set_write_error_hook(WriteErrorHook hook) { return std::exchange(g_write_error, hook); }
+
+StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook) { return std::exchange(g_stopped_output, hook); }
+
+void set_error_stop(bool stopping) { g_error_stop = stopping; }
 
 namespace {
 
@@ -216,6 +235,7 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
       unit.created = true;
       unit.created_dev = cst.st_dev;
       unit.created_ino = cst.st_ino;
+      unit.on_signal_created = signal_end::remove_if_empty(target, cst.st_dev, cst.st_ino);
     }
     ::close(fd);
   }
@@ -226,6 +246,7 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
   if (f) {
     unit.temp = temp;
     unit.owner = ::getpid();
+    unit.on_signal_temp = signal_end::remove_file(temp);
     return f;
   }
   if (fd >= 0) {
@@ -240,9 +261,27 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
     const int err = errno;
     remove_created(unit);
     unit.created = false;
+    signal_end::forget(std::exchange(unit.on_signal_created, -1));
     errno = err;
   }
   return f;
+}
+
+// Puts an opened unit in the table.  An append other than the log is
+// cut back to its length at the opening if a signal ends the run; the
+// log's descriptor takes the handler's last line.
+void enter(int u, Unit& unit) {
+  if (u != 6 && unit.append_base >= 0) unit.on_signal_append = signal_end::cut_back(::fileno(unit.f), unit.append_base);
+  if (u == 6) signal_end::set_log_fd(::fileno(unit.f));
+  table()[u] = unit;
+}
+
+// The unit's entries of the signal handler's table, once its files are
+// settled by the program.
+void forget_on_signal(Unit& unit) {
+  signal_end::forget(std::exchange(unit.on_signal_temp, -1));
+  signal_end::forget(std::exchange(unit.on_signal_created, -1));
+  signal_end::forget(std::exchange(unit.on_signal_append, -1));
 }
 
 }  // namespace
@@ -285,7 +324,7 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
   if (!f) return false;
   unit.f = f;
   if (access == Access::Append) unit.append_base = regular_size(f);
-  table()[u] = unit;
+  enter(u, unit);
   return true;
 }
 
@@ -351,13 +390,14 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
   unit.recl = recl > 0 ? recl : 0;
   unit.ends_at_write = writable && !append && status != Status::Scratch;
   unit.truncate_on_write = in_place;
-  table()[u] = unit;
+  enter(u, unit);
   return true;
 }
 
 void attach(int u, std::FILE* f, const std::string& name, bool owned) {
   close(u);
-  table()[u] = Unit{f, name, owned, true, true};
+  Unit unit{f, name, owned, true, true};
+  enter(u, unit);
 }
 
 bool close(int u) { return close(u, false); }
@@ -387,6 +427,11 @@ void note_write_error(Unit* p, int err) {
   if (p->write_errno == 0) p->write_errno = err != 0 ? err : EIO;
 }
 
+// Tells the hook of an output closed while the run stops on an error.
+void tell_stopped(int u, const Unit& unit, bool kept) {
+  if (g_stopped_output) g_stopped_output(u, unit.name, kept);
+}
+
 // Tells the hook of a unit's failed writes, once.
 void tell_write_error(int u, Unit* p) {
   if (p->write_told || p->write_errno == 0) return;
@@ -404,6 +449,12 @@ bool close(int u, bool delete_file) {
   // run and close every unit.
   Unit unit = std::move(it->second);
   t.erase(it);
+  // However the close goes, its files are settled when it returns.
+  struct Settled {
+    Unit& unit;
+    ~Settled() { forget_on_signal(unit); }
+  } settled{unit};
+  if (u == 6) signal_end::set_log_fd(-1);
   const bool owned = unit.owned && !unit.alias;
   if (!unit.f) return true;
   const bool through_temp = owned && !unit.temp.empty();
@@ -423,23 +474,37 @@ bool close(int u, bool delete_file) {
   }
   if (through_temp && unit.owner != ::getpid()) return true;
   if (through_temp) {
+    // A run that stops on an error puts in place only an output that
+    // takes a name it made; one that would replace a file that existed is
+    // dropped, and the file keeps what it held.
+    const bool whole = !delete_file && !unit.dropped && unit.write_errno == 0;
+    const bool stop_drop = whole && g_error_stop && !unit.created;
     // Written whole: the temporary file takes the name.  Otherwise it goes,
     // and what the name held before stays as it was.
-    if (!delete_file && !unit.dropped && unit.write_errno == 0) {
-      if (::rename(unit.temp.c_str(), unit.target.c_str()) == 0) return true;
+    if (whole && !stop_drop) {
+      if (::rename(unit.temp.c_str(), unit.target.c_str()) == 0) {
+        if (g_error_stop) tell_stopped(u, unit, true);
+        return true;
+      }
       note_write_error(&unit, errno);
     }
     ::unlink(unit.temp.c_str());
     remove_created(unit);
     if (delete_file) return true;
-    if (unit.dropped) return false;
+    if (stop_drop) tell_stopped(u, unit, false);
+    if (stop_drop || unit.dropped) return false;
     tell_write_error(u, &unit);
     return false;
   }
   // Only a regular file that the unit wrote is taken away: not one opened
   // to be read and never written, nor a device or a pipe.
   if (delete_file && regular && !unit.defer && !unit.name.empty()) std::remove(unit.name.c_str());
-  if (!check || unit.write_errno == 0) return true;
+  if (!check || unit.write_errno == 0) {
+    // Written in place (an append, an output shown to a shell command): it
+    // stays as far as it got.
+    if (g_error_stop && check && regular && u != 6) tell_stopped(u, unit, true);
+    return true;
+  }
   // The log is never removed or cut: it is the record of the run.
   if (regular && u != 6) discard_output(unit, open_st);
   tell_write_error(u, &unit);
@@ -517,16 +582,44 @@ void drop_output(int u) {
   if (it != t.end() && !it->second.temp.empty()) it->second.dropped = true;
 }
 
-int writer(const std::string& path) {
+int writer(const std::string& path, bool to_write) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
   for (const auto& [u, unit] : table()) {
+    if (!unit.f || (unit.temp.empty() && !(to_write && unit.writes))) continue;
+    // The file the unit writes: the one its name leads to while it writes
+    // through a temporary file, else the one it has open.
     struct stat tst;
-    if (unit.f && !unit.temp.empty() && ::stat(unit.target.c_str(), &tst) == 0 && tst.st_dev == st.st_dev &&
-        tst.st_ino == st.st_ino)
-      return u;
+    if (!unit.temp.empty() ? ::stat(unit.target.c_str(), &tst) != 0 : ::fstat(::fileno(unit.f), &tst) != 0) continue;
+    if (S_ISREG(tst.st_mode) && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) return u;
   }
   return 0;
+}
+
+void mark_writer(int u) {
+  auto it = table().find(u);
+  if (it != table().end()) it->second.writes = true;
+}
+
+void show_outputs() {
+  for (auto& [u, unit] : table()) {
+    if (!unit.f || unit.temp.empty() || !unit.owned || unit.alias || unit.dropped || unit.owner != ::getpid()) continue;
+    if (std::fflush(unit.f) != 0 || std::ferror(unit.f)) note_write_error(&unit, errno);
+    // An output whose writes failed stays out of place; its close reports it.
+    struct stat st;
+    if (unit.write_errno != 0 || ::fstat(::fileno(unit.f), &st) != 0) continue;
+    if (::rename(unit.temp.c_str(), unit.target.c_str()) != 0) continue;
+    // From here the unit writes the file under its name, in place; the
+    // file is the run's own, and a failed output no longer has an earlier
+    // file to fall back on: it is removed.
+    unit.temp.clear();
+    unit.created = true;
+    unit.created_dev = st.st_dev;
+    unit.created_ino = st.st_ino;
+    signal_end::forget(std::exchange(unit.on_signal_temp, -1));
+    signal_end::forget(std::exchange(unit.on_signal_created, -1));
+  }
+  flush_all();
 }
 
 bool exists(const std::string& path) {
@@ -773,6 +866,7 @@ void move_to_temporary(Unit* p) {
   p->f = f;
   p->temp = temp;
   p->owner = ::getpid();
+  p->on_signal_temp = signal_end::remove_file(temp);
 }
 
 // Prepares unit p for writing: repositions after a read and ends a file

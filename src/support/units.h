@@ -25,7 +25,9 @@ enum class Status { Old, New, Unknown, Replace, Scratch };
 // that file only when every write was whole; a failed output removes the
 // temporary file alone, and what the name held before stays as it was.  A
 // name that did not exist is made empty at the opening, so that it exists
-// while the file is written, and is removed again if the output fails.
+// while the file is written, and is removed again if the output fails or
+// a signal ends the run (signal_end.h), which also removes the temporary
+// files.
 // The new file keeps the mode (and, where allowed, the owner) of the file
 // it replaces, or gets a fresh file's mode; a second hard link of the old
 // file keeps the old contents.  Devices and pipes are written in place,
@@ -56,6 +58,11 @@ void attach(int u, std::FILE* f, const std::string& name, bool owned);
 // write-error hook, once per unit, and false is returned; true otherwise.
 // With delete_file the output is dropped in any case (a file that existed
 // before the opening stays), and nothing is checked.
+// While the run stops on an error (set_error_stop), an output written
+// through a temporary file is put in place only when its name did not
+// exist before the opening; one that would replace a file is dropped, and
+// the file keeps what it held (close returns false).  Each written output
+// so closed, the log excepted, is told to the stopped-output hook.
 bool close(int u);
 bool close(int u, bool delete_file);
 // Closes every unit, the log (unit 6) last so that what the others report
@@ -77,8 +84,17 @@ void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
 // The unit that writes afresh the file path names (through a temporary
-// file not yet put in place); 0 when none does.
-int writer(const std::string& path);
+// file not yet put in place), or, with to_write, also a unit opened to
+// write it (mark_writer) that has not written yet; 0 when none does.
+int writer(const std::string& path, bool to_write = false);
+// Unit u is opened to write its file: a second opening to write that file
+// finds it as its writer.
+void mark_writer(int u);
+// Before a shell command: every output written through a temporary file
+// is put under its name as it stands (what the name held before is lost
+// only now), and the unit goes on writing that file in place; then every
+// unit is flushed.  An output whose writes failed stays where it is.
+void show_outputs();
 // Unit u, writing afresh through a temporary file, will not put it in place:
 // its close drops what was written (the name keeps what it held) and
 // returns false without telling the write-error hook.
@@ -112,6 +128,16 @@ ReadErrorHook set_read_error_hook(ReadErrorHook hook);
 // replaces.
 using WriteErrorHook = void (*)(int unit, const std::string& name, const char* what);
 WriteErrorHook set_write_error_hook(WriteErrorHook hook);
+
+// The run stops on an error from now on (true), or no longer (false: a
+// harness that goes on to its next input).
+void set_error_stop(bool stopping);
+// An output closed while the run stops on an error is told to this hook
+// with the unit, the file's name and whether it was kept (put in place or
+// left where it was written, incomplete) or dropped.  Returns the hook it
+// replaces.
+using StoppedOutputHook = void (*)(int unit, const std::string& name, bool kept);
+StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook);
 
 // True when path names the file open on unit u (the same device and
 // inode; the stream of unit 6 is standard output when no log is attached).

@@ -42,3 +42,13 @@ if(TARGET velk7v7 AND TARGET grevo)
             ${CMAKE_CURRENT_LIST_DIR}/..)
   set_tests_properties(script.kept_outputs PROPERTIES TIMEOUT 300)
 endif()
+
+# Outputs put in place whole or not at all, one writer per file, outputs
+# shown to shell commands, and the ends of a run by an error or a signal.
+if(TARGET velk7v7 AND TARGET grevo)
+  add_test(NAME script.outputs_kept_whole
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_kept_whole.sh $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
+            ${CMAKE_CURRENT_LIST_DIR}/..)
+  set_tests_properties(script.outputs_kept_whole PROPERTIES TIMEOUT 300)
+endif()

@@ -202,11 +202,11 @@ TEST_F(WriteChecks, FileBeingWrittenExistsAndIsNotOpenedAgain) {
     EXPECT_EQ(count_msg(882), before + 1);
     EXPECT_FALSE(u::is_open(32));
   }
-  // The output whose name was asked for again is not put in place: the
-  // name keeps what it held before (here: nothing).
-  EXPECT_FALSE(u::close(31));
+  // The refused openings leave the first writer alone: its output is put
+  // in place at its close.
+  EXPECT_TRUE(u::close(31));
   EXPECT_EQ(u::writer("out.txt"), 0);
-  EXPECT_FALSE(fs::exists("out.txt"));
+  EXPECT_EQ(read_file("out.txt"), "line\n");
   // Unasked, an output is put in place at its close.
   write_file("old.txt", "old\n");
   ASSERT_TRUE(u::open(31, "old.txt", u::Status::Replace, false, true, 0));
@@ -214,6 +214,105 @@ TEST_F(WriteChecks, FileBeingWrittenExistsAndIsNotOpenedAgain) {
   EXPECT_EQ(read_file("old.txt"), "old\n");
   EXPECT_TRUE(u::close(31));
   EXPECT_EQ(read_file("old.txt"), "line\n");
+}
+
+TEST_F(WriteChecks, SecondOpeningToWriteAFileIsRefusedBeforeEitherWrites) {
+  write_file("x.txt", "held\n");
+  struct Case {
+    int first_unit;
+    const char* first;
+    int second_unit;
+    const char* second;
+    bool refused;
+  };
+  // Statuses other than OLD open to write, and so does any opening of a
+  // script text unit (21 to 89); an OLD opening elsewhere only reads.
+  const Case cases[] = {
+      {31, "UNKNOWN", 32, "UNKNOWN", true}, {31, "UNKNOWN", 32, "REPLACE", true},
+      {21, "OLD", 22, "OLD", true},         {21, "OLD", 32, "UNKNOWN", true},
+      {31, "UNKNOWN", 32, "OLD", false},    {31, "OLD", 32, "UNKNOWN", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " on " + std::to_string(c.first_unit) + ", " + c.second + " on " +
+                 std::to_string(c.second_unit));
+    int ios = -1;
+    IO_ROUTINES::OPENF5(c.first_unit, "x.txt", c.first, "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+    ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+    const int before = count_msg(882);
+    IO_ROUTINES::OPENF5(c.second_unit, "./x.txt", c.second, "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+    EXPECT_EQ(ios, c.refused ? IO_ROUTINES::OPEN_FAILED : IO_ROUTINES::OPEN_OK);
+    EXPECT_EQ(count_msg(882), before + (c.refused ? 1 : 0));
+    EXPECT_EQ(u::is_open(c.second_unit), !c.refused);
+    // The first unit writes on: its output is the file's.
+    u::write_line(c.first_unit, "first");
+    u::close(c.second_unit);
+    EXPECT_TRUE(u::close(c.first_unit));
+    EXPECT_EQ(read_file("x.txt"), "first\n");
+    write_file("x.txt", "held\n");
+  }
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+TEST_F(WriteChecks, OutputsAreShownUnderTheirNamesAsTheyStand) {
+  write_file("old.txt", "old\n");
+  write_file("kept.txt", "kept\n");
+  ASSERT_TRUE(u::open(31, "old.txt", u::Status::Replace, false, true, 0));
+  ASSERT_TRUE(u::open(32, "new.txt", u::Status::Unknown, false, true, 0));
+  ASSERT_TRUE(u::open(33, "kept.txt", u::Status::Unknown, false, true, 0));
+  u::write_line(31, "one");
+  u::write_line(32, "two");
+  EXPECT_EQ(read_file("old.txt"), "old\n");
+  u::show_outputs();
+  // Shown as written so far; a unit that has not written leaves its file.
+  EXPECT_EQ(read_file("old.txt"), "one\n");
+  EXPECT_EQ(read_file("new.txt"), "two\n");
+  EXPECT_EQ(read_file("kept.txt"), "kept\n");
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+  // The units go on writing the same files.
+  u::write_line(31, "three");
+  EXPECT_TRUE(u::close(31));
+  EXPECT_TRUE(u::close(32));
+  EXPECT_TRUE(u::close(33));
+  EXPECT_EQ(read_file("old.txt"), "one\nthree\n");
+  EXPECT_EQ(read_file("new.txt"), "two\n");
+  // An output whose writes failed is not shown: the name keeps its file.
+  write_file("big.txt", "earlier\n");
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(u::open(31, "big.txt", u::Status::Replace, false, true, 0));
+    write_lines(31, 200);
+    u::show_outputs();
+    EXPECT_EQ(read_file("big.txt"), "earlier\n");
+    EXPECT_FALSE(u::close(31));
+  }
+  EXPECT_EQ(read_file("big.txt"), "earlier\n");
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+TEST_F(WriteChecks, ErrorStopKeepsReplacedFilesAndNamesEveryOutput) {
+  static std::vector<std::string> told;
+  told.clear();
+  const u::StoppedOutputHook before = u::set_stopped_output_hook([](int unit, const std::string& name, bool kept) {
+    told.push_back(std::to_string(unit) + " " + name + (kept ? " kept" : " dropped"));
+  });
+  write_file("old.txt", "old\n");
+  write_file("read.txt", "read\n");
+  ASSERT_TRUE(u::open(31, "old.txt", u::Status::Replace, false, true, 0));
+  ASSERT_TRUE(u::open(32, "new.txt", u::Status::Unknown, false, true, 0));
+  ASSERT_TRUE(u::open(33, "read.txt", u::Status::Old, false, true, 0));
+  u::write_line(31, "one");
+  u::write_line(32, "two");
+  u::set_error_stop(true);
+  EXPECT_FALSE(u::close(31));
+  EXPECT_TRUE(u::close(32));
+  EXPECT_TRUE(u::close(33));
+  u::set_error_stop(false);
+  u::set_stopped_output_hook(before);
+  EXPECT_EQ(read_file("old.txt"), "old\n");
+  EXPECT_EQ(read_file("new.txt"), "two\n");
+  EXPECT_EQ(read_file("read.txt"), "read\n");
+  EXPECT_EQ(told, (std::vector<std::string>{"31 old.txt dropped", "32 new.txt kept"}));
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
 }
 
 TEST_F(WriteChecks, EachFailedUnitIsToldOnceAndADeletedOneNotAtAll) {
