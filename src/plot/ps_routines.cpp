@@ -5,7 +5,8 @@
 // continues on the next such record; a finished FONT entry is followed by a
 // free-format record of its subscript, superscript and switch fonts.  The
 // output follows the document structuring conventions 3.0; an EPS file
-// declares its box "(atend)" and gets the real box when it is closed.
+// declares its box "(atend)", gives it in the trailer, and gets it in the
+// header too when it is closed.
 #include "plot/ps_routines.h"
 
 #include <sys/stat.h>
@@ -258,20 +259,11 @@ void SHOWPAGE(int ncopies) {
 }
 
 void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float xmax, float ymax) {
-  // The last page and the trailer.
-  if (!LOGA) SHOWPAGE(ncopies);
-  out("%%Trailer");
-  out("%%EOF");
-  // A file not written whole is reported and not kept: no box to put in.
-  if (!velk::units::close(PSUNIT) || !LOGA) return;
-
-  // The box, clamped to the page.  An empty box (nothing grew it)
-  // would come out inverted, which renderers refuse; the whole page is
-  // declared instead.
-  if (xmin > xmax || ymin > ymax) {
-    log_line("closeps_W> the bounding box is empty; the whole page is declared");
-    xmin = 0.0f, ymin = 0.0f, xmax = PAGE_WIDTH, ymax = PAGE_HEIGHT;
-  }
+  // The box of an EPS file, clamped to the page.  An empty box (nothing
+  // grew it) would come out inverted, which renderers refuse; the whole
+  // page is declared instead.
+  const bool empty = xmin > xmax || ymin > ymax;
+  if (empty) xmin = 0.0f, ymin = 0.0f, xmax = PAGE_WIDTH, ymax = PAGE_HEIGHT;
   auto clamp = [](float v, float hi) { return v < 0.0f ? 0.0f : (v > hi ? hi : v); };
   const long b[4] = {std::lround(clamp(xmin, PAGE_WIDTH)), std::lround(clamp(ymin, PAGE_HEIGHT)),
                      std::lround(clamp(xmax, PAGE_WIDTH)), std::lround(clamp(ymax, PAGE_HEIGHT))};
@@ -280,15 +272,30 @@ void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float x
     log += velk::fmt_I(v, 5);
     box += velk::fmt_I(v, 4);
   }
+
+  // The last page and the trailer.  The header of an EPS file defers its
+  // box "(atend)": the trailer gives it, so that the file is whole even
+  // when the header cannot be rewritten below.
+  if (!LOGA) SHOWPAGE(ncopies);
+  out("%%Trailer");
+  if (LOGA) out(box);
+  out("%%EOF");
+  // A file not written whole is reported and not kept: no box to put in.
+  if (!velk::units::close(PSUNIT) || !LOGA) return;
+
+  // The box also in the header, where most readers look for it.
+  if (empty) log_line("closeps_W> the bounding box is empty; the whole page is declared");
   log_line(log);
   if (!FIXBBOX(velk::trimmed(file), box))
-    log_line("closeps_W> the bounding box of " + std::string(velk::trimmed(file)) + " could not be written");
+    log_line("closeps_W> the bounding box of " + std::string(velk::trimmed(file)) +
+             " could not be written in its header; it stands in its trailer");
 }
 
 bool FIXBBOX(std::string_view file, std::string_view boxline) {
   namespace fs = std::filesystem;
   // The file itself is rewritten: a symbolic link to it stays a link.
   const std::string name = velk::units::write_target(std::string(file));
+  if (name.empty()) return false;
   std::FILE* in = std::fopen(name.c_str(), "r");
   if (!in) return false;
   // Only a regular file is read back: a device would give no end.

@@ -32,7 +32,8 @@ void WRDEFS(const velk::FArray<std::string, 1>& texts, int n);
 void HEADPS(std::string_view file, std::string_view date);
 void PSPAGE();
 void SHOWPAGE(int ncopies);
-// Ends and closes the output; an EPS file gets its bounding box.
+// Ends and closes the output; an EPS file gets its bounding box in its
+// trailer and then, by FIXBBOX, in its header.
 void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float xmax, float ymax);
 // Replaces the "%%BoundingBox: (atend)" line of the file by the box line,
 // through a unique temporary file beside it; false when the file could not

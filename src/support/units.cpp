@@ -210,6 +210,51 @@ void remove_created(const Unit& unit) {
   if (st.st_dev == unit.created_dev && st.st_ino == unit.created_ino && st.st_size == 0) ::unlink(unit.target.c_str());
 }
 
+// The directory a path's last component stands in ("." when it has none).
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether a link (lst, its lstat) may be followed by this user.  In a
+// sticky world-writable directory (/tmp) a link is followed only when this
+// user or the directory's owner owns it, as the kernel follows links for
+// open(2) there: another user's link must not lead a write to a file of
+// that user's choosing.  The links of a written name are resolved here,
+// not by open(2), so the rule is applied whatever the kernel's setting.
+bool may_follow(const std::string& link, const struct stat& lst) {
+  struct stat dst;
+  if (::stat(directory_of(link).c_str(), &dst) != 0) return false;
+  const bool shared = (dst.st_mode & S_ISVTX) != 0 && (dst.st_mode & S_IWOTH) != 0;
+  return !shared || lst.st_uid == ::geteuid() || lst.st_uid == dst.st_uid;
+}
+
+// Whether a new file may be renamed over target (st, its stat): in a sticky
+// directory only the owner of the file or of the directory, or the
+// superuser, may replace a file that others may still write.
+bool replaceable(const std::string& target, const struct stat& st) {
+  struct stat dst;
+  if (::geteuid() == 0 || ::stat(directory_of(target).c_str(), &dst) != 0) return true;
+  return (dst.st_mode & S_ISVTX) == 0 || st.st_uid == ::geteuid() || dst.st_uid == ::geteuid();
+}
+
+// Opens an existing file to be written in place from its start, emptied.
+// Without O_CREAT: the kernel may refuse O_CREAT on another user's file in
+// a sticky directory (fs.protected_regular) where a plain write is allowed.
+std::FILE* open_in_place(const std::string& path, const char* mode) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
+
 // Opens path to be written afresh: a regular file (or a name that does not
 // exist yet) through a temporary file, anything else (a device, a pipe) in
 // place.  With exclusive the name must not exist.  mode is the stream mode
@@ -221,10 +266,14 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
     return nullptr;
   }
   const std::string target = write_target(path);
+  if (target.empty()) return nullptr;
   struct stat st;
   const bool present = ::stat(target.c_str(), &st) == 0;
   if (present && !S_ISREG(st.st_mode)) return std::fopen(path.c_str(), mode);
   if (present && ::access(target.c_str(), W_OK) != 0) return nullptr;
+  // A file this user may write but not replace (another user's, in a
+  // sticky directory) is written in place.
+  if (present && !replaceable(target, st)) return open_in_place(path, mode);
   if (!present) {
     // The name is made now, empty: it exists while the file is written, as
     // an opening in place would have it.
@@ -293,6 +342,10 @@ std::string write_target(const std::string& path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (!may_follow(p, st)) {
+      errno = EACCES;
+      return std::string();
+    }
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
     const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
     if (n <= 0) return p;
@@ -378,6 +431,11 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       if (f && writable && afresh && regular_size(f) >= 0) {
         unit.defer = true;
         unit.target = write_target(path);
+        if (unit.target.empty()) {
+          std::fclose(f);
+          errno = EACCES;
+          return false;
+        }
       }
     } else {
       f = afresh ? open_afresh(path, false, "w+", unit) : std::fopen(path.c_str(), "w+");
@@ -828,8 +886,8 @@ namespace {
 
 // The first write of a unit opened on an existing file: the writing goes on
 // in a temporary file beside it that holds the file's bytes up to the
-// current position.  When no temporary file can be made the file is written
-// in place.
+// current position.  When no temporary file can be made, or the file may be
+// written but not replaced, it is written in place.
 void move_to_temporary(Unit* p) {
   p->defer = false;
   std::fflush(p->f);
@@ -837,7 +895,9 @@ void move_to_temporary(Unit* p) {
   const int in = ::fileno(p->f);
   struct stat st;
   std::string temp{};
-  const int fd = pos >= 0 && ::fstat(in, &st) == 0 ? make_temporary(p->target, &st, temp) : -1;
+  // A file this user may write but not replace is written in place.
+  const int fd =
+      pos >= 0 && ::fstat(in, &st) == 0 && replaceable(p->target, st) ? make_temporary(p->target, &st, temp) : -1;
   std::FILE* f = fd >= 0 ? ::fdopen(fd, p->formatted ? "w+" : "w+b") : nullptr;
   if (!f) {
     if (fd >= 0) {

@@ -21,7 +21,8 @@ enum class Status { Old, New, Unknown, Replace, Scratch };
 // Files written afresh (any unit but 6, the log, and not appending): a
 // regular file, or a name that does not exist yet, is written to a
 // temporary file in the directory of the file the name leads to (a
-// symbolic link is followed and stays a link), and close renames it over
+// symbolic link is followed, as write_target says, and stays a link), and
+// close renames it over
 // that file only when every write was whole; a failed output removes the
 // temporary file alone, and what the name held before stays as it was.  A
 // name that did not exist is made empty at the opening, so that it exists
@@ -31,7 +32,8 @@ enum class Status { Old, New, Unknown, Replace, Scratch };
 // The new file keeps the mode (and, where allowed, the owner) of the file
 // it replaces, or gets a fresh file's mode; a second hard link of the old
 // file keeps the old contents.  Devices and pipes are written in place,
-// and so is a file whose directory takes no temporary file.
+// and so is a file whose directory takes no temporary file, and a file this
+// user may write but not replace (another user's, in a sticky directory).
 //
 // Opens path on unit u (closing what was open there).  Returns false when
 // the file cannot be opened; the unit is then closed.
@@ -101,7 +103,10 @@ void show_outputs();
 void drop_output(int u);
 // The file a name written afresh leads to: the name with the symbolic links
 // of its last component followed (a dangling link leads to the file it
-// would make); the name itself when it is no link.
+// would make); the name itself when it is no link.  A link in a sticky
+// world-writable directory that neither this user nor the directory's owner
+// owns is not followed, as open(2) would not follow it there: "" is
+// returned, errno EACCES.
 std::string write_target(const std::string& path);
 // True when the two names name one file: the same file when both exist
 // (links included), else the same path once "." and ".." are resolved and

@@ -52,3 +52,14 @@ if(TARGET velk7v7 AND TARGET grevo)
             ${CMAKE_CURRENT_LIST_DIR}/..)
   set_tests_properties(script.outputs_kept_whole PROPERTIES TIMEOUT 300)
 endif()
+
+# Outputs through links and into other users' files in sticky directories,
+# and the box of an EPS file whose header cannot be rewritten.  Cases that
+# need root to make another user's files are skipped without it (77).
+if(TARGET velk7v7 AND TARGET grevo)
+  add_test(NAME script.outputs_links
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_links.sh $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
+            ${CMAKE_CURRENT_LIST_DIR}/..)
+  set_tests_properties(script.outputs_links PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()

@@ -123,7 +123,10 @@ TEST_F(PlotPs, EpsBoxIsClampedAndRewritten) {
     EXPECT_EQ(v[1], c.line);
     EXPECT_FALSE(has(v, "%%BoundingBox: (atend)"));
     for (const std::string& l : v) EXPECT_NE(l.rfind("%%Page:", 0), 0u) << l;
-    EXPECT_EQ(v.back(), "%%EOF");
+    // The trailer gives the box too: the file holds it even when its
+    // header cannot be rewritten.
+    const std::vector<std::string> tail(v.end() - 3, v.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"%%Trailer", c.line, "%%EOF"}));
   }
 }
 

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Outputs through links and into other users' files, and the box of an EPS
+# file whose header cannot be rewritten.  Each case runs a table of variants,
+# each in a fresh directory, and checks the exit status, the log's message,
+# every file that was there before (byte for byte where the run must not
+# change it) and that no temporary file is left.
+#
+# Cases that make files of another user need root (the run itself then
+# drops to nobody where it must be an ordinary user); without root they are
+# skipped, and the script then exits 77 unless a case failed.
+#
+# usage: outputs_links.sh <velk7v7> <libraries file> <grevo> <grevo library
+#        directory> <tests directory>
+set -u
+velk=$(realpath "$1") libs=$(realpath "$2") grevo=$(realpath "$3") glib=$(realpath "$4") tests=$(realpath "$5")
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk_links_XXXXXX")
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+chmod 0755 "$work"
+fail=0 ran=0 skipped=0 name=
+# A user id that is neither this user nor the directory's owner: the other
+# user of the cases.  The ordinary user a root run drops to.
+other=12345 nobody=65534
+
+bad() { echo "FAIL $name: $1"; fail=1; }
+show() { for f in job.log log.txt stderr.txt; do [ -s "$f" ] && { echo "--- $f"; tail -12 "$f"; }; done; }
+root() { [ "$(id -u)" = 0 ]; }
+
+# A fresh directory for one variant of a case.
+enter() {  # enter <variant>
+  mkdir -p "$work/$name.$1" && cd "$work/$name.$1" || exit 1
+}
+
+# velk7v7 on job.top read from standard input, its log (standard output) in
+# log.txt; as nobody when the first argument says so.
+run_velk() {  # run_velk <self|nobody>
+  local as=()
+  [ "$1" = nobody ] && as=(setpriv --reuid=$nobody --regid=$nobody --clear-groups --)
+  LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") timeout 120 "${as[@]}" "$velk" - < job.top > log.txt 2> stderr.txt
+  rc=$?
+}
+# grevo on job.top (its log is job.log); as nobody under root, so that
+# directory permissions hold.
+run_grevo() {
+  local as=()
+  root && as=(setpriv --reuid=$nobody --regid=$nobody --clear-groups --)
+  LIB_GREVO=$glib timeout 120 "${as[@]}" "$grevo" job < /dev/null > stdout.txt 2> stderr.txt
+  rc=$?
+}
+
+sums() { for f in "$@"; do cksum < "$f"; done; }
+expect_rc() { [ "$rc" = "$1" ] || { bad "exit status $rc, expected $1"; show; }; }
+expect_line() {  # expect_line <file> <ERE>
+  grep -Eq -- "$2" "$1" || { bad "no line /$2/ in $1"; show; }
+}
+no_temporaries() {
+  local left
+  left=$(find . -name '.*' ! -name . -print)
+  [ -z "$left" ] || bad "temporary files left: $left"
+}
+
+# A two-entry alignment, and a script that writes an output named out.
+make_alignment() {
+  printf '%s\n' '>P1;one' 'sequence:one:::::::0.00:0.00' 'ACDEF*' \
+    '>P1;two' 'sequence:two:::::::0.00:0.00' 'ACDEF*' > in.ali
+}
+# The writer: WRITE_ALIGNMENT (an opening that reads the file first, then
+# writes) or an OPEN with STATUS = 'REPLACE' and one WRITE.
+writer_job() {  # writer_job <alignment|replace> <output>
+  if [ "$1" = alignment ]; then
+    printf '%s\n' "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all'" "WRITE_ALIGNMENT FILE = '$2'" > job.top
+  else
+    printf '%s\n' "OPEN IO_UNIT = 21, TEXT_FILE = '$2', STATUS = 'REPLACE'" \
+      "SET OUTPUT_VALUES = 'written by the job'" "WRITE IO_UNIT = 21" "CLOSE IO_UNIT = 21" > job.top
+  fi
+}
+# What the writer puts in its output.
+written_line() { [ "$1" = alignment ] && echo '^>P1;two$' || echo 'written by the job'; }
+
+# --- A link in a sticky world-writable directory (as /tmp) is followed
+# only when the user or the directory's owner owns it: another user's link
+# must not get the file it points to replaced.  The link stays a link.
+case_link_in_shared_dir() {
+  name=link_in_shared_dir
+  if ! root; then echo "SKIP $name: needs root to make another user's link"; skipped=$((skipped + 1)); return; fi
+  local writer owner before
+  for writer in alignment replace; do
+    for owner in self dirowner other; do
+      enter "$writer.$owner"; make_alignment; writer_job $writer shared/out.ali
+      mkdir shared mine; chmod 1777 shared
+      echo 'earlier contents' > mine/file.ali
+      ln -s ../mine/file.ali shared/out.ali
+      case $owner in
+        dirowner) chown $other shared; chown -h $other shared/out.ali ;;
+        other) chown -h $other shared/out.ali ;;
+      esac
+      before=$(sums mine/file.ali in.ali job.top)
+      run_velk self
+      [ -L shared/out.ali ] && [ "$(readlink shared/out.ali)" = ../mine/file.ali ] || bad "$writer.$owner: the link was replaced"
+      if [ $owner = other ]; then
+        expect_rc 1
+        expect_line log.txt '^openf5__228E> .*shared/out\.ali'
+        [ "$(sums mine/file.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+      else
+        expect_rc 0
+        expect_line mine/file.ali "$(written_line $writer)"
+      fi
+      no_temporaries
+    done
+  done
+}
+
+# --- A file the user may write but not replace (another user's, mode 0666,
+# in a sticky directory) is written in place and keeps its owner and mode;
+# the user's own file is replaced as usual; a file the user may not write is
+# refused and kept (by the REPLACE opening: an opening that reads first
+# takes such a file for reading only).
+case_shared_file_in_sticky_dir() {
+  name=shared_file_in_sticky_dir
+  if ! root; then echo "SKIP $name: needs root to make another user's file"; skipped=$((skipped + 1)); return; fi
+  local writer owner before
+  for writer in alignment replace; do
+    for owner in runner other readonly; do
+      [ $writer.$owner = alignment.readonly ] && continue
+      enter "$writer.$owner"; make_alignment; writer_job $writer shared/out.ali
+      mkdir shared; chmod 1777 shared
+      echo 'earlier contents' > shared/out.ali
+      case $owner in
+        runner) chown $nobody shared/out.ali; chmod 0666 shared/out.ali ;;
+        other) chown $other shared/out.ali; chmod 0666 shared/out.ali ;;
+        readonly) chown $other shared/out.ali; chmod 0644 shared/out.ali ;;
+      esac
+      before=$(sums shared/out.ali in.ali job.top)
+      run_velk nobody
+      if [ $owner = readonly ]; then
+        expect_rc 1
+        expect_line log.txt '^openf5__228E> .*shared/out\.ali'
+        [ "$(sums shared/out.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+      else
+        expect_rc 0
+        expect_line shared/out.ali "$(written_line $writer)"
+        ! grep -q 'earlier contents' shared/out.ali || bad "$writer.$owner: the old contents stayed"
+        [ $owner = other ] && { [ "$(stat -c '%u %a' shared/out.ali)" = "$other 666" ] ||
+          bad "$writer.$owner: owner and mode became $(stat -c '%u %a' shared/out.ali)"; }
+      fi
+      no_temporaries
+    done
+  done
+}
+
+# --- An EPS file always carries its box: in its trailer, and in its header
+# when the file can be rewritten.  A directory that takes no new file (the
+# plot and its log exist and are written in place) keeps the header's
+# "(atend)", and the trailer gives the box.
+case_eps_box_in_trailer() {
+  name=eps_box_in_trailer
+  local variant before box='%%BoundingBox:   74 133 479 437' trailer
+  for variant in clean fixed_dir; do
+    enter $variant
+    cp "$tests/plot/world_window.top" job.top; cp "$tests/plot/xy.dat" .
+    before=$(sums job.top xy.dat)
+    if [ $variant = fixed_dir ]; then : > job.eps; : > job.log; fi
+    root && chown -R $nobody .
+    [ $variant = fixed_dir ] && chmod 0555 .
+    run_grevo
+    chmod 0755 .
+    expect_rc 0
+    trailer=$(sed -n '/^%%Trailer$/{n;p;}' job.eps)
+    [ "$trailer" = "$box" ] || bad "$variant: the trailer's box is '$trailer'"
+    [ "$(tail -1 job.eps)" = '%%EOF' ] || bad "$variant: job.eps does not end in %%EOF"
+    if [ $variant = clean ]; then
+      [ "$(sed -n 2p job.eps)" = "$box" ] || bad "clean: the header's box is '$(sed -n 2p job.eps)'"
+      ! grep -q 'closeps_W>' job.log || bad "clean: the log warns about the box"
+    else
+      [ "$(sed -n 2p job.eps)" = '%%BoundingBox: (atend)' ] || bad "fixed_dir: the header changed"
+      expect_line job.log '^closeps_W> the bounding box of job\.eps could not be written in its header; it stands in its trailer$'
+    fi
+    [ "$(sums job.top xy.dat)" = "$before" ] || bad "$variant: an input changed"
+    no_temporaries
+    if command -v gs > /dev/null 2>&1; then
+      gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=pnggray -r72 -dEPSCrop -sOutputFile=job.png job.eps > gs.out 2>&1 ||
+        bad "$variant: gs cannot render job.eps: $(head -c 300 gs.out)"
+      # The box cropped to at 72 dpi: 405 x 304 pixels (PNG width and height).
+      if [ $variant = clean ]; then
+        [ "$(od -An -tu1 -j16 -N8 job.png | tr -s ' ')" = ' 0 0 1 149 0 0 1 48' ] ||
+          bad "clean: gs -dEPSCrop does not crop to the box"
+      fi
+    else
+      echo "SKIP rendering of $name: no gs"
+    fi
+  done
+}
+
+for c in link_in_shared_dir shared_file_in_sticky_dir eps_box_in_trailer; do
+  ran=$((ran + 1))
+  "case_$c"
+done
+echo "$ran cases, $skipped skipped"
+[ $fail = 0 ] && [ $skipped -gt 0 ] && exit 77
+exit $fail
