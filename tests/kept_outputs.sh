@@ -144,14 +144,19 @@ case_delete_log() {
   printf '%s\n' "DELETE_FILE FILE = 'other.txt'" > job.top; echo x > other.txt
   run_velk_log unlimited; expect_rc 0
   [ ! -e other.txt ] || bad "clean: other.txt was not deleted"
-  local spelling i=0
+  local spelling i=0 before
   for spelling in job.log ./job.log soft.log; do
-    i=$((i + 1)); enter "refused$i"
+    i=$((i + 1)); enter "kept$i"
     ln -s job.log soft.log
     printf '%s\n' "DELETE_FILE FILE = '$spelling'" "DELETE_FILE FILE = 'other.txt'" > job.top; echo x > other.txt
-    run_velk_log unlimited; expect_rc 1
-    expect_line job.log "878E> .* $spelling\$"
-    [ -e other.txt ] || bad "$spelling: the run went on after the refusal"
+    before=$(sums job.top)
+    run_velk_log unlimited; expect_rc 0
+    expect_line job.log "^delete__869W> .* $spelling\$"
+    [ "$(grep -c '878E> ' job.log)" = 0 ] || bad "$spelling: the deletion was refused as an error"
+    expect_line job.log 'Total CPU time'  # the closing lines of a normal end
+    [ ! -e other.txt ] || bad "$spelling: the run did not go on after the warning"
+    [ "$(sums job.top)" = "$before" ] || bad "$spelling: job.top changed"
+    no_temporaries
   done
 }
 

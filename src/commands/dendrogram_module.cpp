@@ -283,14 +283,17 @@ void DENDROGRAM(int IUNIT, int IOUT, std::string_view FNAME, float CUT) {
     // single precision) would otherwise stay 0.0 and make the two entries
     // look identical: the column starts as NaN, which the reader leaves in
     // place of every value it cannot read, so the first such cell is named.
+    // The diagonal is no distance and the clustering never reads it: there
+    // such a value is 0.0 without a word.
     const std::span<float> column(dista.column(i), static_cast<std::size_t>(N));
     std::fill(column.begin(), column.end(), std::numeric_limits<float>::quiet_NaN());
     int ierr = 0;
     STRING_ROUTINES::STR_RN(rest, column, N, ierr);
+    if (!std::isfinite(dista(i, i))) dista(i, i) = 0.0f;
     int bad = 0;
     for (int j = 1; j <= N && bad == 0; ++j)
       if (!std::isfinite(dista(j, i))) bad = j;
-    if (ierr != 0 || bad != 0) {
+    if (bad != 0) {
       velk::units::close(IUNIT);
       IO_ROUTINES::WRTMSG(784, tag, {.I1 = i, .I2 = bad, .S1 = velk::trimmed(FNAME)});
       return;

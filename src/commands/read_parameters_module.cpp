@@ -18,7 +18,8 @@
 // A row that cannot be stored whole (a table full, a line without all its
 // numbers, a number that does not read, a key that names no atom type or
 // class, an incomplete spline) is reported and left out, so that no table
-// holds a half-read row.
+// holds a half-read row; a dihedral row without its phase is the one short
+// row that is stored (reported, the phase as its slot holds it).
 #include "commands/read_parameters_module.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ struct Bonded {
   std::string_view capacity_name;
   std::string_view short_label;  // label of message 234, the line follows it directly
   std::string_view label;        // label of message 920
+  bool keeps_phase;              // a row without its last word (the phase) is stored
 
   int capacity_now() const {
     return std::min({capacity, types.extent(2), force.extent(), value.extent(),
@@ -128,13 +130,15 @@ struct Bonded {
     // Room for one more row.
     const int k = n + 1;
     if (!room(k, capacity_now(), capacity_name)) return;
-    // Too few words: reported and left out.  Stored, the missing numbers
-    // would stand as 0.0 (a bond of length 0, an angle of 0 degrees) in
-    // every restraint made from the row.
+    // Too few words: reported.  A dihedral row that lacks only its phase is
+    // stored with the phase its slot holds; any other short row is left
+    // out, as its missing numbers would stand as 0.0 (a bond of length 0,
+    // an angle of 0 degrees, a multiplicity of 0) in every restraint made
+    // from it.
     const int minwords = ntypes + (integer ? 3 : 2);
     if (L.n < minwords) {
       IO_ROUTINES::WRTMSG(234, kTag, {.S1 = std::string(short_label) + L.line});
-      return;
+      if (!(keeps_phase && L.n == minwords - 1)) return;
     }
     // The numbers, read before anything is stored.
     float f = force(k), a = value(k);
@@ -169,16 +173,16 @@ bool descriptor(const Words& L, int section, std::array<int, kDescriptor>& d) {
 
 // The descriptor of a restraint row and a line that holds all the keys and
 // parameters it announces; a row cut short is reported and left out, never
-// stored with its missing numbers as 0.
+// stored with its missing numbers as 0.  A row line of fewer than 10 words
+// is reported even when it is whole (8 words: no key and no parameter).
 bool whole_row(const Words& L, int section, std::array<int, kDescriptor>& d) {
   const std::string label(row_label(section));
-  if (L.n < 1 + kDescriptor) {
-    IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
-    return false;
-  }
+  const bool short_line = L.n < 3 + kDescriptor;
+  if (short_line) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
+  if (L.n < 1 + kDescriptor) return false;
   if (!descriptor(L, section, d)) return false;
   if (L.n < 1 + kDescriptor + d[4] + d[5]) {
-    IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
+    if (!short_line) IO_ROUTINES::WRTMSG(234, kTag, {.S1 = label + L.line});
     return false;
   }
   return true;
@@ -217,10 +221,10 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
   // The improper table has no limit name of its own; it reports under the
   // dihedral table's name.
   Bonded tables[4] = {
-      {NBNDPF, BNDPF, FBNDPF, nullptr, ABNDPF, 2, MBNDPF, "MBNDPF", "BOND:", "BOND"},
-      {NANGPF, ANGPF, FANGPF, nullptr, AANGPF, 3, MANGPF, "MANGPF", "ANGLE:", "ANGLE"},
-      {NDIHPF, DIHPF, FDIHPF, &IDIHPF, ADIHPF, 4, MDIHPF, "MDIHPF", "DIHEDRAL", "DIHEDRAL"},
-      {NIMPPF, IMPPF, FIMPPF, &IIMPPF, AIMPPF, 4, MIMPPF, "MDIHPF", "IMPROPER", "IMPROPER"},
+      {NBNDPF, BNDPF, FBNDPF, nullptr, ABNDPF, 2, MBNDPF, "MBNDPF", "BOND:", "BOND", false},
+      {NANGPF, ANGPF, FANGPF, nullptr, AANGPF, 3, MANGPF, "MANGPF", "ANGLE:", "ANGLE", false},
+      {NDIHPF, DIHPF, FDIHPF, &IDIHPF, ADIHPF, 4, MDIHPF, "MDIHPF", "DIHEDRAL", "DIHEDRAL", true},
+      {NIMPPF, IMPPF, FIMPPF, &IIMPPF, AIMPPF, 4, MIMPPF, "MDIHPF", "IMPROPER", "IMPROPER", false},
   };
   const std::span<const std::string> classes(GRPATM.data(),
                                              static_cast<std::size_t>(std::clamp(NGRPATM, 0, GRPATM.extent())));

@@ -550,12 +550,13 @@ void UNPREPFIL(std::string_view name, bool compressed) {
 }
 
 void DELETE_FILE(std::string_view name) {
-  // A file that this process could open for writing is removed; others stay.
-  // The open log is refused by what it is, under any name ("./job.log", a
-  // link): the record of the run is never taken away.
+  // A file that this process could open for writing is removed; others stay
+  // without a message.  The open log is kept by what it is, under any name
+  // ("./job.log", a link): the record of the run is never taken away, and a
+  // warning says so while the run goes on.
   const std::string path = trim_str(name);
   if (velk::units::same_file(6, path)) {
-    WRTMSG(878, "delete_file", {.stop = 1, .I1 = 6, .S1 = path});
+    WRTMSG(869, "delete_file", {.I1 = 6, .S1 = path});
     return;
   }
   if (!path.empty() && ::access(path.c_str(), W_OK) == 0) std::remove(path.c_str());

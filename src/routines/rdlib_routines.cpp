@@ -202,10 +202,9 @@ void RDSSLIB(int unit, const std::string& fname, FArray<float, 3>& DSTSS, int mr
     if (!fixed_int(velk::cols(line, 7, 9), ityp) || !fixed_int(velk::cols(line, 10, 12), nres)) {
       input_error(tag, unit, "entry line: " + trim_str(line));
     }
-    // Six cut-offs; a blank field (a line cut short) is missing, not 0.
+    // Six cut-offs; a blank field (the line ends after its counts) is 0.
     for (int k = 0; k < 6; ++k) {
-      const std::string field = velk::cols(line, 13 + 5 * k, 17 + 5 * k);
-      if (without_blanks(field).empty() || !fixed_real(field, 2, cut[k])) {
+      if (!fixed_real(velk::cols(line, 13 + 5 * k, 17 + 5 * k), 2, cut[k])) {
         input_error(tag, unit, "entry line: " + trim_str(line));
       }
     }
@@ -360,17 +359,12 @@ void RDAMOD(int unit, const std::string& fname, FArray<int, 1>& NX, FArray<int, 
       report_full(tag, na, maxna, "MAXNA");
       na = maxna;
     }
-    // Coefficients the line does not hold would be taken as 0: a model cut
-    // short (or with a word that does not read) stops the run; its place
-    // numbers every model after it, so it cannot be left out.
-    if (m >= 2 && na > m - 2)
-      input_error(tag, unit, "model " + std::to_string(n) + " has fewer coefficients than it announces: " +
-                                 trim_str(line));
+    // The model is stored whatever message 259 said.  Only the numbers the
+    // line holds are read: a coefficient it announces and does not hold is 0.
     NX(n) = nx;
     NA(n) = na;
-    // Only the numbers the line holds are coefficients.
     const int have = std::min(na, std::max(m - 2, 0));
-    for (int i = 1; i <= have; ++i) A(i, n) = r[static_cast<std::size_t>(i + 1)];
+    for (int i = 1; i <= na; ++i) A(i, n) = i <= have ? r[static_cast<std::size_t>(i + 1)] : 0.0f;
   }
   velk::units::close(unit);
 }
@@ -571,38 +565,22 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
       if (!store_t || d > mdihtyp) continue;
       for (int a = 1; a <= 4; ++a) DIHLIB(a, d, t) = velk::fit(word_at(w, nw, a), 4);
       const int dt = d + mdihtyp * (t - 1);
-      // Word positions follow the file's own count of optima.  Every value
-      // is read before any is stored: a row cut short or with a word that
-      // does not read (reported by 250 above, or here) keeps no optimum,
-      // rather than optima of weight, mean or deviation 0.
-      std::vector<float> opt(5 * static_cast<std::size_t>(nk));
-      int bad = nw < 5 + 5 * nopt ? 1 : 0;
-      for (int o = 1; o <= nk && bad == 0; ++o) {
-        const int at[5] = {5 + o, 5 + nopt + o, 5 + 2 * nopt + o, 5 + 3 * nopt + 2 * o - 1, 5 + 3 * nopt + 2 * o};
-        for (int q = 0; q < 5 && bad == 0; ++q) {
-          STRING_ROUTINES::STR_R(word_at(w, nw, at[q]), opt[5 * static_cast<std::size_t>(o - 1) + q], ierr);
-          bad = ierr;
-        }
-      }
-      if (bad != 0) {
-        if (nw >= 5 + 5 * nopt) WRTMSG(250, tag, {.S1 = trim_str(line)});
-        NDIHOPT(d, t) = 0;
-        for (int o = 1; o <= mdihopt; ++o) {
-          WDIHLIB(o, d, t) = 0.0f;
-          ADIHLIB(o, d, t) = -999.0f;
-          SDIHLIB(o, d, t) = -999.0f;
-        }
-        continue;
-      }
+      // Word positions follow the file's own count of optima.  A word that
+      // is missing leaves its value as it was; one that does not read leaves
+      // it too and is reported when the count of words did not already say
+      // that the line is wrong.
       NDIHOPT(d, t) = nk;
+      bool unread = false;
       for (int o = 1; o <= nk; ++o) {
-        const float* v = &opt[5 * static_cast<std::size_t>(o - 1)];
-        WDIHLIB(o, d, t) = v[0];
-        ADIHLIB(o, d, t) = v[1];
-        SDIHLIB(o, d, t) = v[2];
-        DIHCLS(1, o, dt) = v[3];
-        DIHCLS(2, o, dt) = v[4];
+        float* slot[5] = {&WDIHLIB(o, d, t), &ADIHLIB(o, d, t), &SDIHLIB(o, d, t), &DIHCLS(1, o, dt),
+                          &DIHCLS(2, o, dt)};
+        const int at[5] = {5 + o, 5 + nopt + o, 5 + 2 * nopt + o, 5 + 3 * nopt + 2 * o - 1, 5 + 3 * nopt + 2 * o};
+        for (int q = 0; q < 5; ++q) {
+          STRING_ROUTINES::STR_R(word_at(w, nw, at[q]), *slot[q], ierr);
+          unread = unread || (ierr != 0 && at[q] <= nw);
+        }
       }
+      if (unread && nw == 5 + 5 * nopt) WRTMSG(250, tag, {.S1 = trim_str(line)});
       if (!keepdeg) {
         for (int o = 1; o <= nk; ++o) {
           ADIHLIB(o, d, t) = ALGEBRA_ROUTINES::RADIANS2(ADIHLIB(o, d, t));
@@ -802,19 +780,17 @@ void read_weights(int unit, const std::string& fname, int r, int maxmnch, int mw
       }
     }
     if (!ok) continue;  // an entry without a place in the table
-    // The weights are read before any is stored: an entry cut short
-    // (reported by 259 above) or with a word that does not read is left
-    // out, never normalised with missing weights taken as 0.
-    std::vector<float> read(static_cast<std::size_t>(NMNCH));
-    int ierr = nw < nfile + r ? 1 : 0;
-    for (int c = 1; c <= NMNCH && ierr == 0; ++c)
-      STRING_ROUTINES::STR_R(word_at(w, nw, r + c), read[static_cast<std::size_t>(c - 1)], ierr);
-    if (ierr != 0) {
-      if (nw >= nfile + r) WRTMSG(259, tag, {.S1 = trim_str(line)});
-      continue;
-    }
+    // A weight whose word is missing or does not read is left as it was;
+    // a word that does not read is reported when the count of words did not
+    // already say that the line is wrong.
     float* weights = slot(t);
-    std::copy(read.begin(), read.end(), weights);
+    bool unread = false;
+    for (int c = 1; c <= NMNCH; ++c) {
+      int ierr = 0;
+      STRING_ROUTINES::STR_R(word_at(w, nw, r + c), weights[c - 1], ierr);
+      unread = unread || (ierr != 0 && r + c <= nw);
+    }
+    if (unread && nw == nfile + r) WRTMSG(259, tag, {.S1 = trim_str(line)});
     WGHNORM(std::span<float>(weights, static_cast<std::size_t>(maxmnch)), NMNCH, t[0], r == 1 ? t[0] : t[1]);
   }
   velk::units::close(unit);

@@ -188,7 +188,7 @@ TEST_F(Dendrogram, UnreadableOrMissingDistancesAreRefused) {
   };
   const Case cases[] = {
       {"2 1e999 0", 2}, {"2 -1e999 0", 2}, {"2 1e39 0", 2}, {"2 word 0", 2},
-      {"2 -34O 0", 2},  {"x 2 0", 1},      {"2 2", 3},      {"", 1},
+      {"2 -34O 0", 2},  {"x 2 0", 1},      {"2", 2},        {"", 1},
   };
   for (const Case& c : cases) {
     IO_ROUTINES::set_control_value(8, 1, 0);
@@ -209,6 +209,30 @@ TEST_F(Dendrogram, UnreadableOrMissingDistancesAreRefused) {
   EXPECT_EQ(count_msg(784), 0);
   EXPECT_TRUE(has(log, "CLUSTER_CUT"));
   EXPECT_EQ(error_status(), 0);
+}
+
+// The diagonal is no distance and the clustering never reads it: a value
+// there that is missing or does not read is taken as 0.0 without a word,
+// and the tree and the clusters are those of the whole table.
+TEST_F(Dendrogram, AnUnreadableDiagonalIsAccepted) {
+  auto fresh_log = [&] {
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    write_file("unit6.out", "");
+    velk::units::open(6, dir_ + "/unit6.out", velk::units::Status::Replace, false, true, 0);
+  };
+  fresh_log();
+  const auto want = run("3\na         0 1 2\nb         1 0 2\nc         2 2 0\n", 1.5f);
+  ASSERT_TRUE(has(want, "Total number of clusters:      2"));
+  for (const char* text : {"3\na         x 1 2\nb         1 0 2\nc         2 2 0\n",
+                           "3\na         0 1 2\nb         1 1e999 2\nc         2 2 0\n",
+                           "3\na         0 1 2\nb         1 0 2\nc         2 2\n",
+                           "3\na         - 1 2\nb         1 word 2\nc         2 2 -34O\n"}) {
+    fresh_log();
+    const auto log = run(text, 1.5f);
+    EXPECT_EQ(count_msg(784), 0) << text;
+    EXPECT_EQ(log, want) << text;
+    EXPECT_EQ(error_status(), 0) << text;
+  }
 }
 
 // The writer of the matrix file: every value stays apart from its

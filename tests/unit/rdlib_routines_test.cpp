@@ -193,10 +193,31 @@ TEST_F(LibReader, SecondaryStructureEntriesAndFreeFormatRows) {
   EXPECT_TRUE(near(s.cut(7), 0.80f));
   EXPECT_TRUE(near(s.cut(8), 1.50f));
   EXPECT_TRUE(near(s.dst(1, 2, 2), 3.8f));
-  // An entry line without all six cut-offs stops the run: the missing ones
-  // would be cut-offs of 0.
-  write_file("cut.lib", "ENTRY:  2  1 0.10 0.20\n0\n");
-  EXPECT_EXIT(s.read("cut.lib"), ::testing::ExitedWithCode(1), "rdsslib: input error in file .*cut\\.lib: entry line");
+}
+
+// An entry line that ends after its two counts has six cut-offs of 0.0, and
+// one that ends among them 0.0 for those it lacks; the matrix rows follow
+// as usual.  A cut-off that does not read still stops the run.
+TEST_F(LibReader, SecondaryStructureEntryLinesCutShort) {
+  write_file("full.lib", "ENTRY:  1  1 1.00 1.00 1.00 1.00 1.00 1.00\n0\n"
+                         "ENTRY:  1  1 1.00 1.00 1.00 1.00 1.00 1.00\n0\n");
+  SsLib s;
+  s.read("full.lib");
+  ASSERT_TRUE(near(s.cut(12), 1.0f));  // the table held cut-offs before
+  write_file("cut.lib", "ENTRY:  2  4\n0 1 2 3\n1 0 1 2\n2 1 0 1\n3 2 1 0\nENTRY:  1  1 0.10 0.20\n0\n");
+  s.read("cut.lib");
+  ASSERT_EQ(s.n, 2);
+  EXPECT_EQ(s.ityp(1), 2);
+  EXPECT_EQ(s.nres(1), 4);
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(s.cut(k), 0.0f) << k;
+  EXPECT_EQ(s.dst(4, 1, 1), 3.0f);
+  EXPECT_EQ(s.dst(3, 4, 1), 1.0f);
+  EXPECT_TRUE(near(s.cut(7), 0.10f));
+  EXPECT_TRUE(near(s.cut(8), 0.20f));
+  for (int k = 9; k <= 12; ++k) EXPECT_EQ(s.cut(k), 0.0f) << k;
+  EXPECT_EQ(problems(), 0);
+  write_file("bad.lib", "ENTRY:  2  1 0.10 0.2x\n0\n");
+  EXPECT_EXIT(s.read("bad.lib"), ::testing::ExitedWithCode(1), "rdsslib: input error in file .*bad\\.lib: entry line");
 }
 
 TEST_F(LibReader, SecondaryStructureCapacities) {
@@ -267,13 +288,35 @@ TEST_F(LibReader, SigmaModelsAndTheirCountCheck) {
   EXPECT_TRUE(near(a(2, 2), 0.2f));
   EXPECT_EQ(count(259), 2);  // the second line and the blank one
 
-  // Fewer coefficients than announced, or one that does not read, would be
-  // taken as 0: the run stops.
-  for (const char* line : {"2 4 0.1 0.2 0.3\n", "2 3 0.1 x 0.3\n"}) {
-    write_file("short.lib", std::string("2 3 0.1 0.2 0.3\n") + line);
-    EXPECT_EXIT(RDAMOD(11, "short.lib", nx, na, a, nmod, 50, 10, 8), ::testing::ExitedWithCode(1),
-                "rdamod: input error in file .*short\\.lib: model 2 has fewer coefficients")
-        << line;
+  // A line whose count disagrees with its numbers (259) is a model all the
+  // same, in its place: the coefficients the line holds are read, one it
+  // announces and does not hold is 0 (not what the table held), and the
+  // next line is the next model.
+  struct Case {
+    const char* line;
+    int na;
+    std::vector<float> coef;
+    int reported;
+  };
+  const Case cases[] = {
+      {"2 4 0.1 0.2 0.3", 4, {0.1f, 0.2f, 0.3f, 0.0f}, 1},
+      {"2 3 0.1 x 0.3", 3, {0.1f, 0.0f, 0.0f}, 1},
+      {"2 3 0.1 0.2", 3, {0.1f, 0.2f, 0.0f}, 1},
+      {"2 3 0.1 0.2 0.3", 3, {0.1f, 0.2f, 0.3f}, 0},  // whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    mark_ = unit6().size();
+    for (int i = 1; i <= 4; ++i) a(i, 2) = 9.0f;
+    write_file("short.lib", std::string("2 3 0.1 0.2 0.3\n") + c.line + "\n1 1 0.7\n");
+    RDAMOD(11, "short.lib", nx, na, a, nmod, 50, 10, 8);
+    ASSERT_EQ(nmod, 3);
+    EXPECT_EQ(count(259), c.reported);
+    EXPECT_EQ(nx(2), 2);
+    ASSERT_EQ(na(2), c.na);
+    for (int i = 1; i <= c.na; ++i) EXPECT_TRUE(near(a(i, 2), c.coef[static_cast<std::size_t>(i - 1)])) << i;
+    EXPECT_EQ(na(3), 1);
+    EXPECT_TRUE(near(a(1, 3), 0.7f));
   }
 
   // Counts an integer cannot hold are over the limits, not wrapped.
@@ -406,6 +449,46 @@ TEST_F(LibReader, DihedralChecks) {
     DihLib d;
     d.read("d.lib");
     EXPECT_EQ(count(c.message), c.times);
+  }
+}
+
+// A dihedral line whose words do not match its count of optima (250) is
+// used all the same: each value takes its word by the count's positions,
+// and a value whose word is missing or does not read stays as it was.
+TEST_F(LibReader, DihedralLinesShortOfWordsAreUsed) {
+  struct Case {
+    const char* row;
+    int nopt;
+    float w1, w2, mean1, dev1, lo1, hi1;
+    int reported;
+  };
+  constexpr float kWas = 77.0f;  // what every slot held before the read
+  const Case cases[] = {
+      {"N CA C +N 1 1 60 10 0", 1, 1.0f, 0.0f, 60.0f, 10.0f, 0.0f, kWas, 1},
+      {"N CA C +N 2 3 1", 2, 0.75f, 0.25f, kWas, kWas, kWas, kWas, 1},
+      {"N CA C +N 1 1 60 x 0 120", 1, 1.0f, 0.0f, 60.0f, kWas, 0.0f, 120.0f, 1},
+      {"N CA C +N 1 1 60 10 0 120", 1, 1.0f, 0.0f, 60.0f, 10.0f, 0.0f, 120.0f, 0},  // whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    mark_ = unit6().size();
+    DihLib d;
+    for (int o = 1; o <= 4; ++o) {
+      d.w(o, 1, 1) = d.a(o, 1, 1) = d.s(o, 1, 1) = kWas;
+      d.cls(1, o, 1) = d.cls(2, o, 1) = kWas;
+    }
+    write_file("d.lib", dih_file("phi", std::string("ALA 1\n") + c.row + "\n", 1));
+    d.read("d.lib", true);
+    EXPECT_EQ(count(250), c.reported);
+    EXPECT_EQ(d.ndihopt(1, 1), c.nopt);
+    EXPECT_EQ(d.dihlib(4, 1, 1), "+N  ");
+    EXPECT_TRUE(near(d.w(1, 1, 1), c.w1));
+    EXPECT_TRUE(near(d.w(2, 1, 1), c.w2));
+    EXPECT_TRUE(near(d.a(1, 1, 1), c.mean1));
+    EXPECT_TRUE(near(d.s(1, 1, 1), c.dev1));
+    EXPECT_TRUE(near(d.lo(1, 1, 1), c.lo1));
+    EXPECT_TRUE(near(d.hi(1, 1, 1), c.hi1));
+    EXPECT_EQ(count(263), 1);  // the file is read to its end
   }
 }
 
@@ -550,13 +633,31 @@ TEST_F(LibReader, ClassWeights) {
   EXPECT_EQ(count(258), 1);
   EXPECT_EQ(count(261), 1);
 
-  // An entry short of its weights, or with one that does not read, is
-  // reported and left out: the earlier weights of its types stay.
-  write_file("ws.lib", "# START:\n3\nALA 1 1 2\nALA 0.5 0.5\nALA 1 x 1\n");
-  RDRWGH1(11, w1, 6, 21, n, "ws.lib");
-  EXPECT_TRUE(near(w1(1, 1), 0.25f));
-  EXPECT_TRUE(near(w1(3, 1), 0.5f));
-  EXPECT_EQ(count(259), 3);
+  // A line whose word count disagrees (259), or with a weight that does not
+  // read (259 too), is used: the weights read as far as they go, the
+  // others stay as they were (0.25, 0.25, 0.5 from the first line), and the
+  // entry is normalised.
+  struct Case {
+    const char* line;
+    float w1, w2, w3;
+    int reported;
+  };
+  const Case cases[] = {
+      {"ALA 0.5 0.5", 1.0f / 3, 1.0f / 3, 1.0f / 3, 1},
+      {"ALA 1 x 1", 1.0f / 2.25f, 0.25f / 2.25f, 1.0f / 2.25f, 1},
+      {"ALA 1 1 1 1", 1.0f / 3, 1.0f / 3, 1.0f / 3, 1},
+      {"ALA 0.2 0.3 0.5", 0.2f, 0.3f, 0.5f, 0},  // whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    mark_ = unit6().size();
+    write_file("ws.lib", std::string("# START:\n3\nALA 1 1 2\n") + c.line + "\n");
+    RDRWGH1(11, w1, 6, 21, n, "ws.lib");
+    EXPECT_EQ(count(259), c.reported);
+    EXPECT_TRUE(near(w1(1, 1), c.w1));
+    EXPECT_TRUE(near(w1(2, 1), c.w2));
+    EXPECT_TRUE(near(w1(3, 1), c.w3));
+  }
 
   write_file("w7.lib", "# START:\n7\nALA 1 1 1 1 1 1 1\n");
   RDRWGH1(11, w1, 6, 21, n, "w7.lib");

@@ -232,14 +232,16 @@ TEST_F(Params, DataBeforeAnySectionIsReportedAndSkipped) {
 TEST_F(Params, ShortAndUnreadableRows) {
   // Too few words, or a word that does not read: reported and the row left
   // out.  Stored, a missing number would stand as 0.0 (a bond of 0 A in
-  // every restraint made from it).
+  // every restraint made from it).  A dihedral row without its phase is
+  // reported and stored.
   read_text("s.lib",
             "DIHE\nCT1 CT2 CT2 CT1 0.5 3\nCT1 CT2 CT2 O 0.5 x 0.0\nCT1 CT2 CT2 HA 0.5 2 1.0e\n"
             "BOND\nCT1 CT2 abc 1.5\nCT1 O 300 1.4\nCT2 O 250.000\n"
             "NONB\nCT1 0.0 -0.1 2.x\nCT2 0.0 -0.1\nO 0.0 -0.2 1.7\n",
             false);
   using namespace PARAM_COMMON;
-  EXPECT_EQ(NDIHPF, 0);
+  EXPECT_EQ(NDIHPF, 1);
+  EXPECT_EQ(DIHPF(4, 1), "CT1 ");
   EXPECT_EQ(NBNDPF, 1);
   EXPECT_EQ(BNDPF(2, 1), "O   ");
   EXPECT_FLOAT_EQ(ABNDPF(1), 1.4f);
@@ -252,9 +254,41 @@ TEST_F(Params, ShortAndUnreadableRows) {
   const auto lines = unit6();
   for (const char* row : {"DIHEDRALCT1 CT2 CT2 CT1 0.5 3", "BOND:CT2 O 250.000", "NONBONDCT2 0.0 -0.1"})
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind("rdparf__234W> Too few words on the line; the row is left out: ", 0) == 0 &&
-             l.find(row) != std::string::npos;
+      return l.rfind("rdparf__234W> Too few words on the line; ", 0) == 0 && l.find(row) != std::string::npos;
     })) << row;
+}
+
+// A dihedral row of six words is reported and stored, its phase as the
+// slot held it; a shorter dihedral row and an improper row without its
+// angle are reported and left out.
+TEST_F(Params, ADihedralRowWithoutItsPhaseIsStored) {
+  struct Case {
+    const char* text;
+    int dihedrals, impropers, reported;
+    float phase;
+  };
+  const Case cases[] = {
+      {"DIHE\nCT1 CT2 CT2 CT1 0.5 3\n", 1, 0, 1, 45.0f},
+      {"DIHE\nCT1 CT2 CT2 CT1 0.5 3 180.0\n", 1, 0, 0, 180.0f},  // whole
+      {"DIHE\nCT1 CT2 CT2 CT1 0.5\n", 0, 0, 1, 0.0f},
+      {"IMPR\nO X X CT1 120.0 0\n", 0, 0, 1, 0.0f},
+  };
+  using namespace PARAM_COMMON;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    read_text("p0.lib", "END\n", false);
+    ADIHPF(1) = 45.0f;  // what the slot of the next row holds
+    const int before = count(234);
+    read_text("d.lib", c.text, true);
+    EXPECT_EQ(count(234) - before, c.reported);
+    EXPECT_EQ(NDIHPF, c.dihedrals);
+    EXPECT_EQ(NIMPPF, c.impropers);
+    if (c.dihedrals == 0) continue;
+    EXPECT_EQ(DIHPF(1, 1), "CT1 ");
+    EXPECT_FLOAT_EQ(FDIHPF(1), 0.5f);
+    EXPECT_EQ(IDIHPF(1), 3);
+    EXPECT_FLOAT_EQ(ADIHPF(1), c.phase);
+  }
 }
 
 TEST_F(Params, UnknownNonBondedTypeIsRefused) {
@@ -307,10 +341,46 @@ TEST_F(Params, MrfpRows) {
   EXPECT_EQ(IPMFP(2), 3);
   EXPECT_EQ(NAMFP, 2);
   EXPECT_EQ(NPMFP, 2);
-  EXPECT_EQ(count(234), 2);  // the rows cut short; the whole 8-word row is not
+  EXPECT_EQ(count(234), 3);  // the rows cut short and the whole 8-word row
   EXPECT_EQ(count(920), 1);
   EXPECT_EQ(count(921), 1);
   EXPECT_EQ(last_count_line().substr(last_count_line().size() - 16), "       2       0");
+}
+
+// A restraint row line of fewer than 10 words is reported; when it holds
+// the keys and parameters its descriptor announces it is stored all the
+// same, and when it does not it is left out.
+TEST_F(Params, RestraintRowsOfEightOrNineWords) {
+  struct Case {
+    const char* text;
+    int mrfp, mode, reported;
+  };
+  const Case cases[] = {
+      {"MRFP\nr 3 1 1 1 0 0 0\n", 1, 0, 1},             // the descriptor alone
+      {"MRFP\nr 3 1 1 1 1 0 0 CT1\n", 1, 0, 1},         // one key
+      {"MRFP\nr 3 1 1 1 0 1 0 2.5\n", 1, 0, 1},         // one parameter
+      {"MRFP\nr 3 1 1 1 1 1 0 CT1 2.5\n", 1, 0, 0},     // ten words
+      {"MRFP\nr 3 1 1 1 1 1 0 CT1\n", 0, 0, 1},         // a parameter short
+      {"MODE\nm 3 1 1 1 1 0 0 CA\n", 0, 1, 1},          // one class key
+      {"MODE\nm 3 1 1 1 1 1 0 CA 2.5\n", 0, 1, 0},      // ten words
+  };
+  using namespace PARAM_COMMON;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int before = count(234);
+    read_text("r.lib", c.text, false);
+    EXPECT_EQ(count(234) - before, c.reported);
+    EXPECT_EQ(NMODPF, c.mrfp);
+    EXPECT_EQ(RESTR_COMMON::NACSR, c.mode);
+    if (c.mrfp == 1) {
+      EXPECT_EQ(ITMFP(1, 1), 3);
+      EXPECT_EQ(NAMFP, ITMFP(5, 1));
+      EXPECT_EQ(NPMFP, ITMFP(6, 1));
+      if (NAMFP == 1) EXPECT_EQ(AMFP(1), "CT1 ");
+      if (NPMFP == 1) EXPECT_FLOAT_EQ(PMFP(1), 2.5f);
+    }
+    if (c.mode == 1) EXPECT_EQ(RESTR_COMMON::IARSR(1), 1);  // class CA
+  }
 }
 
 TEST_F(Params, ModeRowsAndTheClassMaps) {

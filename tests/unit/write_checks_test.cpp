@@ -3,7 +3,8 @@
 // and leaves no half-written file behind, while what its name held before
 // stays as it was (a file is replaced only by a close that found it whole); a log that takes no more lines
 // says so on standard error and ends the run with status 1; an opening that
-// would write the open log is refused (message 878); a default name whose
+// would write the open log is refused (message 878) and a deletion of it
+// keeps it with a warning (869); a default name whose
 // number does not fit its four digits is refused (message 879).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -465,22 +466,30 @@ TEST_F(WriteChecks, OpeningThatWouldWriteTheLogIsRefused) {
   EXPECT_EQ(read_file("d/unit6.out"), "");
 }
 
-TEST_F(WriteChecks, DeletingTheLogIsRefused) {
+// Deleting the log under any name keeps it: a warning, no error, and the
+// run goes on to delete what it may.
+TEST_F(WriteChecks, DeletingTheLogKeepsItWithAWarning) {
   fs::create_hard_link(dir_ + "/unit6.out", "hard.log");
   fs::create_symlink("unit6.out", "soft.log");
   write_file("other.txt", "x\n");
   u::write_line(6, "first line of the log");
-  int refused = 0;
+  IO_ROUTINES::set_control_value(8, 1, 0);
+  int kept = 0;
   for (const char* name : {"unit6.out", "./unit6.out", "hard.log", "soft.log"}) {
     SCOPED_TRACE(name);
     IO_ROUTINES::DELETE_FILE(name);
-    ++refused;
+    ++kept;
     const std::string last = unit6().back();
-    EXPECT_NE(last.find("878E> "), std::string::npos) << last;
+    EXPECT_EQ(last.rfind("delete__869W> ", 0), 0u) << last;
+    EXPECT_NE(last.find(name), std::string::npos) << last;
     EXPECT_TRUE(fs::exists(name));
   }
-  EXPECT_EQ(count_msg(878), refused);
+  EXPECT_EQ(count_msg(869), kept);
+  EXPECT_EQ(count_msg(878), 0);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);  // no error counted
   EXPECT_EQ(unit6().front(), "first line of the log");
+  u::write_line(6, "the log still takes lines");
+  EXPECT_EQ(unit6().back(), "the log still takes lines");
   IO_ROUTINES::DELETE_FILE("other.txt");
   EXPECT_FALSE(fs::exists("other.txt"));
 }
