@@ -4,6 +4,7 @@
 #include "commands/write_model_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace WRITE_MODEL_MODULE {
 
@@ -61,6 +63,13 @@ bool open_out(int unit, std::string_view name) {
   return model_file::open_file(unit, name, "UNKNOWN", compressed) == 0;
 }
 
+// Message 830: the value of atom (or line) i cannot be written to the file.
+// The value goes as text: a real field of the message would show it as
+// asterisks too.
+void refuse_value(std::string_view tag, int i, double v, std::string_view FNAME) {
+  IO_ROUTINES::WRTMSG(830, tag, {.I1 = i, .S1 = velk::number_text(v), .S2 = velk::trimmed(FNAME)});
+}
+
 // A coordinate in columns 31-38 (39-46, 47-54): F8.3, or fewer decimals
 // while the value fits (10000.00, -1000.00); empty when it does not fit at
 // all, since a field of asterisks is a record no reader takes.
@@ -73,7 +82,7 @@ std::string pdb_b(float b) { return velk::fmt_F_fitting(capped_b(b), 6, 2); }
 bool pdb_fits(std::span<const int> atoms, std::span<const float> X, std::span<const float> Y,
               std::span<const float> Z, std::span<const float> BISO, std::string_view FNAME, std::string_view tag) {
   auto refuse = [&](int i, float v) {
-    IO_ROUTINES::WRTMSG(830, tag, {.I1 = i, .R1 = v, .S1 = velk::trimmed(FNAME)});
+    refuse_value(tag, i, v, FNAME);
     return false;
   };
   for (int i : atoms) {
@@ -153,6 +162,35 @@ std::string cif_value(std::string_view v) {
   if (!quote) return std::string(v);
   const char q = v.find('\'') == std::string_view::npos ? '\'' : '"';
   return q + std::string(v) + q;
+}
+
+// A numeric field of an atom's record: a real in Fw.d, written with fewer
+// decimals while that is what fits (-1000.0 in F10.5 as -1000.0000), or an
+// integer in Iw (d < 0).
+struct FixedField {
+  double v;
+  int w, d;
+};
+
+std::string real_field(double v, int w, int d) { return velk::fmt_F_fitting(v, w, d); }
+
+bool field_fits(const FixedField& f) {
+  if (f.d >= 0) return !real_field(f.v, f.w, f.d).empty();
+  return velk::fmt_I(static_cast<long long>(f.v), f.w).find('*') == std::string::npos;
+}
+
+// True when every numeric field of every atom 1..NATM fits its columns;
+// else message 830 for the first value that does not, and no file is opened
+// (a field of asterisks is a record no reader takes).
+template <typename FieldsOf>
+bool atom_fields_fit(int NATM, FieldsOf fields_of, std::string_view FNAME, std::string_view tag) {
+  for (int i = 1; i <= NATM; ++i)
+    for (const FixedField& f : fields_of(i))
+      if (!field_fits(f)) {
+        refuse_value(tag, i, f.v, FNAME);
+        return false;
+      }
+  return true;
 }
 
 std::string fixed(double v, int decimals) {
@@ -259,7 +297,7 @@ void WRMMCIF(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     const int i = INDATS[k - 1];
     for (float v : {X[i - 1], Y[i - 1], Z[i - 1], BISO[i - 1]})
       if (!std::isfinite(v)) {
-        IO_ROUTINES::WRTMSG(830, "wrmmcif", {.I1 = i, .R1 = v, .S1 = velk::trimmed(FNAME)});
+        refuse_value("wrmmcif", i, v, FNAME);
         return;
       }
   }
@@ -390,8 +428,7 @@ void WRPDB3(int IUNIT, int OUNIT, std::string_view FIN, std::string_view FOUT, s
     const std::string fx = pdb_coordinate(x[0]), fy = pdb_coordinate(y[0]), fz = pdb_coordinate(z[0]);
     if (fx.empty() || fy.empty() || fz.empty()) {
       // A moved atom that no field can hold: the copy so far is removed.
-      IO_ROUTINES::WRTMSG(830, "wrpdb3", {.I1 = lineno, .R1 = fx.empty() ? x[0] : fy.empty() ? y[0] : z[0],
-                                          .S1 = velk::trimmed(FOUT)});
+      refuse_value("wrpdb3", lineno, fx.empty() ? x[0] : fy.empty() ? y[0] : z[0], FOUT);
       velk::units::close(IUNIT);
       velk::units::close(OUNIT, true);
       IO_ROUTINES::UNPREPFIL(FIN, compressed);
@@ -426,6 +463,17 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
             std::span<const float> Z, int NATM, int NRES, std::span<const std::string> RESNAM,
             std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM, std::span<const int> IRESATM,
             std::span<const float> CHARGE, std::span<const int> IATMS2, int NSEGM) {
+  // The atom index (its last value is also the count line's) and the
+  // residue index in five columns, x, y, z and the charge in ten.
+  auto fields = [&](int i) {
+    return std::array<FixedField, 6>{{{static_cast<double>(i), 5, -1},
+                                      {static_cast<double>(IRESATM[i - 1]), 5, -1},
+                                      {X[i - 1], 10, 5},
+                                      {Y[i - 1], 10, 5},
+                                      {Z[i - 1], 10, 5},
+                                      {CHARGE[i - 1], 10, 5}}};
+  };
+  if (!atom_fields_fit(NATM, fields, FNAME, "wrchrm")) return;
   if (!open_out(IOUNIT, FNAME)) return;
   velk::units::write_line(IOUNIT, "* Produced by VELKORAN: " + std::string(velk::trimmed(left_adj(model_file::dattim()))));
   velk::units::write_line(IOUNIT, "*");
@@ -438,13 +486,13 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     put(rec, RESNAM[r - 1], 4);
     rec.push_back(' ');
     put(rec, left_adj(ATMNAM[i - 1]), 4);
-    rec.append(velk::fmt_F(X[i - 1], 10, 5)).append(velk::fmt_F(Y[i - 1], 10, 5)).append(velk::fmt_F(Z[i - 1], 10, 5));
+    rec.append(real_field(X[i - 1], 10, 5)).append(real_field(Y[i - 1], 10, 5)).append(real_field(Z[i - 1], 10, 5));
     rec.push_back(' ');
     rec.append(velk::fmt_I(seg, 2)).append("SG ");
     // Residue identifier: the residue number and insertion code without
     // blanks, left-adjusted, so that numbers of four digits keep them all.
     put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);
-    rec.append(velk::fmt_F(CHARGE[i - 1], 10, 5));
+    rec.append(real_field(CHARGE[i - 1], 10, 5));
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM)) ++seg;
   }
@@ -456,6 +504,15 @@ void WRUHBD(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
             std::span<const float> Z, std::span<const float> CHARGE, int NATM, int NRES,
             std::span<const std::string> RESNAM3, std::span<const std::string> ATMNAM4,
             std::span<const int> IRESATM) {
+  // The residue index in four columns, x, y, z and the charge in eight.
+  auto fields = [&](int i) {
+    return std::array<FixedField, 5>{{{static_cast<double>(IRESATM[i - 1]), 4, -1},
+                                      {X[i - 1], 8, 3},
+                                      {Y[i - 1], 8, 3},
+                                      {Z[i - 1], 8, 3},
+                                      {CHARGE[i - 1], 8, 3}}};
+  };
+  if (!atom_fields_fit(NATM, fields, FNAME, "wruhbd")) return;
   if (!open_out(IOUNIT, FNAME)) return;
   std::string rec;
   for (int i = 1; i <= NATM; ++i) {
@@ -465,8 +522,8 @@ void WRUHBD(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     rec.push_back(' ');
     put(rec, ATMNAM4[i - 1], 4);
     rec.append("  ");
-    rec.append(velk::fmt_F(X[i - 1], 8, 3)).append(velk::fmt_F(Y[i - 1], 8, 3)).append(velk::fmt_F(Z[i - 1], 8, 3));
-    rec.append(velk::fmt_F(CHARGE[i - 1], 8, 3));
+    rec.append(real_field(X[i - 1], 8, 3)).append(real_field(Y[i - 1], 8, 3)).append(real_field(Z[i - 1], 8, 3));
+    rec.append(real_field(CHARGE[i - 1], 8, 3));
     velk::units::write_line(IOUNIT, rec);
   }
   if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
@@ -478,6 +535,12 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
              std::span<const std::string> RESNUM, std::span<const std::string> ATMNAM4, std::span<const int> IRESATM,
              std::span<const std::string> CHAIN, std::span<const int> IATMS2, int NSEGM, std::span<const float> CHARGE,
              std::span<const float> RADII) {
+  // x, y, z in eight columns, the radius in six and the charge in seven.
+  auto fields = [&](int i) {
+    return std::array<FixedField, 5>{
+        {{X[i - 1], 8, 3}, {Y[i - 1], 8, 3}, {Z[i - 1], 8, 3}, {RADII[i - 1], 6, 2}, {CHARGE[i - 1], 7, 3}}};
+  };
+  if (!atom_fields_fit(NATM, fields, FNAME, "wrgrasp")) return;
   if (!open_out(IOUNIT, FNAME)) return;
   velk::units::write_line(IOUNIT, "GRASP PDB FILE");
   velk::units::write_line(IOUNIT, "FORMAT NUMBER= 1");
@@ -490,7 +553,7 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.resize(54);  // the radius and charge replace occupancy and B
-    rec.append(velk::fmt_F(RADII[i - 1], 6, 2)).append(velk::fmt_F(CHARGE[i - 1], 7, 3));
+    rec.append(real_field(RADII[i - 1], 6, 2)).append(real_field(CHARGE[i - 1], 7, 3));
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) {
       velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg));

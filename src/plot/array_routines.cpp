@@ -1,10 +1,12 @@
 // The two-dimensional array's files and conversions.  Two file forms:
 // index lines (text; "#" lines are comments; each other line "i j v1 v2 ...",
 // of which the value at position k after the indices is taken; written as
-// I7, I7, F10.5 per element, i outer, j inner) and the whole matrix (free
-// format: the two extents, then one record per row of the chosen order;
-// "XY": NX NY and record i holds (i, 1..NY); otherwise NY NX and record j
-// holds (1..NX, j); written as 2I7, then F10.5 values).
+// I7, I7 and the value per element, i outer, j inner) and the whole matrix
+// (free format: the two extents, then one record per row of the chosen
+// order; "XY": NX NY and record i holds (i, 1..NY); otherwise NY NX and
+// record j holds (1..NX, j); written as 2I7, then the values).  A value is
+// written in ten columns with five decimals, fewer when it needs the room,
+// and always after a blank.
 #include "plot/array_routines.h"
 
 #include <algorithm>
@@ -58,7 +60,9 @@ std::string file_name(std::string_view ext, std::string_view routine) {
 
 // Reads values into out from the records starting at the next line of the
 // unit: a record may span lines; a "/" ends it early, and null values keep
-// what out held.  Stops on a word that is not a number or an early end.
+// what out held.  Stops on a word that is not a number of the type of out
+// (a value beyond single precision is none: it would be an infinity) or an
+// early end.
 template <typename T>
 void read_record(std::span<T> out, std::string_view what) {
   std::size_t got = 0;
@@ -70,10 +74,10 @@ void read_record(std::span<T> out, std::string_view what) {
     for (const velk::ListValue& v : velk::list_values(line)) {
       if (got >= out.size()) break;
       if (!v.null) {
-        double x = 0.0;
+        T x = 0;
         if (!velk::parse_real(v.text, x))
           GREVO::STOP("act36", "not a number in " + std::string(what) + ": " + v.text);
-        out[got] = static_cast<T>(x);
+        out[got] = x;
       }
       ++got;
     }
@@ -109,15 +113,16 @@ void read_index_lines() {
     }
     if (!cur.empty()) w.push_back(cur);
     if (w.empty()) continue;  // a blank line holds no element
+    // The value as single precision holds it (beyond it: no number).
     long long i = 0, j = 0;
-    double v = 0.0;
+    float v = 0.0f;
     const std::string at = "line " + std::to_string(count) + ": ";
     if (w.size() < static_cast<std::size_t>(2 + k) || !velk::parse_int(w[0], i) || !velk::parse_int(w[1], j) ||
         !velk::parse_real(w[static_cast<std::size_t>(1 + k)], v))
       GREVO::STOP("act36", "index line does not read as i j and value " + std::to_string(k) + ": " + at + line);
     if (std::min(i, j) < 1) {
       log("act36__E> line; indices less than 0: " + velk::fmt_I(count, 4) + velk::fmt_I(static_cast<int>(i), 4) +
-          velk::fmt_I(static_cast<int>(j), 4) + velk::fmt_G(static_cast<float>(v), 15, 5));
+          velk::fmt_I(static_cast<int>(j), 4) + velk::fmt_G(v, 15, 5));
       for (std::size_t n = 2; n < w.size(); ++n)
         log("act36__E> i, buffr: " + velk::fmt_I(static_cast<int>(n - 1), 5) + " " + w[n]);
       velk::end_run(1);
@@ -126,8 +131,8 @@ void read_index_lines() {
     if (j > MAXYARR) stop_line("act36___E> increase MAXYARR: " + velk::fmt_I(static_cast<int>(std::min<long long>(j, 99999999)), 8));
     const int ii = static_cast<int>(i), jj = static_cast<int>(j);
     NX = std::max(NX, ii), NY = std::max(NY, jj);
-    a(ii, jj) = static_cast<float>(v);
-    if (mirror) a(jj, ii) = static_cast<float>(v);
+    a(ii, jj) = v;
+    if (mirror) a(jj, ii) = v;
   }
   if (mirror) NX = NY = std::max(NX, NY);
 }
@@ -195,22 +200,36 @@ void ACT70() {
   auto& a = array();
   const bool index = lvar(35);
   log(index ? "act70____> writing formatted array file" : "act70____> writing unformatted array file");
+  // A value in its ten columns: five decimals, or fewer while that is what
+  // fits, and always a blank before it, since the reader splits the values
+  // (and the index before them) at blanks.  A value that fits in no form
+  // stops the run before the file is opened: asterisks read as no number.
+  auto value = [](float v) {
+    const std::string f = velk::fmt_F_fitting(v, 9, 5);
+    return f.empty() ? f : " " + f;
+  };
+  for (int i = 1; i <= NX; ++i)
+    for (int j = 1; j <= NY; ++j)
+      if (value(a(i, j)).empty())
+        GREVO::STOP("act70", "a value does not fit its 10 columns; the file is not written (i, j, value, file): " +
+                                 std::to_string(i) + " " + std::to_string(j) + " " + velk::number_text(a(i, j)) + " " +
+                                 std::string(velk::trimmed(name)));
   IO_ROUTINES::OPENF(OUT_UNIT, velk::trimmed(name), "UNKNOWN");
   auto put = [](std::string_view l) { velk::units::write_line(OUT_UNIT, l); };
   if (index) {
     for (int i = 1; i <= NX; ++i)
-      for (int j = 1; j <= NY; ++j) put(velk::fmt_I(i, 7) + velk::fmt_I(j, 7) + velk::fmt_F(a(i, j), 10, 5));
+      for (int j = 1; j <= NY; ++j) put(velk::fmt_I(i, 7) + velk::fmt_I(j, 7) + value(a(i, j)));
   } else if (xmajor()) {
     put(velk::fmt_I(NX, 7) + velk::fmt_I(NY, 7));
     for (int i = 1; i <= NX; ++i) {
       std::string l;
-      for (int j = 1; j <= NY; ++j) l += velk::fmt_F(a(i, j), 10, 5);
+      for (int j = 1; j <= NY; ++j) l += value(a(i, j));
       put(l);
     }
   } else {
     put(velk::fmt_I(NY, 7) + velk::fmt_I(NX, 7));
     for (int j = 1; j <= NY; ++j)
-      for (int i = 1; i <= NX; ++i) put(velk::fmt_F(a(i, j), 10, 5));
+      for (int i = 1; i <= NX; ++i) put(value(a(i, j)));
   }
   velk::units::close(OUT_UNIT);
 }

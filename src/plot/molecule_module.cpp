@@ -22,6 +22,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace MOLECULE_MODULE {
 
@@ -115,9 +116,11 @@ void READBRK(int iu, int iout, std::string_view file) {
     ++line;
     rec = velk::fit(rec, 60);
     if (rec.compare(0, 6, "ATOM  ") != 0) continue;
+    // A blank field is no coordinate: a line cut short would give 0.
     float xyz[3];
     for (int k = 0; k < 3; ++k)
-      if (!PLOT_RECORDS::fixed_real(velk::cols(rec, 31 + 8 * k, 38 + 8 * k), 3, xyz[k])) {
+      if (const std::string f = velk::cols(rec, 31 + 8 * k, 38 + 8 * k);
+          velk::len_trim(f) == 0 || !PLOT_RECORDS::fixed_real(f, 3, xyz[k])) {
         velk::units::close(iu);
         fail("readbrk__E> not a coordinate in line " + std::to_string(line) + " of " +
              std::string(velk::trimmed(file)) + ": " + std::string(velk::trimmed(rec)));
@@ -154,17 +157,18 @@ void READBRK(int iu, int iout, std::string_view file) {
 void RDXYZ(int iu, int iout, std::string_view file) {
   IO_ROUTINES::OPENF(iu, velk::trimmed(file), "OLD");
   NATM = NRES = 0;
-  // Free-format numbers across records, three per atom.
+  // Free-format numbers across records, three per atom; a number beyond
+  // single precision is none.
   std::vector<float> v;
   std::string rec;
   while (velk::units::read_line(iu, rec) == 0) {
     for (const velk::ListValue& lv : velk::list_values(rec)) {
-      double x = 0.0;
+      float x = 0.0f;
       if (lv.null || !velk::parse_real(lv.text, x) || !std::isfinite(x)) {
         velk::units::close(iu);
         fail("rdxyz____E> not a coordinate in " + std::string(velk::trimmed(file)) + ": " + lv.text);
       }
-      v.push_back(static_cast<float>(x));
+      v.push_back(x);
       if (v.size() < 3) continue;
       if (NATM >= MAXATM || NRES >= MAXRES) {
         velk::units::close(iu);
@@ -615,12 +619,21 @@ float ACOSFIX(float& x) {
 }
 
 void WRITBRK(int unit, std::string_view file) {
+  // A coordinate in its eight columns: three decimals, or fewer while that
+  // is what fits (12345.0 as 12345.00); a value that fits in no form stops
+  // the run before the file is opened, since asterisks read back as no
+  // coordinate.
+  auto coordinate = [](float v) { return velk::fmt_F_fitting(v, 8, 3); };
+  for (int i = 1; i <= NATM; ++i)
+    for (float v : {X(i), Y(i), Z(i)})
+      if (coordinate(v).empty())
+        fail("writbrk__E> a coordinate does not fit its 8 columns; the file is not written (atom, value, file): " +
+             std::to_string(i) + " " + velk::number_text(v) + " " + std::string(velk::trimmed(file)));
   IO_ROUTINES::OPENF(unit, velk::trimmed(file), "UNKNOWN");
   for (int i = 1; i <= NATM; ++i)
     velk::units::write_line(unit, "ATOM  " + velk::fmt_I(i, 5) + " " + velk::fmt_A(ATMNAM(i), 4) + " " +
                                       velk::fmt_A(MRESNAM(IRESATM(i)), 3) + "  " + velk::fmt_A(MRESNUM(IRESATM(i)), 5) +
-                                      "   " + velk::fmt_F(X(i), 8, 3) + velk::fmt_F(Y(i), 8, 3) +
-                                      velk::fmt_F(Z(i), 8, 3));
+                                      "   " + coordinate(X(i)) + coordinate(Y(i)) + coordinate(Z(i)));
   velk::units::close(unit);
   log("Message[writbrk]; fname, res, atms: " + velk::fit(velk::trimmed(file), 25) + velk::fmt_I(NRES, 5) +
       velk::fmt_I(NATM, 5));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "routines/io_routines.h"
@@ -33,6 +34,9 @@ bool fixed_real(std::string_view f, int d, float& x) {
   double v = 0.0;
   if (!velk::parse_real(t, v) || !std::isfinite(v)) return false;
   if (t.find('.') == std::string::npos) v /= std::pow(10.0, d);
+  // Beyond single precision is no number: it would be stored as an
+  // infinity.
+  if (std::fabs(v) > std::numeric_limits<float>::max()) return false;
   x = static_cast<float>(v);
   return true;
 }

@@ -13,7 +13,7 @@ namespace PLOT_RECORDS {
 
 // A real read as Fw.d: blanks ignored, a blank field is 0, a field without
 // a decimal point has d implied decimals.  False when the field is not a
-// finite number.
+// number that single precision holds.
 bool fixed_real(std::string_view f, int d, float& x);
 // An integer read as Iw: blanks ignored, a blank field is 0.
 bool fixed_int(std::string_view f, int& i);
