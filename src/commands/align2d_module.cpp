@@ -31,6 +31,7 @@ float g_score = 0.0f;
 
 constexpr int kProfileColumns = 4;
 constexpr float kNoDistance = 15.0f;  // mean CA-CA distance taken when no template has both atoms (A)
+constexpr float kChainLink = 4.2f;    // longest CA-CA distance of two residues joined by a peptide bond (A)
 
 template <typename T>
 std::span<const T> column(const velk::FArray<T, 2>& a, int e) {
@@ -133,6 +134,28 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
   for (int q = 0; q <= L1 + 1; ++q)
     for (int p = 0; p <= L1 + 1; ++p) G(p, q) = 0.0f;
 
+  // Chain breaks of each template: breaks[e-1][r] counts the residues k < r
+  // whose CA lies more than kChainLink from the next residue's, so that a
+  // span of residues rp..rq holds a break when the counts at rq and rp
+  // differ.  The template has lost residues between such neighbours
+  // (unobserved in the crystal, or cut out); the target's residues that
+  // fill them need a gap there.
+  std::vector<std::vector<int>> breaks(static_cast<std::size_t>(std::max(n, 0)));
+  for (int e = 1; e <= n; ++e) {
+    if (!ACCEPTS[e - 1]) continue;
+    int last = 0;
+    for (int p = 1; p <= L1; ++p) last = std::max(last, IALN(p, e));
+    auto& b = breaks[e - 1];
+    b.assign(static_cast<std::size_t>(last) + 1, 0);
+    for (int k = 1; k < last; ++k) {
+      const int a1 = IDSTA1(k, e), a2 = IDSTA1(k + 1, e);
+      const bool broken = a1 > 0 && a2 > 0 &&
+                          ALGEBRA_ROUTINES::DIST1(X(a1, e), Y(a1, e), Z(a1, e), X(a2, e), Y(a2, e), Z(a2, e)) >
+                              kChainLink;
+      b[static_cast<std::size_t>(k) + 1] = b[static_cast<std::size_t>(k)] + (broken ? 1 : 0);
+    }
+  }
+
   // The CA atom of each entry at the span's first position.
   std::vector<int> first(static_cast<std::size_t>(std::max(n, 0)), 0);
   for (int p = 1; p <= L1; ++p) {
@@ -147,7 +170,7 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
     for (int q = p; q <= L1; ++q) {
       // Mean CA-CA distance of positions p and q over the templates.
       float s = 0.0f;
-      int c = 0;
+      int c = 0, broken = 0;
       for (int e = 1; e <= n; ++e) {
         const int rq = IALN(q, e), ap = first[e - 1];
         if (ap <= 0 || !ALGEBRA_ROUTINES::SELECT(IALN(p, e), rq)) continue;
@@ -155,6 +178,8 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
         if (aq <= 0) continue;
         ++c;
         s += ALGEBRA_ROUTINES::DIST1(X(ap, e), Y(ap, e), Z(ap, e), X(aq, e), Y(aq, e), Z(aq, e));
+        const auto& b = breaks[e - 1];
+        if (b[static_cast<std::size_t>(rq)] != b[static_cast<std::size_t>(IALN(p, e))]) ++broken;
       }
       const float d = c > 0 ? s / static_cast<float>(c) : kNoDistance;
       const float D = std::pow(std::max(d - r[5], 0.0f), r[6]);
@@ -167,6 +192,10 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
       const float m = static_cast<float>(q - p + 1);
       G(p, q) = 1.0f + r[0] * hmin + r[1] * emin + r[2] * (bsum / m) + r[3] * (ssum / m) + r[4] * D +
                 r[8] * (wsum / m);
+      // Across a break of every template that has both flanks, the flanks'
+      // distance is the template's missing chain, not a deletion the
+      // target must bridge: such a gap pays its length alone.
+      if (c > 0 && broken == c) G(p, q) = 0.0f;
     }
   }
 

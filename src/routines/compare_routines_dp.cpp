@@ -668,6 +668,127 @@ void PNTDP2(int N1, int N2, std::span<const int> TI, std::span<const int> TJ, in
   trace_jumps(N1, N2, TI, TJ, BI, BJ, MAXALN, IA, IB, NALN, LOCAL);
 }
 
+namespace {
+
+// The jump tables of one variable-gap fill: totals D over 0..N1+1 x
+// 0..N2+1, steps TI and TJ over 1..N1+1 x 1..N2+1 (by columns).
+struct JumpTables {
+  int N1 = 0, N2 = 0;
+  std::vector<float> D;
+  std::vector<int> TI, TJ;
+  JumpTables(int n1, int n2)
+      : N1(n1),
+        N2(n2),
+        D((static_cast<std::size_t>(n1) + 2) * (static_cast<std::size_t>(n2) + 2)),
+        TI((static_cast<std::size_t>(n1) + 1) * (static_cast<std::size_t>(n2) + 1)),
+        TJ(TI.size()) {}
+  float& d(int i, int j) { return D[static_cast<std::size_t>(j) * (N1 + 2) + i]; }
+  int& ti(int i, int j) { return TI[static_cast<std::size_t>(j - 1) * (N1 + 1) + (i - 1)]; }
+  int& tj(int i, int j) { return TJ[static_cast<std::size_t>(j - 1) * (N1 + 1) + (i - 1)]; }
+};
+
+// Fills the tables for jumps of at most MAXGAP positions in either block
+// and returns the end pair (BI, BJ) with its total; taken is false when a
+// local fill found no cell.
+struct JumpEnd {
+  int BI = 0, BJ = 0;
+  float SCORE = 0.0f;
+  bool taken = false;
+};
+
+template <typename Score, typename Pen>
+JumpEnd fill_jumps(JumpTables& t, Score a, Pen pen, float W, float S, bool LOCAL, int MAXGAP) {
+  const int N1 = t.N1, N2 = t.N2;
+  const float n1p = static_cast<float>(N1 + 1), n2p = static_cast<float>(N2 + 1);
+  const float big = S * BIG_TOTAL;
+  // Start totals; a cell that is not computed stays a path start.
+  std::fill(t.TI.begin(), t.TI.end(), LOCAL_START);
+  std::fill(t.TJ.begin(), t.TJ.end(), 0);
+  if (LOCAL) {
+    std::fill(t.D.begin(), t.D.end(), 0.0f);
+  } else {
+    std::fill(t.D.begin(), t.D.end(), big);
+    t.d(0, 0) = 0.0f;
+    for (int i = 1; i <= N1; ++i) t.d(i, 0) = pen(i + 1, 1, 0, 0);
+    for (int j = 1; j <= N2; ++j) t.d(0, j) = pen(1, j + 1, 0, 0);
+  }
+
+  // Fill within the band.
+  for (int i = 1; i <= N1 + 1; ++i) {
+    const float x = static_cast<float>(i) / n1p;
+    const int lo = std::max(1, static_cast<int>(n2p * (x - W)));
+    const int hi = std::min(N2, static_cast<int>(n2p * (x + W)));
+    for (int j = lo; j <= hi + 1; ++j) {
+      if (!((i <= N1 && j <= N2) || (i == N1 + 1 && j == N2 + 1))) continue;
+      float best = S * 8.5e37f;
+      int bti = LOCAL_START, btj = 0;
+      const float aij = (i <= N1 && j <= N2) ? a(i, j) : 0.0f;
+      for (int i0 = std::max(i - MAXGAP, 0); i0 <= i - 1; ++i0)
+        for (int j0 = std::max(j - MAXGAP, 0); j0 <= j - 1; ++j0) {
+          const float cand = pen(i, j, i0, j0) + t.d(i0, j0) + aij;
+          if (S * cand < S * best) {
+            best = cand;
+            bti = i - i0;
+            btj = j - j0;
+          }
+        }
+      t.d(i, j) = best;
+      t.ti(i, j) = bti;
+      t.tj(i, j) = btj;
+      if (LOCAL && S * t.d(i, j) > 0.0f) {
+        t.d(i, j) = 0.0f;
+        t.ti(i, j) = LOCAL_START;
+      }
+    }
+  }
+
+  // End point.
+  JumpEnd e;
+  if (!LOCAL) {
+    e.BI = N1 + 1;
+    e.BJ = N2 + 1;
+    e.SCORE = t.d(e.BI, e.BJ);
+    e.taken = true;
+    return e;
+  }
+  e.SCORE = big;
+  for (int i = N1; i >= 1; --i)
+    for (int j = N2; j >= 1; --j) {
+      if (t.ti(i, j) == LOCAL_START) continue;
+      if (!e.taken || S * t.d(i, j) < S * e.SCORE) {
+        e.taken = true;
+        e.SCORE = t.d(i, j);
+        e.BI = i;
+        e.BJ = j;
+      }
+    }
+  return e;
+}
+
+// The longest gap (residues of one block between two aligned pairs, or at
+// an end) on the path that ends at (BI, BJ), with the block-1 position
+// before it.
+struct LongGap {
+  int residues = 0, after = 0;
+};
+
+LongGap longest_gap(JumpTables& t, int BI, int BJ) {
+  LongGap g;
+  int i = BI, j = BJ;
+  while (i >= 1 && j >= 1 && i <= t.N1 + 1 && j <= t.N2 + 1) {
+    const int di = t.ti(i, j), dj = t.tj(i, j);
+    if (di == LOCAL_START || di < 1 || dj < 1) break;
+    const int len = std::max(di, dj) - 1;
+    if (len > g.residues) g = {len, i - di};
+    i -= di;
+    j -= dj;
+  }
+  if (std::max(i, j) > g.residues) g = {std::max(i, j), 0};
+  return g;
+}
+
+}  // namespace
+
 void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, float C, float& SCORE,
                  std::span<int> IA, std::span<int> IB, int& NALN, int MAXALN, int DIAG, float S, int& OVERHANG,
                  bool LOCAL, float MATRIX_OFFSET, std::span<const float> G, int MAXGAP, int N_SUBOPT,
@@ -692,85 +813,34 @@ void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, f
     for (int i = 1; i <= N1; ++i) a(i, j) = m0(i, j);
   if (N_SUBOPT < 1) return;
 
-  const float big = S * 1.0e7f;
-  const std::size_t ld = static_cast<std::size_t>(N1) + 2;
-  std::vector<float> D(ld * (N2 + 2));
-  std::vector<int> TI(la * (N2 + 1)), TJ(la * (N2 + 1));
-  auto d = [&](int i, int j) -> float& { return D[static_cast<std::size_t>(j) * ld + i]; };
-  auto ti = [&](int i, int j) -> int& { return TI[static_cast<std::size_t>(j - 1) * la + (i - 1)]; };
-  auto tj = [&](int i, int j) -> int& { return TJ[static_cast<std::size_t>(j - 1) * la + (i - 1)]; };
+  JumpTables t(N1, N2);
   auto pen = [&](int i, int j, int i0, int j0) { return GAPPEN(i, j, i0, j0, N1, N2, OVERHANG, WG, GE, C, G); };
 
   for (int k = 1; k <= N_SUBOPT; ++k) {
-    // Start totals; a cell that is not computed stays a path start.
-    std::fill(TI.begin(), TI.end(), LOCAL_START);
-    std::fill(TJ.begin(), TJ.end(), 0);
+    const JumpEnd e = fill_jumps(t, a, pen, W, S, LOCAL, MAXGAP);
+    SCORE = e.SCORE;
     if (LOCAL) {
-      std::fill(D.begin(), D.end(), 0.0f);
-    } else {
-      std::fill(D.begin(), D.end(), big);
-      d(0, 0) = 0.0f;
-      for (int i = 1; i <= N1; ++i) d(i, 0) = pen(i + 1, 1, 0, 0);
-      for (int j = 1; j <= N2; ++j) d(0, j) = pen(1, j + 1, 0, 0);
-    }
-
-    // Fill within the band.
-    for (int i = 1; i <= N1 + 1; ++i) {
-      const float x = static_cast<float>(i) / n1p;
-      const int lo = std::max(1, static_cast<int>(n2p * (x - W)));
-      const int hi = std::min(N2, static_cast<int>(n2p * (x + W)));
-      for (int j = lo; j <= hi + 1; ++j) {
-        if (!((i <= N1 && j <= N2) || (i == N1 + 1 && j == N2 + 1))) continue;
-        float best = S * 8.5e37f;
-        int bti = LOCAL_START, btj = 0;
-        const float aij = (i <= N1 && j <= N2) ? a(i, j) : 0.0f;
-        for (int i0 = std::max(i - MAXGAP, 0); i0 <= i - 1; ++i0)
-          for (int j0 = std::max(j - MAXGAP, 0); j0 <= j - 1; ++j0) {
-            const float cand = pen(i, j, i0, j0) + d(i0, j0) + aij;
-            if (S * cand < S * best) {
-              best = cand;
-              bti = i - i0;
-              btj = j - j0;
-            }
-          }
-        d(i, j) = best;
-        ti(i, j) = bti;
-        tj(i, j) = btj;
-        if (LOCAL && S * d(i, j) > 0.0f) {
-          d(i, j) = 0.0f;
-          ti(i, j) = LOCAL_START;
-        }
-      }
-    }
-
-    // End point.
-    int BI = 0, BJ = 0;
-    bool taken = false;
-    if (!LOCAL) {
-      BI = N1 + 1;
-      BJ = N2 + 1;
-      SCORE = d(BI, BJ);
-      taken = true;
-    } else {
-      SCORE = big;
-      for (int i = N1; i >= 1; --i)
-        for (int j = N2; j >= 1; --j) {
-          if (ti(i, j) == LOCAL_START) continue;
-          if (!taken || S * d(i, j) < S * SCORE) {
-            taken = true;
-            SCORE = d(i, j);
-            BI = i;
-            BJ = j;
-          }
-        }
-      if (!taken || S * d(BI, BJ) > S * MATRIX_OFFSET) IO_ROUTINES::WRTMSG(251, "align_vargp");
+      if (!e.taken || S * t.d(e.BI, e.BJ) > S * MATRIX_OFFSET) IO_ROUTINES::WRTMSG(251, "align_vargp");
       // Without any local path the alignment is empty and so is its total.
-      if (!taken) SCORE = 0.0f;
+      if (!e.taken) SCORE = 0.0f;
+    }
+
+    // A cap shorter than the blocks can cut the best path: the first
+    // alignment is made again without it, and when that one scores better
+    // the log names the cap and the longest gap of the better path.
+    const int uncapped = std::max(N1, N2) + 1;
+    if (k == 1 && MAXGAP >= 1 && MAXGAP < uncapped && e.taken) {
+      JumpTables u(N1, N2);
+      const JumpEnd f = fill_jumps(u, a, pen, W, S, LOCAL, uncapped);
+      if (f.taken && S * f.SCORE < S * e.SCORE) {
+        const LongGap g = longest_gap(u, f.BI, f.BJ);
+        if (g.residues >= MAXGAP) IO_ROUTINES::WRTMSG(969, "align_vargp", {.I1 = MAXGAP, .I2 = g.residues, .I3 = g.after});
+      }
     }
 
     const bool series = N_SUBOPT >= 2;
     if (TRACE_LAST || k < N_SUBOPT || series) {
-      if (!trace_jumps(N1, N2, TI, TJ, BI, BJ, MAXALN, IA, IB, NALN, LOCAL)) {
+      if (!trace_jumps(N1, N2, t.TI, t.TJ, e.BI, e.BJ, MAXALN, IA, IB, NALN, LOCAL)) {
         if (series && k > 1) velk::units::close(14);
         return;
       }

@@ -155,7 +155,8 @@ TEST(Align2dPieces, GapFunctionEqualsItsDefinitionWithEndRows) {
 
 TEST(Align2dPieces, GapFunctionOfManyPositionsEqualsItsDefinition) {
   // A longer block with random profiles: the running minima and sums give
-  // the values rebuilt span by span, exactly.
+  // the values rebuilt span by span, exactly.  The CA atoms make an
+  // unbroken chain, a random walk of 3.8 A steps.
   constexpr int L = 60;
   velk::FArray<int, 2> IALN, ISS, IDSTA1;
   velk::FArray<float, 2> PROF, X, Y, Z;
@@ -169,7 +170,10 @@ TEST(Align2dPieces, GapFunctionOfManyPositionsEqualsItsDefinition) {
   for (int p = 1; p <= L; ++p) {
     IALN(p, 1) = p;
     IDSTA1(p, 1) = p % 7 == 0 ? 0 : p;
-    X(p, 1) = 30 * u(rng), Y(p, 1) = 30 * u(rng), Z(p, 1) = 30 * u(rng);
+    const float th = 3.14159265f * u(rng), ph = 6.2831853f * u(rng);
+    X(p, 1) = (p > 1 ? X(p - 1, 1) : 0.0f) + 3.8f * std::sin(th) * std::cos(ph);
+    Y(p, 1) = (p > 1 ? Y(p - 1, 1) : 0.0f) + 3.8f * std::sin(th) * std::sin(ph);
+    Z(p, 1) = (p > 1 ? Z(p - 1, 1) : 0.0f) + 3.8f * std::cos(th);
     for (int k = 1; k <= 4; ++k) PROF(p, k) = u(rng);
     W[p - 1] = u(rng);
   }
@@ -193,6 +197,53 @@ TEST(Align2dPieces, GapFunctionOfManyPositionsEqualsItsDefinition) {
                          r[4] * std::pow(std::max(d - r[5], 0.0f), r[6]) + r[8] * (ws / m);
       ASSERT_EQ(G(p, q), want) << p << "," << q;
     }
+  }
+}
+
+TEST(Align2dPieces, GapAcrossAChainBreakPaysItsLengthAlone) {
+  // Two templates over six positions, their CA atoms on a line 3.8 A apart;
+  // template 1 has lost residues between positions 3 and 4 (CA atoms 11 A
+  // apart).  A span across that break has factor 0 when every template with
+  // both flanks is broken there, and the factor of its definition when one
+  // is not; spans on one side keep theirs.
+  constexpr int L = 6;
+  const GapParameters r = {0.35f, 1.2f, 0.9f, 1.2f, 0.6f, 8.6f, 1.2f, 0.0f, 0.0f};
+  const struct {
+    const char* name;
+    int n;        // templates in the block
+    bool second;  // template 2 has a residue at position 1 (else its chain starts at 2)
+  } cases[] = {{"one broken template", 1, true},
+               {"a second template unbroken there", 2, true},
+               {"the second template without the first flank", 2, false}};
+  for (const auto& t : cases) {
+    velk::FArray<int, 2> IALN, IDSTA1;
+    velk::FArray<float, 2> PROF, X, Y, Z;
+    for (auto* a : {&IALN, &IDSTA1}) a->resize2(1, L, 1, 2, false);
+    for (auto* a : {&X, &Y, &Z}) a->resize2(1, L, 1, 2, false);
+    PROF.resize2(1, L, 1, 4, false);
+    for (int p = 1; p <= L; ++p) {
+      for (int k = 1; k <= 4; ++k) PROF(p, k) = 0.1f * static_cast<float>(k + p % 3);
+      IALN(p, 1) = IDSTA1(p, 1) = p;
+      X(p, 1) = 3.8f * static_cast<float>(p - 1) + (p >= 4 ? 11.0f - 3.8f : 0.0f);
+      // Template 2 holds the same positions unbroken, from position 1 or 2.
+      const int r2 = t.second ? p : p - 1;
+      IALN(p, 2) = std::max(r2, 0);
+      if (r2 >= 1) IDSTA1(r2, 2) = r2, X(r2, 2) = 3.8f * static_cast<float>(p - 1);
+    }
+    const bool acc[2] = {true, true};
+    const std::vector<float> W(L, 0.0f);
+    velk::FArray<float, 2> G;
+    G.resize2(0, L + 1, 0, L + 1, false);
+    GAP_FUNCTION(L, t.n, IALN, acc, IDSTA1, X, Y, Z, PROF, W, r, G);
+    for (int p = 1; p <= L; ++p)
+      for (int q = p; q <= L; ++q) {
+        // Template 2 has both flanks of the span unless it starts after p.
+        const bool across = p <= 3 && q >= 4, unbroken = t.n == 2 && (t.second || p >= 2);
+        if (across && !unbroken)
+          EXPECT_EQ(G(p, q), 0.0f) << t.name << " " << p << "," << q;
+        else
+          EXPECT_GT(G(p, q), 1.0f) << t.name << " " << p << "," << q;
+      }
   }
 }
 
