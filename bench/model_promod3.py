@@ -179,7 +179,12 @@ targets for each job and for the better one-template job of each target
 (2tpl_asp_struc1: struc1 from struc3 and struc2, 323 residues;
 2tpl_cytc_1m60: the cytochrome c of 1M60 from those of 1U74 and 1CIH;
 2tpl_asp_struc2: struc2 from struc1 and struc3, 318 residues;
-2tpl_asp_struc3: struc3 from struc2 and struc1, 323 residues).
+2tpl_asp_struc3: struc3 from struc2 and struc1, 323 residues;
+and two whose second template is much weaker than the first:
+2tpl_vhh_7cfn: the nanobody of 7CFN from 1A0Q's heavy chain (49 %
+identity, template TM-score 0.81) and its light chain (25 %, 0.71);
+2tpl_cyclase_c2: the C2 domain of 1CS4 from its C1 domain (28 %, 0.85)
+and 1FX2's (20 %, 0.77)).
 The models of the first run are scored.  Skipped (exit 77) when gemmi,
 numpy or TM-align is missing; promod3's side is left out when `promod`
 is not installed, lDDT when `lddt` or its compound library is missing.
@@ -191,6 +196,17 @@ the first WRITE_MODEL's up to its first dot); PAIRS=name,name runs only
 those pairs (or two-template jobs), NO_PEER=1 leaves promod3 out,
 KEEP_WORK=1 keeps the files, RAND_SEED=-n restarts every job's random
 numbers from seed -n.
+ALIGNERS=mafft,clustalo (either or both) adds the sequence aligners' jobs:
+each one-template pair run (the first 13, the hard and the long ones, and
+the systematic cuts when PAIRS names them) is run again, once per aligner,
+from an alignment of the target's and the template's sequences alone (the
+residues of the two files, as in the structure alignment's rows) made by
+`mafft --localpair` or `clustalo`, as most users make them; the same
+alignment goes to our job and to both promod3 runs, and every model is
+scored against the true structure as above (pair~mafft, pair~clustalo;
+"id%" and "gap" are then the aligner's).  Means, sums and time ratios are
+printed per aligner apart, with the highest ratio of a single job;
+ALIGNED_ONLY=1 runs the aligners' jobs alone.
 
 Last run (the example's protocol: two starts, as built and interpolated
 runs with the schedule, at RADII_FACTOR 0.84; on defects, the freed start
@@ -743,6 +759,9 @@ TWO_TEMPLATES = [
     ("2tpl_cytc_1m60", CYT + "d1m60a_.pdb.gz", None, [(CYT + "d1u74d_.pdb.gz", None), (CYT + "d1cih__.pdb.gz", None)]),
     ("2tpl_asp_struc2", TC + "struc2.pdb.gz", None, [(TC + "struc1.pdb.gz", None), (TC + "struc3.pdb.gz", None)]),
     ("2tpl_asp_struc3", TC + "struc3.pdb.gz", None, [(TC + "struc2.pdb.gz", None), (TC + "struc1.pdb.gz", None)]),
+    # the second template much weaker than the first
+    ("2tpl_vhh_7cfn", BIO + "7CFN.cif.gz", "N", [(FAB, "H"), (FAB, "L")]),
+    ("2tpl_cyclase_c2", EMB + "pdb/1cs4.ent", "B", [(EMB + "pdb/1cs4.ent", "A"), (EMB + "pdb/1fx2.ent", "A")]),
 ]
 # Systematic cuts: long chains (300-520 residues) each modelled from its
 # template five times, each time with CUT_LENGTH template residues cut out
@@ -843,6 +862,38 @@ def longest_uncovered(trow, grow):
             run = run + 1 if a == "-" else 0
             best = max(best, run)
     return best
+
+
+ALIGNER_CMD = {"mafft": ["mafft", "--localpair", "--quiet"],
+               "clustalo": ["clustalo", "--outfmt=fa", "-i"]}
+
+
+def read_fasta(text):
+    seqs, name = {}, None
+    for line in text.splitlines():
+        if line.startswith(">"):
+            name = line[1:].split()[0]
+            seqs[name] = ""
+        elif name is not None:
+            seqs[name] += line.strip()
+    return seqs
+
+
+def aligner_rows(aligner, d, template_seq, target_seq):
+    """The (template, target) rows that the sequence aligner makes of the
+    two sequences alone; it is run in d with an argument vector."""
+    src = os.path.join(d, "seqs.fasta")
+    with open(src, "w") as f:
+        f.write(">tpl\n%s\n>target\n%s\n" % (template_seq, target_seq))
+    out = subprocess.run(ALIGNER_CMD[aligner] + [src], capture_output=True, text=True, check=True, cwd=d).stdout
+    seqs = {k: v.upper() for k, v in read_fasta(out).items()}
+    rows = seqs.get("tpl"), seqs.get("target")
+    if (rows[0] is None or rows[1] is None or len(rows[0]) != len(rows[1])
+            or rows[0].replace("-", "") != template_seq or rows[1].replace("-", "") != target_seq):
+        raise RuntimeError("%s gave no alignment of the two sequences as given" % aligner)
+    # a column of two gaps carries nothing
+    cols = [(a, b) for a, b in zip(*rows) if a != "-" or b != "-"]
+    return "".join(a for a, _ in cols), "".join(b for _, b in cols)
 
 
 def kabsch(p, q):
@@ -1248,8 +1299,13 @@ def systematic_cuts():
     return out
 
 
-def run_pair(entry, group, work, runner, tmalign, repeats):
+def run_pair(entry, group, work, runner, tmalign, repeats, aligner=None):
+    """One pair: our job and promod3's on the structure alignment of
+    template and true target, or (aligner) on the sequence aligner's
+    alignment of their sequences."""
     name, tfile, tch, pfile, pch = entry[:5]
+    if aligner:
+        name = "%s~%s" % (name, aligner)
     cut = entry[5] if len(entry) > 5 else None
     target_cut = entry[6] if len(entry) > 6 else None
     if not (os.path.exists(tfile) and os.path.exists(pfile)):
@@ -1266,6 +1322,8 @@ def run_pair(entry, group, work, runner, tmalign, repeats):
     nat.write_pdb(native_pdb)
     tpl.write_pdb(os.path.join(d, "tpl.pdb"))
     trow_t, trow_g = tm_alignment(tmalign, os.path.join(d, "tpl.pdb"), native_pdb)
+    if aligner:
+        trow_t, trow_g = aligner_rows(aligner, d, trow_t.replace("-", ""), trow_g.replace("-", ""))
     pairs = [(a, b) for a, b in zip(trow_t, trow_g) if a != "-" and b != "-"]
     n = len(trow_g.replace("-", ""))
     write_job(d, ["tpl"], [trow_t, trow_g], job_script(protocol_paths()[0], ["tpl"]))
@@ -1380,14 +1438,23 @@ def main():
     tasks += [(run_pair, e, group) for group, table in (("base", PAIRS), ("hard", HARD), ("long", LONG)) for e in table]
     tasks += [(run_pair, e, "cuts") for e in (systematic_cuts() if not only or any("_cut" in o for o in only) else [])]
     tasks = [t for t in tasks if not only or t[1][0] in only]
+    aligners = [a for a in os.environ.get("ALIGNERS", "").split(",") if a]
+    for a in aligners:
+        if a not in ALIGNER_CMD or shutil.which(ALIGNER_CMD[a][0]) is None:
+            print("ALIGNERS: %s is not one of %s installed here" % (a, ", ".join(ALIGNER_CMD)))
+            return 2
+    # the aligners' jobs: every one-template pair again per aligner, in the
+    # aligner's group ("aligned" tasks carry their aligner)
+    aligned = [(run_pair, t[1], a, a) for a in aligners for t in tasks if t[0] is run_pair]
+    tasks = ([] if os.environ.get("ALIGNED_ONLY") else [t + (None,) for t in tasks]) + aligned
     lock = threading.Lock()
 
     def run(task):
-        fn, entry, group = task
+        fn, entry, group, aligner = task
         runner = free.get()
         try:
             args = (entry, group) if group else (entry,)
-            res = fn(*args, work, runner, tmalign, repeats)
+            res = fn(*args, work, runner, tmalign, repeats, *([aligner] if aligner else []))
         finally:
             free.put(runner)
         if res and group:
@@ -1398,15 +1465,16 @@ def main():
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
             results = list(pool.map(run, tasks))
-        rows = [r for (_, _, g), r in zip(tasks, results) if g and r]
-        two = [r for (_, _, g), r in zip(tasks, results) if not g and r]
+        rows = [r for (_, _, g, _), r in zip(tasks, results) if g and r]
+        two = [r for (_, _, g, _), r in zip(tasks, results) if not g and r]
+        order = [t[1][0] + ("~" + t[3] if t[3] else "") for t in tasks]
         if len(cores) > 1:
             print("\nin table order:")
             report_row.said = False
-            for row in sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])):
+            for row in sorted(rows, key=lambda r: order.index(r["name"])):
                 report_row(row)
         summary(rows, repeats)
-        report_side_chains(sorted(rows, key=lambda r: [t[1][0] for t in tasks].index(r["name"])))
+        report_side_chains(sorted(rows, key=lambda r: order.index(r["name"])))
         summary_main_chain(rows)
         report_two(two, repeats)
     finally:
@@ -1455,6 +1523,7 @@ def summary(rows, repeats):
               ("hard", [r for r in rows if r["group"] == "hard"]),
               ("long", [r for r in rows if r["group"] == "long"]),
               ("systematic cut", [r for r in rows if r["group"] == "cuts"])]
+    groups += [("%s-aligned" % a, [r for r in rows if r["group"] == a]) for a in ALIGNER_CMD]
     for label, sel in groups:
         if not sel or (label == "all" and len(sel) in [len(g[1]) for g in groups[1:]]):
             continue
@@ -1478,11 +1547,22 @@ def summary(rows, repeats):
                       sum(t["tmed"] for t in done), mean(done, "mem")))
     for peer in TOOLS[1:]:
         both = [r for r in rows if r["tools"].get("ours") and r["tools"].get(peer)]
-        for label, sel in (("all pairs", both),
-                           ("targets of %d-%d residues" % SIZE_RANGE,
-                            [r for r in both if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])):
+        structural = [r for r in both if r["group"] not in ALIGNER_CMD]
+        sets = [("all pairs", structural), ("targets of %d-%d residues" % SIZE_RANGE,
+                                            [r for r in structural if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])]
+        for a in ALIGNER_CMD:
+            sel = [r for r in both if r["group"] == a]
+            sets += [("%s alignments" % a, sel), ("%s alignments, targets of %d-%d residues" % ((a,) + SIZE_RANGE),
+                                                  [r for r in sel if SIZE_RANGE[0] <= r["n"] <= SIZE_RANGE[1]])]
+        for label, sel in sets:
             if not sel:
                 continue
+            if sel[0]["group"] in ALIGNER_CMD:
+                # each aligner's job must stand on its own: its highest ratio
+                worst = max(sel, key=lambda r: r["tools"]["ours"]["tmed"] / r["tools"][peer]["tmed"])
+                print("highest ratio ours/%s of one job, %s: %.3f (%s)" % (
+                    LABEL[peer], label, worst["tools"]["ours"]["tmed"] / worst["tools"][peer]["tmed"],
+                    worst["name"]))
             o = [r["tools"]["ours"] for r in sel]
             p = [r["tools"][peer] for r in sel]
             print("ratio ours/%s, %s (%d, %d runs each): time %.3f (min) %.3f (median), peak memory %.3f; "
@@ -1525,7 +1605,7 @@ def summary_main_chain(rows):
     breaks than promod3 -t's model, a new cis peptide without template,
     over 5 overlaps per 100 residues, and logs whose verdict differs from
     the file."""
-    for group in ("base", "hard", "long", "cuts"):
+    for group in ("base", "hard", "long", "cuts") + tuple(ALIGNER_CMD):
         sel = [r for r in rows if r["group"] == group and r["tools"].get("ours")]
         if not sel:
             continue
@@ -1644,7 +1724,9 @@ def report_side_chains(rows):
     groups = [("first 13", [r for r in rows if r["group"] == "base"]),
               ("hard", [r for r in rows if r["group"] == "hard"]),
               ("long", [r for r in rows if r["group"] == "long"]),
-              ("systematic cuts", [r for r in rows if r["group"] == "cuts"]), ("all", rows)]
+              ("systematic cuts", [r for r in rows if r["group"] == "cuts"])]
+    groups += [("%s-aligned" % a, [r for r in rows if r["group"] == a]) for a in ALIGNER_CMD]
+    groups += [("all", rows)]
     for label, sel in groups:
         if not sel:
             continue
