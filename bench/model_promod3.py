@@ -1193,20 +1193,14 @@ def protocol_paths():
 
 
 def job_script(path, templates):
-    """The job at path with its alignment file, alignment codes, target
-    sequence and model files renamed for one pair: pair.ali, the templates'
-    codes and 'target', model.*."""
+    """The job at path with the names it sets (alignment file, codes,
+    model name) given for one pair: pair.ali, the templates' codes and
+    'target', model.*."""
     text = open(path).read()
-    subs = [(r"(READ_ALIGNMENT FILE = )'[^']*'", r"\1'pair.ali'")]
-    codes = re.search(r"ALIGN_CODES = ((?:'[^']*' *)+)", text)
-    files = re.search(r"WRITE_MODEL FILE = '([^'.]+)\.", text)
-    if not codes or not files or len(re.findall(r"'([^']*)'", codes.group(1))) != len(templates) + 1:
-        sys.exit("%s: no READ_ALIGNMENT with %d template codes and the target's, or no WRITE_MODEL" % (
-            path, len(templates)))
-    target = re.findall(r"'([^']*)'", codes.group(1))[-1]
-    subs += [(r"ALIGN_CODES = (?:'[^']*' *)+", "ALIGN_CODES = %s 'target'" % " ".join("'%s'" % t for t in templates)),
-             (r"SEQUENCE = '%s'" % re.escape(target), "SEQUENCE = 'target'"),
-             (r"'%s\." % re.escape(files.group(1)), "'model.")]
+    subs = [(r"ALIGNMENT_FILE = '[^']*'", "ALIGNMENT_FILE = 'pair.ali'"),
+            (r"TEMPLATE_CODES = (?:'[^']*' *)+", "TEMPLATE_CODES = %s " % " ".join("'%s'" % t for t in templates)),
+            (r"TARGET_CODE = '[^']*'", "TARGET_CODE = 'target'"),
+            (r"MODEL_NAME = '[^']*'", "MODEL_NAME = 'model'")]
     for old, new in subs:
         text, count = re.subn(old, new, text)
         if not count:
