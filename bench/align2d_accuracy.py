@@ -20,7 +20,7 @@ ALIGN2D runs as the example examples/model_cytc_align2d.top runs it: the
 example's lines up to its first WRITE_ALIGNMENT, with the names of the
 pair's files and codes.  Further rows run the same lines with one more
 setting on the ALIGN2D line (VARIANTS below; ALIGN2D_EXTRA=<setting>
-adds one), and "alone" runs ALIGN2D without the libraries read before it.
+adds one, several separated by ";"), and "alone" runs ALIGN2D without the libraries read before it.
 PAIRS=a,b limits the run to those pairs; KEEP_WORK=1 keeps the work
 directory.  Exit status 77 when TM-align, mafft, clustalo or gemmi is
 missing.
@@ -64,7 +64,7 @@ LOOPS = [
 # pairs are left out here.
 EVALUATION = ("2HEY2.pdb.gz", "3znf.pdb", "1sp2.pdb")
 # Settings added to the example's ALIGN2D line, one row each.
-VARIANTS = ["MAX_GAP_LENGTH = 999"]
+VARIANTS = ["MAX_GAP_LENGTH = 999", "MAX_GAP_LENGTH = 999, GAP_PENALTIES_1D = -1000 -150"]
 THREE = {"ALA": "A", "ARG": "R", "ASN": "N", "ASP": "D", "CYS": "C", "GLN": "Q", "GLU": "E", "GLY": "G",
          "HIS": "H", "ILE": "I", "LEU": "L", "LYS": "K", "MET": "M", "PHE": "F", "PRO": "P", "SER": "S",
          "THR": "T", "TRP": "W", "TYR": "Y", "VAL": "V"}
@@ -235,7 +235,7 @@ def main():
             return 77
     velk = os.path.join(build, "velk7v7")
     env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
-    variants = VARIANTS + ([os.environ["ALIGN2D_EXTRA"]] if os.environ.get("ALIGN2D_EXTRA") else [])
+    variants = VARIANTS + [v.strip() for v in os.environ.get("ALIGN2D_EXTRA", "").split(";") if v.strip()]
     configs = [("example", align2d_lines())] + [("v%d" % k, align2d_lines(v)) for k, v in enumerate(variants)]
     configs.append(("alone", align2d_lines(alone=True)))
     labels = {"example": "ALIGN2D as the example runs it", "alone": "ALIGN2D alone (no libraries read before)",
