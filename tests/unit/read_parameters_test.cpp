@@ -251,11 +251,15 @@ TEST_F(Params, ShortAndUnreadableRows) {
   EXPECT_FLOAT_EQ(RMINAT(3), 1.7f);  // O, whole
   EXPECT_EQ(count(234), 3);  // the 6-word dihedral, the 3-word bond and the 3-word non-bonded line
   EXPECT_EQ(count(920), 4);
+  // The line follows the message's text on its second line.
   const auto lines = unit6();
-  for (const char* row : {"DIHEDRALCT1 CT2 CT2 CT1 0.5 3", "BOND:CT2 O 250.000", "NONBONDCT2 0.0 -0.1"})
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind("rdparf__234W> Too few words on the line; ", 0) == 0 && l.find(row) != std::string::npos;
-    })) << row;
+  for (const char* row : {"DIHEDRALCT1 CT2 CT2 CT1 0.5 3", "BOND:CT2 O 250.000", "NONBONDCT2 0.0 -0.1"}) {
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      found = found || (lines[i].rfind("rdparf__234W> Too few words on the line; ", 0) == 0 &&
+                        lines[i + 1].find(std::string(": ") + row) != std::string::npos);
+    EXPECT_TRUE(found) << row;
+  }
 }
 
 // A dihedral row of six words is reported and stored, its phase as the
@@ -376,10 +380,16 @@ TEST_F(Params, RestraintRowsOfEightOrNineWords) {
       EXPECT_EQ(ITMFP(1, 1), 3);
       EXPECT_EQ(NAMFP, ITMFP(5, 1));
       EXPECT_EQ(NPMFP, ITMFP(6, 1));
-      if (NAMFP == 1) EXPECT_EQ(AMFP(1), "CT1 ");
-      if (NPMFP == 1) EXPECT_FLOAT_EQ(PMFP(1), 2.5f);
+      if (NAMFP == 1) {
+        EXPECT_EQ(AMFP(1), "CT1 ");
+      }
+      if (NPMFP == 1) {
+        EXPECT_FLOAT_EQ(PMFP(1), 2.5f);
+      }
     }
-    if (c.mode == 1) EXPECT_EQ(RESTR_COMMON::IARSR(1), 1);  // class CA
+    if (c.mode == 1) {
+      EXPECT_EQ(RESTR_COMMON::IARSR(1), 1);  // class CA
+    }
   }
 }
 
