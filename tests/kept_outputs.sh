@@ -298,12 +298,15 @@ case_values_beyond_fields() {
                "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'CHARMM'")
   value_row velk model_clean 0 '^    1    1 ALA  CA  -1000\.0000   2\.00000   3\.00000' \
     in.crd "$(charmm_atom -1000.0 0.0)" "${model[@]}"
-  value_row velk model_uhbd 1 '^wruhbd__830E> A value cannot be written ||| ^ +not written \(atom or line, value, file\): +1 1\.234568E\+08 out\.dat$' \
+  local named='^ +not written \(atom or line, value, file\): +1'
+  value_row velk model_uhbd 1 "^wruhbd__830E> A value cannot be written ||| $named 1\.234568E\+08 out\.dat\$" \
     in.crd "$(charmm_atom 123456789. 0.0)" "${model[@]}"
-  value_row velk model_charmm 1 '^wrchrm__830E> ||| ^ +not written .*: +1 1E\+09 out\.dat$' \
-    in.crd "$(charmm_atom -1000.0 1.0E+09)" "${model[@]:0:1}" "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'CHARMM'"
+  value_row velk model_charmm 1 "^wrchrm__830E> ||| $named 1E\+09 out\.dat\$" \
+    in.crd "$(charmm_atom -1000.0 1.0E+09)" "${model[0]}" "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'CHARMM'"
   # grevo's molecule and array writers: a value of five digits before the
-  # point is written with fewer decimals and read back.
+  # point is written with fewer decimals and read back; an array value that
+  # fills ten columns (-100.00000) keeps a blank before it, apart from the
+  # index or value before it.
   local molecule=("READ_MOLECULE FILE = 'in.pdb'" "WRITE_MOLECULE FILE = 'mid.pdb'"
                   "READ_MOLECULE FILE = 'mid.pdb'" "WRITE_MOLECULE FILE = 'out.dat'")
   value_row grevo molecule_clean 0 '^ATOM      1  CA  ALA     1    12345\.00   2\.000   3\.000$' \
@@ -314,7 +317,8 @@ case_values_beyond_fields() {
                "WRITE_ARRAY FILE = 'mid.mat', ARRAY_INDEX_LINES = OFF, ARRAY_ORDER = 'XY'"
                "READ_ARRAY FILE = 'mid.mat', ARRAY_ORDER = 'XY'"
                "WRITE_ARRAY FILE = 'out.dat', ARRAY_INDEX_LINES = ON")
-  value_row grevo array_clean 0 '^      1      1 10000\.000$ ||| ^      1      2 -1000\.000$' in.dat '1 1 10000.0\n1 2 -1000.0' "${array[@]}"
+  value_row grevo array_clean 0 '^      1      1 10000\.000$ ||| ^      1      2 -1000\.000$ ||| ^      1      3 -100\.0000$' \
+    in.dat '1 1 10000.0\n1 2 -1000.0\n1 3 -100.0' "${array[@]}"
   value_row grevo array_refused 1 '^act70___E> .*\(i, j, value, file\): 1 2 -1E\+09 out\.dat$' \
     in.dat '1 1 10000.0\n1 2 -1e9' "${array[@]:0:1}" "WRITE_ARRAY FILE = 'out.dat', ARRAY_INDEX_LINES = OFF"
 }
