@@ -2,7 +2,8 @@
 # What a failed or refused output leaves on disk.  Each case runs a job
 # twice in fresh directories: a clean variant that must end with status 0,
 # and a failing one (a file-size limit set by ulimit -f in the job's shell,
-# a name linked to /dev/full, or an output named after an input) that must
+# a name linked to /dev/full, an output named after an input, or a value
+# that the file cannot carry) that must
 # end with status 1 and the case's numbered message, leave every file that
 # was there before byte for byte as it was, and leave no temporary file.
 #
@@ -261,8 +262,106 @@ case_sequence_list_cut_off() {
   no_temporaries
 }
 
+# --- Values beyond what a file carries.  Each row is one job on one input
+# file (in.*) that writes out.dat: with sound values it ends with status 0
+# and out.dat holds lines that match the EREs given (joined by " ||| "),
+# without asterisks; with values beyond a field or beyond single precision
+# it ends with status 1 and log lines that match them, and the earlier
+# out.dat, the input and the script stay byte for byte.
+# value_row <program> <variant> <status> <EREs> <input> <input text> <script line>...
+value_row() {
+  local prog=$1 v=$2 want=$3 re=$4 input=$5 text=$6 before
+  shift 6
+  enter "$v"; printf '%s\n' "$@" > job.top; printf '%b\n' "$text" > "$input"
+  echo 'earlier output' > out.dat
+  before=$(sums out.dat job.top "$input")
+  if [ "$prog" = velk ]; then run_velk unlimited ignore; else run_grevo unlimited ignore; fi
+  expect_rc "$want"
+  local file=out.dat part
+  [ "$want" = 0 ] || file=$([ "$prog" = velk ] && echo log.txt || echo job.log)
+  while read -r part; do expect_line "$file" "$part"; done < <(printf '%s\n' "${re// ||| /$'\n'}")
+  if [ "$want" = 0 ]; then
+    # (A CHARMM card file's title lines start with one.)
+    ! grep -v '^\*' out.dat | grep -q '\*' || bad "$v: out.dat holds asterisks"
+  else
+    [ "$(sums out.dat job.top "$input")" = "$before" ] || bad "$v: out.dat, the input or the script changed"
+  fi
+  no_temporaries
+}
+
+# A CHARMM card file of one atom at x (a text of ten columns) with charge w.
+charmm_atom() { printf '*\n    1\n    1    1 ALA  CA  %10s   2.00000   3.00000  1SG 1   %10s' "$1" "$2"; }
+# A PDB atom record whose coordinate columns hold the text given.
+pdb_atom() { printf 'ATOM      1  CA  ALA     1    %s' "$1"; }
+
+case_values_beyond_fields() {
+  name=values_beyond_fields
+  # The model read from a CHARMM card file, written as UHBD, read back and
+  # written as a CHARMM card file: -1000.0 goes through both.
+  local model=("READ_MODEL FILE = 'in.crd', MODEL_FORMAT = 'CHARMM'"
+               "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'UHBD'"
+               "READ_MODEL FILE = 'out.dat', MODEL_FORMAT = 'UHBD'"
+               "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'CHARMM'")
+  value_row velk model_clean 0 '^    1    1 ALA  CA  -1000\.0000   2\.00000   3\.00000' \
+    in.crd "$(charmm_atom -1000.0 0.0)" "${model[@]}"
+  local named='^ +not written \(atom or line, value, file\): +1'
+  value_row velk model_uhbd 1 "^wruhbd__830E> A value cannot be written ||| $named 1\.234568E\+08 out\.dat\$" \
+    in.crd "$(charmm_atom 123456789. 0.0)" "${model[@]}"
+  value_row velk model_charmm 1 "^wrchrm__830E> ||| $named 1E\+09 out\.dat\$" \
+    in.crd "$(charmm_atom -1000.0 1.0E+09)" "${model[0]}" "WRITE_MODEL FILE = 'out.dat', MODEL_FORMAT = 'CHARMM'"
+  # grevo's molecule and array writers: a value of five digits before the
+  # point is written with fewer decimals and read back; an array value that
+  # fills ten columns (-100.00000) keeps a blank before it, apart from the
+  # index or value before it.
+  local molecule=("READ_MOLECULE FILE = 'in.pdb'" "WRITE_MOLECULE FILE = 'mid.pdb'"
+                  "READ_MOLECULE FILE = 'mid.pdb'" "WRITE_MOLECULE FILE = 'out.dat'")
+  value_row grevo molecule_clean 0 '^ATOM      1  CA  ALA     1    12345\.00   2\.000   3\.000$' \
+    in.pdb "$(pdb_atom '12345.00   2.000   3.000')" "${molecule[@]}"
+  value_row grevo molecule_refused 1 '^writbrk__E> .*\(atom, value, file\): 1 1E\+08 out\.dat$' \
+    in.xyz '100000000 2 3' "READ_MOLECULE FILE = 'in.xyz', MOLECULE_FORMAT = 'xyz'" "WRITE_MOLECULE FILE = 'out.dat'"
+  local array=("READ_ARRAY FILE = 'in.dat', ARRAY_INDEX_LINES = ON"
+               "WRITE_ARRAY FILE = 'mid.mat', ARRAY_INDEX_LINES = OFF, ARRAY_ORDER = 'XY'"
+               "READ_ARRAY FILE = 'mid.mat', ARRAY_ORDER = 'XY'"
+               "WRITE_ARRAY FILE = 'out.dat', ARRAY_INDEX_LINES = ON")
+  value_row grevo array_clean 0 '^      1      1 10000\.000$ ||| ^      1      2 -1000\.000$ ||| ^      1      3 -100\.0000$' \
+    in.dat '1 1 10000.0\n1 2 -1000.0\n1 3 -100.0' "${array[@]}"
+  value_row grevo array_refused 1 '^act70___E> .*\(i, j, value, file\): 1 2 -1E\+09 out\.dat$' \
+    in.dat '1 1 10000.0\n1 2 -1e9' "${array[@]:0:1}" "WRITE_ARRAY FILE = 'out.dat', ARRAY_INDEX_LINES = OFF"
+}
+
+# grevo's readers take no blank coordinate and no number beyond single
+# precision: each refuses the value as the table reader does, before
+# anything is written.
+case_grevo_unreadable_values() {
+  name=grevo_unreadable_values
+  local pdb=("READ_MOLECULE FILE = 'in.pdb'" "WRITE_MOLECULE FILE = 'out.dat'")
+  local xyz=("READ_MOLECULE FILE = 'in.xyz', MOLECULE_FORMAT = 'xyz'" "WRITE_MOLECULE FILE = 'out.dat'")
+  local lines=("READ_ARRAY FILE = 'in.dat', ARRAY_INDEX_LINES = ON" "WRITE_ARRAY FILE = 'out.dat'")
+  local matrix=("READ_ARRAY FILE = 'in.dat', ARRAY_INDEX_LINES = OFF, ARRAY_ORDER = 'XY'" "WRITE_ARRAY FILE = 'out.dat'")
+  local table=("READ_TABLE FILE = 'in.dat'" "WRITE_TABLE FILE = 'out.dat', NO_XY_SCOLUMNS = 1 0, XY_SCOLUMNS = 2")
+  value_row grevo pdb_clean 0 '^ATOM      1  CA  ALA     1      11\.000   0\.000   0\.000$' \
+    in.pdb "$(pdb_atom '  11.000   0.000   0.000')" "${pdb[@]}"
+  value_row grevo pdb_cut 1 '^readbrk__E> not a coordinate in line 1 of .*in\.pdb: ATOM .* 11\.000$' \
+    in.pdb "$(pdb_atom '  11.000')" "${pdb[@]}"
+  value_row grevo pdb_beyond 1 '^readbrk__E> not a coordinate in line 1 of .*in\.pdb: ' \
+    in.pdb "$(pdb_atom ' 1.0E+39   0.000   0.000')" "${pdb[@]}"
+  value_row grevo xyz_clean 0 '^ATOM      1 CA   GLY     1       1\.000   2\.000   3\.000$' in.xyz '1 2 3' "${xyz[@]}"
+  value_row grevo xyz_beyond 1 '^rdxyz____E> not a coordinate in .*in\.xyz: 1e39$' in.xyz '1e39 2 3' "${xyz[@]}"
+  value_row grevo lines_clean 0 '^      1      1   5\.00000$' in.dat '1 1 5.0' "${lines[@]}"
+  value_row grevo lines_beyond 1 '^act36___E> index line does not read as i j and value 1: line 1: 1 1 1e39$' \
+    in.dat '1 1 1e39' "${lines[@]}"
+  value_row grevo lines_far_beyond 1 '^act36___E> index line does not read as i j and value 1: line 1: 1 1 1e308$' \
+    in.dat '1 1 1e308' "${lines[@]}"
+  value_row grevo matrix_clean 0 '^   5\.00000$' in.dat '1 1\n5.0' "${matrix[@]}"
+  value_row grevo matrix_beyond 1 '^act36___E> not a number in row 1: 1e39$' in.dat '1 1\n1e39' "${matrix[@]}"
+  # The table reader, whose refusal the others follow.
+  value_row grevo table_clean 0 '^ +5\.000 *$' in.dat '1 5.0' "${table[@]}"
+  value_row grevo table_beyond 1 '^act33___E> not a real: 1e39' in.dat '1 1e39' "${table[@]}"
+}
+
 for c in rewrite_alignment rewrite_model output_through_link log_cut_off delete_log grevo_log_cut_off \
-         size_limit_signal grevo_output_over_input grevo_error_stop sequence_list_cut_off; do
+         size_limit_signal grevo_output_over_input grevo_error_stop sequence_list_cut_off values_beyond_fields \
+         grevo_unreadable_values; do
   count=$((count + 1))
   "case_$c"
 done

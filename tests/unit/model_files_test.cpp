@@ -684,6 +684,67 @@ TEST_F(ModelFiles, ValuesBeyondTheirFieldsAreWrittenShorterOrRefused) {
   }
 }
 
+// The same rule for the CHARMM card, UHBD and GRASP writers: a coordinate,
+// charge or radius beyond its field is written with fewer decimals (and the
+// CHARMM and UHBD files read back); a value that no form fits, or a residue
+// index beyond its columns, gives 830, and an earlier file of the name stays
+// as it was.
+TEST_F(ModelFiles, CharmmUhbdGraspFieldsNeverHoldAsterisks) {
+  struct Case {
+    const char* format;
+    int first, last;         // columns of x
+    const char* wide_field;  // -1000.0 written there
+    bool reads_back;
+    float too_wide;          // fits no form of the field
+  };
+  const Case cases[] = {
+      {"CHARMM", 21, 30, "-1000.0000", true, -1e9f},
+      {"UHBD", 22, 29, "-1000.00", true, 1e8f},
+      {"GRASP", 31, 38, "-1000.00", false, 1e8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Model m = small_model(3);
+    m.x[1] = -1000.0f;
+    m.charge = {-1000.0f, 0.5f, 0.0f};
+    m.radii = {1000.0f, 1.5f, 1.5f};
+    write_model(m, "wide.out", c.format);
+    EXPECT_EQ(error_status(), 0);
+    // The atom records (of a CHARMM card file: the lines after the title
+    // lines, which start with "*", and the count line).
+    std::vector<std::string> rec;
+    for (const auto& l : lines_of(read_file("wide.out")))
+      if (is_atom(l) || (c.format == std::string("CHARMM") && l.size() > 5 && l[0] != '*')) rec.push_back(l);
+    ASSERT_EQ(rec.size(), 3u);
+    for (const auto& l : rec) EXPECT_EQ(l.find('*'), std::string::npos) << l;
+    EXPECT_EQ(velk::cols(rec[1], c.first, c.last), c.wide_field);
+    if (c.reads_back) {
+      const Model r = read_model("wide.out", c.format);
+      ASSERT_EQ(r.natm, 3);
+      EXPECT_EQ(r.x[1], -1000.0f);
+      if (c.format == std::string("CHARMM")) EXPECT_EQ(r.charge[0], -1000.0f);
+    }
+
+    write_file("refused.out", "earlier file\n");
+    for (float bad : {c.too_wide, std::nanf("")}) {
+      m.z[2] = bad;
+      write_model(m, "refused.out", c.format);
+      EXPECT_EQ(read_file("refused.out"), "earlier file\n");
+      EXPECT_TRUE(unit6_has("830E>"));
+      EXPECT_EQ(error_status(), 1);
+      IO_ROUTINES::set_control_value(8, 1, 0);
+    }
+  }
+
+  // UHBD writes the residue index in four columns: the 10000th residue has
+  // none.
+  const Model big = small_model(10000);
+  write_model(big, "big.uhbd", "UHBD");
+  EXPECT_FALSE(fs::exists("big.uhbd"));
+  EXPECT_TRUE(unit6_has("830E>"));
+  EXPECT_EQ(error_status(), 1);
+}
+
 // A model of more atoms and residues than five and four decimal columns
 // hold: serials go on in hybrid-36 and every residue keeps its own number,
 // so the file reads back whole.
