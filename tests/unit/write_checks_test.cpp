@@ -229,18 +229,19 @@ TEST_F(WriteChecks, SecondOpeningToWriteAFileIsRefusedBeforeEitherWrites) {
   // Statuses other than OLD open to write, and so does any opening of a
   // script text unit (21 to 89); an OLD opening elsewhere only reads.
   const Case cases[] = {
-      {31, "UNKNOWN", 32, "UNKNOWN", true}, {31, "UNKNOWN", 32, "REPLACE", true},
-      {21, "OLD", 22, "OLD", true},         {21, "OLD", 32, "UNKNOWN", true},
-      {31, "UNKNOWN", 32, "OLD", false},    {31, "OLD", 32, "UNKNOWN", false},
+      {14, "UNKNOWN", 15, "UNKNOWN", true}, {14, "UNKNOWN", 15, "REPLACE", true},
+      {21, "OLD", 22, "OLD", true},         {21, "OLD", 15, "UNKNOWN", true},
+      {14, "UNKNOWN", 15, "OLD", false},    {14, "OLD", 15, "UNKNOWN", false},
+      {14, "UNKNOWN", 21, "OLD", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " on " + std::to_string(c.first_unit) + ", " + c.second + " on " +
                  std::to_string(c.second_unit));
     int ios = -1;
-    IO_ROUTINES::OPENF5(c.first_unit, "x.txt", c.first, "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+    IO_ROUTINES::OPENF5(c.first_unit, "x.txt", c.first, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
     ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
     const int before = count_msg(882);
-    IO_ROUTINES::OPENF5(c.second_unit, "./x.txt", c.second, "SEQUENTIAL", "FORMATTED", 0, 1, ios);
+    IO_ROUTINES::OPENF5(c.second_unit, "./x.txt", c.second, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
     EXPECT_EQ(ios, c.refused ? IO_ROUTINES::OPEN_FAILED : IO_ROUTINES::OPEN_OK);
     EXPECT_EQ(count_msg(882), before + (c.refused ? 1 : 0));
     EXPECT_EQ(u::is_open(c.second_unit), !c.refused);
