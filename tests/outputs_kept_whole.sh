@@ -40,10 +40,7 @@ run_grevo() {
   rc=$?
 }
 
-expect_rc() { [ "$rc" = "$1" ] || { bad "exit status $rc, expected $1"; show; }; }
-expect_line() {  # expect_line <file> <ERE>
-  grep -Eq -- "$2" "$1" || { bad "no line /$2/ in $1"; show; }
-}
+. "$(dirname "$0")/outputs_common.sh"
 no_line() {  # no_line <file> <ERE>
   ! grep -Eq -- "$2" "$1" || { bad "a line /$2/ in $1"; show; }
 }
@@ -52,11 +49,6 @@ keep() { kept=$(for f in "$@"; do printf '%s ' "$f"; cksum < "$f"; done); kept_n
 kept_as_were() {
   [ "$(for f in "${kept_names[@]}"; do printf '%s ' "$f"; cksum < "$f" 2>/dev/null; done)" = "$kept" ] ||
     bad "a file that existed changed: ${kept_names[*]}"
-}
-no_temporaries() {
-  local left
-  left=$(find . -name '.*' ! -name . -print)
-  [ -z "$left" ] || bad "temporary files left: $left"
 }
 # A text of n lines of 40 characters.
 lines() { yes 'an earlier line of the report, 40 chars' | head -n "$1"; }

@@ -47,16 +47,7 @@ run_grevo() {
   rc=$?
 }
 
-sums() { for f in "$@"; do cksum < "$f"; done; }
-expect_rc() { [ "$rc" = "$1" ] || { bad "exit status $rc, expected $1"; show; }; }
-expect_line() {  # expect_line <file> <ERE>
-  grep -Eq -- "$2" "$1" || { bad "no line /$2/ in $1"; show; }
-}
-no_temporaries() {
-  local left
-  left=$(find . -name '.*' ! -name . -print)
-  [ -z "$left" ] || bad "temporary files left: $left"
-}
+. "$(dirname "$0")/outputs_common.sh"
 
 # A two-entry alignment, and a script that writes an output named out.
 make_alignment() {

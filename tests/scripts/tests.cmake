@@ -33,33 +33,21 @@ if(TARGET velk7v7)
   set_tests_properties(script.write_failures PROPERTIES TIMEOUT 300)
 endif()
 
-# What failed and refused outputs of both programs leave on disk: earlier
-# files kept byte for byte, the log never removed, no temporary file left.
+# The outputs of both programs, each script a table of cases run in fresh
+# directories: kept_outputs, what failed and refused outputs leave on disk
+# (earlier files kept byte for byte, the log never removed, no temporary
+# file left); outputs_kept_whole, outputs put in place whole or not at all,
+# one writer per file, outputs shown to shell commands, and the ends of a
+# run by an error or a signal; outputs_links, outputs through links and
+# into other users' files in sticky directories, and the box of an EPS file
+# whose header cannot be rewritten (its cases that need root to make
+# another user's files are skipped without it, 77).
 if(TARGET velk7v7 AND TARGET grevo)
-  add_test(NAME script.kept_outputs
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../kept_outputs.sh $<TARGET_FILE:velk7v7>
-            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
-            ${CMAKE_CURRENT_LIST_DIR}/..)
-  set_tests_properties(script.kept_outputs PROPERTIES TIMEOUT 300)
-endif()
-
-# Outputs put in place whole or not at all, one writer per file, outputs
-# shown to shell commands, and the ends of a run by an error or a signal.
-if(TARGET velk7v7 AND TARGET grevo)
-  add_test(NAME script.outputs_kept_whole
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_kept_whole.sh $<TARGET_FILE:velk7v7>
-            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
-            ${CMAKE_CURRENT_LIST_DIR}/..)
-  set_tests_properties(script.outputs_kept_whole PROPERTIES TIMEOUT 300)
-endif()
-
-# Outputs through links and into other users' files in sticky directories,
-# and the box of an EPS file whose header cannot be rewritten.  Cases that
-# need root to make another user's files are skipped without it (77).
-if(TARGET velk7v7 AND TARGET grevo)
-  add_test(NAME script.outputs_links
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_links.sh $<TARGET_FILE:velk7v7>
-            ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
-            ${CMAKE_CURRENT_LIST_DIR}/..)
-  set_tests_properties(script.outputs_links PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  foreach(outputs kept_outputs outputs_kept_whole outputs_links)
+    add_test(NAME script.${outputs}
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../${outputs}.sh $<TARGET_FILE:velk7v7>
+              ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
+              ${CMAKE_CURRENT_LIST_DIR}/..)
+    set_tests_properties(script.${outputs} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endforeach()
 endif()
