@@ -24,6 +24,14 @@ adds one, several separated by ";"), and "alone" runs ALIGN2D without the librar
 PAIRS=a,b limits the run to those pairs; KEEP_WORK=1 keeps the work
 directory.  Exit status 77 when TM-align, mafft, clustalo or gemmi is
 missing.
+
+MODELS=1 also builds two models of each pair and scores them against the
+true target structure (TM-score, GDT-HA, lDDT as model_promod3.py scores
+them): ours by the example job itself (examples/model_cytc_align2d.top
+with the pair's names: ALIGN2D on the two sequences, then the modelling
+protocol on its alignment), and promod3's `build-model` (without -t) on
+mafft's alignment of the same sequences (the mafft column's).  Exit
+status 77 when promod3 is missing.
 """
 import concurrent.futures
 import os
@@ -77,12 +85,16 @@ def sequence(st):
 
 
 def align2d_lines(extra=None, alone=False):
-    """The example's lines up to its first WRITE_ALIGNMENT, for pair.ali
-    with codes 'tpl' and 'target'; extra: one more setting on ALIGN2D;
+    """The example's lines up to its first WRITE_ALIGNMENT (but its SET
+    lines of the protocol's names), for pair.ali with codes 'tpl' and 'target'; extra: one more setting on ALIGN2D;
     alone: without the lines before the alignment is read."""
     lines = []
     for line in open(EXAMPLE).read().splitlines():
         if line.startswith("#") or not line.strip():
+            continue
+        # the names the modelling protocol declares (codes, model name)
+        # are unknown to a job of the alignment alone
+        if line.startswith("SET ") and not line.startswith("SET ATOM"):
             continue
         if line.startswith("WRITE_ALIGNMENT"):
             lines.append("WRITE_ALIGNMENT FILE = 'out.ali'")
@@ -190,7 +202,54 @@ def run_align2d(d, velk, env, tag, top):
     return (rows.get("tpl"), rows.get("target")), cut
 
 
-def run_pair(entry, work, velk, env, configs):
+def example_job():
+    """The example job with the pair's names: seqs.ali (the unaligned
+    sequences, codes 'tpl' and 'target'), its alignment written to
+    pair.ali, the model model.*."""
+    text, count = re.subn(r"READ_ALIGNMENT FILE = '[^']*'", "READ_ALIGNMENT FILE = 'seqs.ali'",
+                          mp.job_script(EXAMPLE, ["tpl"]))
+    if count != 1:
+        sys.exit("%s: not one READ_ALIGNMENT of the sequences" % EXAMPLE)
+    return text
+
+
+def build_models(d, runner, prows, n):
+    """Our model by the example job and promod3's (without -t) on prows,
+    mafft's (template, target) rows; scores of both against native.pdb."""
+    tmalign = shutil.which("TMalign")
+    native = os.path.join(d, "native.pdb")
+    native_ca = mp.ca_array(mp.gemmi.read_structure(native), n)
+    out = {}
+    for tool in ("ours", "promod3"):
+        sub = os.path.join(d, "model_" + tool)
+        os.makedirs(sub)
+        shutil.copy(os.path.join(d, "tpl.pdb"), sub)
+        start = time.monotonic()
+        if tool == "ours":
+            shutil.copy(os.path.join(d, "pair.ali"), os.path.join(sub, "seqs.ali"))
+            with open(os.path.join(sub, "job.top"), "w") as f:
+                f.write(example_job())
+            rc = runner.ours(sub)[0]
+            path = os.path.join(sub, "model.pdb")
+        else:
+            if not prows:
+                out[tool] = None
+                continue
+            mp.write_job(sub, ["tpl"], list(prows), "")
+            rc = runner.peer(sub, "peer.pdb", termini=False)[0]
+            path = os.path.join(sub, "peer.pdb")
+        took = time.monotonic() - start
+        if not os.path.exists(path):
+            out[tool] = None
+            continue
+        st = mp.gemmi.read_structure(path)
+        st.remove_hydrogens()
+        out[tool] = {"st": rc, "s": took, "tm": mp.tm_score(tmalign, path, native),
+                     "gdt": mp.gdt_ha(mp.ca_array(st, n), native_ca), "lddt": mp.lddt(path, native)}
+    return out
+
+
+def run_pair(entry, work, velk, env, configs, runner=None):
     name, tfile, tch, pfile, pch = entry[:5]
     cut = entry[5] if len(entry) > 5 else None
     target_cut = entry[6] if len(entry) > 6 else None
@@ -219,12 +278,42 @@ def run_pair(entry, work, velk, env, configs):
         rows, capped = run_align2d(d, velk, env, tag, top)
         row["scores"][tag] = score(ref, rows[0], rows[1], tseq, gseq) if rows and rows[0] and rows[1] else None
         row["cut"][tag] = capped
+    prows = None
     for tag, cmd in (("mafft", ["mafft", "--localpair", "--maxiterate", "1000", "--quiet", "pair.fa"]),
                      ("clustalo", ["clustalo", "-i", "pair.fa", "--outfmt=fa"])):
         res = subprocess.run(cmd, cwd=d, capture_output=True, text=True)
         rows = read_fasta(res.stdout)
         row["scores"][tag] = score(ref, rows["tpl"], rows["target"], tseq, gseq) if "tpl" in rows else None
+        if tag == "mafft" and row["scores"][tag] is not None:
+            # mafft writes lower case; a column of two gaps carries nothing
+            cols = [(a, b) for a, b in zip(rows["tpl"].upper(), rows["target"].upper()) if a != "-" or b != "-"]
+            prows = ("".join(a for a, _ in cols), "".join(b for _, b in cols))
+    if runner:
+        row["models"] = build_models(d, runner, prows, len(gseq))
     return row
+
+
+def report_models(kept):
+    """Per pair and mean TM-score, GDT-HA and lDDT of both models."""
+    print("\nmodels against the true target structure: ours = the example job (ALIGN2D, then the protocol),")
+    print("promod3 = build-model without -t on mafft's alignment; cells: status TM GDT-HA lDDT seconds")
+    print("%-24s %-30s %s" % ("pair", "ours", "promod3"))
+    sums = {"ours": [], "promod3": []}
+    for row in kept:
+        cells = []
+        for tool in ("ours", "promod3"):
+            t = row["models"].get(tool)
+            if t is None:
+                cells.append("%-30s" % "no model")
+                continue
+            sums[tool].append(t)
+            cells.append("%-30s" % ("%3d %.3f %.3f %.3f %6.1f" % (t["st"], t["tm"], t["gdt"], t["lddt"], t["s"])))
+        print("%-24s %s" % (row["name"], " ".join(cells)))
+    for tool, ts in sums.items():
+        if ts:
+            print("  mean %-8s over %d pairs: TM %.3f  GDT-HA %.3f  lDDT %.3f" % (
+                tool, len(ts), sum(t["tm"] for t in ts) / len(ts), sum(t["gdt"] for t in ts) / len(ts),
+                sum(t["lddt"] for t in ts) / len(ts)))
 
 
 def main():
@@ -235,6 +324,13 @@ def main():
             return 77
     velk = os.path.join(build, "velk7v7")
     env = dict(os.environ, LIBS_LIB7v7=os.path.join(build, "velk7v7.libs"))
+    runner = None
+    if os.environ.get("MODELS"):
+        # every core allowed: the jobs run side by side as JOBS says
+        runner = mp.Runner(build, "0-%d" % (os.cpu_count() - 1))
+        if runner.promod is None:
+            print("promod3 is not installed: skipped")
+            return 77
     variants = VARIANTS + [v.strip() for v in os.environ.get("ALIGN2D_EXTRA", "").split(";") if v.strip()]
     configs = [("example", align2d_lines())] + [("v%d" % k, align2d_lines(v)) for k, v in enumerate(variants)]
     configs.append(("alone", align2d_lines(alone=True)))
@@ -251,7 +347,7 @@ def main():
     work = tempfile.mkdtemp(prefix="velk_align2d_bench_")
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "3"))) as pool:
-            rows = list(pool.map(lambda e: run_pair(e[0], work, velk, env, configs), entries))
+            rows = list(pool.map(lambda e: run_pair(e[0], work, velk, env, configs, runner), entries))
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept:", work)
@@ -288,6 +384,8 @@ def main():
         took = "; job %.1f s mean, %.1f s longest" % (sum(t) / len(t), max(t)) if t else ""
         print("  %-9s exact %.3f  within %d %.3f  worst pair against mafft (exact) %+.3f%s" % (
             c, ex, SHIFT, nr, worst, took))
+    if runner:
+        report_models(kept)
     return 0
 
 
