@@ -172,10 +172,8 @@ struct FixedField {
   int w, d;
 };
 
-std::string real_field(double v, int w, int d) { return velk::fmt_F_fitting(v, w, d); }
-
 bool field_fits(const FixedField& f) {
-  if (f.d >= 0) return !real_field(f.v, f.w, f.d).empty();
+  if (f.d >= 0) return !velk::fmt_F_fitting(f.v, f.w, f.d).empty();
   return velk::fmt_I(static_cast<long long>(f.v), f.w).find('*') == std::string::npos;
 }
 
@@ -486,13 +484,13 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     put(rec, RESNAM[r - 1], 4);
     rec.push_back(' ');
     put(rec, left_adj(ATMNAM[i - 1]), 4);
-    rec.append(real_field(X[i - 1], 10, 5)).append(real_field(Y[i - 1], 10, 5)).append(real_field(Z[i - 1], 10, 5));
+    for (float v : {X[i - 1], Y[i - 1], Z[i - 1]}) rec.append(velk::fmt_F_fitting(v, 10, 5));
     rec.push_back(' ');
     rec.append(velk::fmt_I(seg, 2)).append("SG ");
     // Residue identifier: the residue number and insertion code without
     // blanks, left-adjusted, so that numbers of four digits keep them all.
     put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);
-    rec.append(real_field(CHARGE[i - 1], 10, 5));
+    rec.append(velk::fmt_F_fitting(CHARGE[i - 1], 10, 5));
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM)) ++seg;
   }
@@ -522,8 +520,7 @@ void WRUHBD(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     rec.push_back(' ');
     put(rec, ATMNAM4[i - 1], 4);
     rec.append("  ");
-    rec.append(real_field(X[i - 1], 8, 3)).append(real_field(Y[i - 1], 8, 3)).append(real_field(Z[i - 1], 8, 3));
-    rec.append(real_field(CHARGE[i - 1], 8, 3));
+    for (float v : {X[i - 1], Y[i - 1], Z[i - 1], CHARGE[i - 1]}) rec.append(velk::fmt_F_fitting(v, 8, 3));
     velk::units::write_line(IOUNIT, rec);
   }
   if (!velk::units::close(IOUNIT)) return;  // not written whole: reported, not kept
@@ -553,7 +550,7 @@ void WRGRASP(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::
     atom_record_head(rec, het, i, ATMNAM4[i - 1], RESNAM3[r - 1], velk::ch(CHAIN[r - 1], 1), RESNUM[r - 1], X[i - 1],
                      Y[i - 1], Z[i - 1]);
     rec.resize(54);  // the radius and charge replace occupancy and B
-    rec.append(real_field(RADII[i - 1], 6, 2)).append(real_field(CHARGE[i - 1], 7, 3));
+    rec.append(velk::fmt_F_fitting(RADII[i - 1], 6, 2)).append(velk::fmt_F_fitting(CHARGE[i - 1], 7, 3));
     velk::units::write_line(IOUNIT, rec);
     if (ATOM_RESIDUE_ROUTINES::CHNBRK(i, IATMS2, NSEGM) && i < NATM && !het) {
       velk::units::write_line(IOUNIT, ter_record(i, RESNAM3[r - 1], RESNUM[r - 1], seg));
