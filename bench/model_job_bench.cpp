@@ -5,10 +5,22 @@
 // template, and targets made from shipped structures, each modelled on its
 // own structure: three chains of 1tii (pymol-data, H, A and C: 320
 // residues), two chains of 3v2u (t-coffee's examples, C and D: 1,030) and
-// all four chains of 3v2u (1,841).  Per size: wall time of the whole job,
-// per residue, its largest resident size (from GNU time) per residue, and
-// the share of each phase in the CPU time from the log's time marks
-// (topology and starting coordinates, restraints, optimisation, output).
+// all four chains of 3v2u (1,841), the target being the residues the
+// structure has.  A fifth job models all four chains of 3v2u with the
+// structure's unobserved segments left as holes: the target is each
+// chain's whole SEQRES sequence (1,916 residues), the template row has a
+// gap wherever the structure lacks a residue (the missing residues of
+// REMARK 465, inside the chains and at their ends), so the job builds
+// those segments without template, as a user modelling the whole protein
+// on its structure would.
+// Per size: wall time of the whole job, per residue, the processor time
+// (user and system) of the job's process, per residue, its largest
+// resident size (from GNU time) per residue, and the share of each phase
+// in the CPU time from the log's time marks (topology and starting
+// coordinates, restraints, the starts, repairs and last minimisation
+// together, output).  Each job larger than the example reports its
+// processor time per residue over the example's (cpu_per_res/cytc, when
+// the example ran first in the same run).
 // The 1,841-residue job also reports its time over that of the 320-residue
 // job when both ran (linear in the residues is 5.75).  How long conjugate
 // gradients run depends on the structure, not only on its size: each job
@@ -22,13 +34,16 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -79,15 +94,25 @@ struct Job {
   const char* label;
   const char* pdb;     // the template structure (gzip-packed when it ends in .gz); null: the example itself
   const char* chains;  // its chains, in file order, that make the target
+  bool holes = false;  // target: the chains' whole SEQRES sequences; else the residues observed
 };
 constexpr Job kJobs[] = {{"cytc_104", nullptr, ""},
                          {"1tii_HAC_320", "/usr/share/pymol/data/demo/1tii.pdb", "HAC"},
                          {"3v2u_CD_1030", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "CD"},
-                         {"3v2u_ABCD_1841", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "ABCD"}};
+                         {"3v2u_ABCD_1841", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "ABCD"},
+                         {"3v2u_ABCD_holes", "/usr/share/doc/t-coffee/examples/3V2U.pdb.gz", "ABCD", true}};
 
 // Wall seconds of each job that ran, by label, and its restraints times
-// conjugate-gradient iterations.
-std::map<std::string, double> g_wall, g_work;
+// conjugate-gradient iterations; processor seconds per residue.
+std::map<std::string, double> g_wall, g_work, g_cpu_per_residue;
+
+// Processor seconds (user and system) of the children waited for so far.
+double children_cpu() {
+  rusage use{};
+  getrusage(RUSAGE_CHILDREN, &use);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
 
 // One-letter code of a standard residue name; 0 for another.
 char one_letter(std::string_view name) {
@@ -99,16 +124,70 @@ char one_letter(std::string_view name) {
   return it == codes.end() ? 0 : it->second;
 }
 
-// The alignment of the target (the ATOM residues of the chains, in file
-// order, up to the first ENDMDL) with its own structure tmpl.pdb; the
-// number of residues, 0 when a residue is not standard or none is found.
-int write_alignment(const std::string& pdb, std::string_view chains, const std::string& out) {
+// One residue of a chain: its number and insertion code (columns 23-27
+// of an ATOM record), its one-letter code, and whether the structure has it.
+struct Residue {
+  int number;
+  char icode;
+  char code;
+  bool observed;
+};
+
+// The residue number and insertion code of a text such as "-2", "112A";
+// false for anything else.
+bool residue_number(std::string_view text, int& number, char& icode) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  icode = ' ';
+  if (!text.empty() && (text.back() < '0' || text.back() > '9')) {
+    icode = text.back();
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const std::string digits(text);
+  number = static_cast<int>(std::strtol(digits.c_str(), &end, 10));
+  return end != nullptr && *end == 0;
+}
+
+// The alignment of the target with its own structure tmpl.pdb, from the
+// ATOM residues of the chains, in file order, up to the first ENDMDL.
+// Without holes the target is those residues.  With holes it is each
+// chain's SEQRES sequence: the structure's missing residues (REMARK 465,
+// first model) go in by residue number and stand as gaps in the template
+// row; the chain's observed and missing residues must then spell its
+// SEQRES.  Returns the target's residues; 0 when a residue is not
+// standard, none is found or the missing residues do not fill SEQRES.
+int write_alignment(const std::string& pdb, std::string_view chains, bool holes, const std::string& out) {
   std::ifstream in(pdb);
-  std::string line, seq, first, last, prev;
-  char prev_chain = 0;
-  int n = 0;
+  std::string line, first, last, prev;
+  std::vector<char> order;  // the chains in file order
+  std::map<char, std::vector<Residue>> residues, missing;
+  std::map<char, std::string> seqres;
   while (std::getline(in, line)) {
     if (line.rfind("ENDMDL", 0) == 0) break;
+    if (line.rfind("SEQRES", 0) == 0 && line.size() > 19) {
+      std::string name;
+      for (std::istringstream words(line.substr(19)); words >> name;) {
+        const char c = one_letter(name);
+        seqres[line[11]] += c == 0 ? '?' : c;
+      }
+      continue;
+    }
+    if (line.rfind("REMARK 465", 0) == 0) {
+      // "REMARK 465   M RES C SSSEQI": the model number may be blank.
+      std::istringstream words(line.substr(10));
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.size() == 4 && w[0] != "1") continue;
+      if (w.size() == 4) w.erase(w.begin());
+      int number = 0;
+      char icode = ' ';
+      if (w.size() != 3 || w[1].size() != 1 || !residue_number(w[2], number, icode)) continue;
+      const char c = one_letter(w[0]);
+      if (c != 0) missing[w[1][0]].push_back({number, icode, c, false});
+      continue;
+    }
     if (line.rfind("ATOM  ", 0) != 0 || line.size() < 27) continue;
     const char chain = line[21];
     if (chains.find(chain) == std::string_view::npos) continue;
@@ -116,21 +195,47 @@ int write_alignment(const std::string& pdb, std::string_view chains, const std::
     if (id == prev) continue;
     const char c = one_letter(std::string_view(line).substr(17, 3));
     if (c == 0) return 0;
-    if (prev_chain != 0 && chain != prev_chain) seq += '/';
-    seq += c;
-    std::string number = line.substr(22, 5);
-    number.erase(0, number.find_first_not_of(' '));
-    number.erase(number.find_last_not_of(' ') + 1);
-    const std::string here = number + ":" + std::string(1, chain);
+    int number = 0;
+    char icode = ' ';
+    if (!residue_number(std::string_view(line).substr(22, 5), number, icode)) return 0;
+    if (residues.find(chain) == residues.end()) order.push_back(chain);
+    residues[chain].push_back({number, icode, c, true});
+    const std::string here = std::to_string(number) + (icode == ' ' ? "" : std::string(1, icode)) + ":" + chain;
     if (first.empty()) first = here;
     last = here;
     prev = id;
-    prev_chain = chain;
-    ++n;
   }
+  std::string target, tmpl;
+  int n = 0;
+  for (const char chain : order) {
+    std::vector<Residue> row = residues[chain];
+    if (holes) {
+      // The missing residues by number among the observed ones (which stay
+      // in file order).
+      for (const Residue& m : missing[chain]) {
+        const auto at = std::find_if(row.begin(), row.end(), [&](const Residue& r) {
+          return r.number > m.number || (r.number == m.number && r.icode > m.icode);
+        });
+        row.insert(at, m);
+      }
+      std::string spelt;
+      for (const Residue& r : row) spelt += r.code;
+      if (spelt != seqres[chain]) return 0;
+    }
+    if (!target.empty()) {
+      target += '/';
+      tmpl += '/';
+    }
+    for (const Residue& r : row) {
+      target += r.code;
+      tmpl += r.observed ? r.code : '-';
+      ++n;
+    }
+  }
+  if (n == 0) return 0;
   std::ofstream ali(out);
-  ali << ">P1;tmpl\nstructureX:tmpl.pdb:" << first << ":" << last << "::::\n" << seq << "*\n\n";
-  ali << ">P1;target\nsequence:target::::::::\n" << seq << "*\n";
+  ali << ">P1;tmpl\nstructureX:tmpl.pdb:" << first << ":" << last << "::::\n" << tmpl << "*\n\n";
+  ali << ">P1;target\nsequence:target::::::::\n" << target << "*\n";
   return n;
 }
 
@@ -185,7 +290,7 @@ void BM_ModelJob(benchmark::State& state, const Job* job) {
     } else {
       fs::copy_file(src, work / "tmpl.pdb");
     }
-    residues = write_alignment((work / "tmpl.pdb").string(), job->chains, (work / "job.ali").string());
+    residues = write_alignment((work / "tmpl.pdb").string(), job->chains, job->holes, (work / "job.ali").string());
     if (residues == 0 || !write_script((examples / "model_cytc.top").string(), (work / "job.top").string())) {
       fs::remove_all(work);
       state.SkipWithError("cannot make the target");
@@ -199,21 +304,37 @@ void BM_ModelJob(benchmark::State& state, const Job* job) {
   const fs::path here = fs::current_path();
   fs::current_path(work);
   const int devnull = open("/dev/null", O_WRONLY);
-  std::vector<double> walls;
+  std::vector<double> walls, cpus;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = children_cpu();
     if (velk::process::run({VELK_MAIN_PROGRAM, script}, devnull) != 0) {
       state.SkipWithError("the job failed");
       break;
     }
+    cpus.push_back(children_cpu() - c0);
     walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
+  // The log's marks: topology, restraints, then one after each start,
+  // repair stage and the last minimisation, and the output last.
   const std::vector<double> marks = time_marks(log);
   double cpu = 0.0;
   for (double m : marks) cpu += m;
-  const char* phases[] = {"share_topology", "share_restraints", "share_optimisation", "share_output"};
-  if (marks.size() == 4 && cpu > 0.0)
-    for (int k = 0; k < 4; ++k) state.counters[phases[k]] = marks[static_cast<std::size_t>(k)] / cpu;
+  if (marks.size() >= 4 && cpu > 0.0) {
+    state.counters["share_topology"] = marks.front() / cpu;
+    state.counters["share_restraints"] = marks[1] / cpu;
+    state.counters["share_optimisation"] = (cpu - marks.front() - marks[1] - marks.back()) / cpu;
+    state.counters["share_output"] = marks.back() / cpu;
+  }
+  if (!cpus.empty()) {
+    // Processor time of the job's process, the median run's.
+    const double per_residue = velk_bench::median(cpus) / residues;
+    g_cpu_per_residue[job->label] = per_residue;
+    state.counters["cpu_ms_per_res"] = 1000.0 * per_residue;
+    const auto example = g_cpu_per_residue.find("cytc_104");
+    if (job->pdb != nullptr && example != g_cpu_per_residue.end() && example->second > 0.0)
+      state.counters["cpu_per_res/cytc"] = per_residue / example->second;
+  }
   state.counters["residues"] = residues;
   state.counters["cpu_s"] = cpu;
   state.counters["per_residue"] =
@@ -253,6 +374,7 @@ BENCHMARK_CAPTURE(BM_ModelJob, cytc_104, &kJobs[0])->UseRealTime()->Unit(benchma
 BENCHMARK_CAPTURE(BM_ModelJob, 1tii_HAC_320, &kJobs[1])->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ModelJob, 3v2u_CD_1030, &kJobs[2])->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ModelJob, 3v2u_ABCD_1841, &kJobs[3])->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ModelJob, 3v2u_ABCD_holes, &kJobs[4])->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 #endif
