@@ -66,6 +66,15 @@ writer_job() {  # writer_job <alignment|replace> <output>
 }
 # What the writer puts in its output.
 written_line() { [ "$1" = alignment ] && echo '^>P1;two$' || echo 'written by the job'; }
+# The opening of shared/out.ali refused (228), the run stopped, and the
+# files given as they were (their sums before the run in <sums>).
+expect_refused() {  # expect_refused <variant> <sums> <file>...
+  local variant=$1 before=$2
+  shift 2
+  expect_rc 1
+  expect_line log.txt '^openf5__228E> .*shared/out\.ali'
+  [ "$(sums "$@")" = "$before" ] || bad "$variant: a file changed"
+}
 
 # --- A link in a sticky world-writable directory (as /tmp) is followed
 # only when the user or the directory's owner owns it: another user's link
@@ -88,9 +97,7 @@ case_link_in_shared_dir() {
       run_velk self
       [ -L shared/out.ali ] && [ "$(readlink shared/out.ali)" = ../mine/file.ali ] || bad "$writer.$owner: the link was replaced"
       if [ $owner = other ]; then
-        expect_rc 1
-        expect_line log.txt '^openf5__228E> .*shared/out\.ali'
-        [ "$(sums mine/file.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+        expect_refused "$writer.$owner" "$before" mine/file.ali in.ali job.top
       else
         expect_rc 0
         expect_line mine/file.ali "$(written_line $writer)"
@@ -123,9 +130,7 @@ case_shared_file_in_sticky_dir() {
       before=$(sums shared/out.ali in.ali job.top)
       run_velk nobody
       if [ $owner = readonly ]; then
-        expect_rc 1
-        expect_line log.txt '^openf5__228E> .*shared/out\.ali'
-        [ "$(sums shared/out.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+        expect_refused "$writer.$owner" "$before" shared/out.ali in.ali job.top
       else
         expect_rc 0
         expect_line shared/out.ali "$(written_line $writer)"
