@@ -104,6 +104,7 @@ void PAIR2(Search& s, int NATM) {
     sz[k] = s.Z[idx[k] - 1];
   }
   const int nxy = nx * ny;
+  std::vector<int> near;  // positions in the sorted order within the shell
   for (int k = 1; k <= NATM; ++k) {
     if (key[k - 1] < 1) continue;
     const int i = idx[k - 1];
@@ -118,13 +119,20 @@ void PAIR2(Search& s, int NATM) {
         int lo = NATM + 1, hi = 0;
         for (int c = x0 + nx * cy + nxy * cz, e = x1 + nx * cy + nxy * cz; c <= e; ++c)
           if (first[c] <= last[c]) lo = std::min(lo, first[c]), hi = std::max(hi, last[c]);
-        // The squared distance first: it is rarely below the shell, so the
-        // branch is predictable (below c^2 implies each axis below c).
+        if (lo > hi) continue;
+        // The squared distance first, without a branch per atom: each
+        // position is written at the end of the list and kept by moving the
+        // end past it (below c^2 implies each axis below c).
+        near.resize(static_cast<std::size_t>(hi - lo + 1));
+        std::size_t kept = 0;
         for (int p = lo; p <= hi; ++p) {
           const float dx = xi - sx[p - 1], dy = yi - sy[p - 1], dz = zi - sz[p - 1];
-          if (!(dx * dx + dy * dy + dz * dz < s.c2)) continue;
-          const int j = idx[p - 1];
-          if (j > i) s.consider(i, j, dx, dy, dz);
+          near[kept] = p;
+          kept += dx * dx + dy * dy + dz * dz < s.c2 ? 1 : 0;
+        }
+        for (std::size_t n = 0; n < kept; ++n) {
+          const int p = near[n], j = idx[p - 1];
+          if (j > i) s.consider(i, j, xi - sx[p - 1], yi - sy[p - 1], zi - sz[p - 1]);
         }
       }
   }
@@ -183,16 +191,12 @@ void PAIR5(Search& s, int NATM, std::span<const bool> PICK, std::span<const int>
     const int i = INDATS[a - 1];
     if (!s.defined(i)) continue;
     near.clear();
-    // Only the candidates within the shell are kept for sorting, by the
-    // same per-axis and squared-distance tests that consider makes first,
-    // so that the pairs listed and their order stay as they were.
-    const float xi = s.X[i - 1], yi = s.Y[i - 1], zi = s.Z[i - 1];
-    grid.NEAR(xi, yi, zi, [&](int j) {
-      const float dx = xi - s.X[j - 1], dy = yi - s.Y[j - 1], dz = zi - s.Z[j - 1];
-      if (!(std::fabs(dx) < s.c) || !(std::fabs(dy) < s.c) || !(std::fabs(dz) < s.c)) return;
-      if (!(dx * dx + dy * dy + dz * dz < s.c2)) return;
-      if (SELPAIR(i, j, PICK, 0)) near.push_back(j);
-    });
+    // Only the candidates within the shell are kept for sorting: the
+    // grid's test is a little wider than the shell (its arithmetic may round
+    // otherwise), and consider makes the exact tests, so that the pairs
+    // listed and their order stay as they were.
+    grid.NEAR_WITHIN(s.X[i - 1], s.Y[i - 1], s.Z[i - 1], s.c2 * 1.001f + 1e-6f, near);
+    std::erase_if(near, [&](int j) { return !SELPAIR(i, j, PICK, 0); });
     std::sort(near.begin(), near.end());
     for (int j : near) s.consider(i, j);
   }
@@ -447,6 +451,50 @@ CellGrid::CellGrid(std::span<const float> X, std::span<const float> Y, std::span
     idx_[static_cast<std::size_t>(slot - 1)] = k + 1;
     ++slot;
   }
+  px_.resize(idx_.size());
+  py_.resize(idx_.size());
+  pz_.resize(idx_.size());
+  for (std::size_t p = 0; p < idx_.size(); ++p) {
+    const auto k = static_cast<std::size_t>(idx_[p] - 1);
+    px_[p] = X[k];
+    py_[p] = Y[k];
+    pz_[p] = Z[k];
+  }
+}
+
+void CellGrid::NEAR_WITHIN(float x, float y, float z, float d2, std::vector<int>& out) const {
+  if (ncell_ < 1) return;
+  int lo[3], hi[3];
+  const float v[3] = {x, y, z}, mn[3] = {xmin_, ymin_, zmin_};
+  const int n[3] = {nx_, ny_, nz_};
+  for (int a = 0; a < 3; ++a) {
+    const double c = std::floor((static_cast<double>(v[a]) - mn[a]) / cell_);
+    if (!(c >= -1.0 && c <= n[a])) return;
+    lo[a] = std::max(static_cast<int>(c) - 1, 0);
+    hi[a] = std::min(static_cast<int>(c) + 1, n[a] - 1);
+  }
+  for (int cz = lo[2]; cz <= hi[2]; ++cz)
+    for (int cy = lo[1]; cy <= hi[1]; ++cy) {
+      // The cells of a row along x hold one run of positions; each point
+      // is written at the end of `out` and kept by moving the end past it.
+      const int c0 = lo[0] + nx_ * cy + nx_ * ny_ * cz, c1 = hi[0] + nx_ * cy + nx_ * ny_ * cz;
+      int from = std::numeric_limits<int>::max(), to = 0;
+      for (int c = c0; c <= c1; ++c)
+        if (first_[static_cast<std::size_t>(c)] <= last_[static_cast<std::size_t>(c)]) {
+          from = std::min(from, first_[static_cast<std::size_t>(c)] - 1);
+          to = std::max(to, last_[static_cast<std::size_t>(c)]);
+        }
+      if (from >= to) continue;
+      std::size_t kept = out.size();
+      out.resize(kept + static_cast<std::size_t>(to - from));
+      for (int p = from; p < to; ++p) {
+        const auto q = static_cast<std::size_t>(p);
+        const float dx = x - px_[q], dy = y - py_[q], dz = z - pz_[q];
+        out[kept] = idx_[q];
+        kept += dx * dx + dy * dy + dz * dz < d2 ? 1 : 0;
+      }
+      out.resize(kept);
+    }
 }
 
 bool SELPAIR(int I, int J, std::span<const bool> PICK, int) { return !PICK[J - 1] || I < J; }

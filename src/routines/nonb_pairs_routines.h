@@ -98,7 +98,12 @@ void INTERVALS(int NX, int NY, int NZ, std::span<int> FIRST, std::span<int> LAST
 // around it.  Points without defined coordinates are left out.  NEAR calls
 // visit(k) for each point k (1..N, the order given) of those cells, cell
 // by cell and within a cell in ascending k; the caller tests the distance
-// itself, with the arithmetic it owns.
+// itself, with the arithmetic it owns.  NEAR_WITHIN appends to `out` the
+// points of those cells whose squared distance from the position is below
+// `d2`, in the same order, reading the coordinates from the grid's own copy
+// in cell order without a branch per point: a caller that needs its own
+// arithmetic's verdict gives a `d2` a little above its bound and tests
+// the few points listed again.
 class CellGrid {
  public:
   CellGrid(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float distance);
@@ -124,11 +129,13 @@ class CellGrid {
           for (int p = first_[c]; p <= last_[c]; ++p) visit(idx_[p - 1]);
       }
   }
+  void NEAR_WITHIN(float x, float y, float z, float d2, std::vector<int>& out) const;
 
  private:
   float xmin_ = 0, ymin_ = 0, zmin_ = 0, cell_ = 0;
   int nx_ = 0, ny_ = 0, nz_ = 0, ncell_ = 0;
   std::vector<int> first_, last_, idx_;
+  std::vector<float> px_, py_, pz_;  // the points' coordinates in idx_'s order
 };
 
 // The candidate rule of the selected x all search: J not selected, or I < J.
