@@ -463,16 +463,8 @@ CellGrid::CellGrid(std::span<const float> X, std::span<const float> Y, std::span
 }
 
 void CellGrid::NEAR_WITHIN(float x, float y, float z, float d2, std::vector<int>& out) const {
-  if (ncell_ < 1) return;
   int lo[3], hi[3];
-  const float v[3] = {x, y, z}, mn[3] = {xmin_, ymin_, zmin_};
-  const int n[3] = {nx_, ny_, nz_};
-  for (int a = 0; a < 3; ++a) {
-    const double c = std::floor((static_cast<double>(v[a]) - mn[a]) / cell_);
-    if (!(c >= -1.0 && c <= n[a])) return;
-    lo[a] = std::max(static_cast<int>(c) - 1, 0);
-    hi[a] = std::min(static_cast<int>(c) + 1, n[a] - 1);
-  }
+  if (!window(x, y, z, lo, hi)) return;
   for (int cz = lo[2]; cz <= hi[2]; ++cz)
     for (int cy = lo[1]; cy <= hi[1]; ++cy) {
       // The cells of a row along x hold one run of positions; each point

@@ -109,18 +109,8 @@ class CellGrid {
   CellGrid(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N, float distance);
   template <class Visit>
   void NEAR(float x, float y, float z, Visit&& visit) const {
-    if (ncell_ < 1) return;
     int lo[3], hi[3];
-    const float v[3] = {x, y, z}, mn[3] = {xmin_, ymin_, zmin_};
-    const int n[3] = {nx_, ny_, nz_};
-    for (int a = 0; a < 3; ++a) {
-      // A position outside the grid (or not finite) may still touch its
-      // border cells; one beyond them has no point near it.
-      const double c = std::floor((static_cast<double>(v[a]) - mn[a]) / cell_);
-      if (!(c >= -1.0 && c <= n[a])) return;
-      lo[a] = std::max(static_cast<int>(c) - 1, 0);
-      hi[a] = std::min(static_cast<int>(c) + 1, n[a] - 1);
-    }
+    if (!window(x, y, z, lo, hi)) return;
     for (int cz = lo[2]; cz <= hi[2]; ++cz)
       for (int cy = lo[1]; cy <= hi[1]; ++cy) {
         // Cells along x are numbered on, so their points form one run.
@@ -132,6 +122,22 @@ class CellGrid {
   void NEAR_WITHIN(float x, float y, float z, float d2, std::vector<int>& out) const;
 
  private:
+  // The cells lo..hi along each axis around a position, false when none is
+  // near it: a position outside the grid (or not finite) may still touch
+  // its border cells; one beyond them has no point near it.
+  bool window(float x, float y, float z, int lo[3], int hi[3]) const {
+    if (ncell_ < 1) return false;
+    const float v[3] = {x, y, z}, mn[3] = {xmin_, ymin_, zmin_};
+    const int n[3] = {nx_, ny_, nz_};
+    for (int a = 0; a < 3; ++a) {
+      const double c = std::floor((static_cast<double>(v[a]) - mn[a]) / cell_);
+      if (!(c >= -1.0 && c <= n[a])) return false;
+      lo[a] = std::max(static_cast<int>(c) - 1, 0);
+      hi[a] = std::min(static_cast<int>(c) + 1, n[a] - 1);
+    }
+    return true;
+  }
+
   float xmin_ = 0, ymin_ = 0, zmin_ = 0, cell_ = 0;
   int nx_ = 0, ny_ = 0, nz_ = 0, ncell_ = 0;
   std::vector<int> first_, last_, idx_;
