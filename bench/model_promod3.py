@@ -198,7 +198,7 @@ KEEP_WORK=1 keeps the files, RAND_SEED=-n restarts every job's random
 numbers from seed -n.
 ALIGNERS=mafft,clustalo (either or both) adds the sequence aligners' jobs:
 each one-template pair run (the first 13, the hard and the long ones, and
-the systematic cuts when PAIRS names them) is run again, once per aligner,
+the systematic cuts; with PAIRS, those it names) is run again, once per aligner,
 from an alignment of the target's and the template's sequences alone (the
 residues of the two files, as in the structure alignment's rows) made by
 `mafft --localpair` or `clustalo`, as most users make them; the same
