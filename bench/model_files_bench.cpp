@@ -4,7 +4,6 @@
 // script runs it, beside gemmi.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -204,14 +203,6 @@ std::vector<double> gemmi_seconds(const std::string& file) {
 }
 
 #ifdef VELK_MAIN_PROGRAM
-// Processor time [s], user and system, of the finished child processes.
-double children_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
 // Runs of the program per script, and READ_MODEL commands in the reading
 // script.
 constexpr int kRuns = 9;
@@ -256,9 +247,9 @@ void BM_ReadModelRealFile(benchmark::State& state, const RealFile* f) {
   fs::current_path(work);
   const int devnull = open("/dev/null", O_WRONLY);
   auto run_process = [&](const std::vector<std::string>& argv) {
-    const double t0 = children_seconds();
+    const double t0 = velk_bench::children_cpu_seconds();
     if (velk::process::run(argv, devnull) != 0) return -1.0;
-    return children_seconds() - t0;
+    return velk_bench::children_cpu_seconds() - t0;
   };
   auto run = [&](const char* script) { return run_process({VELK_MAIN_PROGRAM, script}); };
   // The whole process on each side: the program on a script of one read,

@@ -34,7 +34,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,14 +104,6 @@ constexpr Job kJobs[] = {{"cytc_104", nullptr, ""},
 // Wall seconds of each job that ran, by label, and its restraints times
 // conjugate-gradient iterations; processor seconds per residue.
 std::map<std::string, double> g_wall, g_work, g_cpu_per_residue;
-
-// Processor seconds (user and system) of the children waited for so far.
-double children_cpu() {
-  rusage use{};
-  getrusage(RUSAGE_CHILDREN, &use);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  return seconds(use.ru_utime) + seconds(use.ru_stime);
-}
 
 // One-letter code of a standard residue name; 0 for another.
 char one_letter(std::string_view name) {
@@ -307,12 +298,12 @@ void BM_ModelJob(benchmark::State& state, const Job* job) {
   std::vector<double> walls, cpus;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = children_cpu();
+    const double c0 = velk_bench::children_cpu_seconds();
     if (velk::process::run({VELK_MAIN_PROGRAM, script}, devnull) != 0) {
       state.SkipWithError("the job failed");
       break;
     }
-    cpus.push_back(children_cpu() - c0);
+    cpus.push_back(velk_bench::children_cpu_seconds() - c0);
     walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   // The log's marks: topology, restraints, then one after each start,
