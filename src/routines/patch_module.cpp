@@ -607,6 +607,26 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
         return;
       }
     }
+    // A bridge the topology already holds: a model read again has an
+    // empty disulfide list but keeps its bonds, and patching the pair
+    // again would add the SG-SG bond, its angles and dihedrals a second
+    // time (each repeat counts the bridge's restraints once more, and a
+    // few repeats give an SG more bonded neighbours than the table holds).
+    // The pair goes back on the list and the topology is left alone.
+    const auto names = std::span<const std::string>(M::ATMNAM.data(), M::ATMNAM.size());
+    const auto first = std::span<const int>(M::IATMR1.data(), M::IATMR1.size());
+    const int sg1 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[0], names, first, M::NRES, M::NATM);
+    const int sg2 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[1], names, first, M::NRES, M::NATM);
+    bool bonded = false;
+    for (int b = 1; b <= K::NBND && sg1 > 0 && sg2 > 0 && !bonded; ++b)
+      bonded = (K::IATB(1, b) == sg1 && K::IATB(2, b) == sg2) || (K::IATB(1, b) == sg2 && K::IATB(2, b) == sg1);
+    if (bonded && M::NSS < MOST_CONSTANTS::MAXSS) {
+      ++M::NSS;
+      M::ISS(1, M::NSS) = std::min(residues[0], residues[1]);
+      M::ISS(2, M::NSS) = std::max(residues[0], residues[1]);
+      IO_ROUTINES::WRTMSG(481, "patch");
+      return;
+    }
     if (M::NSS >= MOST_CONSTANTS::MAXSS) {
       IO_ROUTINES::WRTMSG(223, "patch", {.I1 = M::NSS + 1, .I2 = MOST_CONSTANTS::MAXSS, .S1 = "MAXSS"});
       return;

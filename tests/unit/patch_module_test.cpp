@@ -256,11 +256,24 @@ TEST_F(Generation, DisulfideOnRealLibraryKeepsAtomsAndIsRecordedOnce) {
     for (int i = M::IATMR1(r); i < (r < M::NRES ? M::IATMR1(r + 1) : M::NATM + 1); ++i) EXPECT_EQ(M::IRESATM(i), r);
 
   const int again[2] = {3, 7};
-  const int nbnd = K::NBND;
+  const int nbnd = K::NBND, nang = K::NANG, ndih = K::NDIH;
   PATCH_MODULE::PATCH(6, again, "DISU", 1);
   EXPECT_EQ(count_msg(481), 1);
   EXPECT_EQ(M::NSS, 1);
   EXPECT_EQ(K::NBND, nbnd);
+
+  // A model read again has an empty disulfide list but keeps its bonds:
+  // the bridge is found in the bond list, listed again, and the topology
+  // gains no second SG-SG bond, angle or dihedral.
+  M::NSS = 0;
+  PATCH_MODULE::PATCH(6, again, "DISU", 1);
+  EXPECT_EQ(count_msg(481), 2);
+  ASSERT_EQ(M::NSS, 1);
+  EXPECT_EQ(M::ISS(1, 1), 3);
+  EXPECT_EQ(M::ISS(2, 1), 7);
+  EXPECT_EQ(K::NBND, nbnd);
+  EXPECT_EQ(K::NANG, nang);
+  EXPECT_EQ(K::NDIH, ndih);
 }
 
 TEST_F(Generation, EndPatchesOnEverySegmentAndBackReferenceAcrossSegments) {
