@@ -598,6 +598,12 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
     IO_ROUTINES::WRTMSG(247, "patch");
     return;
   }
+  // The pair on the disulfide list, the smaller residue index first.
+  auto list_disulfide = [&] {
+    ++M::NSS;
+    M::ISS(1, M::NSS) = std::min(residues[0], residues[1]);
+    M::ISS(2, M::NSS) = std::max(residues[0], residues[1]);
+  };
   // 1. Disulfide guard.
   if (disu) {
     for (int k = 1; k <= M::NSS; ++k) {
@@ -618,12 +624,10 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
     const int sg1 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[0], names, first, M::NRES, M::NATM);
     const int sg2 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[1], names, first, M::NRES, M::NATM);
     bool bonded = false;
-    for (int b = 1; b <= K::NBND && sg1 > 0 && sg2 > 0 && !bonded; ++b)
-      bonded = (K::IATB(1, b) == sg1 && K::IATB(2, b) == sg2) || (K::IATB(1, b) == sg2 && K::IATB(2, b) == sg1);
+    if (sg1 > 0 && sg2 > 0 && static_cast<std::size_t>(sg1) <= K::NATC.size())
+      for (int n = 1; n <= std::min(K::NATC(sg1), 5) && !bonded; ++n) bonded = K::IATC(n, sg1) == sg2;
     if (bonded && M::NSS < MOST_CONSTANTS::MAXSS) {
-      ++M::NSS;
-      M::ISS(1, M::NSS) = std::min(residues[0], residues[1]);
-      M::ISS(2, M::NSS) = std::max(residues[0], residues[1]);
+      list_disulfide();
       IO_ROUTINES::WRTMSG(481, "patch");
       return;
     }
@@ -678,11 +682,7 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
   // 14. Last atom of every segment.
   ATOM_RESIDUE_ROUTINES::NEWIATMS2(call(M::IRESS2), M::NSEGM, call(M::IATMR1), M::NRES, M::NATM, all(M::IATMS2));
   // 15. Disulfide list.
-  if (disu) {
-    ++M::NSS;
-    M::ISS(1, M::NSS) = std::min(residues[0], residues[1]);
-    M::ISS(2, M::NSS) = std::max(residues[0], residues[1]);
-  }
+  if (disu) list_disulfide();
 }
 
 // ---------------------------------------------------------------------------
