@@ -624,8 +624,8 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
     const int sg1 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[0], names, first, M::NRES, M::NATM);
     const int sg2 = ATOM_RESIDUE_ROUTINES::INDXATM("SG", residues[1], names, first, M::NRES, M::NATM);
     bool bonded = false;
-    if (sg1 > 0 && sg2 > 0 && static_cast<std::size_t>(sg1) <= K::NATC.size())
-      for (int n = 1; n <= std::min(K::NATC(sg1), 5) && !bonded; ++n) bonded = K::IATC(n, sg1) == sg2;
+    if (sg1 > 0 && sg2 > 0 && sg1 <= std::min(K::NATC.extent(), K::IATC.extent(2)))
+      for (int n = 1; n <= std::min(K::NATC(sg1), K::IATC.extent(1)) && !bonded; ++n) bonded = K::IATC(n, sg1) == sg2;
     if (bonded && M::NSS < MOST_CONSTANTS::MAXSS) {
       list_disulfide();
       IO_ROUTINES::WRTMSG(481, "patch");
