@@ -484,7 +484,10 @@ float ENERGY(int log, int file, EnergySettings& s) {
   const int sc = step_ok ? st : 1;
   const std::span<const float> scales(&SCHED_COMMON::SCALN(1, sc), static_cast<std::size_t>(ng));
   s.numvi.assign(static_cast<std::size_t>(std::max(ng, 0)), 0);
-  const SelectedByGroup by_group = SelectedByGroup::current(ng);
+  // The sorted selection's storage outlives the command (see sort_current).
+  static SelectedByGroup by_group;
+  static std::vector<int> by_group_work;
+  by_group.sort_current(ng, by_group_work);
   for (int g = 1; g <= ng; ++g) {
     float rms1 = 0.0f, rms2 = 0.0f;
     int num = 0, numvi = 0, numvp = 0;

@@ -14,13 +14,15 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "definitions/lib_common.h"
+#include "definitions/model_common.h"
+#include "definitions/restr_common.h"
 #include "routines/objective_function_routines.h"
 #include "support/farray.h"
 
@@ -265,12 +267,6 @@ struct EvalData {
   static EvalData current();
 };
 
-// The entries of physical restraint group g in the order of the listings:
-// the selected restraints of the group, then the dynamic term of the group
-// when its switch is on (solvent 32 over the selected atoms; soft sphere 5,
-// Coulomb 7, Lennard-Jones 6 and statistical potential 31 over the pair
-// list).  Each section begins with a call of `section`; a selected atom
-// without an atom class in the solvent section goes to `no_class`.
 // The selected restraints of every group, each group's in selection
 // order: a command that goes through all groups sorts the selection once
 // instead of scanning the whole of it for each group.
@@ -279,13 +275,25 @@ struct SelectedByGroup {
   std::vector<int> position;   // places in the selection (1..NICSR)
   // The current selection (RESTR_COMMON) sorted by group, groups 0..ngroups.
   static SelectedByGroup current(int ngroups);
+  // The same into this record, its storage (and that of `work`, the group
+  // of each place) kept from the last sort: a selection of a million
+  // restraints is sorted at every energy command, and fresh arrays of that
+  // size cost more in first touches of their pages than the sort itself.
+  void sort_current(int ngroups, std::vector<int>& work);
   std::span<const int> of(int g) const;
 };
 
-// by_group: the selection sorted by group (SelectedByGroup::current), or
-// null to scan the selection.
-void for_each_entry(int g, const RunSettings& s, const std::function<void()>& section,
-                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class,
+// The entries of physical restraint group g in the order of the listings:
+// the selected restraints of the group, then the dynamic term of the group
+// when its switch is on (solvent 32 over the selected atoms; soft sphere 5,
+// Coulomb 7, Lennard-Jones 6 and statistical potential 31 over the pair
+// list).  Each section begins with a call of `section()`; a selected atom
+// without an atom class in the solvent section goes to `no_class(atom)`;
+// each entry to `visit(entry)`.  by_group: the selection sorted by group
+// (SelectedByGroup::current), or null to scan the selection.  A template,
+// so that the visit of a million restraints is inlined into the walk.
+template <class Section, class Visit, class NoClass>
+void for_each_entry(int g, const RunSettings& s, Section&& section, Visit&& visit, NoClass&& no_class,
                     const SelectedByGroup* by_group = nullptr);
 
 // ---------------------------------------------------------------------------
@@ -336,5 +344,110 @@ void WRT_RESTRAINT(int unit, bool detailed, float cut, const Entry& e, int& coun
                    float dielectric, const NonBondedSettings& nb);
 void WRT_VIOL_SHORT(int unit, const Entry& e, int& counter, const NonBondedSettings& nb);
 void WRT_VIOL_LONG(int unit, const Entry& e, const std::string& name, float dielectric, const NonBondedSettings& nb);
+
+// ---------------------------------------------------------------------------
+// The walk over a group's entries.
+
+template <class Section, class Visit, class NoClass>
+void for_each_entry(int g, const RunSettings& s, Section&& section, Visit&& visit, NoClass&& no_class,
+                    const SelectedByGroup* by_group) {
+  namespace M = MODEL_COMMON;
+  namespace RC = RESTR_COMMON;
+  namespace OF = OBJECTIVE_FUNCTION_ROUTINES;
+  // Selected restraints of the group (group 0 is never listed).
+  section();
+  const std::span<const int> places = by_group ? by_group->of(g) : std::span<const int>();
+  const int count = by_group ? static_cast<int>(places.size()) : RC::NICSR;
+  for (int k = 1; k <= count; ++k) {
+    const int i = by_group ? places[static_cast<std::size_t>(k - 1)] : k;
+    const int ic = RC::INDCSR(i);
+    if (ic < 1 || ic > RC::NCSR || RC::ITCSR(4, ic) != g) continue;
+    Entry e;
+    e.form = RC::ITCSR(1, ic);
+    e.nmod = RC::ITCSR(2, ic);
+    e.feat = RC::ITCSR(3, ic);
+    e.group = g;
+    e.atoms = std::span<const int>(&RC::INDATM(RC::IATM(ic)), RC::ITCSR(5, ic));
+    e.prm = std::span<const float>(&RC::PCSR(RC::IPCSR(ic)), RC::ITCSR(6, ic));
+    e.position = i;
+    e.index = ic;
+    visit(static_cast<const Entry&>(e));
+  }
+  // The atom-type restraint r applied to the given atoms.
+  auto typed = [&](int r, std::span<const int> atoms, int position) {
+    Entry e;
+    e.form = RC::ITACSR(1, r);
+    e.nmod = RC::ITACSR(2, r);
+    e.feat = RC::ITACSR(3, r);
+    e.group = RC::ITACSR(4, r);
+    e.atoms = atoms;
+    e.prm = std::span<const float>(&RC::PACSR(RC::IPACSR(r)), RC::ITACSR(6, r));
+    e.position = position;
+    visit(static_cast<const Entry&>(e));
+  };
+  if (g == OF::GROUP_SOLVENT && s.solvent) {
+    section();
+    for (int k = 1; k <= M::NATMS(1); ++k) {
+      const int a = M::INDATS(k, 1);
+      const int c = M::IATTA(a);
+      if (c < 1) {
+        no_class(a);
+        continue;
+      }
+      const int r = RC::IARSR(c);
+      if (r > 0) typed(r, std::span<const int>(&M::INDATS(k, 1), 1), k);
+    }
+  }
+  // A pair term: the built restraint of form `form` with two parameters.
+  auto pairs = [&](int form, auto parameters) {
+    section();
+    for (int k = 1; k <= RC::NPAIRS; ++k) {
+      float prm[2];
+      if (!parameters(RC::IAPAIRS(1, k), RC::IAPAIRS(2, k), prm)) continue;
+      Entry e;
+      e.form = form;
+      e.nmod = 1;
+      e.feat = 1;
+      e.group = g;
+      e.atoms = std::span<const int>(&RC::IAPAIRS(1, k), 2);
+      e.prm = std::span<const float>(prm, 2);
+      e.position = k;
+      visit(static_cast<const Entry&>(e));
+    }
+  };
+  // A radius below this is no sphere.
+  constexpr float radius_min = 1e-4f;
+  if (g == OF::GROUP_SPHERE && s.sphere)
+    pairs(1, [&](int a1, int a2, float* p) {
+      // An atom whose type the radii library lacks (type 0) has no sphere.
+      const float r1 = OF::sphere_radius(M::IATTYP(a1)), r2 = OF::sphere_radius(M::IATTYP(a2));
+      if (r1 < radius_min || r2 < radius_min) return false;
+      p[0] = r1 + r2;
+      p[1] = s.sphere_stdv;
+      return true;
+    });
+  if (g == OF::GROUP_COULOMB && s.coulomb)
+    pairs(6, [&](int a1, int a2, float* p) {
+      p[0] = M::CHARGE(a1);
+      p[1] = M::CHARGE(a2);
+      return true;
+    });
+  if (g == OF::GROUP_LENNARD && s.lennard)
+    pairs(5, [&](int a1, int a2, float* p) {
+      if (!OF::lennard_types(M::IATTYP(a1), M::IATTYP(a2))) return false;
+      p[0] = LIB_COMMON::AIJ(M::IATTYP(a1), M::IATTYP(a2));
+      p[1] = LIB_COMMON::BIJ(M::IATTYP(a1), M::IATTYP(a2));
+      return true;
+    });
+  if (g == OF::GROUP_STATPOT && s.statpot) {
+    section();
+    for (int k = 1; k <= RC::NPAIRS; ++k) {
+      const int c1 = M::IATTA(RC::IAPAIRS(1, k)), c2 = M::IATTA(RC::IAPAIRS(2, k));
+      if (c1 < 1 || c2 < 1) continue;
+      const int r = RC::IARSR2(c1, c2);
+      if (r >= 1) typed(r, std::span<const int>(&RC::IAPAIRS(1, k), 2), k);
+    }
+  }
+}
 
 }  // namespace ENERGY_MODULE

@@ -40,8 +40,6 @@ using velk::fmt_A;
 using velk::fmt_F;
 using velk::fmt_I;
 
-constexpr float RADIUS_MIN = 1e-4f;
-
 void put(int unit, const std::string& line) { velk::units::write_line(unit, line); }
 
 // Residue of atom a, 0 when the atom or its residue is outside the model.
@@ -103,28 +101,34 @@ EvalData EvalData::current() {
 
 SelectedByGroup SelectedByGroup::current(int ngroups) {
   SelectedByGroup out;
+  std::vector<int> work;
+  out.sort_current(ngroups, work);
+  return out;
+}
+
+void SelectedByGroup::sort_current(int ngroups, std::vector<int>& work) {
   const std::size_t ng = static_cast<std::size_t>(std::max(ngroups, 0));
   // Counting sort: the places of each group keep their selection order.
   // A restraint of a group outside 0..ngroups, or an index outside the
   // store, is in no group's list (no listing takes it).
-  std::vector<int> group(static_cast<std::size_t>(std::max(RC::NICSR, 0)), -1);
-  out.first.assign(ng + 2, 0);
+  std::vector<int>& group = work;
+  group.assign(static_cast<std::size_t>(std::max(RC::NICSR, 0)), -1);
+  first.assign(ng + 2, 0);
   for (int i = 1; i <= RC::NICSR; ++i) {
     const int ic = RC::INDCSR(i);
     if (ic < 1 || ic > RC::NCSR) continue;
     const int g = RC::ITCSR(4, ic);
     if (g < 0 || static_cast<std::size_t>(g) > ng) continue;
     group[static_cast<std::size_t>(i - 1)] = g;
-    ++out.first[static_cast<std::size_t>(g) + 1];
+    ++first[static_cast<std::size_t>(g) + 1];
   }
-  for (std::size_t g = 1; g < out.first.size(); ++g) out.first[g] += out.first[g - 1];
-  out.position.resize(static_cast<std::size_t>(out.first.back()));
-  std::vector<int> next(out.first.begin(), out.first.end() - 1);
+  for (std::size_t g = 1; g < first.size(); ++g) first[g] += first[g - 1];
+  position.resize(static_cast<std::size_t>(first.back()));
+  std::vector<int> next(first.begin(), first.end() - 1);
   for (int i = 1; i <= RC::NICSR; ++i) {
     const int g = group[static_cast<std::size_t>(i - 1)];
-    if (g >= 0) out.position[static_cast<std::size_t>(next[static_cast<std::size_t>(g)]++)] = i;
+    if (g >= 0) position[static_cast<std::size_t>(next[static_cast<std::size_t>(g)]++)] = i;
   }
-  return out;
 }
 
 std::span<const int> SelectedByGroup::of(int g) const {
@@ -132,104 +136,6 @@ std::span<const int> SelectedByGroup::of(int g) const {
   const std::size_t a = static_cast<std::size_t>(first[static_cast<std::size_t>(g)]),
                     b = static_cast<std::size_t>(first[static_cast<std::size_t>(g) + 1]);
   return std::span<const int>(position.data() + a, b - a);
-}
-
-void for_each_entry(int g, const RunSettings& s, const std::function<void()>& section,
-                    const std::function<void(const Entry&)>& visit, const std::function<void(int)>& no_class,
-                    const SelectedByGroup* by_group) {
-  // Selected restraints of the group (group 0 is never listed).
-  section();
-  const std::span<const int> places = by_group ? by_group->of(g) : std::span<const int>();
-  const int count = by_group ? static_cast<int>(places.size()) : RC::NICSR;
-  for (int k = 1; k <= count; ++k) {
-    const int i = by_group ? places[static_cast<std::size_t>(k - 1)] : k;
-    const int ic = RC::INDCSR(i);
-    if (ic < 1 || ic > RC::NCSR || RC::ITCSR(4, ic) != g) continue;
-    Entry e;
-    e.form = RC::ITCSR(1, ic);
-    e.nmod = RC::ITCSR(2, ic);
-    e.feat = RC::ITCSR(3, ic);
-    e.group = g;
-    e.atoms = std::span<const int>(&RC::INDATM(RC::IATM(ic)), RC::ITCSR(5, ic));
-    e.prm = std::span<const float>(&RC::PCSR(RC::IPCSR(ic)), RC::ITCSR(6, ic));
-    e.position = i;
-    e.index = ic;
-    visit(e);
-  }
-  // The atom-type restraint r applied to the given atoms.
-  auto typed = [&](int r, std::span<const int> atoms, int position) {
-    Entry e;
-    e.form = RC::ITACSR(1, r);
-    e.nmod = RC::ITACSR(2, r);
-    e.feat = RC::ITACSR(3, r);
-    e.group = RC::ITACSR(4, r);
-    e.atoms = atoms;
-    e.prm = std::span<const float>(&RC::PACSR(RC::IPACSR(r)), RC::ITACSR(6, r));
-    e.position = position;
-    visit(e);
-  };
-  if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_SOLVENT && s.solvent) {
-    section();
-    for (int k = 1; k <= M::NATMS(1); ++k) {
-      const int a = M::INDATS(k, 1);
-      const int c = M::IATTA(a);
-      if (c < 1) {
-        no_class(a);
-        continue;
-      }
-      const int r = RC::IARSR(c);
-      if (r > 0) typed(r, std::span<const int>(&M::INDATS(k, 1), 1), k);
-    }
-  }
-  // A pair term: the built restraint of form `form` with two parameters.
-  auto pairs = [&](int form, auto parameters) {
-    section();
-    for (int k = 1; k <= RC::NPAIRS; ++k) {
-      float prm[2];
-      if (!parameters(RC::IAPAIRS(1, k), RC::IAPAIRS(2, k), prm)) continue;
-      Entry e;
-      e.form = form;
-      e.nmod = 1;
-      e.feat = 1;
-      e.group = g;
-      e.atoms = std::span<const int>(&RC::IAPAIRS(1, k), 2);
-      e.prm = std::span<const float>(prm, 2);
-      e.position = k;
-      visit(e);
-    }
-  };
-  if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_SPHERE && s.sphere)
-    pairs(1, [&](int a1, int a2, float* p) {
-      // An atom whose type the radii library lacks (type 0) has no sphere.
-      const float r1 = OBJECTIVE_FUNCTION_ROUTINES::sphere_radius(M::IATTYP(a1)),
-                  r2 = OBJECTIVE_FUNCTION_ROUTINES::sphere_radius(M::IATTYP(a2));
-      if (r1 < RADIUS_MIN || r2 < RADIUS_MIN) return false;
-      p[0] = r1 + r2;
-      p[1] = s.sphere_stdv;
-      return true;
-    });
-  if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_COULOMB && s.coulomb)
-    pairs(6, [&](int a1, int a2, float* p) {
-      p[0] = M::CHARGE(a1);
-      p[1] = M::CHARGE(a2);
-      return true;
-    });
-  if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_LENNARD && s.lennard)
-    pairs(5, [&](int a1, int a2, float* p) {
-      if (!OBJECTIVE_FUNCTION_ROUTINES::lennard_types(M::IATTYP(a1), M::IATTYP(a2))) return false;
-      p[0] = LIB_COMMON::AIJ(M::IATTYP(a1), M::IATTYP(a2));
-      p[1] = LIB_COMMON::BIJ(M::IATTYP(a1), M::IATTYP(a2));
-      return true;
-    });
-  if (g == OBJECTIVE_FUNCTION_ROUTINES::GROUP_STATPOT && s.statpot) {
-    section();
-    for (int k = 1; k <= RC::NPAIRS; ++k) {
-      const int c1 = M::IATTA(RC::IAPAIRS(1, k)), c2 = M::IATTA(RC::IAPAIRS(2, k));
-      if (c1 < 1 || c2 < 1) continue;
-      const int r = RC::IARSR2(c1, c2);
-      if (r >= 1) typed(r, std::span<const int>(&RC::IAPAIRS(1, k), 2), k);
-    }
-  }
 }
 
 void WRT_RESTRAINTS(int unit, bool detailed, std::span<const float> cut, float dielectric, const RunSettings& s) {

@@ -233,6 +233,17 @@ Violations three_measures(int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
     v.undefined = FEATURES_ROUTINES::MAY_BE_UNDEFINED(IFEAT) &&
                   (f[0] == FEATURES_ROUTINES::UNDEF || (IFEAT == 4 && f[1] == FEATURES_ROUTINES::UNDEF));
   }
+  // The bounds and the harmonic form (the bulk of a model's restraints)
+  // have one difference for the three measures, worked out once as the
+  // dispatcher works it out.
+  if (FORM >= 1 && FORM <= 3) {
+    float d = FORM == 3 ? delta(f[0], PRM[0], IFEAT) : f[0] - PRM[0];
+    if (FORM == 1) d = std::min(d, 0.0f);
+    if (FORM == 2) d = std::max(d, 0.0f);
+    v.vmin = v.vheavy = d;
+    v.rvheavy = d / PRM[1];
+    return v;
+  }
   const auto one = [&](Measure m) {
     return dispatch(m, FORM, n, IFEAT, IATM, NA, PRM, NPRM, X, Y, Z, ATMACC, NATM, NATNGH, NB, f);
   };
