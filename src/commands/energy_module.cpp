@@ -488,6 +488,7 @@ float ENERGY(int log, int file, EnergySettings& s) {
   static SelectedByGroup by_group;
   static std::vector<int> by_group_work;
   by_group.sort_current(ng, by_group_work);
+  s.by_group = &by_group;
   for (int g = 1; g <= ng; ++g) {
     float rms1 = 0.0f, rms2 = 0.0f;
     int num = 0, numvi = 0, numvp = 0;
@@ -552,7 +553,7 @@ bool holds_cis(int ic) {
 // The counts of CHAIN_FAULTS.  Atoms are found by name within their
 // residue; hydrogens take no part (a heavy-atom model has none, and an
 // all-atom model's hydrogens come closer than CONTACT by design).
-ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cut) {
+ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cut, const SelectedByGroup* by_group) {
   ChainFaults f;
   auto fault_atoms = [&](std::initializer_list<int> list) {
     if (atoms) atoms->insert(atoms->end(), list);
@@ -600,12 +601,14 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
   // Calls found(atoms) for every selected restraint of a group on natoms
   // atoms that is violated beyond cut (relative heavy violation, as ENERGY
   // counts it); none with an infinite cut.
-  auto for_each_heavy = [](int group, int natoms, float cut, const auto& found) {
+  auto for_each_heavy = [by_group](int group, int natoms, float cut, const auto& found) {
     if (!std::isfinite(cut)) return;
     const EvalData d = EvalData::current();
     const OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings nb{};
-    for (int n = 1; n <= RC::NICSR; ++n) {
-      const int ic = RC::INDCSR(n);
+    const std::span<const int> places = by_group ? by_group->of(group) : std::span<const int>();
+    const int count = by_group ? static_cast<int>(places.size()) : RC::NICSR;
+    for (int n = 1; n <= count; ++n) {
+      const int ic = RC::INDCSR(by_group ? places[static_cast<std::size_t>(n - 1)] : n);
       if (RC::ITCSR(4, ic) != group || RC::ITCSR(5, ic) != natoms) continue;
       const int first = RC::IPCSR(ic), nprm = RC::ITCSR(6, ic);
       if (first < 1 || nprm < 1 || first + nprm - 1 > RC::NPRMCNS) continue;

@@ -31,6 +31,8 @@ namespace ENERGY_MODULE {
 using OBJECTIVE_FUNCTION_ROUTINES::NonBondedSettings;
 using OBJECTIVE_FUNCTION_ROUTINES::RunSettings;
 
+struct SelectedByGroup;
+
 // The keyword values of one energy command.
 struct EnergySettings {
   RunSettings run;
@@ -45,6 +47,9 @@ struct EnergySettings {
   int window = 0;                // smoothing window of the profiles (integer 66); out: the window used
   int id1 = 0, id2 = 0;          // ID1, ID2 of the run summary
   std::vector<int> numvi;        // out: NUMVI of each group 1..NPHYCNS, as the summary prints it
+  // out: the selection sorted by group that the command went through,
+  // valid until the selection or the restraints change.
+  const SelectedByGroup* by_group = nullptr;
 };
 
 // Runs the command: report on unit `log`, profile and histogram files on
@@ -238,12 +243,15 @@ struct ChainFaults {
 // violation, as ENERGY counts it) is a heavy violation already and is not
 // counted again, and so is an angle off whose selected angle restraint
 // (group ANGLE_GROUP) is violated beyond angle_cut; with an infinite cut
-// every bond or angle off counts.
+// every bond or angle off counts.  by_group, when given, is the current
+// selection sorted by group (as ENERGY leaves it), which spares a scan of
+// the whole selection for each of the two groups.
 constexpr int BOND_GROUP = 1;
 constexpr int ANGLE_GROUP = 2;
 ChainFaults CHAIN_FAULTS(std::vector<int>* atoms = nullptr,
                          float bond_cut = std::numeric_limits<float>::infinity(),
-                         float angle_cut = std::numeric_limits<float>::infinity());
+                         float angle_cut = std::numeric_limits<float>::infinity(),
+                         const SelectedByGroup* by_group = nullptr);
 
 // ---------------------------------------------------------------------------
 // Entries: a restraint of the store, or one that a dynamic term builds for

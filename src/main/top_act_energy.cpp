@@ -95,7 +95,8 @@ void ACT40() {
                                                          : std::numeric_limits<float>::infinity();
   };
   const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(
-      nullptr, cut_of(bonds_judged, ENERGY_MODULE::BOND_GROUP), cut_of(angles_judged, ENERGY_MODULE::ANGLE_GROUP));
+      nullptr, cut_of(bonds_judged, ENERGY_MODULE::BOND_GROUP), cut_of(angles_judged, ENERGY_MODULE::ANGLE_GROUP),
+      s.by_group);
   const int faults = f.ca_breaks + f.contacts + f.cis_peptides + f.bonds + f.angles;
   velk::frame::set_ivar(97, faults, "act40");
   const std::array<int, 6> counts{f.ca_breaks, f.contacts, f.nn_contacts, f.cis_peptides, f.bonds, f.angles};
