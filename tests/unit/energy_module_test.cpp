@@ -215,6 +215,25 @@ TEST_F(Energy, SelectionSortedByGroupVisitsWhatTheScanVisits) {
   EXPECT_TRUE(by_group.of(-1).empty());
 }
 
+TEST_F(Energy, SortingAgainIntoTheSameRecordKeepsNothingOfTheLastSort) {
+  // One record sorted again as the selection changes (as each energy
+  // command sorts into the storage of the last): each sort is the fresh
+  // sort of the selection of the moment, whether it grew, shrank, or holds
+  // other groups.
+  chain();
+  const std::vector<std::vector<int>> selections = {{1, 2, 3, 4, 5}, {4, 1, 99, 5, 1, 3, 2}, {2}, {}, {5, 5, 3}};
+  ENERGY_MODULE::SelectedByGroup kept;
+  std::vector<int> work;
+  for (const std::vector<int>& selection : selections) {
+    RC::NICSR = static_cast<int>(selection.size());
+    for (std::size_t k = 0; k < selection.size(); ++k) RC::INDCSR(static_cast<int>(k) + 1) = selection[k];
+    kept.sort_current(RC::NPHYCNS, work);
+    const ENERGY_MODULE::SelectedByGroup fresh = ENERGY_MODULE::SelectedByGroup::current(RC::NPHYCNS);
+    EXPECT_EQ(kept.first, fresh.first) << selection.size() << " places";
+    EXPECT_EQ(kept.position, fresh.position) << selection.size() << " places";
+  }
+}
+
 TEST_F(Energy, ListingsSectionsAndBuiltEntries) {
   // Atoms 3 and 4 overlap (0.5 A apart, radii 1.4 + 1.7): the soft-sphere
   // pair is listed as a lower bound of group 5 with index 0 and bound 3.1.
@@ -888,9 +907,13 @@ TEST(ChainFaults, ABondItsRestraintCountsHeavilyViolatedIsNotCountedAgain) {
                                              RC::PCSR, RC::IPCSR, DA::MAXCNS, DA::MATMCNS, DA::MPRMCNS, RC::INDCSR,
                                              RC::NICSR, 7, pair, 2, prm, 2, 3, 0, 1, ENERGY_MODULE::BOND_GROUP, 35));
     }
-    std::vector<int> at;
+    std::vector<int> at, sorted_at;
     EXPECT_EQ(ENERGY_MODULE::CHAIN_FAULTS(&at, c.cut).bonds, c.bonds) << c.what;
     EXPECT_EQ(at.size(), static_cast<std::size_t>(2 * c.bonds)) << c.what;
+    // The same from the selection sorted by group, as ENERGY hands it on.
+    const ENERGY_MODULE::SelectedByGroup by_group = ENERGY_MODULE::SelectedByGroup::current(35);
+    EXPECT_EQ(ENERGY_MODULE::CHAIN_FAULTS(&sorted_at, c.cut, none, &by_group).bonds, c.bonds) << c.what;
+    EXPECT_EQ(sorted_at, at) << c.what;
   }
 }
 
@@ -968,9 +991,12 @@ TEST(ChainFaults, AnglesTenDegreesOffTheirObservedValues) {
                                              RC::NICSR, 7, triple, 3, prm, 2, 3, 0, 2, ENERGY_MODULE::ANGLE_GROUP,
                                              35));
     }
-    std::vector<int> at;
+    std::vector<int> at, sorted_at;
     const ENERGY_MODULE::ChainFaults f = ENERGY_MODULE::CHAIN_FAULTS(&at, none, c.cut);
     EXPECT_EQ(f.angles, c.angles) << c.what;
+    const ENERGY_MODULE::SelectedByGroup by_group = ENERGY_MODULE::SelectedByGroup::current(35);
+    EXPECT_EQ(ENERGY_MODULE::CHAIN_FAULTS(&sorted_at, none, c.cut, &by_group).angles, c.angles) << c.what;
+    EXPECT_EQ(sorted_at, at) << c.what;
     EXPECT_EQ(f.ca_breaks + f.contacts + f.cis_peptides + f.bonds, 0) << c.what;
     ASSERT_EQ(at.size(), static_cast<std::size_t>(3 * c.angles)) << c.what;
     if (c.angles == 1) {  // the middle atom of the angle is residue 2's CA or CB

@@ -88,6 +88,10 @@ TEST(ViolationMeasures, EveryFormOnAKnownFeature) {
       {"upper bound, above", {2, 0, 1, {3.0f, 0.5f}}, Atoms::distance(4.0f), {1, 1, 2, 2, 3, 3}},
       {"upper bound, allowed side", {2, 0, 1, {3.0f, 0.5f}}, Atoms::distance(2.0f), {0, 0, 0, 0, 3, 3}},
       {"harmonic below its mean", {3, 0, 1, {3.0f, 0.25f}}, Atoms::distance(2.5f), {-0.5f, -0.5f, -2, -2, 3, 3}},
+      {"harmonic on an angle, above its mean", {3, 0, 2, {0.8f, 0.1f}}, Atoms::angle(1.0f),
+       {0.2f, 0.2f, 2, 2, 0.8f, 0.8f}},
+      {"lower bound on an angle, below", {1, 0, 2, {1.2f, 0.1f}}, Atoms::angle(1.0f),
+       {-0.2f, -0.2f, -2, -2, 1.2f, 1.2f}},
       {"two Gaussians: nearest 1, heaviest 2",
        {4, 2, 1, {0.3f, 0.7f, 3.0f, 5.0f, 0.2f, 0.5f}},
        Atoms::distance(3.5f),
@@ -112,6 +116,14 @@ TEST(ViolationMeasures, EveryFormOnAKnownFeature) {
     SCOPED_TRACE(c.what);
     const std::vector<float> got = measures(c.rsr, c.atoms);
     for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], c.expected[m], 2e-5f * (1 + std::fabs(c.expected[m]))) << m;
+    // The three measures at once are the dispatchers' to the bit.
+    const Violations v = VIOLATIONS(c.rsr.form, c.rsr.n, c.rsr.feat, kAtoms, natoms(c.rsr.feat), c.rsr.prm,
+                                    static_cast<int>(c.rsr.prm.size()), c.atoms.x, c.atoms.y, c.atoms.z, c.atoms.acc,
+                                    8, c.atoms.ngh, kNB);
+    EXPECT_EQ(v.vmin, got[0]);
+    EXPECT_EQ(v.vheavy, got[1]);
+    EXPECT_EQ(v.rvheavy, got[3]);
+    EXPECT_FALSE(v.undefined);
   }
 }
 
