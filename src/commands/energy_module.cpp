@@ -572,7 +572,10 @@ ChainFaults CHAIN_FAULTS(std::vector<int>* atoms, float bond_cut, float angle_cu
       if (velk::trimmed(M::ATMNAM(a)) == name) return placed(a) ? a : 0;
     return 0;
   };
-  auto heavy = [&](int a) { return !velk::trimmed(M::ATMNAM(a)).starts_with("H"); };
+  // Heavy atoms by index, told by name once rather than at each pair.
+  std::vector<char> is_heavy(static_cast<std::size_t>(natm) + 1, 0);
+  for (int a = 1; a <= natm; ++a) is_heavy[static_cast<std::size_t>(a)] = !velk::trimmed(M::ATMNAM(a)).starts_with("H");
+  auto heavy = [&](int a) { return is_heavy[static_cast<std::size_t>(a)] != 0; };
   auto number = [&](int r) {
     int n = 0, ierr = 0;
     STRING_ROUTINES::STR_I(velk::trimmed(M::RESNUM(r)), n, ierr);
