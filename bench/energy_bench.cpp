@@ -13,6 +13,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "definitions/sched_common.h"
 #include "definitions/symmetry_common.h"
 #include "routines/alloc_routines.h"
+#include "routines/nonb_pairs_routines.h"
 #include "routines/restraint_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -122,13 +124,10 @@ void setup_model() {
   PARAM_COMMON::EMINAT(2) = -0.1f;
   PARAM_COMMON::RMINAT(1) = 0.8f;
   PARAM_COMMON::RMINAT(2) = 0.9f;
-  // The template distances, found on a grid of kReach cells.
-  std::vector<std::vector<int>> near;
-  const int wide = static_cast<int>(2.0f * radius / kReach) + 3;
-  near.resize(static_cast<std::size_t>(wide * wide * wide));
-  auto big = [&](float v) { return std::clamp(static_cast<int>((v + radius) / kReach) + 1, 1, wide - 2); };
-  for (int i = 1; i <= n; ++i)
-    near[static_cast<std::size_t>((big(M::X(i)) * wide + big(M::Y(i))) * wide + big(M::Z(i)))].push_back(i);
+  // The template distances, found by the pair search's cell grid.
+  const NONB_PAIRS_ROUTINES::CellGrid grid(std::span<const float>(M::X.data(), static_cast<std::size_t>(n)),
+                                           std::span<const float>(M::Y.data(), static_cast<std::size_t>(n)),
+                                           std::span<const float>(M::Z.data(), static_cast<std::size_t>(n)), n, kReach);
   std::vector<std::pair<int, float>> partners;
   std::size_t count = 0;
   for (int pass = 0; pass < 2; ++pass) {
@@ -143,15 +142,11 @@ void setup_model() {
         add(7, 3, 3, 3, {i, i + 1, i + 2, i + 3}, {0.0f, 1.4f});
       }
       partners.clear();
-      const int cx = big(M::X(i)), cy = big(M::Y(i)), cz = big(M::Z(i));
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dz = -1; dz <= 1; ++dz)
-            for (int j : near[static_cast<std::size_t>(((cx + dx) * wide + cy + dy) * wide + cz + dz)]) {
-              if (j <= i) continue;
-              const float d = std::hypot(M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j));
-              if (d <= kReach) partners.emplace_back(j, d);
-            }
+      grid.NEAR(M::X(i), M::Y(i), M::Z(i), [&](int j) {
+        if (j <= i) return;
+        const float d = std::hypot(M::X(i) - M::X(j), M::Y(i) - M::Y(j), M::Z(i) - M::Z(j));
+        if (d <= kReach) partners.emplace_back(j, d);
+      });
       // In the order the restraint maker writes them: by the second atom.
       std::sort(partners.begin(), partners.end());
       if (pass == 0) count += partners.size();

@@ -43,6 +43,16 @@ float delta(float a, float b, int IFEAT) {
   return d;
 }
 
+// The difference of feature value f from the mean of a lower bound (form
+// 1), an upper bound (2) or a harmonic restraint (3): zero on a bound's
+// allowed side, the periodic difference for a harmonic angle.
+float bound_difference(int FORM, float f, int IFEAT, Reals PRM) {
+  float d = FORM == 3 ? delta(f, PRM[0], IFEAT) : f - PRM[0];
+  if (FORM == 1) d = std::min(d, 0.0f);
+  if (FORM == 2) d = std::max(d, 0.0f);
+  return d;
+}
+
 // Form 4 parameters of component k (1-based).
 float w4(Reals p, int, int k) { return p[k - 1]; }
 float mean4(Reals p, int n, int k) { return p[n + k - 1]; }
@@ -156,10 +166,7 @@ float dispatch(Measure m, int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
     case 2:
     case 3: {
       if (reference) return PRM[0];
-      const float f = value();
-      float d = FORM == 3 ? delta(f, PRM[0], IFEAT) : f - PRM[0];
-      if (FORM == 1) d = std::min(d, 0.0f);
-      if (FORM == 2) d = std::max(d, 0.0f);
+      const float d = bound_difference(FORM, value(), IFEAT, PRM);
       return relative ? d / PRM[1] : d;
     }
     case 4: {
@@ -237,9 +244,7 @@ Violations three_measures(int FORM, int n, int IFEAT, Ints IATM, int NA, Reals P
   // have one difference for the three measures, worked out once as the
   // dispatcher works it out.
   if (FORM >= 1 && FORM <= 3) {
-    float d = FORM == 3 ? delta(f[0], PRM[0], IFEAT) : f[0] - PRM[0];
-    if (FORM == 1) d = std::min(d, 0.0f);
-    if (FORM == 2) d = std::max(d, 0.0f);
+    const float d = bound_difference(FORM, f[0], IFEAT, PRM);
     v.vmin = v.vheavy = d;
     v.rvheavy = d / PRM[1];
     return v;
