@@ -97,8 +97,9 @@ void flag_range(std::span<bool> resflag, int first, int last, int nres) {
 }
 
 // Residues of the model's inserted loops and of its deletions relative to
-// the templates (entries 1..m-1).
-void loops(const AlignmentView& al, const Keywords& kw, int nres, std::span<bool> resflag) {
+// the templates (entries 1..m-1).  With ends_only (the word ENDS in the
+// second value), only the uncovered stretches at the model's two ends.
+void loops(const AlignmentView& al, const Keywords& kw, int nres, bool ends_only, std::span<bool> resflag) {
   const int m = al.m;
   auto iali = [&](int p, int e) { return al.IALN[ix(p) + static_cast<std::size_t>(al.MAXRES) * ix(e)]; };
   const int e1 = kw.widen_insert, e2 = kw.widen_delete;
@@ -107,7 +108,8 @@ void loops(const AlignmentView& al, const Keywords& kw, int nres, std::span<bool
     const int r = iali(p, m);
     const bool anchored = !ONLYGAPS(al.IALN, al.MAXRES, p, 1, m - 1);
     if (r <= 0 || !(anchored || p == al.NALN)) continue;
-    if (r - prev > 1) {
+    const bool end = prev == 0 || (p == al.NALN && !anchored);
+    if (r - prev > 1 && (end || !ends_only)) {
       const int first = std::max(1, prev + 1 - e1);
       const int last = (p == al.NALN && !anchored) ? nres : std::min(nres, r - 1 + e1);
       const int len = last - first + 1;
@@ -127,6 +129,7 @@ void loops(const AlignmentView& al, const Keywords& kw, int nres, std::span<bool
     }
     return false;
   };
+  if (ends_only) return;
   int q = 0;
   for (int p = 1; p <= al.NALN; ++p) {
     const int r = iali(p, m);
@@ -242,7 +245,7 @@ void SELATM(int unit, const Keywords& kw, const ModelView& md, const AlignmentVi
       if (aln.NOALN || aln.m < 1 || aln.m > aln.NSEQ)
         IO_ROUTINES::WRTMSG(587, "selatm");  // no model column to read loops from
       else
-        loops(aln, kw, nres, flags);
+        loops(aln, kw, nres, STRGIN(kw.segment2, "ENDS"), flags);
       log("SEGMENT search; residues in LOOPS only: " + bare(kw.segment1));
     } else {
       int first = ATOM_RESIDUE_ROUTINES::IRESIND(kw.segment1, md.RESNUM, md.CHAIN, nres);

@@ -259,6 +259,46 @@ TEST_F(AtomSelection, LoopsAtTemplateChainBreaks) {
   }
 }
 
+TEST_F(AtomSelection, LoopsAtTheChainEndsOnly) {
+  // Model residues 1..3 (atoms 1-5, 6-10, 11) and the template (entry 1)
+  // along the alignment positions of each case (0: a gap).  'LOOPS' 'ENDS'
+  // takes the uncovered stretches at the model's start and end alone: no
+  // inserted loop between covered residues, no deletion.
+  struct Case {
+    const char* what;
+    std::vector<int> tpl, model;
+    V all, ends;
+  };
+  const V res1 = {1, 2, 3, 4, 5}, res23 = {6, 7, 8, 9, 10, 11};
+  const std::vector<Case> cases = {
+      {"uncovered start", {0, 1, 2}, {1, 2, 3}, res1, res1},
+      {"uncovered end", {1, 0, 0}, {1, 2, 3}, res23, res23},
+      {"an inserted loop is no end", {1, 0, 2}, {1, 2, 3}, {6, 7, 8, 9, 10}, {}},
+      // A model gap at position 3: a deletion between model residues 2
+      // and 3, which the deletion widening of one flags.
+      {"a deletion is no end", {1, 2, 3, 4}, {1, 2, 0, 3}, res23, {}},
+  };
+  const int maxres = 5;
+  for (const auto& c : cases) {
+    std::vector<int> ialn(maxres * 2, 0);
+    const int naln = static_cast<int>(c.tpl.size());
+    for (int p = 1; p <= naln; ++p) {
+      ialn[static_cast<std::size_t>(p - 1)] = c.tpl[static_cast<std::size_t>(p - 1)];
+      ialn[static_cast<std::size_t>(p - 1 + maxres)] = c.model[static_cast<std::size_t>(p - 1)];
+    }
+    const PICK_ATOMS_MODULE::AlignmentView aln{ialn, maxres, naln, 2, 2, false};
+    Keywords kw = words();
+    kw.segment1 = "LOOPS";
+    kw.widen_insert = 0;
+    kw.widen_delete = 1;
+    kw.loop_min = 1;
+    kw.loop_max = 9999;
+    EXPECT_EQ(pick(kw, {}, aln), c.all) << c.what;
+    kw.segment2 = "ENDS";
+    EXPECT_EQ(pick(kw, {}, aln), c.ends) << c.what << ", ENDS";
+  }
+}
+
 TEST_F(AtomSelection, SegmentListingAndPseudoAtomsFollowingTheSet) {
   Keywords kw = words();
   kw.atom_types = "CB OH2";
