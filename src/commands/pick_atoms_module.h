@@ -18,7 +18,7 @@ struct Keywords {
   std::string status;                  // SELECTION_STATUS: INITIALIZE, REMOVE
   std::string from;                    // ALL: every atom is a candidate
   std::string search;                  // SPHERE or SPHERE_SEGMENT
-  std::string segment1, segment2;      // residue range, or LOOPS in the first (ENDS in the second: chain ends only)
+  std::string segment1, segment2;      // residue range, or LOOPS in the first (ENDS in the second: the model's ends only)
   std::string centre1, centre2;        // residue identifier and atom name, or INDEX and an index
   float radius = 0.0f;                 // sphere radius (angstroms)
   std::array<float, 5> slab{};         // z slab bounds, centre translation x, y, z
