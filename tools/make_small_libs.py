@@ -222,14 +222,21 @@ def modprm(out):
              "# distance); models 3-6 x = (0.1 min(gap distance, 20), identity,",
              "# 0.01 accessibility, 0.1 distance).  The identity terms are least-",
              "# squares fits over identity 0.2 to 1.0 of the Chothia & Lesk (1986)",
-             "# relation 0.40 exp(1.87 (1 - identity)); the other terms are 0 until",
-             "# restraint derivation counts them.  Model 7 is a constant.",
+             "# relation 0.40 exp(1.87 (1 - identity)): quadratic in models 1 and",
+             "# 3-6, linear in model 2; the other terms are 0 until restraint",
+             "# derivation counts them.  Model 7 is a constant.",
              CMD]
     q = [quad[0], quad[1], 0.0, 0.0, quad[2], 0.0, 0.0, 0.0, 0.0, 0.0]
     lines.append("3 10 " + " ".join("%.5f" % x for x in q))
     lines.append("3 4 " + " ".join("%.5f" % x for x in [lin[0], lin[1], 0.0, 0.0]))
+    # Models 3-6 are model 1 with the gap distance as a further variable
+    # (coefficient 0): the same deviations, so that the gap terms of
+    # DISTANCE_STDEV_GAPS, which only these models add, are all they change.
+    # Products in the order (1,1), (1,2), (1,3), (1,4), (2,2), ...: the
+    # identity squared is the fifth.
+    g = [quad[0], 0.0, quad[1], 0.0, 0.0] + [0.0] * 4 + [quad[2]] + [0.0] * 5
     for _ in range(4):
-        lines.append("4 5 " + " ".join("%.5f" % x for x in [lin[0], 0.0, lin[1], 0.0, 0.0]))
+        lines.append("4 15 " + " ".join("%.5f" % x for x in g))
     lines.append("3 4 1.00000 0.00000 0.00000 0.00000")
     with open(os.path.join(out, "modprm.lib"), "w") as g:
         g.write("\n".join(lines) + "\n")

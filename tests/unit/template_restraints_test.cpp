@@ -11,12 +11,14 @@
 #include "definitions/equiv_common.h"
 #include "definitions/residues_common.h"
 #include "definitions/model_common.h"
+#include "definitions/most_constants.h"
 #include "definitions/restr_common.h"
 #include "definitions/sigma_common.h"
 #include "io_test_support.h"
 #include "routines/algebra_routines.h"
 #include "routines/alloc_routines.h"
 #include "routines/io_routines.h"
+#include "routines/rdlib_routines.h"
 #include "routines/template_restraint_routines.h"
 #include "support/fixed_array.h"
 #include "support/fixed_text.h"
@@ -164,6 +166,40 @@ TEST_F(TemplateKernels, DistanceDeviationsByModel) {
   EXPECT_TRUE(RR::ACCEPT2(std::vector<float>{9.0f, 8.0f}, 2, 8.0f));
   EXPECT_FALSE(RR::ACCEPT2(std::vector<float>{9.0f, 8.5f}, 2, 8.0f));
   EXPECT_FALSE(RR::ACCEPT2({}, 0, 8.0f));
+}
+
+// The shipped library's models 3-6 are model 1 with the gap distance as a
+// further variable: with the gap terms at 0 they give model 1's deviations
+// bit for bit, whatever the gap distance, so that DISTANCE_STDEV_GAPS is
+// all that a job choosing one of them changes.
+TEST_F(TemplateKernels, ShippedGapModelsKeepModelOnesDeviations) {
+  namespace SG = SIGMA_COMMON;
+  RDLIB_ROUTINES::RDAMOD(11, std::string(VELK_LIB_DIR) + "/modprm.lib", SG::NX, SG::NA, SG::A, SG::NMOD,
+                         MOST_CONSTANTS::MAXNA, MOST_CONSTANTS::MAXNX, MOST_CONSTANTS::MAXAMOD);
+  ASSERT_EQ(SG::NMOD, 7);
+  RR::SD_COEFFICIENTS sd;
+  sd.a[0] = 0.7071068f, sd.a[1] = 1.4142136f;
+  const float identities[] = {0.18f, 0.27f, 0.45f, 0.8f, 1.0f};
+  const float gaps[] = {0.0f, 1.0f, 4.0f, 30.0f};
+  for (float id : identities) {
+    for (int j = 1; j <= 4; ++j) row(j, 3.0f + 2.0f * j, 20.0f * j, id, gaps[j - 1], 0.0f);
+    std::vector<float> one(4), other(4);
+    ASSERT_TRUE(RR::STDEVS(F, one, 0, 4, 1, sd));
+    for (int m = 3; m <= 6; ++m) {
+      ASSERT_TRUE(RR::STDEVS(F, other, 0, 4, m, sd));
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(other[j], one[j]) << "model " << m << ", identity " << id << ", row " << j;
+    }
+    // The gap terms widen the rows near a gap only: 0.2 A for each residue
+    // under five, for each atom of the pair.
+    sd.b[1] = 0.2f, sd.b[2] = 5.0f;
+    ASSERT_TRUE(RR::STDEVS(F, other, 0, 4, 3, sd));
+    EXPECT_NEAR(other[0] - one[0], 2.0f, 1e-5f);
+    EXPECT_NEAR(other[1] - one[1], 1.6f, 1e-5f);
+    EXPECT_NEAR(other[2] - one[2], 0.4f, 1e-5f);
+    EXPECT_EQ(other[3], one[3]);
+    sd.b[1] = sd.b[2] = 0.0f;
+  }
+  EXPECT_EQ(count_msg(399), 0);  // every model has all its coefficients
 }
 
 TEST_F(TemplateKernels, ThinningOfGaussians) {
