@@ -234,9 +234,9 @@ def modprm(out):
     # DISTANCE_STDEV_GAPS, which only these models add, are all they change.
     # Products in the order (1,1), (1,2), (1,3), (1,4), (2,2), ...: the
     # identity squared is the fifth.
-    g = [quad[0], 0.0, quad[1], 0.0, 0.0] + [0.0] * 4 + [quad[2]] + [0.0] * 5
+    gaps = [quad[0], 0.0, quad[1], 0.0, 0.0] + [0.0] * 4 + [quad[2]] + [0.0] * 5
     for _ in range(4):
-        lines.append("4 15 " + " ".join("%.5f" % x for x in g))
+        lines.append("4 15 " + " ".join("%.5f" % x for x in gaps))
     lines.append("3 4 1.00000 0.00000 0.00000 0.00000")
     with open(os.path.join(out, "modprm.lib"), "w") as g:
         g.write("\n".join(lines) + "\n")
