@@ -37,6 +37,16 @@ template <typename R>
 inline V3<R> cross(V3<R> a, V3<R> b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 template <typename R>
 inline R norm(V3<R> a) { return std::sqrt(dot(a, a)); }
+// The arc cosine of an angle's or dihedral's cosine: in single precision
+// the system's own (ALGEBRA_ROUTINES::ARCCOS), which the objective
+// function's in-place terms use too.
+template <typename R>
+inline R arc_cos(R c) {
+  if constexpr (std::is_same_v<R, float>)
+    return ALGEBRA_ROUTINES::ARCCOS(c);
+  else
+    return std::acos(c);
+}
 
 // Position of restraint atom k (1-based).
 template <typename R>
@@ -92,7 +102,7 @@ inline R dihedral_of(const DihedralFrame<R>& f) {
   const R ab = norm(f.A) * norm(f.B);
   if (ab < R(1e-4)) return R(UNDEF);
   const R c = std::clamp(dot(f.A, f.B) / ab, R(-1), R(1));
-  const R phi = std::acos(c);
+  const R phi = arc_cos(c);
   return dot(f.G, cross(f.A, f.B)) < R(0) ? -phi : phi;
 }
 
@@ -159,7 +169,7 @@ R ANGLE(std::span<const R> X, std::span<const R> Y, std::span<const R> Z, int, s
   const V3<R> r2 = pos(X, Y, Z, IATM, 2);
   const V3<R> u = pos(X, Y, Z, IATM, 1) - r2, v = pos(X, Y, Z, IATM, 3) - r2;
   const R c = std::clamp(divide2(dot(u, v), norm(u) * norm(v)), R(-1), R(1));
-  return std::acos(c);
+  return arc_cos(c);
 }
 
 template <typename R>

@@ -473,7 +473,7 @@ inline bool angle_feature(bool D, const int* a, const float* x, const float* y, 
   const P3 r2 = at(x, y, z, a[1]);
   const P3 u = sub(at(x, y, z, a[0]), r2), v = sub(at(x, y, z, a[2]), r2);
   const float c = std::clamp(guarded_quotient(dot(u, v), norm(u) * norm(v)), -1.0f, 1.0f);
-  f.value = std::acos(c);
+  f.value = ALGEBRA_ROUTINES::ARCCOS(c);
   if (D) {
     const float ul = guarded_magnitude(norm(u)), vl = guarded_magnitude(norm(v));
     const P3 uh = mul(1.0f / ul, u), vh = mul(1.0f / vl, v);
@@ -493,7 +493,7 @@ inline bool dihedral_feature(bool D, const int* a, const float* x, const float* 
   const float ab = norm(A) * norm(B);
   if (ab < 1e-4f) return false;
   const float c = std::clamp(dot(A, B) / ab, -1.0f, 1.0f);
-  const float phi = std::acos(c);
+  const float phi = ALGEBRA_ROUTINES::ARCCOS(c);
   f.value = dot(G, cross(A, B)) < 0.0f ? -phi : phi;
   if (D) {
     const float gl = norm(G);
@@ -510,31 +510,160 @@ inline bool dihedral_feature(bool D, const int* a, const float* x, const float* 
   return true;
 }
 
-// Form 1-3 or 7 term of an angle (feat 2) or dihedral (feat 3); false when
-// the general path must evaluate it.
-inline bool angular_term(bool D, int form, int feat, int nmod, float S, const int* a, const float* p, const float* x,
-                         const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
-  AngularFeature f;
-  if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) return false;
+// The energy of a form 1-3 or 7 term of an angle (feat 2) or dihedral
+// (feat 3) on atoms a with parameters p and its feature f, and with D its
+// gradient added to the atoms.
+inline float angular_energy(bool D, int form, int feat, int nmod, float S, const int* a, const float* p,
+                            const AngularFeature& f, float* dvx, float* dvy, float* dvz) {
   const int na = feat == 2 ? 3 : 4;
-  float g;
+  float g, t;
   if (form == 7) {
     const float k = p[1], n = static_cast<float>(nmod);
     g = S * k * n * std::sin(n * f.value + p[0]);
     t = S * (std::fabs(k) - k * std::cos(n * f.value + p[0]));
   } else {
     const float d = ALGEBRA_ROUTINES::DIFFRAD2(f.value, p[0]);
-    if ((form == 1 && d >= 0.0f) || (form == 2 && d <= 0.0f)) {
-      t = 0.0f;
-      return true;
-    }
+    if ((form == 1 && d >= 0.0f) || (form == 2 && d <= 0.0f)) return 0.0f;
     const float zr = d / p[1];
     g = S * RESTRAINT_ROUTINES::RT * zr / p[1];
     t = S * RESTRAINT_ROUTINES::RT * zr * zr / 2.0f;
   }
   if (D)
     for (int k = 0; k < na; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
+  return t;
+}
+
+// Form 1-3 or 7 term of an angle (feat 2) or dihedral (feat 3); false when
+// the general path must evaluate it.
+inline bool angular_term(bool D, int form, int feat, int nmod, float S, const int* a, const float* p, const float* x,
+                         const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
+  AngularFeature f;
+  if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) return false;
+  t = angular_energy(D, form, feat, nmod, S, a, p, f, dvx, dvy, dvz);
   return true;
+}
+
+// A run of consecutive angle (Feat 2) or dihedral (Feat 3) terms of the
+// packed list, their feature values and derivatives computed lane by lane
+// with exactly the arithmetic of angle_feature and dihedral_feature (the
+// same operations in the same order; their guards, clamps and maxima as
+// selects by bit masks, with every value computed, as DistanceBatch does)
+// so that the loop is vectorised.  Their energies and gradients are then
+// added one term at a time in list order, as for a single term.
+struct AngularBatch {
+  static constexpr std::size_t N = 32;
+  alignas(64) float px[4][N], py[4][N], pz[4][N];  // the atoms' coordinates
+  alignas(64) float value[N], dx[4][N], dy[4][N], dz[4][N];
+  // Zero for a term the general path must take (see dihedral_feature).
+  alignas(64) std::uint32_t ok[N];
+
+  void gather(const OPT_COMMON::PackedRestraint* r, std::size_t m, int na, const float* x, const float* y,
+              const float* z) {
+    for (std::size_t k = 0; k < m; ++k)
+      for (int j = 0; j < na; ++j) {
+        const int a = r[k].atoms[j] - 1;
+        px[j][k] = x[a];
+        py[j][k] = y[a];
+        pz[j][k] = z[a];
+      }
+  }
+  AngularFeature feature(std::size_t k) const {
+    AngularFeature f;
+    f.value = value[k];
+    for (int j = 0; j < 4; ++j) f.d[j] = {dx[j][k], dy[j][k], dz[j][k]};
+    return f;
+  }
+
+  // a where mask is all ones, b where it is zero.
+  static float pick(std::uint32_t mask, float a, float b) {
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
+  }
+  static std::uint32_t when(bool c) { return c ? ~0u : 0u; }
+  static float quotient(float a, float b) { return pick(when(std::fabs(b) < 1e-15f), 0.0f, a / b); }
+  static float clamp_unit(float v) { return pick(when(v < -1.0f), -1.0f, pick(when(1.0f < v), 1.0f, v)); }
+  static float magnitude(float a) {
+    const float na = -a;
+    return pick(when(a < 0.0f), -pick(when(na < 1e-15f), 1e-15f, na), pick(when(a < 1e-15f), 1e-15f, a));
+  }
+  P3 point(int j, std::size_t k) const { return {px[j][k], py[j][k], pz[j][k]}; }
+  void put(int j, std::size_t k, P3 d) {
+    dx[j][k] = d.x;
+    dy[j][k] = d.y;
+    dz[j][k] = d.z;
+  }
+
+  // The loop is compiled once per instruction set, as DistanceBatch's.
+  template <bool D, int Feat>
+  void evaluate(std::size_t m);
+  template <bool D, int Feat>
+  [[gnu::always_inline]] inline void evaluate_lanes(std::size_t m) {
+    for (std::size_t k = 0; k < m; ++k) {
+      if (Feat == 2) {
+        const P3 r2 = point(1, k);
+        const P3 u = sub(point(0, k), r2), v = sub(point(2, k), r2);
+        const float c = clamp_unit(quotient(dot(u, v), norm(u) * norm(v)));
+        value[k] = ALGEBRA_ROUTINES::ARCCOS(c);
+        ok[k] = ~0u;
+        if (D) {
+          const float ul = magnitude(norm(u)), vl = magnitude(norm(v));
+          const P3 uh = mul(1.0f / ul, u), vh = mul(1.0f / vl, v);
+          const float w = 1.0f - c * c;
+          const float sv = std::sqrt(pick(when(0.0f < w), w, 0.0f));
+          const P3 d0 = mul(1.0f / magnitude(sv * ul), sub(mul(c, uh), vh));
+          const P3 d2 = mul(1.0f / magnitude(sv * vl), sub(mul(c, vh), uh));
+          put(0, k, d0);
+          put(2, k, d2);
+          put(1, k, mul(-1.0f, add(d0, d2)));
+        }
+      } else {
+        const P3 r2 = point(1, k), r3 = point(2, k);
+        const P3 F = sub(point(0, k), r2), G = sub(r3, r2), H = sub(r3, point(3, k));
+        const P3 A = cross(F, G), B = cross(G, H);
+        const float ab = norm(A) * norm(B);
+        std::uint32_t fine = ~when(ab < 1e-4f);
+        const float phi = ALGEBRA_ROUTINES::ARCCOS(clamp_unit(dot(A, B) / ab));
+        value[k] = pick(when(dot(G, cross(A, B)) < 0.0f), -phi, phi);
+        if (D) {
+          const float gl = norm(G);
+          const float g = gl * gl;
+          fine &= ~when(std::fabs(g) < 1e-15f);
+          const P3 d1 = mul(quotient(gl, dot(A, A)), A);
+          const P3 d4 = mul(quotient(-gl, dot(B, B)), B);
+          const float s1 = quotient(dot(F, G), g), s2 = quotient(dot(G, H), g);
+          put(0, k, d1);
+          put(1, k, sub(mul(s1 - 1.0f, d1), mul(s2, d4)));
+          put(2, k, sub(mul(s2 - 1.0f, d4), mul(s1, d1)));
+          put(3, k, d4);
+        }
+        ok[k] = fine;
+      }
+    }
+  }
+};
+template <bool D, int Feat>
+void angular_baseline(AngularBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, Feat>(m);
+}
+template <bool D, int Feat>
+VELK_TARGET_AVX2 void angular_avx2(AngularBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, Feat>(m);
+}
+template <bool D, int Feat>
+VELK_TARGET_AVX512 void angular_avx512(AngularBatch& batch, std::size_t m) {
+  batch.evaluate_lanes<D, Feat>(m);
+}
+template <bool D, int Feat>
+void AngularBatch::evaluate(std::size_t m) {
+  switch (velk::isa_path()) {
+    case velk::IsaPath::avx512:
+      angular_avx512<D, Feat>(*this, m);
+      break;
+    case velk::IsaPath::avx2:
+      angular_avx2<D, Feat>(*this, m);
+      break;
+    default:
+      angular_baseline<D, Feat>(*this, m);
+  }
 }
 
 // How the objective function's loop evaluates a packed restraint.
@@ -1344,6 +1473,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
   const float *xs = X.data(), *ys = Y.data(), *zs = Z.data();
   float *gx = OPT_COMMON::DVX.data(), *gy = OPT_COMMON::DVY.data(), *gz = OPT_COMMON::DVZ.data();
   DistanceBatch batch;
+  AngularBatch angular;
   // Atoms (pseudo atoms included) of the interleaved copies, packed at the
   // first long run.
   const std::size_t natoms = std::min(static_cast<std::size_t>(std::max(NATMP, 0)), OPT_COMMON::DVX.size());
@@ -1406,6 +1536,12 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
     const OPT_COMMON::PackedGaussComponent* components = packed.gauss.data();
     const OPT_COMMON::PackedDistances& dist = packed.distances;
     distance_groups = dist.group.data();
+    // The term of entry k through FEATPDF2, scaled by sg.
+    const auto general_term = [&packed, D, &s](std::size_t k, float sg) {
+      const int i = packed.restraint[k], na = ITCSR(5, i), np = ITCSR(6, i);
+      return FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i), std::span<const int>(&INDATM(IATM(i)), na), na,
+                      std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
+    };
     std::size_t dk = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const OPT_COMMON::PackedRestraint& r = packed.list[k];
@@ -1442,9 +1578,34 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           continue;
         }
         case PACKED_ANGULAR: {
-          const float p[2] = {r.p0, r.p1};
-          done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
-          break;
+          // A run of angles or of dihedrals: their features in vector
+          // lanes, then each term in list order.
+          std::size_t m = 1;
+          while (m < AngularBatch::N && k + m < count && packed.list[k + m].kind == PACKED_ANGULAR &&
+                 packed.list[k + m].feat == r.feat)
+            ++m;
+          if (m == 1) {
+            const float p[2] = {r.p0, r.p1};
+            done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+            break;
+          }
+          angular.gather(&r, m, r.feat + 1, xs, ys, zs);
+          if (r.feat == 2)
+            D ? angular.evaluate<true, 2>(m) : angular.evaluate<false, 2>(m);
+          else
+            D ? angular.evaluate<true, 3>(m) : angular.evaluate<false, 3>(m);
+          for (std::size_t b = 0; b < m; ++b) {
+            const OPT_COMMON::PackedRestraint& rb = packed.list[k + b];
+            const float p[2] = {rb.p0, rb.p1};
+            const float tb = angular.ok[b] ? angular_energy(D, rb.form, rb.feat, rb.nmod, factor[rb.group], rb.atoms,
+                                                            p, angular.feature(b), gx, gy, gz)
+                                           : general_term(k + b, factor[rb.group]);
+            if (G && rb.group != 0) OPT_COMMON::VIOLTYP(rb.group) += tb;
+            if (G) terms[k + b] = tb;
+            e += tb;
+          }
+          k += m - 1;
+          continue;
         }
         case PACKED_GAUSS:
           if (r.feat == 1) {
@@ -1476,11 +1637,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         default:
           done = false;
       }
-      if (!done) {
-        const int i = packed.restraint[k], na = ITCSR(5, i), np = ITCSR(6, i);
-        t = FEATPDF2(D, sg, ITCSR(1, i), ITCSR(2, i), ITCSR(3, i), std::span<const int>(&INDATM(IATM(i)), na), na,
-                     std::span<const float>(&PCSR(IPCSR(i)), np), np, s);
-      }
+      if (!done) t = general_term(k, sg);
       if (G && g != 0) OPT_COMMON::VIOLTYP(g) += t;
       if (G) terms[k] = t;
       e += t;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +110,32 @@ TEST(Angles, PeriodicDifference) {
   EXPECT_EQ(DIFFRAD(-999.0f, 0.0f), -999.0f);
   // No undefined test: the plain numbers are wrapped.
   EXPECT_NEAR(DIFFRAD2(-999.0f, 0.0f), 0.0265f, 1e-3f);
+}
+
+TEST(Angles, ArcCosineWithinAUnitInTheLastPlace) {
+  // The float arc cosine of the angle and dihedral features, against the
+  // double-precision value rounded to float, over a sample of every binade
+  // of [-1, 1] (each 2039th float of either sign) and the edges of its
+  // branches: within one unit in the last place (the rounding is not
+  // exact), and exact at the ends, at 0 and nearly 0.
+  const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
+  const auto check = [&bits](float x) {
+    const float want = static_cast<float>(std::acos(static_cast<double>(x)));
+    EXPECT_LE(std::llabs(bits(ARCCOS(x)) - bits(want)), 1) << x;
+  };
+  for (std::uint32_t u = 0; u <= 0x3f800000u; u += 2039)
+    for (const float sign : {1.0f, -1.0f}) check(sign * std::bit_cast<float>(u));
+  for (const float x : {0.5f, -0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(-0.5f, 0.0f), 0x1p-26f, 0x1.000002p-26f,
+                        std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)})
+    check(x);
+  EXPECT_EQ(bits(ARCCOS(1.0f)), bits(0.0f));
+  EXPECT_EQ(ARCCOS(-1.0f), static_cast<float>(std::acos(-1.0)));
+  EXPECT_EQ(ARCCOS(0.0f), static_cast<float>(std::acos(0.0)));
+  EXPECT_EQ(ARCCOS(-0.0f), static_cast<float>(std::acos(0.0)));
+  EXPECT_EQ(ARCCOS(1e-30f), static_cast<float>(std::acos(0.0)));
+  // Beyond [-1, 1], and for no number, there is no angle.
+  for (const float x : {std::nextafter(1.0f, 2.0f), -1.5f, 2.0f, INFINITY, -INFINITY, NAN})
+    EXPECT_TRUE(std::isnan(ARCCOS(x))) << x;
 }
 
 TEST_F(Divide, GuardsWithFlagAndMessage) {

@@ -274,12 +274,12 @@ TEST_F(ObjectiveFunction, DistanceBoundsAgreeWithTheGeneralFormRoutines) {
   for (const Case& c : cases) expect_objective_matches_form_routines(s, {c.form, 0, 1, 6, {c.a, c.b}, {c.mean, c.sd}});
 }
 
-TEST_F(ObjectiveFunction, AnglesAndDihedralsAgreeWithTheGeneralFormRoutines) {
-  // Angles and dihedrals under bounds, harmonic and cosine terms are also
-  // evaluated in place: both sides of each gate, means across the +-pi
-  // seam (periodic difference), a flat angle of coincident atoms, and a
-  // dihedral with no defined value, which the general path reports.
-  const Rsr cases[] = {
+// Angles and dihedrals under bounds, harmonic and cosine terms, which are
+// evaluated in place: both sides of each gate, means across the +-pi seam
+// (periodic difference), a flat angle of coincident atoms, and dihedrals
+// with no defined value, which the general path reports.
+std::vector<Rsr> angular_cases() {
+  return {
       {1, 0, 2, 5, {1, 2, 3}, {2.9f, 0.2f}},         {1, 0, 2, 5, {1, 2, 3}, {0.3f, 0.2f}},
       {2, 0, 2, 5, {2, 3, 4}, {0.4f, 0.1f}},         {2, 0, 2, 5, {2, 3, 4}, {3.0f, 0.1f}},
       {3, 0, 2, 5, {3, 4, 5}, {1.9f, 0.15f}},        {3, 0, 2, 5, {1, 1, 3}, {1.0f, 0.15f}},
@@ -290,7 +290,10 @@ TEST_F(ObjectiveFunction, AnglesAndDihedralsAgreeWithTheGeneralFormRoutines) {
       {7, 1, 3, 10, {6, 7, 8, 9}, {3.14159f, -2.0f}}, {3, 0, 3, 8, {1, 2, 1, 3}, {1.0f, 0.3f}},
       {7, 2, 3, 10, {2, 2, 4, 5}, {0.0f, 1.0f}},
   };
-  for (const Rsr& r : cases) expect_objective_matches_form_routines(s, r);
+}
+
+TEST_F(ObjectiveFunction, AnglesAndDihedralsAgreeWithTheGeneralFormRoutines) {
+  for (const Rsr& r : angular_cases()) expect_objective_matches_form_routines(s, r);
 }
 
 TEST_F(ObjectiveFunction, MultipleGaussiansAndBinormalsAgreeWithTheGeneralFormRoutines) {
@@ -598,6 +601,69 @@ TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
     for (std::size_t k = 0; k < grad.size(); ++k) EXPECT_NEAR(grad[k], ref.grad[k], 1e-6f * largest) << c.what;
     for (int g = 1; g <= 35; ++g) EXPECT_FLOAT_EQ(groups[g - 1], ref.groups[g]) << c.what << ", group " << g;
   }
+}
+
+TEST_F(ObjectiveFunction, RunsOfAnglesAndDihedralsAreTheTermsOneAtATime) {
+  // Consecutive angles and consecutive dihedrals are evaluated a run at a
+  // time, their features in vector lanes: runs longer than a batch, a run
+  // of two, a term alone, a run of dihedrals straight after one of angles,
+  // with the coincident atoms and the undefined dihedrals inside the runs.
+  // With and without the gradient, on every instruction set, the result
+  // must be bit for bit that of the same terms evaluated one at a time,
+  // each between two lower bounds that are met (no energy, no gradient).
+  // (Evaluating each term alone would not do: a term on a repeated atom
+  // adds to its gradient twice, rounded differently in a sum of its own.)
+  std::vector<Rsr> angles, dihedrals;
+  for (const Rsr& r : angular_cases()) (r.feat == 2 ? angles : dihedrals).push_back(r);
+  const Rsr distance{3, 0, 1, 1, {1, 6}, {4.0f, 0.3f}}, met{1, 0, 1, 1, {1, 6}, {0.5f, 0.3f}};
+  std::vector<Rsr> list;
+  const auto append = [&list](const std::vector<Rsr>& terms, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) list.push_back(terms[k % terms.size()]);
+  };
+  append(angles, 70);
+  list.push_back(distance);
+  append(dihedrals, 33);
+  list.push_back(distance);
+  append(angles, 2);
+  list.push_back(distance);
+  append(dihedrals, 1);
+  list.push_back(distance);
+  append(angles, 5);
+  append(dihedrals, 40);
+  std::vector<Rsr> apart;
+  for (const Rsr& r : list) {
+    apart.push_back(r);
+    apart.push_back(met);
+  }
+  struct Result {
+    float e, without;
+    std::vector<float> groups, grad;
+  };
+  const auto evaluate = [this](const std::vector<Rsr>& terms) {
+    velk_test::clear_restraint_state(0);
+    velk_test::store_restraints(terms);
+    OF::PREPPDF(s);
+    Result r;
+    r.e = OF::OBJFUNC(true, true, s);
+    r.groups.assign(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) r.grad.push_back(g);
+    r.without = OF::OBJFUNC(false, false, s);
+    return r;
+  };
+  s.schedule_step = 2;
+  const velk::IsaPath chosen = velk::isa_path();
+  for (const velk::IsaPath p : velk::ISA_PATHS) {
+    if (!velk::set_isa_path(p)) continue;
+    const std::string what = velk::isa_name(p);
+    const Result runs = evaluate(list), alone = evaluate(apart);
+    ASSERT_GT(runs.e, 0.0f) << what;
+    EXPECT_EQ(runs.e, alone.e) << what;
+    EXPECT_EQ(runs.without, runs.e) << what << ", without the gradient";
+    EXPECT_EQ(runs.groups, alone.groups) << what;
+    EXPECT_EQ(runs.grad, alone.grad) << what;
+  }
+  velk::set_isa_path(chosen);
 }
 
 TEST_F(ObjectiveFunction, SoftSpheresInBatchesAreThePairTermExactly) {
