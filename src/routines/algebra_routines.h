@@ -82,41 +82,71 @@ inline bool INZERO(int i) { return NOT_ZERO_I(i); }
 // Microsystems, freely distributable): the arc sine series p(z) / q(z) on
 // z = x^2 below |x| = 0.5, and on z = (1 - |x|) / 2 with the half-angle
 // identity beyond, where x > 0.5 splits sqrt(z) into a short head and a
-// correction.  Written without branches, every branch computed and the
-// result picked by bit masks, so that a loop of calls is vectorised and
-// each lane gives the same bits as a single call.  It is the arc cosine of
-// the float angle and dihedral features wherever they are computed, so
-// that the in-place terms of the objective function and the general
-// feature routines agree bit for bit; with the GNU C library it also
-// equals acosf bit for bit.
-inline float ARCCOS(float x) {
-  constexpr float pi = 3.1415925026e+00f, pio2_hi = 1.5707962513e+00f, pio2_lo = 7.5497894159e-08f;
+// correction.  It is the arc cosine of the float angle and dihedral
+// features wherever they are computed, so that the in-place terms of the
+// objective function and the general feature routines agree bit for bit;
+// with the GNU C library it also equals acosf bit for bit.
+// ARCCOS_LANE computes the same with every branch taken and the result
+// picked by bit masks, so that a loop of calls is vectorised; each lane
+// gives the bits of ARCCOS.
+namespace arccos_detail {
+inline constexpr float PI = 3.1415925026e+00f, PIO2_HI = 1.5707962513e+00f, PIO2_LO = 7.5497894159e-08f;
+// p(z) / q(z).
+inline float ratio(float z) {
   constexpr float pS0 = 1.6666667163e-01f, pS1 = -3.2556581497e-01f, pS2 = 2.0121252537e-01f,
                   pS3 = -4.0055535734e-02f, pS4 = 7.9153501429e-04f, pS5 = 3.4793309169e-05f;
   constexpr float qS1 = -2.4033949375e+00f, qS2 = 2.0209457874e+00f, qS3 = -6.8828397989e-01f,
                   qS4 = 7.7038154006e-02f;
+  const float p = z * (pS0 + z * (pS1 + z * (pS2 + z * (pS3 + z * (pS4 + z * pS5)))));
+  const float q = 1.0f + z * (qS1 + z * (qS2 + z * (qS3 + z * qS4)));
+  return p / q;
+}
+// The three branches below |x| = 1: |x| < 0.5 (above 2^-26), x <= -0.5 and
+// x >= 0.5, from r = ratio(z) and s = sqrt(z).
+inline float small(float x, float r) { return PIO2_HI - (x - (PIO2_LO - x * r)); }
+inline float below(float r, float s) { return PI - 2.0f * (s + (r * s - PIO2_LO)); }
+inline float above(float z, float r, float s) {
+  const float head = std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) & 0xfffff000u);
+  return 2.0f * (head + (r * s + (z - head * head) / (s + head)));
+}
+}  // namespace arccos_detail
+
+inline float ARCCOS(float x) {
+  namespace d = arccos_detail;
+  const std::uint32_t hx = std::bit_cast<std::uint32_t>(x), ix = hx & 0x7fffffffu;
+  if (ix >= 0x3f800000u) {
+    if (ix == 0x3f800000u) return (hx >> 31) != 0u ? d::PI + 2.0f * d::PIO2_LO : 0.0f;
+    return (x - x) / (x - x);  // beyond [-1, 1], or not a number
+  }
+  if (ix < 0x3f000000u) {
+    if (ix <= 0x32800000u) return d::PIO2_HI + d::PIO2_LO;
+    return d::small(x, d::ratio(x * x));
+  }
+  const float z = (1.0f - std::bit_cast<float>(ix)) * 0.5f;
+  const float r = d::ratio(z), s = std::sqrt(z);
+  return (hx >> 31) != 0u ? d::below(r, s) : d::above(z, r, s);
+}
+
+inline float ARCCOS_LANE(float x) {
+  namespace d = arccos_detail;
   const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  // All ones where a condition holds (arithmetic, not a branch).
+  const auto when = [](bool c) { return 0u - static_cast<std::uint32_t>(c); };
   // a where mask is all ones, b where it is zero.
   const auto pick = [&bits](std::uint32_t mask, float a, float b) {
     return std::bit_cast<float>((bits(a) & mask) | (bits(b) & ~mask));
   };
   const std::uint32_t hx = bits(x), ix = hx & 0x7fffffffu;
-  const std::uint32_t small = ix < 0x3f000000u ? ~0u : 0u;      // |x| < 0.5
-  const std::uint32_t tiny = ix <= 0x32800000u ? ~0u : 0u;      // |x| <= 2^-26
-  const std::uint32_t negative = (hx >> 31) != 0u ? ~0u : 0u;
-  const std::uint32_t unit = ix == 0x3f800000u ? ~0u : 0u;      // |x| = 1
-  const float ax = std::bit_cast<float>(ix);
-  const float z = pick(small, x * x, (1.0f - ax) * 0.5f);
-  const float p = z * (pS0 + z * (pS1 + z * (pS2 + z * (pS3 + z * (pS4 + z * pS5)))));
-  const float q = 1.0f + z * (qS1 + z * (qS2 + z * (qS3 + z * qS4)));
-  const float r = p / q;
-  const float s = std::sqrt(z);
-  const float near_zero = pick(tiny, pio2_hi + pio2_lo, pio2_hi - (x - (pio2_lo - x * r)));
-  const float below = pi - 2.0f * (s + (r * s - pio2_lo));
-  const float head = std::bit_cast<float>(bits(s) & 0xfffff000u);
-  const float above = 2.0f * (head + (r * s + (z - head * head) / (s + head)));
-  const float v = pick(small, near_zero, pick(negative, below, above));
-  return pick(unit, pick(negative, pi + 2.0f * pio2_lo, 0.0f), v);
+  const std::uint32_t small = when(ix < 0x3f000000u);  // |x| < 0.5
+  const std::uint32_t tiny = when(ix <= 0x32800000u);  // |x| <= 2^-26
+  const std::uint32_t negative = 0u - (hx >> 31);
+  const std::uint32_t unit = when(ix == 0x3f800000u);  // |x| = 1
+  // Beyond 1, z < 0 and sqrt(z) makes every branch not a number.
+  const float z = pick(small, x * x, (1.0f - std::bit_cast<float>(ix)) * 0.5f);
+  const float r = d::ratio(z), s = std::sqrt(z);
+  const float v = pick(small, pick(tiny, d::PIO2_HI + d::PIO2_LO, d::small(x, r)),
+                       pick(negative, d::below(r, s), d::above(z, r, s)));
+  return pick(unit, pick(negative, d::PI + 2.0f * d::PIO2_LO, 0.0f), v);
 }
 
 float DEGREES2(float x);

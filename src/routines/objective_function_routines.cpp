@@ -552,6 +552,9 @@ inline bool angular_term(bool D, int form, int feat, int nmod, float S, const in
 // added one term at a time in list order, as for a single term.
 struct AngularBatch {
   static constexpr std::size_t N = 32;
+  // Shorter runs are evaluated a term at a time: the batch's gathering and
+  // unused lanes would cost more than they save.
+  static constexpr std::size_t MIN_RUN = 8;
   alignas(64) float px[4][N], py[4][N], pz[4][N];  // the atoms' coordinates
   alignas(64) float value[N], dx[4][N], dy[4][N], dz[4][N];
   // Zero for a term the general path must take (see dihedral_feature).
@@ -578,7 +581,7 @@ struct AngularBatch {
   static float pick(std::uint32_t mask, float a, float b) {
     return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
   }
-  static std::uint32_t when(bool c) { return c ? ~0u : 0u; }
+  static std::uint32_t when(bool c) { return 0u - static_cast<std::uint32_t>(c); }
   static float quotient(float a, float b) { return pick(when(std::fabs(b) < 1e-15f), 0.0f, a / b); }
   static float clamp_unit(float v) { return pick(when(v < -1.0f), -1.0f, pick(when(1.0f < v), 1.0f, v)); }
   static float magnitude(float a) {
@@ -602,7 +605,7 @@ struct AngularBatch {
         const P3 r2 = point(1, k);
         const P3 u = sub(point(0, k), r2), v = sub(point(2, k), r2);
         const float c = clamp_unit(quotient(dot(u, v), norm(u) * norm(v)));
-        value[k] = ALGEBRA_ROUTINES::ARCCOS(c);
+        value[k] = ALGEBRA_ROUTINES::ARCCOS_LANE(c);
         ok[k] = ~0u;
         if (D) {
           const float ul = magnitude(norm(u)), vl = magnitude(norm(v));
@@ -621,7 +624,7 @@ struct AngularBatch {
         const P3 A = cross(F, G), B = cross(G, H);
         const float ab = norm(A) * norm(B);
         std::uint32_t fine = ~when(ab < 1e-4f);
-        const float phi = ALGEBRA_ROUTINES::ARCCOS(clamp_unit(dot(A, B) / ab));
+        const float phi = ALGEBRA_ROUTINES::ARCCOS_LANE(clamp_unit(dot(A, B) / ab));
         value[k] = pick(when(dot(G, cross(A, B)) < 0.0f), -phi, phi);
         if (D) {
           const float gl = norm(G);
@@ -1584,7 +1587,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           while (m < AngularBatch::N && k + m < count && packed.list[k + m].kind == PACKED_ANGULAR &&
                  packed.list[k + m].feat == r.feat)
             ++m;
-          if (m == 1) {
+          if (m < AngularBatch::MIN_RUN) {
             const float p[2] = {r.p0, r.p1};
             done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
             break;

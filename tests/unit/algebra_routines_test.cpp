@@ -117,11 +117,14 @@ TEST(Angles, ArcCosineWithinAUnitInTheLastPlace) {
   // double-precision value rounded to float, over a sample of every binade
   // of [-1, 1] (each 2039th float of either sign) and the edges of its
   // branches: within one unit in the last place (the rounding is not
-  // exact), and exact at the ends, at 0 and nearly 0.
+  // exact), and exact at the ends, at 0 and nearly 0; the form for
+  // vector lanes the same bit for bit.
   const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
   const auto check = [&bits](float x) {
     const float want = static_cast<float>(std::acos(static_cast<double>(x)));
     EXPECT_LE(std::llabs(bits(ARCCOS(x)) - bits(want)), 1) << x;
+    // The form without branches gives the same bits.
+    EXPECT_EQ(bits(ARCCOS_LANE(x)), bits(ARCCOS(x))) << x;
   };
   for (std::uint32_t u = 0; u <= 0x3f800000u; u += 2039)
     for (const float sign : {1.0f, -1.0f}) check(sign * std::bit_cast<float>(u));
@@ -129,13 +132,15 @@ TEST(Angles, ArcCosineWithinAUnitInTheLastPlace) {
                         std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)})
     check(x);
   EXPECT_EQ(bits(ARCCOS(1.0f)), bits(0.0f));
+  EXPECT_EQ(bits(ARCCOS_LANE(1.0f)), bits(0.0f));
+  EXPECT_EQ(ARCCOS_LANE(-1.0f), ARCCOS(-1.0f));
   EXPECT_EQ(ARCCOS(-1.0f), static_cast<float>(std::acos(-1.0)));
   EXPECT_EQ(ARCCOS(0.0f), static_cast<float>(std::acos(0.0)));
   EXPECT_EQ(ARCCOS(-0.0f), static_cast<float>(std::acos(0.0)));
   EXPECT_EQ(ARCCOS(1e-30f), static_cast<float>(std::acos(0.0)));
   // Beyond [-1, 1], and for no number, there is no angle.
   for (const float x : {std::nextafter(1.0f, 2.0f), -1.5f, 2.0f, INFINITY, -INFINITY, NAN})
-    EXPECT_TRUE(std::isnan(ARCCOS(x))) << x;
+    EXPECT_TRUE(std::isnan(ARCCOS(x)) && std::isnan(ARCCOS_LANE(x))) << x;
 }
 
 TEST_F(Divide, GuardsWithFlagAndMessage) {
