@@ -533,14 +533,17 @@ inline float angular_energy(bool D, int form, int feat, int nmod, float S, const
   return t;
 }
 
-// Form 1-3 or 7 term of an angle (feat 2) or dihedral (feat 3); false when
-// the general path must evaluate it.
-inline bool angular_term(bool D, int form, int feat, int nmod, float S, const int* a, const float* p, const float* x,
-                         const float* y, const float* z, float* dvx, float* dvy, float* dvz, float& t) {
-  AngularFeature f;
-  if (!(feat == 2 ? angle_feature(D, a, x, y, z, f) : dihedral_feature(D, a, x, y, z, f))) return false;
-  t = angular_energy(D, form, feat, nmod, S, a, p, f, dvx, dvy, dvz);
-  return true;
+// The energy of a cubic-spline term (form 10) of n values with parameters
+// p on a dihedral of atoms a and its feature f, and with D its gradient
+// added to the atoms: SPLINE2's arithmetic in the same order.
+inline float spline_energy(bool D, float S, int n, const float* p, const int* a, const AngularFeature& f, float* dvx,
+                           float* dvy, float* dvz) {
+  const std::span<const float> y(p + 6, static_cast<std::size_t>(n)), y2(p + 6 + n, static_cast<std::size_t>(n));
+  if (D) {
+    const float g = S * E_SPLINE_MODULE::DSPLINT(y, y2, n, f.value, p[1], p[2], p[3], p[4], p[5]);
+    for (int k = 0; k < 4; ++k) push(g, f.d[k], a[k], dvx, dvy, dvz);
+  }
+  return S * E_SPLINE_MODULE::SPLINT(y, y2, n, f.value, p[1], p[2], p[3], p[4], p[5]);
 }
 
 // A run of consecutive angle (Feat 2) or dihedral (Feat 3) terms of the
@@ -677,6 +680,7 @@ enum Kind : std::int8_t {
   PACKED_ANGULAR,      // forms 1-3 and 7 on an angle or a dihedral
   PACKED_GAUSS,        // form 4 on a distance, angle or dihedral
   PACKED_BINORMAL,     // form 9 on a dihedral pair
+  PACKED_SPLINE,       // form 10 on a dihedral
 };
 
 // The sums of a multiple-Gaussian term (form 4) at feature value x over its
@@ -907,8 +911,10 @@ void pack_list(OPT_COMMON::PackedRestraints& P, const std::vector<char>* take) {
       r.kind = PACKED_GAUSS;
     } else if (form == 9 && feat == 4 && na == 8 && nmod >= 1 && np >= 6 * nmod) {
       r.kind = PACKED_BINORMAL;
+    } else if (form == 10 && feat == 3 && na == 4 && nmod >= 2 && np >= 6 + 2 * nmod) {
+      r.kind = PACKED_SPLINE;
     }
-    if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR || r.kind == PACKED_GAUSS)
+    if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR || r.kind == PACKED_GAUSS || r.kind == PACKED_SPLINE)
       for (int a = 0; a < na; ++a) r.atoms[a] = INDATM(IATM(i) + a);
     if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR) {
       r.p0 = PCSR(IPCSR(i));
@@ -1580,16 +1586,30 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
           k += m - 1;
           continue;
         }
-        case PACKED_ANGULAR: {
+        case PACKED_ANGULAR:
+        case PACKED_SPLINE: {
           // A run of angles or of dihedrals: their features in vector
           // lanes, then each term in list order.
+          const auto angular_kind = [](const OPT_COMMON::PackedRestraint& q) {
+            return q.kind == PACKED_ANGULAR || q.kind == PACKED_SPLINE;
+          };
+          // The term of entry q of the list from its feature f.
+          const auto term_of = [&](std::size_t q, const AngularFeature& f) {
+            const OPT_COMMON::PackedRestraint& rq = packed.list[q];
+            if (rq.kind == PACKED_SPLINE)
+              return spline_energy(D, factor[rq.group], rq.nmod, &PCSR(IPCSR(packed.restraint[q])), rq.atoms, f, gx,
+                                   gy, gz);
+            const float p[2] = {rq.p0, rq.p1};
+            return angular_energy(D, rq.form, rq.feat, rq.nmod, factor[rq.group], rq.atoms, p, f, gx, gy, gz);
+          };
           std::size_t m = 1;
-          while (m < AngularBatch::N && k + m < count && packed.list[k + m].kind == PACKED_ANGULAR &&
+          while (m < AngularBatch::N && k + m < count && angular_kind(packed.list[k + m]) &&
                  packed.list[k + m].feat == r.feat)
             ++m;
           if (m < AngularBatch::MIN_RUN) {
-            const float p[2] = {r.p0, r.p1};
-            done = angular_term(D, r.form, r.feat, r.nmod, sg, r.atoms, p, xs, ys, zs, gx, gy, gz, t);
+            AngularFeature f;
+            done = r.feat == 2 ? angle_feature(D, r.atoms, xs, ys, zs, f) : dihedral_feature(D, r.atoms, xs, ys, zs, f);
+            if (done) t = term_of(k, f);
             break;
           }
           angular.gather(&r, m, r.feat + 1, xs, ys, zs);
@@ -1599,10 +1619,7 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
             D ? angular.evaluate<true, 3>(m) : angular.evaluate<false, 3>(m);
           for (std::size_t b = 0; b < m; ++b) {
             const OPT_COMMON::PackedRestraint& rb = packed.list[k + b];
-            const float p[2] = {rb.p0, rb.p1};
-            const float tb = angular.ok[b] ? angular_energy(D, rb.form, rb.feat, rb.nmod, factor[rb.group], rb.atoms,
-                                                            p, angular.feature(b), gx, gy, gz)
-                                           : general_term(k + b, factor[rb.group]);
+            const float tb = angular.ok[b] ? term_of(k + b, angular.feature(b)) : general_term(k + b, factor[rb.group]);
             if (G && rb.group != 0) OPT_COMMON::VIOLTYP(rb.group) += tb;
             if (G) terms[k + b] = tb;
             e += tb;

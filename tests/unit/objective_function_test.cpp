@@ -1029,6 +1029,56 @@ std::vector<float> spline_of(F f, float xmin, float dx, int n) {
   return p;
 }
 
+TEST_F(ObjectiveFunction, SplineDihedralsInPlaceAreTheFormRoutineExactly) {
+  // Cubic-spline terms on dihedrals are evaluated in place, alone or in
+  // runs with the other dihedral terms (features in vector lanes): inside
+  // the grid, beyond either end (linear), a spline of two points, and a
+  // dihedral without a defined value, which the general path reports.
+  // Energy, group sums and gradient must be bit for bit the form
+  // routines' in list order, with and without the gradient, on every
+  // instruction set.
+  const float PI = 3.14159265f;
+  const auto wells = [](float x) { return 2.0f - 1.5f * std::cos(3.0f * x) + 0.4f * std::sin(x); };
+  const std::vector<float> full = spline_of(wells, -PI, 2.0f * PI / 36.0f, 37);
+  const std::vector<float> part = spline_of(wells, -1.0f, 0.1f, 11);  // [-1, 0]: most dihedrals beyond it
+  const std::vector<float> two = spline_of(wells, -0.5f, 1.0f, 2);
+  std::vector<Rsr> splines;
+  for (int i = 1; i + 3 <= M::NATM; ++i)
+    for (const std::vector<float>* p : {&full, &part, &two})
+      splines.push_back({10, static_cast<int>((p->size() - 6) / 2), 3, 12, {i, i + 1, i + 2, i + 3}, *p});
+  splines.push_back({10, 37, 3, 12, {1, 2, 1, 3}, full});  // no dihedral value
+  std::vector<Rsr> dihedrals;
+  for (const Rsr& r : angular_cases())
+    if (r.feat == 3) dihedrals.push_back(r);
+  std::vector<Rsr> list = {splines[4]};
+  list.push_back({3, 0, 1, 1, {1, 6}, {4.0f, 0.3f}});
+  for (std::size_t k = 0; k < 2 * splines.size(); ++k) {  // a run longer than a batch
+    list.push_back(splines[k % splines.size()]);
+    if (k % 4 == 3) list.push_back(dihedrals[k % dihedrals.size()]);
+  }
+  velk_test::clear_restraint_state(0);
+  velk_test::store_restraints(list);
+  s.schedule_step = 2;
+  const velk::IsaPath chosen = velk::isa_path();
+  for (const velk::IsaPath p : velk::ISA_PATHS) {
+    if (!velk::set_isa_path(p)) continue;
+    const std::string what = velk::isa_name(p);
+    OF::PREPPDF(s);
+    const float e = OF::OBJFUNC(true, true, s);
+    std::vector<float> groups(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+    std::vector<float> grad;
+    for (int i = 1; i <= M::NATM; ++i)
+      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) grad.push_back(g);
+    EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << what << ", without the gradient";
+    const Reference ref = one_by_one(s);
+    ASSERT_GT(e, 0.0f) << what;
+    EXPECT_EQ(e, static_cast<float>(ref.energy)) << what;
+    EXPECT_EQ(grad, ref.grad) << what;
+    for (int g = 1; g <= 35; ++g) EXPECT_EQ(groups[g - 1], ref.groups[g]) << what << ", group " << g;
+  }
+  velk::set_isa_path(chosen);
+}
+
 TEST_F(ObjectiveFunction, TermOfAGivenFeatureValueEqualsTheTermOnTheAtoms) {
   // Every form, given the value measured on the restraint's atoms, gives
   // the term that the objective function computes on the atoms (bounds on
