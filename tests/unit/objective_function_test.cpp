@@ -533,6 +533,23 @@ std::vector<Rsr> distance_runs(const DistanceRunCase& c) {
   return list;
 }
 
+// One evaluation of the stored restraints after PREPPDF: the energy with
+// the gradient, its group sums and gradient, and the energy without.
+struct Evaluation {
+  float e = 0.0f, without = 0.0f;
+  std::vector<float> groups, grad;
+};
+Evaluation evaluate_all(OF::RunSettings& s) {
+  OF::PREPPDF(s);
+  Evaluation r;
+  r.e = OF::OBJFUNC(true, true, s);
+  r.groups.assign(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
+  for (int i = 1; i <= M::NATM; ++i)
+    for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) r.grad.push_back(g);
+  r.without = OF::OBJFUNC(false, false, s);
+  return r;
+}
+
 // The energy, group sums and gradient of the selected restraints each
 // evaluated alone by OBJFUNC and added in list order; the selection is
 // restored.
@@ -582,13 +599,11 @@ TEST_F(ObjectiveFunction, RunsOfDistanceTermsAreTheTermsOneAtATime) {
   for (const DistanceRunCase& c : cases) {
     velk_test::clear_restraint_state(0);
     velk_test::store_restraints(distance_runs(c));
-    OF::PREPPDF(s);
-    const float e = OF::OBJFUNC(true, true, s);
-    std::vector<float> groups(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
-    std::vector<float> grad;
-    for (int i = 1; i <= M::NATM; ++i)
-      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) grad.push_back(g);
-    EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << c.what << ", without the gradient";
+    const Evaluation runs = evaluate_all(s);
+    const float e = runs.e;
+    const std::vector<float>& groups = runs.groups;
+    const std::vector<float>& grad = runs.grad;
+    EXPECT_EQ(runs.without, e) << c.what << ", without the gradient";
     const Reference alone = one_at_a_time(s);
     EXPECT_EQ(e, static_cast<float>(alone.energy)) << c.what;
     EXPECT_EQ(grad, alone.grad) << c.what;
@@ -635,28 +650,17 @@ TEST_F(ObjectiveFunction, RunsOfAnglesAndDihedralsAreTheTermsOneAtATime) {
     apart.push_back(r);
     apart.push_back(met);
   }
-  struct Result {
-    float e, without;
-    std::vector<float> groups, grad;
-  };
   const auto evaluate = [this](const std::vector<Rsr>& terms) {
     velk_test::clear_restraint_state(0);
     velk_test::store_restraints(terms);
-    OF::PREPPDF(s);
-    Result r;
-    r.e = OF::OBJFUNC(true, true, s);
-    r.groups.assign(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
-    for (int i = 1; i <= M::NATM; ++i)
-      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) r.grad.push_back(g);
-    r.without = OF::OBJFUNC(false, false, s);
-    return r;
+    return evaluate_all(s);
   };
   s.schedule_step = 2;
   const velk::IsaPath chosen = velk::isa_path();
   for (const velk::IsaPath p : velk::ISA_PATHS) {
     if (!velk::set_isa_path(p)) continue;
     const std::string what = velk::isa_name(p);
-    const Result runs = evaluate(list), alone = evaluate(apart);
+    const Evaluation runs = evaluate(list), alone = evaluate(apart);
     ASSERT_GT(runs.e, 0.0f) << what;
     EXPECT_EQ(runs.e, alone.e) << what;
     EXPECT_EQ(runs.without, runs.e) << what << ", without the gradient";
@@ -1063,18 +1067,13 @@ TEST_F(ObjectiveFunction, SplineDihedralsInPlaceAreTheFormRoutineExactly) {
   for (const velk::IsaPath p : velk::ISA_PATHS) {
     if (!velk::set_isa_path(p)) continue;
     const std::string what = velk::isa_name(p);
-    OF::PREPPDF(s);
-    const float e = OF::OBJFUNC(true, true, s);
-    std::vector<float> groups(OPT_COMMON::VIOLTYP.data(), OPT_COMMON::VIOLTYP.data() + 35);
-    std::vector<float> grad;
-    for (int i = 1; i <= M::NATM; ++i)
-      for (const float g : {OPT_COMMON::DVX(i), OPT_COMMON::DVY(i), OPT_COMMON::DVZ(i)}) grad.push_back(g);
-    EXPECT_EQ(OF::OBJFUNC(false, false, s), e) << what << ", without the gradient";
+    const Evaluation in_place = evaluate_all(s);
+    EXPECT_EQ(in_place.without, in_place.e) << what << ", without the gradient";
     const Reference ref = one_by_one(s);
-    ASSERT_GT(e, 0.0f) << what;
-    EXPECT_EQ(e, static_cast<float>(ref.energy)) << what;
-    EXPECT_EQ(grad, ref.grad) << what;
-    for (int g = 1; g <= 35; ++g) EXPECT_EQ(groups[g - 1], ref.groups[g]) << what << ", group " << g;
+    ASSERT_GT(in_place.e, 0.0f) << what;
+    EXPECT_EQ(in_place.e, static_cast<float>(ref.energy)) << what;
+    EXPECT_EQ(in_place.grad, ref.grad) << what;
+    for (int g = 1; g <= 35; ++g) EXPECT_EQ(in_place.groups[g - 1], ref.groups[g]) << what << ", group " << g;
   }
   velk::set_isa_path(chosen);
 }
