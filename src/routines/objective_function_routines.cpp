@@ -439,12 +439,12 @@ void DistanceBatch::evaluate(std::size_t m) {
 }
 
 // Angles and dihedrals under forms 1-3 (bounds, harmonic) and 7 (cosine),
-// the rest of a model's restraints, computed in place with the float
-// arithmetic of the feature routines (value, periodic difference, gate,
-// derivative by the atoms, spread) in the same order, without the
-// per-restraint dispatch and work arrays.  A dihedral that is undefined
-// (collinear atoms) or has a too short central bond is left to the general
-// path, which reports it.
+// and dihedrals under form 10 (cubic spline), the rest of a model's
+// restraints, computed in place with the float arithmetic of the feature
+// routines (value, periodic difference, gate, derivative by the atoms,
+// spread) in the same order, without the per-restraint dispatch and work
+// arrays.  A dihedral that is undefined (collinear atoms) or has a too
+// short central bond is left to the general path, which reports it.
 struct P3 {
   float x, y, z;
 };
@@ -1588,8 +1588,9 @@ float OBJFUNC(bool D, bool G, RunSettings& s) {
         }
         case PACKED_ANGULAR:
         case PACKED_SPLINE: {
-          // A run of angles or of dihedrals: their features in vector
-          // lanes, then each term in list order.
+          // A run of angle terms, or of dihedral terms (bounds, harmonic,
+          // cosine or spline): their features in vector lanes, then each
+          // term in list order; a short run a term at a time.
           const auto angular_kind = [](const OPT_COMMON::PackedRestraint& q) {
             return q.kind == PACKED_ANGULAR || q.kind == PACKED_SPLINE;
           };
