@@ -84,11 +84,21 @@ inline bool INZERO(int i) { return NOT_ZERO_I(i); }
 // identity beyond, where x > 0.5 splits sqrt(z) into a short head and a
 // correction.  It is the arc cosine of the float angle and dihedral
 // features wherever they are computed, so that the in-place terms of the
-// objective function and the general feature routines agree bit for bit;
-// with the GNU C library it also equals acosf bit for bit.
+// objective function and the general feature routines agree bit for bit,
+// whatever C library the program is built with (it equals the acosf of
+// the GNU C library 2.36 bit for bit).
 // ARCCOS_LANE computes the same with every branch taken and the result
 // picked by bit masks, so that a loop of calls is vectorised; each lane
 // gives the bits of ARCCOS.
+// Selects for loops that the compiler is to vectorise: every value is
+// computed and one picked by a bit mask, not a branch.  LANE_MASK is all
+// ones where c holds; LANE_PICK gives a where mask is all ones, b where it
+// is zero.
+inline std::uint32_t LANE_MASK(bool c) { return 0u - static_cast<std::uint32_t>(c); }
+inline float LANE_PICK(std::uint32_t mask, float a, float b) {
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
+}
+
 namespace arccos_detail {
 inline constexpr float PI = 3.1415925026e+00f, PIO2_HI = 1.5707962513e+00f, PIO2_LO = 7.5497894159e-08f;
 // p(z) / q(z).
@@ -129,24 +139,17 @@ inline float ARCCOS(float x) {
 
 inline float ARCCOS_LANE(float x) {
   namespace d = arccos_detail;
-  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  // All ones where a condition holds (arithmetic, not a branch).
-  const auto when = [](bool c) { return 0u - static_cast<std::uint32_t>(c); };
-  // a where mask is all ones, b where it is zero.
-  const auto pick = [&bits](std::uint32_t mask, float a, float b) {
-    return std::bit_cast<float>((bits(a) & mask) | (bits(b) & ~mask));
-  };
-  const std::uint32_t hx = bits(x), ix = hx & 0x7fffffffu;
-  const std::uint32_t small = when(ix < 0x3f000000u);  // |x| < 0.5
-  const std::uint32_t tiny = when(ix <= 0x32800000u);  // |x| <= 2^-26
-  const std::uint32_t negative = 0u - (hx >> 31);
-  const std::uint32_t unit = when(ix == 0x3f800000u);  // |x| = 1
+  const std::uint32_t hx = std::bit_cast<std::uint32_t>(x), ix = hx & 0x7fffffffu;
+  const std::uint32_t small = LANE_MASK(ix < 0x3f000000u);  // |x| < 0.5
+  const std::uint32_t tiny = LANE_MASK(ix <= 0x32800000u);  // |x| <= 2^-26
+  const std::uint32_t negative = LANE_MASK((hx >> 31) != 0u);
+  const std::uint32_t unit = LANE_MASK(ix == 0x3f800000u);  // |x| = 1
   // Beyond 1, z < 0 and sqrt(z) makes every branch not a number.
-  const float z = pick(small, x * x, (1.0f - std::bit_cast<float>(ix)) * 0.5f);
+  const float z = LANE_PICK(small, x * x, (1.0f - std::bit_cast<float>(ix)) * 0.5f);
   const float r = d::ratio(z), s = std::sqrt(z);
-  const float v = pick(small, pick(tiny, d::PIO2_HI + d::PIO2_LO, d::small(x, r)),
-                       pick(negative, d::below(r, s), d::above(z, r, s)));
-  return pick(unit, pick(negative, d::PI + 2.0f * d::PIO2_LO, 0.0f), v);
+  const float v = LANE_PICK(small, LANE_PICK(tiny, d::PIO2_HI + d::PIO2_LO, d::small(x, r)),
+                            LANE_PICK(negative, d::below(r, s), d::above(z, r, s)));
+  return LANE_PICK(unit, LANE_PICK(negative, d::PI + 2.0f * d::PIO2_LO, 0.0f), v);
 }
 
 float DEGREES2(float x);

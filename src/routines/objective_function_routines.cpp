@@ -546,6 +546,9 @@ inline float spline_energy(bool D, float S, int n, const float* p, const int* a,
   return S * E_SPLINE_MODULE::SPLINT(y, y2, n, f.value, p[1], p[2], p[3], p[4], p[5]);
 }
 
+using ALGEBRA_ROUTINES::LANE_MASK;
+using ALGEBRA_ROUTINES::LANE_PICK;
+
 // A run of consecutive angle (Feat 2) or dihedral (Feat 3) terms of the
 // packed list, their feature values and derivatives computed lane by lane
 // with exactly the arithmetic of angle_feature and dihedral_feature (the
@@ -580,16 +583,14 @@ struct AngularBatch {
     return f;
   }
 
-  // a where mask is all ones, b where it is zero.
-  static float pick(std::uint32_t mask, float a, float b) {
-    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
+  static float quotient(float a, float b) { return LANE_PICK(LANE_MASK(std::fabs(b) < 1e-15f), 0.0f, a / b); }
+  static float clamp_unit(float v) {
+    return LANE_PICK(LANE_MASK(v < -1.0f), -1.0f, LANE_PICK(LANE_MASK(1.0f < v), 1.0f, v));
   }
-  static std::uint32_t when(bool c) { return 0u - static_cast<std::uint32_t>(c); }
-  static float quotient(float a, float b) { return pick(when(std::fabs(b) < 1e-15f), 0.0f, a / b); }
-  static float clamp_unit(float v) { return pick(when(v < -1.0f), -1.0f, pick(when(1.0f < v), 1.0f, v)); }
   static float magnitude(float a) {
     const float na = -a;
-    return pick(when(a < 0.0f), -pick(when(na < 1e-15f), 1e-15f, na), pick(when(a < 1e-15f), 1e-15f, a));
+    return LANE_PICK(LANE_MASK(a < 0.0f), -LANE_PICK(LANE_MASK(na < 1e-15f), 1e-15f, na),
+                     LANE_PICK(LANE_MASK(a < 1e-15f), 1e-15f, a));
   }
   P3 point(int j, std::size_t k) const { return {px[j][k], py[j][k], pz[j][k]}; }
   void put(int j, std::size_t k, P3 d) {
@@ -614,7 +615,7 @@ struct AngularBatch {
           const float ul = magnitude(norm(u)), vl = magnitude(norm(v));
           const P3 uh = mul(1.0f / ul, u), vh = mul(1.0f / vl, v);
           const float w = 1.0f - c * c;
-          const float sv = std::sqrt(pick(when(0.0f < w), w, 0.0f));
+          const float sv = std::sqrt(LANE_PICK(LANE_MASK(0.0f < w), w, 0.0f));
           const P3 d0 = mul(1.0f / magnitude(sv * ul), sub(mul(c, uh), vh));
           const P3 d2 = mul(1.0f / magnitude(sv * vl), sub(mul(c, vh), uh));
           put(0, k, d0);
@@ -626,13 +627,13 @@ struct AngularBatch {
         const P3 F = sub(point(0, k), r2), G = sub(r3, r2), H = sub(r3, point(3, k));
         const P3 A = cross(F, G), B = cross(G, H);
         const float ab = norm(A) * norm(B);
-        std::uint32_t fine = ~when(ab < 1e-4f);
+        std::uint32_t fine = ~LANE_MASK(ab < 1e-4f);
         const float phi = ALGEBRA_ROUTINES::ARCCOS_LANE(clamp_unit(dot(A, B) / ab));
-        value[k] = pick(when(dot(G, cross(A, B)) < 0.0f), -phi, phi);
+        value[k] = LANE_PICK(LANE_MASK(dot(G, cross(A, B)) < 0.0f), -phi, phi);
         if (D) {
           const float gl = norm(G);
           const float g = gl * gl;
-          fine &= ~when(std::fabs(g) < 1e-15f);
+          fine &= ~LANE_MASK(std::fabs(g) < 1e-15f);
           const P3 d1 = mul(quotient(gl, dot(A, A)), A);
           const P3 d4 = mul(quotient(-gl, dot(B, B)), B);
           const float s1 = quotient(dot(F, G), g), s2 = quotient(dot(G, H), g);
@@ -911,7 +912,7 @@ void pack_list(OPT_COMMON::PackedRestraints& P, const std::vector<char>* take) {
       r.kind = PACKED_GAUSS;
     } else if (form == 9 && feat == 4 && na == 8 && nmod >= 1 && np >= 6 * nmod) {
       r.kind = PACKED_BINORMAL;
-    } else if (form == 10 && feat == 3 && na == 4 && nmod >= 2 && np >= 6 + 2 * nmod) {
+    } else if (form == 10 && feat == 3 && na == 4 && nmod >= 2 && np >= 6 && nmod <= (np - 6) / 2) {
       r.kind = PACKED_SPLINE;
     }
     if (r.kind == PACKED_DISTANCE || r.kind == PACKED_ANGULAR || r.kind == PACKED_GAUSS || r.kind == PACKED_SPLINE)
