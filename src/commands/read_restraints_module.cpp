@@ -94,7 +94,7 @@ bool unusable(const int (&d)[7], std::span<const float> prm, int np, const std::
 void count_record(RsrCounts* counts, int na, int np, int grow) {
   if (counts == nullptr || na < 0 || np < 0) return;
   counts->atoms += std::min(na, kMaxAtomsRsr);
-  counts->parameters += std::min(np + grow, 2 * kMaxPrmRsr);
+  counts->parameters += static_cast<int>(std::min(static_cast<long long>(np) + grow, 2LL * kMaxPrmRsr));
 }
 
 // The free-format numbers of a record from column 2 on.
@@ -230,7 +230,7 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       }
       const int na = d[4], np = d[5];
       const int grow = (d[0] == 10 && spline) ? std::max(d[1], 0) : 0;
-      if (na < 0 || np < 0 || na > kMaxAtomsRsr || np + grow > kMaxPrmRsr) {
+      if (na < 0 || np < 0 || na > kMaxAtomsRsr || static_cast<long long>(np) + grow > kMaxPrmRsr) {
         --NCSR;
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;
@@ -250,6 +250,13 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
         return;
       }
       if (!std::all_of(atoms.begin(), atoms.end(), index_ok)) {
+        --NCSR;
+        IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
+        continue;
+      }
+      // A record whose energy would read past its own atoms or parameters
+      // (a spline counted with the second derivatives it is given below).
+      if (CHECK_ROUTINES::SHORT_RECORD(d[0], d[1], d[2], na, grow > 0 && np == 6 + d[1] ? np + grow : np)) {
         --NCSR;
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;

@@ -27,13 +27,14 @@ inline std::size_t at(int LD, int f, int i) {
 
 // Atoms that each feature type measures (0: the type measures nothing).
 constexpr int kFeatureAtoms[13] = {0, 2, 3, 4, 8, 0, 2, 1, 1, 1, 1, 1, 8};
-// Parameters that each form reads for modality n.
-int form_parameters(int form, int n) {
+// Parameters that each form reads for modality n (wide: a modality read
+// from a file can be any integer).
+long long form_parameters(int form, int n) {
   switch (form) {
-    case 4: return 3 * n;
+    case 4: return 3LL * n;
     case 8: return 0;
-    case 9: return 6 * n;
-    case 10: return 6 + 2 * n;
+    case 9: return 6LL * n;
+    case 10: return 6 + 2LL * n;
     default: return 2;
   }
 }
@@ -103,6 +104,7 @@ bool CHK_RSR_SPACE(int NCSR, int NADD, int MAXCNS, int NPRMCNS, int NPRM, int MP
 }
 
 int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM) {
+  if (NMOD < 0 || NMOD > NPRM) return 0;  // no standard deviation inside the parameters
   int first = 0, count = 0;
   switch (IFORM) {
     case 1: case 2: case 3: first = 2; count = 1; break;
@@ -110,7 +112,6 @@ int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM) {
     case 9: first = 3 * NMOD + 1; count = 2 * NMOD; break;
     default: return 0;
   }
-  if (NMOD < 0 || NMOD > NPRM) return 0;  // no standard deviation inside the parameters
   const int last = std::min({first + count - 1, NPRM, static_cast<int>(PRM.size())});
   for (int k = first; k <= last; ++k) {
     const float s = PRM[static_cast<std::size_t>(k - 1)];
@@ -129,6 +130,14 @@ const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int
   const double steps = (hi - lo) / dx, want = NMOD - 1;
   if (!(std::fabs(steps - want) <= 0.01 * want + 0.01)) return "spline range, step and point count disagree";
   return nullptr;
+}
+
+bool SHORT_RECORD(int IFORM, int NMOD, int IFEAT, int NATOMS, int NPRM) {
+  if (IFORM < 1 || IFORM > 10 || IFORM == 8) return false;
+  if ((IFORM == 4 || IFORM == 9) && NMOD < 1) return true;
+  if (IFORM == 10 && NMOD < 2) return true;
+  if (NPRM < form_parameters(IFORM, NMOD)) return true;
+  return IFEAT >= 1 && IFEAT <= 12 && NATOMS < kFeatureAtoms[IFEAT];
 }
 
 bool CHK_RSR_SHAPE(int IFORM, int NMOD, int IFEAT, int IGROUP, int NATOMS, std::span<const float> PRM, int NPRM,

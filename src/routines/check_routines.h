@@ -48,6 +48,14 @@ int UNUSABLE_SD(int IFORM, int NMOD, std::span<const float> PRM, int NPRM);
 // other form.
 const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int NPRM);
 
+// True when a restraint of form IFORM (1-7, 9 or 10) would read past its
+// own values: fewer atoms than its feature type IFEAT measures, fewer
+// parameters than the form reads for its modality NMOD (2; 3 NMOD for
+// form 4; 6 NMOD for form 9; 6 + 2 NMOD for form 10), or a modality below
+// the form's least (1 for forms 4 and 9, 2 for form 10).  Other forms and
+// feature types are left to their own checks.
+bool SHORT_RECORD(int IFORM, int NMOD, int IFEAT, int NATOMS, int NPRM);
+
 // A restraint about to be stored whose form and feature type would misread
 // it: form outside 1..10, feature type outside 1..12 or not measurable
 // (5), physical group outside 1..NPHYCNS, fewer atoms than the feature

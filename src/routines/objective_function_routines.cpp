@@ -908,9 +908,9 @@ void pack_list(OPT_COMMON::PackedRestraints& P, const std::vector<char>* take) {
       r.kind = PACKED_DISTANCE;
     } else if (((form >= 1 && form <= 3) || form == 7) && np >= 2 && one_feature && feat != 1) {
       r.kind = PACKED_ANGULAR;
-    } else if (form == 4 && one_feature && nmod >= 1 && np >= 3 * nmod) {
+    } else if (form == 4 && one_feature && nmod >= 1 && nmod <= np / 3) {
       r.kind = PACKED_GAUSS;
-    } else if (form == 9 && feat == 4 && na == 8 && nmod >= 1 && np >= 6 * nmod) {
+    } else if (form == 9 && feat == 4 && na == 8 && nmod >= 1 && nmod <= np / 6) {
       r.kind = PACKED_BINORMAL;
     } else if (form == 10 && feat == 3 && na == 4 && nmod >= 2 && np >= 6 && nmod <= (np - 6) / 2) {
       r.kind = PACKED_SPLINE;

@@ -193,6 +193,26 @@ TEST_F(RestraintFiles, BadRecordsAreReportedAndNotStored) {
       {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 6 0 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},
       {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 6 2 -1 0 0 1 2 1.5 3 2.5\n", "cubic spline", 0, true},
       {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 6.0001 1 0 0 1 2 1.5 3 2.5\n", "End of restraint file", 1, true},
+      // Records whose energy would read past their own atoms or parameters:
+      // a distance on one atom, a harmonic without its deviation, Gaussians
+      // and a binormal short of their components' values, modalities out of
+      // the form's range (a huge one too), and splines short of their points'
+      // values, completed or not.  The record after each is kept.
+      {"R 3 1 1 1 1 2 0 1 1.5 0.1\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1, true},
+      {"R 3 1 1 1 2 1 0 1 2 1.5\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1, true},
+      {"R 4 3 1 9 2 6 0 1 2 0.3 0.7 3 5 0.2 0.3\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1,
+       true},
+      {"R 4 2000000000 1 9 2 6 0 1 2 0.3 0.7 3 5 0.2 0.3\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n",
+       "parameter count out of range", 1, true},
+      {"R 4 0 1 9 2 0 0 1 2\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1, true},
+      {"R 9 1 4 25 8 5 0 1 2 3 4 5 6 7 8 1 2 3 4 5\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1,
+       true},
+      {"VELKORAN5\nR 10 5 1 1 2 8 0 1 2 1 2 6 1 0 0 1 2\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n",
+       "parameter count out of range", 1, true},
+      {"VELKORAN5\nR 10 1 1 1 2 7 0 1 2 1 2 2 1 0 0 1\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n",
+       "parameter count out of range", 1, true},
+      {"R 10 2 1 1 2 9 0 1 2 1 2 3 1 7 8 1 2 0.5\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
