@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <span>
 #include <vector>
 
@@ -297,6 +298,13 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     if (!room(NATTACNS + na, std::min(MATTACNS, INDATT.extent()), "MATTACNS")) return;
     // A spline completed on reading needs room for its second derivatives.
     const bool spline = vel5 && form == kSplineForm;
+    // A spline row gives scale, range, spacing, two slopes and ns values
+    // (a line holds at most kMaxWords words, so no larger ns is complete).
+    if (spline && (ns < 2 || ns > kMaxWords || np < 6 + ns)) {
+      const int needed = static_cast<int>(std::min<long long>(6LL + ns, INT_MAX));
+      IO_ROUTINES::WRTMSG(922, kTag, {.I1 = ns, .I2 = np, .I3 = needed});
+      return;
+    }
     const int extra = spline ? ns : 0;
     if (!room(NPRMACNS + np + extra, std::min(MPRMACNS, PACSR.extent()), "MPRMACNS")) return;
     // Every key must name an atom class: class 0 has no map entry.
@@ -313,8 +321,8 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     std::vector<float> p(static_cast<std::size_t>(np));
     for (int j = 1; j <= np; ++j) p[static_cast<std::size_t>(j - 1)] = PACSR(NPRMACNS + j);
     if (!parameters(L, na, p, "MODE")) return;
-    // A spline row gives scale, range, spacing, two slopes and ns values.
-    if (spline && (ns < 2 || np < 6 + ns || !(p[3] > 0.0f))) {
+    // Its spacing must be positive.
+    if (spline && !(p[3] > 0.0f)) {
       IO_ROUTINES::WRTMSG(922, kTag, {.I1 = ns, .I2 = np, .I3 = 6 + ns});
       return;
     }

@@ -458,6 +458,8 @@ TEST_F(Params, IncompleteSplineRowsAreRefused) {
       {"s 10 5 1 1 1 10 0 CA 1.0 0.0 4.0 1.0 9.0 9.0 0.0 1.0 4.0 9.0\n"},  // one value short
       {"s 10 1 1 1 1 7 0 CA 1.0 0.0 0.0 1.0 0.0 0.0 3.0\n"},               // one value
       {"s 10 2 1 1 1 8 0 CA 1.0 0.0 0.0 0.0 0.0 0.0 3.0 4.0\n"},           // spacing 0
+      // a modality no line can hold, whose room would overflow the count
+      {"s 10 2000000000 1 1 1 11 0 CA 1.0 0.0 4.0 1.0 9.0 9.0 0.0 1.0 4.0 9.0 16.0\n"},
   };
   for (const Case& c : cases) {
     const int before = count(922);
