@@ -296,10 +296,10 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     if (!whole_row(L, kMode, d)) return;
     const int form = d[0], ns = d[1], na = d[4], np = d[5];
     if (!room(NATTACNS + na, std::min(MATTACNS, INDATT.extent()), "MATTACNS")) return;
-    // A spline completed on reading needs room for its second derivatives.
+    // A spline row gives scale, range, spacing, two slopes and ns values (a
+    // line holds at most kMaxWords words, so no larger ns is complete), and
+    // a spline completed on reading needs room for its second derivatives.
     const bool spline = vel5 && form == kSplineForm;
-    // A spline row gives scale, range, spacing, two slopes and ns values
-    // (a line holds at most kMaxWords words, so no larger ns is complete).
     if (spline && (ns < 2 || ns > kMaxWords || np < 6 + ns)) {
       const int needed = static_cast<int>(std::min<long long>(6LL + ns, INT_MAX));
       IO_ROUTINES::WRTMSG(922, kTag, {.I1 = ns, .I2 = np, .I3 = needed});

@@ -135,7 +135,6 @@ const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int
 bool SHORT_RECORD(int IFORM, int NMOD, int IFEAT, int NATOMS, int NPRM) {
   if (IFORM < 1 || IFORM > 10 || IFORM == 8) return false;
   if ((IFORM == 4 || IFORM == 9) && NMOD < 1) return true;
-  if (IFORM == 10 && NMOD < 2) return true;
   if (NPRM < form_parameters(IFORM, NMOD)) return true;
   return IFEAT >= 1 && IFEAT <= 12 && NATOMS < kFeatureAtoms[IFEAT];
 }

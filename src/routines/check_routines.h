@@ -51,9 +51,10 @@ const char* BAD_SPLINE_GRID(int IFORM, int NMOD, std::span<const float> PRM, int
 // True when a restraint of form IFORM (1-7, 9 or 10) would read past its
 // own values: fewer atoms than its feature type IFEAT measures, fewer
 // parameters than the form reads for its modality NMOD (2; 3 NMOD for
-// form 4; 6 NMOD for form 9; 6 + 2 NMOD for form 10), or a modality below
-// the form's least (1 for forms 4 and 9, 2 for form 10).  Other forms and
-// feature types are left to their own checks.
+// form 4; 6 NMOD for form 9; 6 + 2 NMOD for form 10), or no component
+// (a modality below 1 for forms 4 and 9).  Other forms and feature types
+// are left to their own checks, and a spline of fewer than 2 points to
+// BAD_SPLINE_GRID.
 bool SHORT_RECORD(int IFORM, int NMOD, int IFEAT, int NATOMS, int NPRM);
 
 // A restraint about to be stored whose form and feature type would misread

@@ -195,9 +195,10 @@ TEST_F(RestraintFiles, BadRecordsAreReportedAndNotStored) {
       {"VELKORAN5\nR 10 5 1 1 2 11 0 1 2 1 2 6.0001 1 0 0 1 2 1.5 3 2.5\n", "End of restraint file", 1, true},
       // Records whose energy would read past their own atoms or parameters:
       // a distance on one atom, a harmonic without its deviation, Gaussians
-      // and a binormal short of their components' values, modalities out of
-      // the form's range (a huge one too), and splines short of their points'
-      // values, completed or not.  The record after each is kept.
+      // and a binormal short of their components' values, Gaussians without
+      // a component or with more than any record holds, and splines short of
+      // their points' values, completed or not (a spline of one point is the
+      // spline check's).  The record after each is kept.
       {"R 3 1 1 1 1 2 0 1 1.5 0.1\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1, true},
       {"R 3 1 1 1 2 1 0 1 2 1.5\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1, true},
       {"R 4 3 1 9 2 6 0 1 2 0.3 0.7 3 5 0.2 0.3\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1,
@@ -209,8 +210,7 @@ TEST_F(RestraintFiles, BadRecordsAreReportedAndNotStored) {
        true},
       {"VELKORAN5\nR 10 5 1 1 2 8 0 1 2 1 2 6 1 0 0 1 2\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n",
        "parameter count out of range", 1, true},
-      {"VELKORAN5\nR 10 1 1 1 2 7 0 1 2 1 2 2 1 0 0 1\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n",
-       "parameter count out of range", 1, true},
+      {"VELKORAN5\nR 10 1 1 1 2 7 0 1 2 1 2 2 1 0 0 1\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "fewer than 2 points", 1, true},
       {"R 10 2 1 1 2 9 0 1 2 1 2 3 1 7 8 1 2 0.5\nR 3 1 1 1 2 2 0 1 2 1.5 0.1\n", "parameter count out of range", 1,
        true},
   };
