@@ -123,10 +123,13 @@ class Numbers {
   std::size_t k_ = 0;
 };
 
-// Stores descriptor d with its atoms and parameters as restraint NCSR behind
-// the used parts.  A spline (grow = its modality while completion is on) is
-// completed only while its count says it lacks its second derivatives
+// A spline (grow = its modality n while completion is on) is completed on
+// reading only while its count np says it lacks its second derivatives
 // (6 + n values as the file carries them).
+bool completed_on_reading(int grow, int np, int n) { return grow > 0 && np == 6 + n; }
+
+// Stores descriptor d with its atoms and parameters as restraint NCSR behind
+// the used parts, completing a spline as completed_on_reading says.
 void store(std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float> PCSR, int NCSR, int& NPRMCNS,
            int& NATMCNS, std::span<int> IATM, std::span<int> IPCSR, const int (&d)[7], const std::vector<int>& atoms,
            const std::vector<float>& prm, int grow) {
@@ -139,7 +142,7 @@ void store(std::span<int> ITCSR, int LD, std::span<int> INDATM, std::span<float>
   NPRMCNS += d[5];
   NATMCNS += d[4];
   int& npar = ITCSR[col + 5];
-  if (grow > 0 && npar == 6 + d[1])
+  if (completed_on_reading(grow, npar, d[1]))
     TOSPL(PCSR.subspan(static_cast<std::size_t>(IPCSR[NCSR - 1] - 1), static_cast<std::size_t>(npar + grow)),
           npar + d[1], d[0], NPRMCNS, d[1], npar, d[2]);
 }
@@ -256,7 +259,7 @@ void RDCSR2(int IU, std::string_view FNAME, std::span<int> ITCSR, int LD, std::s
       }
       // A record whose energy would read past its own atoms or parameters
       // (a spline counted with the second derivatives it is given below).
-      if (CHECK_ROUTINES::SHORT_RECORD(d[0], d[1], d[2], na, grow > 0 && np == 6 + d[1] ? np + grow : np)) {
+      if (CHECK_ROUTINES::SHORT_RECORD(d[0], d[1], d[2], na, completed_on_reading(grow, np, d[1]) ? np + grow : np)) {
         --NCSR;
         IO_ROUTINES::WRTMSG(943, tag, {.I1 = na, .I2 = np, .S1 = line});
         continue;
