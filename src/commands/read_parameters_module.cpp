@@ -31,6 +31,7 @@
 #include "commands/read_restraints_module.h"
 #include "definitions/charmm_constants.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
@@ -306,6 +307,14 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
       return;
     }
     const int extra = spline ? ns : 0;
+    // The row must carry every parameter its form reads for its modality (a
+    // spline completed here with its second derivatives): the objective
+    // function would take a short row's missing numbers from the next row,
+    // or from past the table's end.
+    if (CHECK_ROUTINES::SHORT_RECORD(form, ns, 0, 0, np + extra)) {
+      IO_ROUTINES::WRTMSG(921, kTag, {.I1 = na, .I2 = np, .S1 = "MODE"});
+      return;
+    }
     if (!room(NPRMACNS + np + extra, std::min(MPRMACNS, PACSR.extent()), "MPRMACNS")) return;
     // Every key must name an atom class: class 0 has no map entry.
     std::vector<int> cls(static_cast<std::size_t>(na));

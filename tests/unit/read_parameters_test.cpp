@@ -365,8 +365,9 @@ TEST_F(Params, RestraintRowsOfEightOrNineWords) {
       {"MRFP\nr 3 1 1 1 0 1 0 2.5\n", 1, 0, 1},         // one parameter
       {"MRFP\nr 3 1 1 1 1 1 0 CT1 2.5\n", 1, 0, 0},     // ten words
       {"MRFP\nr 3 1 1 1 1 1 0 CT1\n", 0, 0, 1},         // a parameter short
-      {"MODE\nm 3 1 1 1 1 0 0 CA\n", 0, 1, 1},          // one class key
-      {"MODE\nm 3 1 1 1 1 1 0 CA 2.5\n", 0, 1, 0},      // ten words
+      {"MODE\nm 8 1 1 1 1 0 0 CA\n", 0, 1, 1},          // one class key, a form without parameters
+      {"MODE\nm 3 1 1 1 1 0 0 CA\n", 0, 0, 1},          // a Gaussian without its mean and deviation
+      {"MODE\nm 3 1 1 1 1 2 0 CA 2.5 0.1\n", 0, 1, 0},  // eleven words
   };
   using namespace PARAM_COMMON;
   for (const Case& c : cases) {
@@ -444,10 +445,11 @@ TEST_F(Params, Vel5CompletesSplineRows) {
   EXPECT_NE(PACSR(5), 9.0f);
   // A MODE section after VEL5 is completed too.
   EXPECT_EQ(ITACSR(6, 2), 16);
-  // Under MODE alone the row stays as read.
-  read_text("m.lib", std::string("MODE\n") + kSplineRow, false);
-  EXPECT_EQ(ITACSR(6, 1), 11);
-  EXPECT_EQ(NPRMACNS, 11);
+  // Under MODE alone a row that gives its second derivatives stays as read
+  // (one without them is refused: ModeRowsShortOfTheirFormsParametersAreRefused).
+  read_text("m.lib", "MODE\ns 10 5 1 1 1 16 0 CA 1.0 0.0 4.0 1.0 9.0 9.0 0.0 1.0 4.0 9.0 16.0 0 0 0 0 0\n", false);
+  EXPECT_EQ(ITACSR(6, 1), 16);
+  EXPECT_EQ(NPRMACNS, 16);
   EXPECT_FLOAT_EQ(PACSR(5), 9.0f);
 }
 
@@ -467,6 +469,36 @@ TEST_F(Params, IncompleteSplineRowsAreRefused) {
     EXPECT_EQ(count(922) - before, 1) << c.row;
     EXPECT_EQ(RESTR_COMMON::NACSR, 1) << c.row;
     EXPECT_EQ(RESTR_COMMON::NPRMACNS, 16) << c.row;
+  }
+}
+
+// A MODE row short of the parameters its form reads for its modality is
+// refused; the good row after it is stored where the short one would have
+// been.
+TEST_F(Params, ModeRowsShortOfTheirFormsParametersAreRefused) {
+  struct Case {
+    const char* text;
+  } cases[] = {
+      {"MODE\nm 3 1 1 1 1 1 0 CA 2.5\n"},                                 // Gaussian, no deviation
+      {"MODE\nm 4 2 1 1 1 5 0 CA 0.5 0.5 1.0 2.0 0.1\n"},                 // two Gaussians, 5 of 6
+      {"MODE\nm 4 0 1 1 1 2 0 CA 1.0 0.1\n"},                             // no component
+      {"MODE\nm 9 1 1 1 1 5 0 CA 1.0 60.0 0.2 1.0 0.1\n"},                // 5 of 6
+      {"MODE\nm 9 2000000000 1 1 1 6 0 CA 1.0 60.0 0.2 1.0 0.1 0.1\n"},   // a modality no row holds
+      {"MODE\nm 10 5 1 1 1 11 0 CA 1.0 0.0 4.0 1.0 9.0 9.0 0.0 1.0 4.0 9.0 16.0\n"},  // no second derivatives
+  };
+  const char* good = "g 3 1 1 1 1 2 0 OC 1.5 0.1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int before = count(921);
+    read_text("short.lib", std::string(c.text) + good, false);
+    EXPECT_EQ(count(921) - before, 1);
+    using namespace RESTR_COMMON;
+    ASSERT_EQ(NACSR, 1);
+    EXPECT_EQ(ITACSR(1, 1), 3);
+    EXPECT_EQ(IPACSR(1), 1);
+    EXPECT_EQ(NPRMACNS, 2);
+    EXPECT_FLOAT_EQ(PACSR(2), 0.1f);
+    EXPECT_EQ(IARSR(2), 1);  // class OC
   }
 }
 
