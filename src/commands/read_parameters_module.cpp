@@ -300,8 +300,11 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     // A spline row gives scale, range, spacing, two slopes and ns values (a
     // line holds at most kMaxWords words, so no larger ns is complete), and
     // a spline completed on reading needs room for its second derivatives.
-    const bool spline = vel5 && form == kSplineForm;
-    if (spline && (ns < 2 || ns > kMaxWords || np < 6 + ns)) {
+    // The grid is checked on every spline row, completed or given whole: the
+    // spline's energy reads a point beyond the first and divides by the
+    // spacing.
+    const bool spline_row = form == kSplineForm, spline = vel5 && spline_row;
+    if (spline_row && (ns < 2 || ns > kMaxWords || np < 6 + ns)) {
       const int needed = static_cast<int>(std::min<long long>(6LL + ns, INT_MAX));
       IO_ROUTINES::WRTMSG(922, kTag, {.I1 = ns, .I2 = np, .I3 = needed});
       return;
@@ -331,7 +334,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
     for (int j = 1; j <= np; ++j) p[static_cast<std::size_t>(j - 1)] = PACSR(NPRMACNS + j);
     if (!parameters(L, na, p, "MODE")) return;
     // Its spacing must be positive.
-    if (spline && !(p[3] > 0.0f)) {
+    if (spline_row && !(p[3] > 0.0f)) {
       IO_ROUTINES::WRTMSG(922, kTag, {.I1 = ns, .I2 = np, .I3 = 6 + ns});
       return;
     }

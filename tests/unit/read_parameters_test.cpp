@@ -472,6 +472,20 @@ TEST_F(Params, IncompleteSplineRowsAreRefused) {
   }
 }
 
+// A spline row given whole (no VEL5) has its grid checked all the same: one
+// point or a spacing of 0 would take the energy outside its values.
+TEST_F(Params, SplineRowsGivenWholeWithABadGridAreRefused) {
+  const char* whole = "s 10 5 1 1 1 16 0 CA 1.0 0.0 4.0 1.0 9.0 9.0 0.0 1.0 4.0 9.0 16.0 0 0 0 0 0\n";
+  for (const char* row : {"s 10 1 1 1 1 8 0 CA 1.0 0.0 0.0 1.0 0.0 0.0 3.0 0.0\n",               // one point
+                          "s 10 2 1 1 1 10 0 CA 1.0 0.0 0.0 0.0 0.0 0.0 3.0 4.0 0.0 0.0\n"}) {  // spacing 0
+    const int before = count(922);
+    read_text("m.lib", std::string("MODE\n") + row + whole, false);
+    EXPECT_EQ(count(922) - before, 1) << row;
+    EXPECT_EQ(RESTR_COMMON::NACSR, 1) << row;
+    EXPECT_EQ(RESTR_COMMON::NPRMACNS, 16) << row;
+  }
+}
+
 // A MODE row short of the parameters its form reads for its modality is
 // refused; the good row after it is stored where the short one would have
 // been.
