@@ -44,6 +44,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/align3d.cmake)
 # The example modelling job and its model against gemmi.
 include(${CMAKE_CURRENT_LIST_DIR}/model_job.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/two_templates.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/align2d_templates.cmake)
 # The same job on a target with a long run of residues without template.
 include(${CMAKE_CURRENT_LIST_DIR}/long_gap.cmake)
 
