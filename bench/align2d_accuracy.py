@@ -85,30 +85,31 @@ def sequence(st):
 
 
 def align2d_lines(extra=None, alone=False):
-    """The example's lines up to its first WRITE_ALIGNMENT (but its SET
-    lines of the protocol's names), for pair.ali with codes 'tpl' and 'target'; extra: one more setting on ALIGN2D;
-    alone: without the lines before the alignment is read."""
+    """The example's lines up to its first WRITE_ALIGNMENT, its names set
+    for pair.ali with codes 'tpl' and 'target' (the names the modelling
+    protocol declares are declared here); extra: one more setting on
+    ALIGN2D; alone: without the lines before the names are set."""
+    names = [(r"TEMPLATE_CODES = (?:'[^']*' *)+", "TEMPLATE_CODES = 'tpl' "),
+             (r"TARGET_CODE = '[^']*'", "TARGET_CODE = 'target'"),
+             (r"SEQUENCE_FILE = '[^']*'", "SEQUENCE_FILE = 'pair.ali'")]
     lines = []
     for line in open(EXAMPLE).read().splitlines():
         if line.startswith("#") or not line.strip():
             continue
-        # the names the modelling protocol declares (codes, model name)
-        # are unknown to a job of the alignment alone
-        if line.startswith("SET ") and not line.startswith("SET ATOM"):
-            continue
+        for old, new in names:
+            line = re.sub(old, new, line)
         if line.startswith("WRITE_ALIGNMENT"):
             lines.append("WRITE_ALIGNMENT FILE = 'out.ali'")
             break
-        if line.startswith("READ_ALIGNMENT"):
-            line = "READ_ALIGNMENT FILE = 'pair.ali', ALIGN_CODES = 'tpl' 'target'"
         if line.split()[0] == "ALIGN2D" and extra:
             line += (", " if len(line.split()) > 1 else " ") + extra
         lines.append(line)
     else:
         sys.exit("%s: no WRITE_ALIGNMENT" % EXAMPLE)
     if alone:
-        first = next(i for i, line in enumerate(lines) if line.startswith(("SET ATOM", "READ_ALIGNMENT")))
+        first = next(i for i, line in enumerate(lines) if line.startswith(("SET ATOM", "DEFINE_STRING", "SET ")))
         lines = lines[first:]
+    lines.insert(0, "DEFINE_STRING VARIABLES = ALIGNMENT_FILE TEMPLATE_CODES TARGET_CODE MODEL_NAME")
     return "\n".join(lines) + "\n"
 
 
@@ -206,10 +207,10 @@ def example_job():
     """The example job with the pair's names: seqs.ali (the unaligned
     sequences, codes 'tpl' and 'target'), its alignment written to
     pair.ali, the model model.*."""
-    text, count = re.subn(r"READ_ALIGNMENT FILE = '[^']*'", "READ_ALIGNMENT FILE = 'seqs.ali'",
+    text, count = re.subn(r"SEQUENCE_FILE = '[^']*'", "SEQUENCE_FILE = 'seqs.ali'",
                           mp.job_script(EXAMPLE, ["tpl"]))
     if count != 1:
-        sys.exit("%s: not one READ_ALIGNMENT of the sequences" % EXAMPLE)
+        sys.exit("%s: not one SEQUENCE_FILE of the sequences" % EXAMPLE)
     return text
 
 
