@@ -41,6 +41,14 @@ run_grevo() {
 }
 
 . "$(dirname "$0")/outputs_common.sh"
+# Waits (up to 10 s) until a line of the file matches.
+wait_for_line() {  # wait_for_line <file> <ERE>
+  local i
+  for ((i = 0; i < 1000; i++)); do
+    grep -Eq -- "$2" "$1" 2>/dev/null && return
+    sleep 0.01
+  done
+}
 no_line() {  # no_line <file> <ERE>
   ! grep -Eq -- "$2" "$1" || { bad "a line /$2/ in $1"; show; }
 }
@@ -203,10 +211,11 @@ case_error_stop() {
   kept_as_were; no_temporaries
 }
 
-# --- A run ended by SIGTERM, SIGINT or SIGHUP while it waits on a pipe:
-# the temporary files and the name it made go, the file it was replacing
-# stays, the log says so, and the status is the signal's.  A shell command
-# gets the default handling of SIGXFSZ back: a limit ends it by signal.
+# --- A run ended by a signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
+# SIGALRM) while it waits on a pipe: the temporary files and the name it
+# made go, the file it was replacing stays, the log says so, and the status
+# is the signal's.  A shell command gets the default handling of SIGXFSZ
+# back: a limit ends it by signal.
 case_signal_end() {
   name=signal_end
   local script=("OPEN IO_UNIT = 21, TEXT_FILE = 'old.txt', STATUS = 'REPLACE'"
@@ -220,24 +229,22 @@ case_signal_end() {
   [ "$(cat old.txt)" = 'new ' ] && [ "$(cat fresh.txt)" = 'fresh ' ] || bad "the outputs were not written"
   no_temporaries
   local sig pid i
-  for sig in TERM INT HUP; do
+  for sig in TERM INT HUP QUIT USR1 ALRM; do
     enter "$sig" "${script[@]}"
     echo 'earlier' > old.txt; mkfifo wait.txt; keep old.txt
     # The count of the lines of a pipe that this process also holds open
     # to write never ends: the run waits there until the signal.
-    # (A job started in the background ignores SIGINT unless told otherwise.)
-    LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") env --default-signal=INT "$velk" job \
+    # (A job started in the background ignores SIGINT and SIGQUIT unless told
+    # otherwise.)
+    LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") env --default-signal=INT,QUIT "$velk" job \
       < /dev/null > stdout.txt 2> stderr.txt &
     pid=$!
-    for ((i = 0; i < 200; i++)); do
-      grep -q 'wait\.txt' job.log 2>/dev/null && break
-      sleep 0.05
-    done
+    wait_for_line job.log 'wait\.txt'
     sleep 0.2
     kill -"$sig" "$pid"
     wait "$pid" 2>/dev/null; rc=$?
     expect_rc $((128 + $(kill -l "$sig")))
-    expect_line job.log "^signal___E> The run was ended by SIG$sig"
+    expect_line job.log "^signal_____E> The run was ended by SIG$sig: .*every file that existed is kept as it was\$"
     kept_as_were
     [ ! -e fresh.txt ] || bad "the unfinished new output fresh.txt stayed"
     no_temporaries
@@ -247,8 +254,203 @@ case_signal_end() {
   [ "$(cat rc.txt)" = $((128 + $(kill -l XFSZ))) ] || bad "the shell command's limit gave status $(cat rc.txt)"
 }
 
+# --- Two runs append to one file and the first is ended.  Its line is
+# flushed (a shell command shows every output; the command waits for a
+# file named go); the
+# second run appends three lines and ends with status 0.  The first run,
+# ended by SIGTERM, takes back only its own bytes and only when nobody
+# wrote after them: alone, the file is as it was; after the second run's
+# lines, they all stay and the log names the file.  The same for a
+# file-size limit that fails the first run's later lines (887).
+case_append_killed() {
+  name=append_killed
+  local v a=("OPEN IO_UNIT = 21, TEXT_FILE = 'results.txt', ACCESS = 'APPEND'"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'first run'"
+    "SYSTEM COMMAND = 'while [ ! -e go ]; do sleep 0.02; done'"
+    "DEFINE_INTEGER VARIABLES = ROUND"
+    "DO ROUND = 1, 400, 1"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'a later line of the first run, 40 chars'"
+    "END_DO"
+    "CLOSE IO_UNIT = 21")
+  local b=("OPEN IO_UNIT = 21, TEXT_FILE = 'results.txt', ACCESS = 'APPEND'"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run 1'"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run 2'"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run 3'"
+    "CLOSE IO_UNIT = 21")
+  for v in clean alone other_after limited_other_after; do
+    enter "$v" "${a[@]}"
+    printf '%s\n' "${b[@]}" > second.top
+    lines 3 > results.txt; keep results.txt
+    if [ $v = clean ]; then
+      touch go
+      run_velk; expect_rc 0
+      [ "$(wc -l < results.txt)" = 404 ] || bad "results.txt has $(wc -l < results.txt) lines, expected 404"
+      no_temporaries; continue
+    fi
+    local limit=unlimited
+    [ $v = limited_other_after ] && limit=12
+    # The log (standard output) goes through a pipe, out of the limit.
+    LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") \
+      bash -c 'ulimit -f "$1"; exec "$0" -' "$velk" "$limit" < job.top > >(cat > job.log) 2> stderr.txt &
+    local pid=$!
+    wait_for_line job.log 'SYSTEM'
+    sleep 0.2
+    [ $v = alone ] || { LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") "$velk" - < second.top > second.log 2>&1 ||
+      bad "the second run ended with status $?"; }
+    [ $v = limited_other_after ] || kill -TERM "$pid"
+    # The shell command ends either way.
+    touch go
+    wait "$pid" 2>/dev/null; rc=$?
+    rm go
+    sleep 0.3  # the log's last lines through the pipe
+    case $v in
+      alone)
+        expect_rc 143; kept_as_were
+        expect_line job.log '^signal_____E> The run was ended by SIGTERM: .*every file that existed is kept as it was$' ;;
+      other_after)
+        expect_rc 143
+        [ "$(sed -n '4,$p' results.txt | paste -sd'|')" = 'first run |second run 1 |second run 2 |second run 3 ' ] ||
+          bad "results.txt holds $(sed -n '4,$p' results.txt | paste -sd'|')"
+        expect_line job.log '^signal_____E> Another run wrote to this file after the lines this run appended to it; they are left in it: results\.txt$'
+        expect_line job.log '^signal_____E> The run was ended by SIGTERM: .*every other file that existed is kept as it was$' ;;
+      limited_other_after)
+        expect_rc 1
+        [ "$(sed -n '4,7p' results.txt | paste -sd'|')" = 'first run |second run 1 |second run 2 |second run 3 ' ] ||
+          bad "results.txt holds $(sed -n '4,7p' results.txt | paste -sd'|')"
+        expect_line job.log '^close___887E> The file could not be appended to whole, and another run wrote'
+        expect_line job.log 'results\.txt +File too large$'
+        no_line job.log '876E>' ;;
+    esac
+    [ "$(head -3 results.txt)" = "$(lines 3)" ] || bad "the earlier lines of results.txt changed"
+    no_temporaries
+  done
+}
+
+# 100,000 lines of 140 characters and one more (14 MB).
+big_file() {
+  yes "$(head -c 140 /dev/zero | tr '\0' x)" |
+    head -n 100000 > big.txt
+  echo 'the old last line' >> big.txt
+}
+
+# --- A signal while the first write of a unit opened on a large file
+# copies the lines before it into the temporary file (sent as soon as the
+# log shows the write, and again while the run waits on a pipe): the
+# temporary file goes whenever the signal lands, and the file stays.
+case_signal_during_copy() {
+  name=signal_during_copy
+  local script=("OPEN IO_UNIT = 21, TEXT_FILE = 'big.txt', STATUS = 'OLD'"
+    "DEFINE_INTEGER VARIABLES = ROUND"
+    "DO ROUND = 1, 100000, 1 ;; READ_LINE IO_UNIT = 21 ;; END_DO"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'the new last line'"
+    "OPEN IO_UNIT = 23, TEXT_FILE = 'wait.txt', STATUS = 'OLD'"
+    "CLOSE IO_UNIT = 21")
+  enter clean "${script[@]}"
+  big_file
+  echo 'a line' > wait.txt
+  run_velk; expect_rc 0
+  [ "$(tail -n 1 big.txt)" = 'the new last line ' ] && [ "$(wc -l < big.txt)" = 100001 ] ||
+    bad "big.txt was not rewritten"
+  no_temporaries
+  local i
+  for i in 1 2 3; do
+    enter "term$i" "${script[@]}"
+    big_file
+    mkfifo wait.txt; keep big.txt
+    LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") "$velk" job < /dev/null > stdout.txt 2> stderr.txt &
+    local pid=$!
+    until grep -q 'the new last line' job.log 2>/dev/null || ! kill -0 $pid 2>/dev/null; do :; done
+    kill -TERM $pid
+    wait $pid 2>/dev/null; rc=$?
+    expect_rc 143
+    expect_line job.log '^signal_____E> The run was ended by SIGTERM'
+    kept_as_were; no_temporaries
+  done
+}
+
+# --- The signals that end a run by default besides the three of a batch
+# system: SIGPIPE (the log read by a command that stops early) and
+# SIGXCPU (a CPU-time limit).  The file being replaced stays, the new name
+# goes, no temporary file is left, and the signal's line reaches the log or,
+# when the log is the closed pipe, standard error.
+case_pipe_and_cpu_limit() {
+  name=pipe_and_cpu_limit
+  local script=("OPEN IO_UNIT = 21, TEXT_FILE = 'report.txt', STATUS = 'REPLACE'"
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'new'"
+    "OPEN IO_UNIT = 22, TEXT_FILE = 'fresh.txt'"
+    "WRITE IO_UNIT = 22, OUTPUT_VALUES = 'fresh'"
+    "DEFINE_INTEGER VARIABLES = ROUND")
+  # The loop: lines of the log to a pipe closed after the first, or work
+  # that writes nothing until the CPU-time limit.
+  local v loop
+  for v in clean pipe cpu; do
+    case $v in
+      clean) loop="DO ROUND = 1, 20, 1 ;; WRITE IO_UNIT = 6, OUTPUT_VALUES = 'a line of the log' ;; END_DO" ;;
+      pipe) loop="DO ROUND = 1, 100000, 1 ;; WRITE IO_UNIT = 6, OUTPUT_VALUES = 'a line of the log' ;; END_DO" ;;
+      cpu) loop="DO ROUND = 1, 2000000000, 1 ;; SET OUTPUT_VALUES = 'busy' ;; END_DO" ;;
+    esac
+    enter $v "${script[@]}" "$loop"
+    lines 3 > report.txt; keep report.txt
+    case $v in
+      clean)
+        run_velk; expect_rc 0
+        [ "$(cat report.txt)" = 'new ' ] && [ "$(cat fresh.txt)" = 'fresh ' ] || bad "the outputs were not written"
+        no_temporaries; continue ;;
+      pipe)
+        LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") timeout 120 "$velk" - < job.top 2> stderr.txt | head -n 1 > job.log
+        rc=${PIPESTATUS[0]}
+        expect_rc 141
+        expect_line stderr.txt '^signal_____E> The run was ended by SIGPIPE: .*every file that existed is kept as it was$' ;;
+      cpu)
+        LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") timeout 120 \
+          bash -c 'ulimit -S -t 1; exec "$0" -' "$velk" < job.top 2> stderr.txt > job.log
+        rc=$?
+        expect_rc 152
+        expect_line job.log '^signal_____E> The run was ended by SIGXCPU: .*every file that existed is kept as it was$' ;;
+    esac
+    kept_as_were
+    [ ! -e fresh.txt ] || bad "the unfinished new output fresh.txt stayed"
+    no_temporaries
+  done
+}
+
+# --- grevo ended while it rewrites an EPS file's header: the rewrite is an
+# output like any other, so its temporary file goes, and the plot is whole
+# (with its box in the trailer, and in the header when the rewrite got
+# through).  Clean, the rewritten plot keeps its mode, and its owner where
+# the run may give it (root).
+case_grevo_box_signal() {
+  name=grevo_box_signal
+  local script=("#EPSF .eps" "READ_TABLE FILE = 'many.dat'" "WORLD" "PLOT_XY SYMBOL = 1, LINE_TYPE = 1")
+  local v
+  for v in clean term1 term2 term3; do
+    enter $v "${script[@]}"
+    seq 1 200000 | awk '{ print $1, ($1 * 7919) % 1000 }' > many.dat
+    echo 'earlier plot' > job.eps; chmod 0640 job.eps
+    [ "$(id -u)" = 0 ] && chown 12345:12345 job.eps
+    if [ $v = clean ]; then
+      run_grevo; expect_rc 0
+      [ "$(sed -n 2p job.eps)" != '%%BoundingBox: (atend)' ] || bad "the header's box was not written"
+      [ "$(stat -c %a job.eps)" = 640 ] || bad "the plot's mode became $(stat -c %a job.eps)"
+      [ "$(id -u)" = 0 ] && { [ "$(stat -c %u:%g job.eps)" = 12345:12345 ] ||
+        bad "the plot's owner became $(stat -c %u:%g job.eps)"; }
+    else
+      LIB_GREVO=$glib timeout 120 "$grevo" job < /dev/null > stdout.txt 2> stderr.txt &
+      local pid=$!
+      until grep -q '^closeps__> %%BoundingBox' job.log 2>/dev/null || ! kill -0 $pid 2>/dev/null; do :; done
+      kill -TERM $pid
+      wait $pid 2>/dev/null; rc=$?
+      [ $rc = 143 ] || [ $rc = 0 ] || { bad "exit status $rc, expected 143 (or 0: ended first)"; show; }
+      [ $rc = 0 ] || expect_line job.log '^signal_____E> The run was ended by SIGTERM'
+      [ "$(tail -n 1 job.eps)" = '%%EOF' ] || bad "job.eps is not whole"
+    fi
+    no_temporaries
+  done
+}
+
 cases=("${@:6}")
-[ ${#cases[@]} -gt 0 ] || cases=(open_empties_nothing second_writer shell_sees_outputs error_stop signal_end)
+[ ${#cases[@]} -gt 0 ] || cases=(open_empties_nothing second_writer shell_sees_outputs error_stop signal_end
+  append_killed signal_during_copy pipe_and_cpu_limit grevo_box_signal)
 for c in "${cases[@]}"; do
   count=$((count + 1))
   "case_$c"

@@ -14,7 +14,10 @@
 set -u
 velk=$(realpath "$1") libs=$(realpath "$2") grevo=$(realpath "$3") glib=$(realpath "$4") tests=$(realpath "$5")
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk_links_XXXXXX")
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+# A case that mounts a small file system there unmounts it itself; the
+# trap unmounts what a failed case left mounted.
+trap 'for m in $(findmnt -rn -o TARGET | grep -F "$work/"); do umount "$m"; done 2>/dev/null
+  chmod -R u+w "$work"; rm -rf "$work"' EXIT
 chmod 0755 "$work"
 fail=0 ran=0 skipped=0 name=
 # A user id that is neither this user nor the directory's owner: the other
@@ -108,8 +111,10 @@ case_link_in_shared_dir() {
 }
 
 # --- A file the user may write but not replace (another user's, mode 0666,
-# in a sticky directory) is written in place and keeps its owner and mode;
-# the user's own file is replaced as usual; a file the user may not write is
+# in a sticky directory) cannot be written without emptying it first: the
+# opening (REPLACE) or the first write (an opening that reads first) is
+# refused with 886, and the file keeps its bytes, owner and mode; the
+# user's own file is replaced as usual; a file the user may not write is
 # refused and kept (by the REPLACE opening: an opening that reads first
 # takes such a file for reading only).
 case_shared_file_in_sticky_dir() {
@@ -131,22 +136,73 @@ case_shared_file_in_sticky_dir() {
       run_velk nobody
       if [ $owner = readonly ]; then
         expect_refused "$writer.$owner" "$before" shared/out.ali in.ali job.top
+      elif [ $owner = other ]; then
+        expect_rc 1
+        expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
+        expect_line log.txt "^ {14}.*: shared/out\\.ali another user's file in a sticky directory may be written but not replaced"
+        [ "$(sums shared/out.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+        [ "$(stat -c '%u %a' shared/out.ali)" = "$other 666" ] ||
+          bad "$writer.$owner: owner and mode became $(stat -c '%u %a' shared/out.ali)"
       else
         expect_rc 0
         expect_line shared/out.ali "$(written_line $writer)"
         ! grep -q 'earlier contents' shared/out.ali || bad "$writer.$owner: the old contents stayed"
-        [ $owner = other ] && { [ "$(stat -c '%u %a' shared/out.ali)" = "$other 666" ] ||
-          bad "$writer.$owner: owner and mode became $(stat -c '%u %a' shared/out.ali)"; }
       fi
       no_temporaries
     done
   done
 }
 
+# --- A file in a directory that takes no new file (no permission for
+# this user, or a file system without a free inode) cannot be written
+# through a temporary file, and written in place it would be emptied: the
+# opening (REPLACE) or the first write (an opening that reads first) is
+# refused with 886, which says why, and the file keeps every byte.  A name
+# that did not exist and takes the last inode is written in place.  Clean:
+# the directory takes new files.
+case_no_new_file() {
+  name=no_new_file
+  if ! root; then echo "SKIP $name: needs root to mount a file system and drop to another user"; skipped=$((skipped + 1)); return; fi
+  local writer place before as i
+  for writer in alignment replace; do
+    for place in clean closed_dir no_inodes last_inode; do
+      enter "$writer.$place"; make_alignment; writer_job $writer shared/out.ali
+      mkdir shared
+      as=self
+      case $place in
+        clean) chown $nobody shared; as=nobody ;;
+        closed_dir) as=nobody ;;
+        no_inodes | last_inode)
+          if ! mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs shared 2> /dev/null; then
+            echo "SKIP $name.$writer.$place: cannot mount a tmpfs"; skipped=$((skipped + 1)); continue
+          fi ;;
+      esac
+      [ $place = last_inode ] || { echo 'earlier contents' > shared/out.ali; chown $nobody shared/out.ali; }
+      if [ $place = no_inodes ] || [ $place = last_inode ]; then
+        for ((i = 0; i < 64; i++)); do : 2> /dev/null > shared/fill$i || break; done
+        [ $place = last_inode ] && rm shared/fill0
+      fi
+      before=$(sums in.ali job.top shared/out.ali 2> /dev/null)
+      run_velk $as
+      if [ $place = clean ] || [ $place = last_inode ]; then
+        expect_rc 0
+        expect_line shared/out.ali "$(written_line $writer)"
+      else
+        expect_rc 1
+        expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
+        expect_line log.txt '^ {14}.*: shared/out\.ali no temporary file can be made beside it to hold the new contents \((Permission denied|No space left on device)\)'
+        [ "$(sums in.ali job.top shared/out.ali)" = "$before" ] || bad "$writer.$place: a file changed"
+      fi
+      no_temporaries
+      mountpoint -q shared && umount shared
+    done
+  done
+}
+
 # --- An EPS file always carries its box: in its trailer, and in its header
-# when the file can be rewritten.  A directory that takes no new file (the
-# plot and its log exist and are written in place) keeps the header's
-# "(atend)", and the trailer gives the box.
+# when the file can be rewritten.  In a directory that takes no new file the
+# plot (an existing file) is not written at all: written in place it would
+# be emptied first (886), and it keeps its bytes.
 case_eps_box_in_trailer() {
   name=eps_box_in_trailer
   local variant before box='%%BoundingBox:   74 133 479 437' trailer
@@ -159,6 +215,15 @@ case_eps_box_in_trailer() {
     [ $variant = fixed_dir ] && chmod 0555 .
     run_grevo
     chmod 0755 .
+    if [ $variant = fixed_dir ]; then
+      expect_rc 1
+      [ -f job.eps ] && [ ! -s job.eps ] || bad "fixed_dir: job.eps changed"
+      expect_line job.log '^output__E> The file is not written: what it holds could not be kept safe'
+      expect_line job.log '^ +.*: job\.eps no temporary file can be made beside it'
+      [ "$(sums job.top xy.dat)" = "$before" ] || bad "$variant: an input changed"
+      no_temporaries
+      continue
+    fi
     expect_rc 0
     trailer=$(sed -n '/^%%Trailer$/{n;p;}' job.eps)
     [ "$trailer" = "$box" ] || bad "$variant: the trailer's box is '$trailer'"
@@ -166,9 +231,6 @@ case_eps_box_in_trailer() {
     if [ $variant = clean ]; then
       [ "$(sed -n 2p job.eps)" = "$box" ] || bad "clean: the header's box is '$(sed -n 2p job.eps)'"
       ! grep -q 'closeps_W>' job.log || bad "clean: the log warns about the box"
-    else
-      [ "$(sed -n 2p job.eps)" = '%%BoundingBox: (atend)' ] || bad "fixed_dir: the header changed"
-      expect_line job.log '^closeps_W> the bounding box of job\.eps could not be written in its header; it stands in its trailer$'
     fi
     [ "$(sums job.top xy.dat)" = "$before" ] || bad "$variant: an input changed"
     no_temporaries
@@ -186,7 +248,7 @@ case_eps_box_in_trailer() {
   done
 }
 
-for c in link_in_shared_dir shared_file_in_sticky_dir eps_box_in_trailer; do
+for c in link_in_shared_dir shared_file_in_sticky_dir no_new_file eps_box_in_trailer; do
   ran=$((ran + 1))
   "case_$c"
 done

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,7 +291,6 @@ void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float x
 }
 
 bool FIXBBOX(std::string_view file, std::string_view boxline) {
-  namespace fs = std::filesystem;
   // The file itself is rewritten: a symbolic link to it stays a link.
   const std::string name = velk::units::write_target(std::string(file));
   if (name.empty()) return false;
@@ -304,42 +302,31 @@ bool FIXBBOX(std::string_view file, std::string_view boxline) {
     std::fclose(in);
     return false;
   }
-  // A temporary file of a unique name in the output's directory, so that the
-  // final rename stays on one file system and no other run's file is hit.
-  fs::path dir = fs::path(name).parent_path();
-  std::string tmpl = (dir.empty() ? std::string() : dir.string() + "/") + ".grevo.XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    std::fclose(in);
-    return false;
-  }
-  std::FILE* tmp = ::fdopen(fd, "w");
-  if (!tmp) {
-    ::close(fd);
-    std::remove(tmpl.c_str());
+  // Written afresh on the plot's unit, as every output is: through a
+  // temporary file beside it that a signal removes, put in place only when
+  // written whole, with the plot's mode and owner.  The open stream keeps
+  // reading the plot as it was.
+  if (!velk::units::open(PSUNIT, name, velk::units::Access::Write)) {
     std::fclose(in);
     return false;
   }
   // Whole lines, whatever their length; trailing blanks dropped.
-  bool ok = true;
   char* buf = nullptr;
   std::size_t cap = 0;
   ssize_t n;
+  bool ok = true;
   while ((n = ::getline(&buf, &cap, in)) >= 0) {
     std::string_view l(buf, static_cast<std::size_t>(n));
     if (!l.empty() && l.back() == '\n') l.remove_suffix(1);
     l = l.substr(0, static_cast<std::size_t>(velk::len_trim(l)));
-    const std::string_view w = l == "%%BoundingBox: (atend)" ? boxline : l;
-    if (std::fwrite(w.data(), 1, w.size(), tmp) != w.size() || std::fputc('\n', tmp) == EOF) ok = false;
+    velk::units::write_line(PSUNIT, l == "%%BoundingBox: (atend)" ? boxline : l);
   }
+  if (std::ferror(in)) ok = false;
   std::free(buf);
   std::fclose(in);
-  if (std::fclose(tmp) != 0) ok = false;
-  std::error_code ec;
-  if (ok) fs::permissions(tmpl, fs::status(name, ec).permissions(), ec);
-  if (ok && std::rename(tmpl.c_str(), name.c_str()) == 0) return true;
-  std::remove(tmpl.c_str());
-  return false;
+  // A plot not read back whole is not put in place.
+  if (!ok) velk::units::drop_output(PSUNIT);
+  return velk::units::close(PSUNIT) && ok;
 }
 
 void INITBB() { BBOX = {9.0e9f, 9.0e9f, -9.0e9f, -9.0e9f}; }

@@ -297,6 +297,18 @@ void report_write_error(int unit, const std::string& name, const char* what) {
 }
 [[maybe_unused]] const bool kWriteErrorsReported = (velk::units::set_write_error_hook(report_write_error), true);
 
+// An output whose file could not be kept safe: an opening or first write
+// refused since it would have emptied the file (message 886), or a failed
+// append left in the file since another run wrote after it (887).  Both are
+// errors; the file named keeps what it held, or what the append left.
+void report_unsafe_output(velk::units::Unsafe what, int unit, const std::string& name, const char* why) {
+  (void)unit;
+  if (what == velk::units::Unsafe::Refused) WRTMSG(886, "output", {.S1 = name, .S2 = why});
+  else WRTMSG(887, "close", {.S1 = name, .S2 = why});
+}
+[[maybe_unused]] const bool kUnsafeOutputsReported =
+    (velk::units::set_refused_output_hook(report_unsafe_output), true);
+
 // An output closed while the run stops on an error: kept (a new file put
 // in place, or one written in place, as far as it got) is message 883,
 // dropped (the file it would replace keeps what it held) message 884.
@@ -655,9 +667,10 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
 
   bool opened = true;
   // The log: a trial opening on the scratch unit first, so that a log that
-  // cannot be opened leaves unit 6 on what it was.
+  // cannot be opened leaves unit 6 on what it was.  Tried as an append,
+  // which writes in place as the log does and empties nothing.
   if (unit == 6) {
-    opened = velk::units::open(SCRATCH_UNIT, path, st, append, formatted, recl);
+    opened = velk::units::open(SCRATCH_UNIT, path, st, true, formatted, recl);
     if (opened) velk::units::close(SCRATCH_UNIT);
     if (opened && st == velk::units::Status::New) st = velk::units::Status::Replace;
   }

@@ -1,6 +1,6 @@
-// The end of a run by SIGTERM, SIGINT or SIGHUP: a fixed table of files to
-// remove or cut back, and the handler that settles them with calls that a
-// signal handler may make (lstat, unlink, ftruncate, write).
+// The end of a run by a signal: a fixed table of files to remove or cut
+// back, and the handler that settles them with calls that a signal handler
+// may make (lstat, fstat, unlink, ftruncate, write).
 #include "support/signal_end.h"
 
 #include <fcntl.h>
@@ -17,17 +17,25 @@ namespace velk::signal_end {
 
 namespace {
 
-enum Kind { kRemove = 1, kRemoveIfEmpty, kCutBack };
+enum Kind { kRemove = 1, kRemoveMade, kCutBack };
 
 // state: 0 free, 1 being filled by the program (the handler passes it
 // over), 2 live.  The handler reads a slot only while it is live.
+// A name the run made (kRemoveMade) is known by its device and inode once
+// it exists (ino 0 before: an empty regular file of this user), and is
+// removed only while it is empty unless any_size.  An append (kCutBack)
+// holds where this run's bytes begin and end in the file (start -1: none
+// written yet) and whether they lie back to back.
 struct Slot {
   volatile std::sig_atomic_t state;
   int kind;
   dev_t dev;
   ino_t ino;
+  bool any_size;
   int fd;
-  off_t length;
+  off_t start;
+  off_t end;
+  bool contiguous;
   char path[PATH_MAX];
 };
 
@@ -37,7 +45,11 @@ volatile std::sig_atomic_t g_log_fd = -1;
 pid_t g_pid = 0;
 
 constexpr int kIgnored[] = {SIGXFSZ};
-constexpr int kEnding[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal that ends the process by default and may be caught, but for
+// those of a fault in the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGTRAP, SIGSYS), whose state no handler should trust.
+constexpr int kEnding[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGPIPE, SIGXCPU,   SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGPOLL, SIGSTKFLT, SIGPWR};
 
 int take(int kind, const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
@@ -58,13 +70,25 @@ void go_live(int i) {
   g_slots[i].state = 2;
 }
 
-void put(int fd, const char* text) {
+// Writes text whole; false when the descriptor takes no more.
+bool put(int fd, const char* text) {
   std::size_t n = std::strlen(text);
   while (n > 0) {
     const ssize_t w = ::write(fd, text, n);
-    if (w <= 0) return;
+    if (w <= 0) return false;
     text += w;
     n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// The lines of the handler go to the log; a log that takes nothing more (a
+// closed pipe, the cause of SIGPIPE) hands them to standard error.
+int g_out_fd = -1;
+void say(const char* text) {
+  if (!put(g_out_fd, text) && g_out_fd != 2) {
+    g_out_fd = 2;
+    put(2, text);
   }
 }
 
@@ -73,31 +97,65 @@ const char* signal_name(int sig) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGPOLL: return "SIGPOLL";
+    case SIGSTKFLT: return "SIGSTKFLT";
+    case SIGPWR: return "SIGPWR";
     default: return "a signal";
   }
+}
+
+// Takes back what a run appended to a file, when the file still ends where
+// the run's last write ended and the run's bytes lie back to back (no other
+// writer among or after them).  False when they are left.
+bool take_back(const Slot& s) {
+  if (s.start < 0) return true;
+  struct stat st;
+  if (!s.contiguous || ::fstat(s.fd, &st) != 0 || st.st_size != s.end) return false;
+  return ::ftruncate(s.fd, s.start) == 0;
+}
+
+// Whether the name a run made is still that file (and empty, unless any
+// size goes).
+bool still_made(const Slot& s) {
+  struct stat st;
+  if (::lstat(s.path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!s.any_size && st.st_size != 0) return false;
+  if (s.ino == 0) return st.st_uid == ::geteuid() && st.st_size == 0;
+  return st.st_dev == s.dev && st.st_ino == s.ino;
 }
 
 void on_signal(int sig) {
   // A copy of the process made by fork and not yet replaced settles
   // nothing of its parent's.
   if (::getpid() == g_pid) {
-    // Temporary files and cut-backs first, then the names made empty.
+    g_out_fd = g_log_fd >= 0 ? static_cast<int>(g_log_fd) : 1;
+    bool left = false;
+    // Temporary files and cut-backs first, then the names made.
     for (int pass = 0; pass < 2; ++pass) {
       for (Slot& s : g_slots) {
         if (s.state != 2) continue;
         if (pass == 0 && s.kind == kRemove) ::unlink(s.path);
-        if (pass == 0 && s.kind == kCutBack) (void)::ftruncate(s.fd, s.length);
-        if (pass == 1 && s.kind == kRemoveIfEmpty) {
-          struct stat st;
-          if (::lstat(s.path, &st) == 0 && st.st_dev == s.dev && st.st_ino == s.ino && st.st_size == 0)
-            ::unlink(s.path);
+        if (pass == 0 && s.kind == kCutBack && !take_back(s)) {
+          left = true;
+          say("signal_____E> Another run wrote to this file after the lines this run appended to it; they are left in it: ");
+          say(s.path);
+          say("\n");
         }
+        if (pass == 1 && s.kind == kRemoveMade && still_made(s)) ::unlink(s.path);
       }
     }
-    const int fd = g_log_fd >= 0 ? static_cast<int>(g_log_fd) : 1;
-    put(fd, "signal___E> The run was ended by ");
-    put(fd, signal_name(sig));
-    put(fd, ": the outputs it had not finished are removed, and every file that existed is kept as it was\n");
+    say("signal_____E> The run was ended by ");
+    say(signal_name(sig));
+    say(left ? ": the outputs it had not finished are removed, and every other file that existed is kept as it was\n"
+             : ": the outputs it had not finished are removed, and every file that existed is kept as it was\n");
   }
   // Ended by the signal itself, so that the parent sees how the run ended.
   std::signal(sig, SIG_DFL);
@@ -129,22 +187,58 @@ int remove_file(const std::string& path) {
   return i;
 }
 
-int remove_if_empty(const std::string& path, dev_t dev, ino_t ino) {
-  const int i = take(kRemoveIfEmpty, path);
+void set_path(int handle, const std::string& path) {
+  if (handle < 0 || handle >= kSlots || path.size() >= PATH_MAX) return;
+  Slot& s = g_slots[handle];
+  s.state = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(s.path, path.c_str(), path.size() + 1);
+  go_live(handle);
+}
+
+int remove_made(const std::string& path) {
+  const int i = take(kRemoveMade, path);
   if (i < 0) return i;
-  g_slots[i].dev = dev;
-  g_slots[i].ino = ino;
+  g_slots[i].dev = 0;
+  g_slots[i].ino = 0;
+  g_slots[i].any_size = false;
   go_live(i);
   return i;
 }
 
-int cut_back(int fd, off_t length) {
-  const int i = take(kCutBack, std::string());
+void made(int handle, dev_t dev, ino_t ino, bool any_size) {
+  if (handle < 0 || handle >= kSlots) return;
+  Slot& s = g_slots[handle];
+  s.state = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  s.dev = dev;
+  s.ino = ino;
+  s.any_size = any_size;
+  go_live(handle);
+}
+
+int cut_back(int fd, const std::string& path) {
+  const int i = take(kCutBack, path.size() < PATH_MAX ? path : std::string());
   if (i < 0) return i;
   g_slots[i].fd = fd;
-  g_slots[i].length = length;
+  g_slots[i].start = -1;
+  g_slots[i].end = -1;
+  g_slots[i].contiguous = true;
   go_live(i);
   return i;
+}
+
+void appended(int handle, off_t start, off_t end, bool contiguous) {
+  if (handle < 0 || handle >= kSlots) return;
+  Slot& s = g_slots[handle];
+  // Passed over by the handler while it changes: an append caught between
+  // two states is left, never cut back over another's bytes.
+  s.state = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  s.start = start;
+  s.end = end;
+  s.contiguous = contiguous;
+  go_live(handle);
 }
 
 void forget(int handle) {

@@ -1,10 +1,13 @@
-// A run ended from outside (SIGTERM, SIGINT, SIGHUP: a batch system's time
-// limit, Ctrl-C, a closed terminal): the files that only an orderly end
-// would settle are settled by the handler.  Temporary files go, a name that
-// the run made empty for an output still being written goes, an append is
-// cut back to its length at the opening; every file that existed stays as
-// it was.  The handler writes one line to the log and ends the process by
-// the same signal.  Everything the handler touches lives in a fixed table
+// A run ended from outside (SIGTERM, SIGINT, SIGHUP, SIGQUIT, a closed pipe's
+// SIGPIPE, a CPU-time limit's SIGXCPU, and every other signal that ends a
+// process by default, but for those of a fault in the program): the files
+// that only an orderly end would settle are settled by the handler.
+// Temporary files go, a name that the run made for an output still being
+// written goes, what an append added is taken back when nobody wrote after
+// it (else it is left, and the log names the file); every other file that
+// existed stays as it was.  The handler writes its lines to the log (to
+// standard error when the log takes no more) and ends the process by the
+// same signal.  Everything the handler touches lives in a fixed table
 // filled before it is needed, since a handler may not allocate.
 #pragma once
 
@@ -14,7 +17,7 @@
 
 namespace velk::signal_end {
 
-// Catches the three signals (a signal ignored when the program started,
+// Catches the ending signals (a signal ignored when the program started,
 // as under nohup, stays ignored), and ignores the signals in ignored_set.
 void install();
 
@@ -26,13 +29,23 @@ int ignored_count();
 
 // Entries of the table; each returns a handle for forget (-1 when the
 // table is full or the name too long: the file is then left).
-// A file removed at the signal.
+// A file removed at the signal; entered before the file is made, so that
+// no moment leaves it behind.
 int remove_file(const std::string& path);
-// A name removed at the signal while it is still the empty file made
-// (device and inode).
-int remove_if_empty(const std::string& path, dev_t dev, ino_t ino);
-// An open file cut back to length at the signal.
-int cut_back(int fd, off_t length);
+// The entry's file is now path (a temporary name tried again).
+void set_path(int handle, const std::string& path);
+// A name about to be made by the run, removed at the signal: before made()
+// while it is an empty regular file of this user, then while it is the file
+// made (device and inode), and only while empty unless any_size (a file
+// the run writes in place, having held nothing before).
+int remove_made(const std::string& path);
+void made(int handle, dev_t dev, ino_t ino, bool any_size);
+// A file the run appends to on fd (path names it in the log).  appended()
+// tells where the run's bytes begin and end in it and whether they lie back
+// to back; at the signal they are cut off when the file still ends at end,
+// and left (the log names the file) otherwise.
+int cut_back(int fd, const std::string& path);
+void appended(int handle, off_t start, off_t end, bool contiguous);
 // The entry is settled by the program itself.
 void forget(int handle);
 

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +28,22 @@
 namespace velk::units {
 
 namespace {
+
+// Where the bytes a unit appends land in its file.  Each write of the
+// stream is a write(2) on a descriptor opened for appending, after which the
+// descriptor's offset is the end of what was written: the bytes of this run
+// are known exactly, also when other runs append to the same file.
+struct AppendTrack {
+  int fd = -1;
+  // The signal handler's entry of the append (-1: none).
+  int handle = -1;
+  // The first byte this run appended and the end of its last write (-1:
+  // nothing written yet), and whether every write began where the one
+  // before it ended (no other writer among them).
+  off_t start = -1;
+  off_t end = -1;
+  bool contiguous = true;
+};
 
 struct Unit {
   std::FILE* f = nullptr;
@@ -59,9 +77,6 @@ struct Unit {
   // Something was written since the opening: only then is the stream's
   // state checked at the close (a reader's failed read is no write error).
   bool wrote = false;
-  // Opened for appending: the file's length then, to which a failed append
-  // is cut back (-1: not appending, or the length was not known).
-  long append_base = -1;
   // A regular file written afresh: the file its name leads to (links
   // followed), which a successful close replaces; empty for a file written
   // in place (the log, appends, devices, pipes).
@@ -93,6 +108,12 @@ struct Unit {
   int on_signal_temp = -1;
   int on_signal_created = -1;
   int on_signal_append = -1;
+  // An append's record of where its bytes landed (appended files but the
+  // log).
+  std::shared_ptr<AppendTrack> track{};
+  // The writes of this unit were refused before any reached the file (its
+  // contents could not be kept safe): they go nowhere.
+  bool refused = false;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -100,6 +121,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 ReadErrorHook g_read_error = nullptr;
 WriteErrorHook g_write_error = nullptr;
+RefusedOutputHook g_refused_output = nullptr;
 StoppedOutputHook g_stopped_output = nullptr;
 // The run is stopping on an error: closes drop outputs that would replace
 // a file.
@@ -121,6 +143,8 @@ ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_r
 WriteErrorHook set_write_error_hook(WriteErrorHook hook) { return std::exchange(g_write_error, hook); }
 
 StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook) { return std::exchange(g_stopped_output, hook); }
+
+RefusedOutputHook set_refused_output_hook(RefusedOutputHook hook) { return std::exchange(g_refused_output, hook); }
 
 void set_error_stop(bool stopping) { g_error_stop = stopping; }
 
@@ -153,11 +177,92 @@ Unit* find(int u) {
   return nullptr;
 }
 
-// The length of the regular file open on f; -1 for anything else.
-long regular_size(std::FILE* f) {
+// The descriptor under a unit's stream (an append's stream has its own).
+int descriptor(const Unit& unit) { return unit.track ? unit.track->fd : ::fileno(unit.f); }
+
+// The length of the regular file open on fd; -1 for anything else.
+long regular_size(int fd) {
   struct stat st;
-  return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
 }
+long regular_size(std::FILE* f) { return regular_size(::fileno(f)); }
+
+ssize_t append_read(void* cookie, char* buf, std::size_t size) {
+  return ::read(static_cast<AppendTrack*>(cookie)->fd, buf, size);
+}
+
+ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
+  auto* t = static_cast<AppendTrack*>(cookie);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t w = ::write(t->fd, buf + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    const off_t at = ::lseek(t->fd, 0, SEEK_CUR);
+    if (at < 0) {
+      t->contiguous = false;
+    } else {
+      const off_t from = at - w;
+      if (t->start < 0) t->start = from;
+      else if (from != t->end) t->contiguous = false;
+      t->end = at;
+    }
+    signal_end::appended(t->handle, t->start, t->end, t->contiguous);
+    done += static_cast<std::size_t>(w);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int append_seek(void* cookie, off64_t* pos, int whence) {
+  const off_t at = ::lseek(static_cast<AppendTrack*>(cookie)->fd, static_cast<off_t>(*pos), whence);
+  if (at < 0) return -1;
+  *pos = at;
+  return 0;
+}
+
+int append_close(void* cookie) { return ::close(static_cast<AppendTrack*>(cookie)->fd); }
+
+// Opens path for appending ("a", "ab", "a+"), with O_CREAT|O_EXCL when
+// exclusive.  A regular file other than the log is appended to through a
+// stream that records where its bytes land (unit.track); anything else is
+// an ordinary stream.  nullptr with errno set on failure.
+std::FILE* open_append(int u, const std::string& path, const char* mode, bool exclusive, Unit& unit) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_CLOEXEC |
+                                          (exclusive ? O_EXCL : 0), 0666);
+  if (fd < 0) return nullptr;
+  if (u != 6 && regular_size(fd) >= 0) {
+    auto track = std::make_shared<AppendTrack>();
+    track->fd = fd;
+    std::FILE* f = ::fopencookie(track.get(), mode, {append_read, append_write, append_seek, append_close});
+    if (f) {
+      unit.track = std::move(track);
+      return f;
+    }
+  }
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+// An opening (or a first write) refused because what the file holds could
+// not be kept safe while it is written: told to the program's hook.
+void refuse(int u, const std::string& name, const std::string& why) {
+  if (g_refused_output) g_refused_output(Unsafe::Refused, u, name, why.c_str());
+}
+
+// Why no temporary file could be made beside a file (errno of the attempt).
+std::string no_temporary(int err) {
+  return std::string("no temporary file can be made beside it to hold the new contents (") + std::strerror(err) +
+         "), and writing it in place would empty it first";
+}
+constexpr const char* kNotReplaceable =
+    "another user's file in a sticky directory may be written but not replaced, and writing it in place would "
+    "empty it first";
 
 bool is_directory(const std::string& path) {
   struct stat st;
@@ -176,19 +281,34 @@ mode_t fresh_mode() {
 
 // A new temporary file beside target (".<name>.XXXXXX" in its directory, so
 // that the rename stays on one file system), with the mode and owner of the
-// file it will replace, or a fresh file's mode.  -1 when none can be made.
-int make_temporary(const std::string& target, const struct stat* old, std::string& temp) {
+// file it will replace, or a fresh file's mode.  Its name enters the signal
+// handler's table (handle) before the file is made, so that a signal at any
+// moment removes it.  -1 (errno set) when none can be made.
+int make_temporary(const std::string& target, const struct stat* old, std::string& temp, int& handle) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.size() > 64) base.resize(64);
   temp = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  int fd = -1;
+  handle = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    for (std::size_t i = temp.size() - 6; i < temp.size(); ++i) temp[i] = kChars[random() % (sizeof kChars - 1)];
+    handle = signal_end::remove_file(temp);
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    // Another's file of that name: out of the table at once.
+    const int err = errno;
+    signal_end::forget(std::exchange(handle, -1));
+    errno = err;
+    if (err != EEXIST) break;
+  }
   if (fd < 0) {
     temp.clear();
     return -1;
   }
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   if (old) {
     // The owner is kept where the process may give it (root); else the
     // file becomes the writer's, as a file written afresh would.
@@ -239,27 +359,15 @@ bool replaceable(const std::string& target, const struct stat& st) {
   return (dst.st_mode & S_ISVTX) == 0 || st.st_uid == ::geteuid() || dst.st_uid == ::geteuid();
 }
 
-// Opens an existing file to be written in place from its start, emptied.
-// Without O_CREAT: the kernel may refuse O_CREAT on another user's file in
-// a sticky directory (fs.protected_regular) where a plain write is allowed.
-std::FILE* open_in_place(const std::string& path, const char* mode) {
-  const bool update = std::strchr(mode, '+') != nullptr;
-  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, mode);
-  if (!f) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-  }
-  return f;
-}
-
-// Opens path to be written afresh: a regular file (or a name that does not
-// exist yet) through a temporary file, anything else (a device, a pipe) in
-// place.  With exclusive the name must not exist.  mode is the stream mode
-// ("w", "wb", "w+", "w+b").  nullptr with errno set on failure.
-std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode, Unit& unit) {
+// Opens path on unit u to be written afresh: a regular file (or a name that
+// does not exist yet) through a temporary file, anything else (a device, a
+// pipe) in place.  With exclusive the name must not exist.  mode is the
+// stream mode ("w", "wb", "w+", "w+b").  An existing file that cannot be
+// written through a temporary file (none can be made beside it, or it may
+// be written but not replaced) is refused, untouched: written in place it
+// would be emptied at once.  A name this opening made holds nothing of
+// before and is then written in place.  nullptr with errno set on failure.
+std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const char* mode, Unit& unit) {
   struct stat lst;
   if (exclusive && ::lstat(path.c_str(), &lst) == 0) {
     errno = EEXIST;
@@ -272,55 +380,81 @@ std::FILE* open_afresh(const std::string& path, bool exclusive, const char* mode
   if (present && !S_ISREG(st.st_mode)) return std::fopen(path.c_str(), mode);
   if (present && ::access(target.c_str(), W_OK) != 0) return nullptr;
   // A file this user may write but not replace (another user's, in a
-  // sticky directory) is written in place.
-  if (present && !replaceable(target, st)) return open_in_place(path, mode);
+  // sticky directory) cannot be written without emptying it first.
+  if (present && !replaceable(target, st)) {
+    refuse(u, path, kNotReplaceable);
+    errno = EPERM;
+    return nullptr;
+  }
   if (!present) {
     // The name is made now, empty: it exists while the file is written, as
-    // an opening in place would have it.
+    // an opening in place would have it.  It enters the signal handler's
+    // table before it exists.
+    unit.on_signal_created = signal_end::remove_made(target);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      const int err = errno;
+      signal_end::forget(std::exchange(unit.on_signal_created, -1));
+      errno = err;
+      return nullptr;
+    }
     struct stat cst;
     if (::fstat(fd, &cst) == 0) {
       unit.created = true;
       unit.created_dev = cst.st_dev;
       unit.created_ino = cst.st_ino;
-      unit.on_signal_created = signal_end::remove_if_empty(target, cst.st_dev, cst.st_ino);
+      signal_end::made(unit.on_signal_created, cst.st_dev, cst.st_ino, false);
+    } else {
+      signal_end::forget(std::exchange(unit.on_signal_created, -1));
     }
     ::close(fd);
   }
   unit.target = target;
   std::string temp{};
-  const int fd = make_temporary(target, present ? &st : nullptr, temp);
+  int handle = -1;
+  const int fd = make_temporary(target, present ? &st : nullptr, temp, handle);
+  const int err = errno;
   std::FILE* f = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
   if (f) {
     unit.temp = temp;
     unit.owner = ::getpid();
-    unit.on_signal_temp = signal_end::remove_file(temp);
+    unit.on_signal_temp = handle;
     return f;
   }
   if (fd >= 0) {
     ::close(fd);
     ::unlink(temp.c_str());
+    signal_end::forget(handle);
   }
-  // No temporary file beside it (a directory that takes no new file): the
-  // file is written in place, as it was before this could be done.
-  unit.target.clear();
-  f = std::fopen(path.c_str(), mode);
+  if (present) {
+    // No temporary file beside it (a directory that takes no new file, no
+    // free inode, a quota): what the file holds could not be kept.
+    unit.target.clear();
+    refuse(u, path, no_temporary(fd >= 0 ? errno : err));
+    errno = fd >= 0 ? errno : err;
+    return nullptr;
+  }
+  // The name this opening made is written in place: nothing was there
+  // before, and a failed output or a signal removes it whatever it holds
+  // (target stays the name made; no temporary file).
+  f = unit.created ? std::fopen(target.c_str(), mode) : nullptr;
   if (!f) {
-    const int err = errno;
+    const int e = unit.created ? errno : err;
     remove_created(unit);
     unit.created = false;
     signal_end::forget(std::exchange(unit.on_signal_created, -1));
-    errno = err;
+    errno = e;
+    return nullptr;
   }
+  signal_end::made(unit.on_signal_created, unit.created_dev, unit.created_ino, true);
   return f;
 }
 
-// Puts an opened unit in the table.  An append other than the log is
-// cut back to its length at the opening if a signal ends the run; the
-// log's descriptor takes the handler's last line.
+// Puts an opened unit in the table.  What an append other than the log
+// adds is taken back if a signal ends the run (while nobody wrote after
+// it); the log's descriptor takes the handler's lines.
 void enter(int u, Unit& unit) {
-  if (u != 6 && unit.append_base >= 0) unit.on_signal_append = signal_end::cut_back(::fileno(unit.f), unit.append_base);
+  if (unit.track) unit.track->handle = unit.on_signal_append = signal_end::cut_back(unit.track->fd, unit.name);
   if (u == 6) signal_end::set_log_fd(::fileno(unit.f));
   table()[u] = unit;
 }
@@ -373,10 +507,11 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
     return false;
   }
   Unit unit{nullptr, path, true, formatted, access != Access::Read};
-  std::FILE* f = access == Access::Write && u != 6 ? open_afresh(path, false, mode, unit) : std::fopen(path.c_str(), mode);
+  std::FILE* f = access == Access::Write && u != 6 ? open_afresh(u, path, false, mode, unit)
+                 : access == Access::Append         ? open_append(u, path, mode, false, unit)
+                                                    : std::fopen(path.c_str(), mode);
   if (!f) return false;
   unit.f = f;
-  if (access == Access::Append) unit.append_base = regular_size(f);
   enter(u, unit);
   return true;
 }
@@ -402,18 +537,20 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       return false;
     }
     if (status == Status::New && afresh) {
-      f = open_afresh(path, true, "w+", unit);
+      f = open_afresh(u, path, true, "w+", unit);
     } else if (status == Status::New) {
       // Created exclusively: never through an entry that appeared meanwhile.
-      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | (append ? O_APPEND : 0), 0666);
-      if (fd >= 0) {
-        f = ::fdopen(fd, append ? "a+" : "w+");
+      if (append) {
+        f = open_append(u, path, "a+", true, unit);
+      } else if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666); fd >= 0) {
+        f = ::fdopen(fd, "w+");
         if (!f) ::close(fd);
       }
     } else if (status == Status::Replace) {
-      f = afresh ? open_afresh(path, false, "w+", unit) : std::fopen(path.c_str(), append ? "a+" : "w+");
+      f = afresh ? open_afresh(u, path, false, "w+", unit)
+                 : (append ? open_append(u, path, "a+", false, unit) : std::fopen(path.c_str(), "w+"));
     } else if (append) {
-      f = std::fopen(path.c_str(), "a+");
+      f = open_append(u, path, "a+", false, unit);
       if (!f && errno == EACCES && present) {
         f = std::fopen(path.c_str(), "r");
         writable = false;
@@ -438,13 +575,12 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         }
       }
     } else {
-      f = afresh ? open_afresh(path, false, "w+", unit) : std::fopen(path.c_str(), "w+");
+      f = afresh ? open_afresh(u, path, false, "w+", unit) : std::fopen(path.c_str(), "w+");
     }
   }
   if (!f) return false;
   unit.f = f;
   unit.writable = writable;
-  if (append && writable) unit.append_base = regular_size(f);
   unit.recl = recl > 0 ? recl : 0;
   unit.ends_at_write = writable && !append && status != Status::Scratch;
   unit.truncate_on_write = in_place;
@@ -463,21 +599,25 @@ bool close(int u) { return close(u, false); }
 namespace {
 
 // Takes a failed output written in place off the disk, given what its
-// stream was open on: one opened for appending is cut back to its length at
-// the opening, one that the opening created is removed (the file itself,
-// also when its name is a link to it).  A file that existed before is
-// never removed; devices, pipes and a file that its name no longer names
-// are left alone.
-void discard_output(const Unit& unit, const struct stat& open_st) {
+// stream was open on: what an append added is cut off when the file still
+// ends where its last write ended and nobody wrote among its bytes (else
+// it is left, and false returned); one that the opening created is removed
+// (the file itself, also when its name is a link to it).  A file that
+// existed before is never removed; devices, pipes and a file that its name
+// no longer names are left alone.
+bool discard_output(const Unit& unit, const struct stat& open_st) {
   char real[PATH_MAX];
   struct stat path_st;
-  if (unit.name.empty() || ::realpath(unit.name.c_str(), real) == nullptr) return;
-  if (::stat(real, &path_st) != 0 || path_st.st_dev != open_st.st_dev || path_st.st_ino != open_st.st_ino) return;
-  if (unit.append_base >= 0) {
-    if (::truncate(real, static_cast<off_t>(unit.append_base)) != 0) return;
-  } else if (unit.created) {
-    ::unlink(real);
+  if (unit.name.empty() || ::realpath(unit.name.c_str(), real) == nullptr) return true;
+  if (::stat(real, &path_st) != 0 || path_st.st_dev != open_st.st_dev || path_st.st_ino != open_st.st_ino) return true;
+  if (unit.track) {
+    const AppendTrack& t = *unit.track;
+    if (t.start < 0) return true;
+    if (!t.contiguous || path_st.st_size != t.end) return false;
+    return ::truncate(real, t.start) == 0;
   }
+  if (unit.created) ::unlink(real);
+  return true;
 }
 
 // Records the first failed write of a unit.
@@ -524,7 +664,7 @@ bool close(int u, bool delete_file) {
   // What the stream is open on, taken before it closes: a close that fails
   // (a file system that reports a lost write only then) still finds it.
   struct stat open_st;
-  const bool regular = (check || delete_file) && owned && ::fstat(::fileno(unit.f), &open_st) == 0 &&
+  const bool regular = (check || delete_file) && owned && ::fstat(descriptor(unit), &open_st) == 0 &&
                        S_ISREG(open_st.st_mode);
   if (owned) {
     errno = 0;
@@ -554,17 +694,28 @@ bool close(int u, bool delete_file) {
     tell_write_error(u, &unit);
     return false;
   }
+  // A name the opening made and wrote in place, dropped: it goes while it
+  // is still empty.
+  if (unit.dropped && unit.created) {
+    remove_created(unit);
+    return false;
+  }
   // Only a regular file that the unit wrote is taken away: not one opened
   // to be read and never written, nor a device or a pipe.
-  if (delete_file && regular && !unit.defer && !unit.name.empty()) std::remove(unit.name.c_str());
+  // Nor one whose writes were refused: it holds what it held.
+  if (delete_file && regular && !unit.defer && !unit.refused && !unit.name.empty()) std::remove(unit.name.c_str());
   if (!check || unit.write_errno == 0) {
     // Written in place (an append, an output shown to a shell command): it
     // stays as far as it got.
     if (g_error_stop && check && regular && u != 6) tell_stopped(u, unit, true);
     return true;
   }
-  // The log is never removed or cut: it is the record of the run.
-  if (regular && u != 6) discard_output(unit, open_st);
+  // The log is never removed or cut: it is the record of the run.  An
+  // append that another run wrote after stays as it is, and says so.
+  if (regular && u != 6 && !discard_output(unit, open_st) && !unit.write_told && g_refused_output) {
+    unit.write_told = true;
+    g_refused_output(Unsafe::AppendLeft, u, unit.name, std::strerror(unit.write_errno));
+  }
   tell_write_error(u, &unit);
   return false;
 }
@@ -629,7 +780,7 @@ bool same_file(int u, const std::string& path) {
   struct stat open_st, path_st;
   if (!p || !p->f || path.empty()) return false;
   // A file written through a temporary file is the one its name leads to.
-  if (!p->temp.empty() ? ::stat(p->target.c_str(), &open_st) != 0 : ::fstat(::fileno(p->f), &open_st) != 0) return false;
+  if (!p->temp.empty() ? ::stat(p->target.c_str(), &open_st) != 0 : ::fstat(descriptor(*p), &open_st) != 0) return false;
   if (!S_ISREG(open_st.st_mode)) return false;
   return ::stat(path.c_str(), &path_st) == 0 && path_st.st_dev == open_st.st_dev && path_st.st_ino == open_st.st_ino;
 }
@@ -637,7 +788,7 @@ bool same_file(int u, const std::string& path) {
 void drop_output(int u) {
   auto& t = table();
   auto it = t.find(u);
-  if (it != t.end() && !it->second.temp.empty()) it->second.dropped = true;
+  if (it != t.end() && (!it->second.temp.empty() || it->second.created)) it->second.dropped = true;
 }
 
 int writer(const std::string& path, bool to_write) {
@@ -648,7 +799,7 @@ int writer(const std::string& path, bool to_write) {
     // The file the unit writes: the one its name leads to while it writes
     // through a temporary file, else the one it has open.
     struct stat tst;
-    if (!unit.temp.empty() ? ::stat(unit.target.c_str(), &tst) != 0 : ::fstat(::fileno(unit.f), &tst) != 0) continue;
+    if (!unit.temp.empty() ? ::stat(unit.target.c_str(), &tst) != 0 : ::fstat(descriptor(unit), &tst) != 0) continue;
     if (S_ISREG(tst.st_mode) && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) return u;
   }
   return 0;
@@ -884,27 +1035,39 @@ int BlockLines::next_starting(char c, std::string_view& line) {
 
 namespace {
 
-// The first write of a unit opened on an existing file: the writing goes on
+// The first write of unit u opened on an existing file: the writing goes on
 // in a temporary file beside it that holds the file's bytes up to the
-// current position.  When no temporary file can be made, or the file may be
-// written but not replaced, it is written in place.
-void move_to_temporary(Unit* p) {
+// current position (it is in the signal handler's table before it exists,
+// so a signal during the copy removes it).  When no temporary file can be
+// made, or the file may be written but not replaced, the writes are refused
+// and go nowhere: the file keeps what it held, and the close fails.
+void move_to_temporary(int u, Unit* p) {
   p->defer = false;
   std::fflush(p->f);
   const long pos = std::ftell(p->f);
   const int in = ::fileno(p->f);
   struct stat st;
   std::string temp{};
-  // A file this user may write but not replace is written in place.
-  const int fd =
-      pos >= 0 && ::fstat(in, &st) == 0 && replaceable(p->target, st) ? make_temporary(p->target, &st, temp) : -1;
+  int handle = -1;
+  std::string why{};
+  int fd = -1;
+  if (pos < 0 || ::fstat(in, &st) != 0) why = no_temporary(errno != 0 ? errno : EIO);
+  else if (!replaceable(p->target, st)) why = kNotReplaceable;
+  else if ((fd = make_temporary(p->target, &st, temp, handle)) < 0) why = no_temporary(errno);
   std::FILE* f = fd >= 0 ? ::fdopen(fd, p->formatted ? "w+" : "w+b") : nullptr;
+  if (fd >= 0 && !f) why = no_temporary(errno);
   if (!f) {
     if (fd >= 0) {
       ::close(fd);
       ::unlink(temp.c_str());
+      signal_end::forget(handle);
     }
     p->target.clear();
+    p->refused = true;
+    p->truncate_on_write = false;
+    note_write_error(p, EPERM);
+    p->write_told = true;
+    refuse(u, p->name, why);
     return;
   }
   // The copy: a byte that cannot be read or written fails the whole output,
@@ -926,25 +1089,29 @@ void move_to_temporary(Unit* p) {
   p->f = f;
   p->temp = temp;
   p->owner = ::getpid();
-  p->on_signal_temp = signal_end::remove_file(temp);
+  p->on_signal_temp = handle;
 }
 
-// Prepares unit p for writing: repositions after a read and ends a file
-// opened in place at the first written line.
-void before_write(Unit* p) {
+// Prepares unit u for writing: repositions after a read and ends a file
+// opened in place at the first written line.  False when its writes are
+// refused.
+bool before_write(int u, Unit* p) {
   p->wrote = true;
+  if (p->refused) return false;
   settle_line_start(p);
   if (p->last_read) {
     std::fseek(p->f, 0, SEEK_CUR);
     p->last_read = false;
   }
-  if (p->defer) move_to_temporary(p);
+  if (p->defer) move_to_temporary(u, p);
+  if (p->refused) return false;
   if (p->truncate_on_write) {
     p->truncate_on_write = false;
     std::fflush(p->f);
     long pos = std::ftell(p->f);
     if (pos >= 0 && ::ftruncate(::fileno(p->f), pos) == 0) std::fseek(p->f, pos, SEEK_SET);
   }
+  return true;
 }
 
 }  // namespace
@@ -952,7 +1119,7 @@ void before_write(Unit* p) {
 bool write_line(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
-  before_write(p);
+  if (!before_write(u, p)) return true;
   bool ok = s.empty() || std::fwrite(s.data(), 1, s.size(), p->f) == s.size();
   ok = std::fputc('\n', p->f) != EOF && ok;
   // Every line of the log is flushed, so that it shows how far a run got;
@@ -968,7 +1135,7 @@ bool write_line(int u, std::string_view s) {
 bool write_raw(int u, std::string_view s) {
   Unit* p = find(u);
   if (!p || !p->writable) return false;
-  before_write(p);
+  if (!before_write(u, p)) return true;
   if (!s.empty() && std::fwrite(s.data(), 1, s.size(), p->f) != s.size()) {
     note_write_error(p, errno);
     if (u == 6) tell_write_error(u, p);

@@ -28,12 +28,22 @@ enum class Status { Old, New, Unknown, Replace, Scratch };
 // name that did not exist is made empty at the opening, so that it exists
 // while the file is written, and is removed again if the output fails or
 // a signal ends the run (signal_end.h), which also removes the temporary
-// files.
+// files (each enters the handler's table before it exists).
 // The new file keeps the mode (and, where allowed, the owner) of the file
 // it replaces, or gets a fresh file's mode; a second hard link of the old
-// file keeps the old contents.  Devices and pipes are written in place,
-// and so is a file whose directory takes no temporary file, and a file this
-// user may write but not replace (another user's, in a sticky directory).
+// file keeps the old contents.  Devices and pipes are written in place.
+// An existing file that cannot be written through a temporary file (its
+// directory takes no new file: no permission, no free inode, a quota; or
+// this user may write it but not replace it, as another user's file in a
+// sticky directory) is never written in place, which would empty it: the
+// opening is refused (told to the refused-output hook), or, for a unit
+// opened on the file to read it, its first write is, and its writes go
+// nowhere; the file keeps what it held.  A name the opening made is
+// written in place when no temporary file can be made beside it.
+// Appending (any unit but the log) records where this run's bytes land; a
+// failed append, or a signal, takes them back only while the file still
+// ends where this run's last write ended and no other writer's bytes lie
+// among them; otherwise they are left and the hook is told.
 //
 // Opens path on unit u (closing what was open there).  Returns false when
 // the file cannot be opened; the unit is then closed.
@@ -54,8 +64,8 @@ void attach(int u, std::FILE* f, const std::string& name, bool owned);
 // flush or close that fails, makes the close fail.  The half-written file
 // is then not left behind as if it were complete: a file written afresh is
 // not put in place (its temporary file goes; a name that the opening made
-// is removed), one opened for appending is cut back to the length it had
-// when it was opened (devices and pipes are left as they are).  The log
+// is removed), what an append added is taken back as said above (devices
+// and pipes are left as they are).  The log
 // (unit 6) is never removed or cut.  The failure is told to the
 // write-error hook, once per unit, and false is returned; true otherwise.
 // With delete_file the output is dropped in any case (a file that existed
@@ -99,7 +109,8 @@ void mark_writer(int u);
 void show_outputs();
 // Unit u, writing afresh through a temporary file, will not put it in place:
 // its close drops what was written (the name keeps what it held) and
-// returns false without telling the write-error hook.
+// returns false without telling the write-error hook.  A name its opening
+// made and writes in place goes at the close while it is still empty.
 void drop_output(int u);
 // The file a name written afresh leads to: the name with the symbolic links
 // of its last component followed (a dangling link leads to the file it
@@ -133,6 +144,16 @@ ReadErrorHook set_read_error_hook(ReadErrorHook hook);
 // replaces.
 using WriteErrorHook = void (*)(int unit, const std::string& name, const char* what);
 WriteErrorHook set_write_error_hook(WriteErrorHook hook);
+
+// An output whose file could not be kept safe, told to this hook with the
+// unit, the file's name and why: Refused, an opening or first write that
+// would have emptied the file (nothing of it was written); AppendLeft, a
+// failed append whose bytes are left in the file since another writer's
+// follow or lie among them (why: the write's failure).  Returns the hook it
+// replaces.
+enum class Unsafe { Refused, AppendLeft };
+using RefusedOutputHook = void (*)(Unsafe what, int unit, const std::string& name, const char* why);
+RefusedOutputHook set_refused_output_hook(RefusedOutputHook hook);
 
 // The run stops on an error from now on (true), or no longer (false: a
 // harness that goes on to its next input).

@@ -48,6 +48,6 @@ if(TARGET velk7v7 AND TARGET grevo)
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../${outputs}.sh $<TARGET_FILE:velk7v7>
               ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo
               ${CMAKE_CURRENT_LIST_DIR}/..)
-    set_tests_properties(script.${outputs} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+    set_tests_properties(script.${outputs} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
