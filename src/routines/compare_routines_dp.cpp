@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -874,6 +875,109 @@ CapCut cap_cut(JumpTables& t, Score a, Pen pen, float S, bool LOCAL, int MAXGAP,
   return longest.residues >= MAXGAP ? longest : cut;
 }
 
+// A second witness, for a capped path that strays far from the better one:
+// the best global path under gap costs made linear (the opening of a gap
+// after block-1 position i0 charged as a jump to i0 + 1, every gapped
+// residue GE), found in one pass over the band without any cap, and then
+// scored exactly, each of its pairs reached by the capped path to it where
+// that is better.  When the path so made scores better than the capped
+// one, it is a valid alignment without the cap with a longer gap: that
+// gap is named.
+template <typename Score, typename Pen>
+CapCut linear_witness(JumpTables& t, Score a, Pen pen, float W, float S, float GE, int MAXGAP, float capped) {
+  const int N1 = t.N1, N2 = t.N2;
+  const std::size_t ld = static_cast<std::size_t>(N2) + 2;
+  const float inf = std::numeric_limits<float>::infinity();
+  // S x totals: P ends on a pair (the origin counts as one), Q in a gap.
+  std::vector<float> P((static_cast<std::size_t>(N1) + 2) * ld, inf), Q(P.size(), inf);
+  std::vector<std::uint8_t> from(P.size(), 0);  // P: 0 from P, 1 from Q; Q: 2 up, 3 left, 4 open up, 5 open left
+  std::vector<std::uint8_t> qfrom(P.size(), 0);
+  auto at = [&](int i, int j) { return static_cast<std::size_t>(i) * ld + static_cast<std::size_t>(j); };
+  // Opening after block-1 position i0: a one-residue gap of block 2 between
+  // pairs (i0, j0) and (i0 + 1, j0 + 2), less that residue.
+  auto open = [&](int i0) {
+    const int j0 = i0 == 0 ? 0 : 1;
+    return S * (pen(i0 + 1, j0 + 2, i0, j0) - GE);
+  };
+  const float e = S * GE;
+  const float n1p = static_cast<float>(N1 + 1), n2p = static_cast<float>(N2 + 1);
+  P[at(0, 0)] = 0.0f;
+  for (int i = 0; i <= N1 + 1; ++i) {
+    const float x = static_cast<float>(i) / n1p;
+    const int lo = std::max(1, static_cast<int>(n2p * (x - W))), hi = std::min(N2, static_cast<int>(n2p * (x + W)));
+    for (int j = 0; j <= N2 + 1; ++j) {
+      if (i == 0 && j == 0) continue;
+      const bool end = i == N1 + 1 && j == N2 + 1;
+      if (i <= N1 && j <= N2) {
+        // The gap state: one more residue of block 1 (up) or block 2 (left).
+        float best = inf;
+        std::uint8_t how = 0;
+        auto take = [&](float v, std::uint8_t h) {
+          if (v < best) best = v, how = h;
+        };
+        if (i >= 1) take(Q[at(i - 1, j)] + e, 2), take(P[at(i - 1, j)] + open(i - 1) + e, 4);
+        if (j >= 1) take(Q[at(i, j - 1)] + e, 3), take(P[at(i, j - 1)] + open(i) + e, 5);
+        Q[at(i, j)] = best;
+        qfrom[at(i, j)] = how;
+      }
+      // A pair within the band, or the end pair.
+      if (i >= 1 && j >= 1 && ((i <= N1 && j <= N2 && j >= lo && j <= hi + 1) || end)) {
+        const float viaP = P[at(i - 1, j - 1)], viaQ = Q[at(i - 1, j - 1)];
+        const float sa = end ? 0.0f : S * a(i, j);
+        P[at(i, j)] = std::min(viaP, viaQ) + sa;
+        from[at(i, j)] = viaQ < viaP ? 1 : 0;
+      }
+    }
+  }
+  CapCut cut;
+  if (!(P[at(N1 + 1, N2 + 1)] < inf)) return cut;
+  // The pairs of that path, from the end pair back to the origin.
+  std::vector<std::pair<int, int>> pairs{{N1 + 1, N2 + 1}};
+  int i = N1 + 1, j = N2 + 1;
+  bool in_pair = true;
+  while (i > 0 || j > 0) {
+    if (in_pair) {
+      in_pair = from[at(i, j)] == 0;
+      --i, --j;
+      if (in_pair) pairs.push_back({i, j});
+    } else {
+      const std::uint8_t h = qfrom[at(i, j)];
+      if (h == 2 || h == 4) --i;
+      else --j;
+      if (h >= 4) {
+        in_pair = true;
+        pairs.push_back({i, j});
+      }
+    }
+    if (i < 0 || j < 0) return cut;
+  }
+  if (pairs.back() != std::pair<int, int>{0, 0}) pairs.push_back({0, 0});
+  // Its exact total, where each of its pairs may instead be reached by the
+  // capped path to it (its total in the capped fill) when that is better;
+  // the longest gap taken since the last such pair.
+  float total = 0.0f;
+  int longest = 0, after = 0;
+  for (std::size_t k = pairs.size() - 1; k >= 1; --k) {
+    const auto [i0, j0] = pairs[k];
+    const auto [i1, j1] = pairs[k - 1];
+    const bool inner = i1 <= N1 && j1 <= N2;
+    const float on = total + pen(i1, j1, i0, j0) + (inner ? a(i1, j1) : 0.0f);
+    if (inner && t.ti(i1, j1) != LOCAL_START && S * t.d(i1, j1) <= S * on) {
+      total = t.d(i1, j1);
+      longest = after = 0;
+      continue;
+    }
+    total = on;
+    const int len = std::max(i1 - i0, j1 - j0) - 1;
+    if (len > longest) longest = len, after = i0;
+  }
+  cut.residues = longest;
+  cut.after = after;
+  const float tol = 1.0e-4f * (std::fabs(total) + std::fabs(capped)) + 1.0e-3f;
+  cut.found = S * (capped - total) > tol && cut.residues >= MAXGAP;
+  return cut;
+}
+
 }  // namespace
 
 void SET_CAP_CHECK(bool on) { g_cap_check.store(on, std::memory_order_relaxed); }
@@ -922,7 +1026,8 @@ void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, f
     // A cap shorter than the blocks can cut the best path: the log names
     // the cap and the longer gap that would score better.
     if (k == 1 && MAXGAP < std::max(N1, N2) + 1 && e.taken && g_cap_check.load(std::memory_order_relaxed)) {
-      const CapCut c = cap_cut(t, a, pen, S, LOCAL, MAXGAP, e.BI, e.BJ);
+      CapCut c = cap_cut(t, a, pen, S, LOCAL, MAXGAP, e.BI, e.BJ);
+      if (!c.found && !LOCAL) c = linear_witness(t, a, pen, W, S, GE, MAXGAP, e.SCORE);
       if (c.found) IO_ROUTINES::WRTMSG(969, "align_vargp", {.I1 = MAXGAP, .I2 = c.residues, .I3 = c.after});
     }
 
