@@ -4,13 +4,18 @@
 // accessibility and curvature made, gap function, dynamic programming) and
 // the command with the structure data already in memory; and the gap
 // function alone, built incrementally, beside the same values rebuilt span
-// by span (cubic in length).  The templates are 300-residue windows of
+// by span (cubic in length); and the dynamic programming of align2d and of
+// zalign's structure joins at 100 to 600 residues with the default cap of
+// 20, timed with and without the check that names a gap the cap cut (the
+// "ratio" column: with / without).  The templates are 300-residue windows of
 // chain A of 2XHE (python-biopython-doc); skipped when it is not installed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +30,7 @@
 #include "definitions/sstruc_common.h"
 #include "routines/alloc_routines.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/compare_routines_dp.h"
 #include "routines/getdata_routines.h"
 #include "support/fixed_text.h"
 #include "support/process.h"
@@ -234,8 +240,119 @@ void BM_GapFunctionSpanBySpan(benchmark::State& state) {
   }
 }
 
+// One pair of chains for the cap check: a template of n residues (a chain
+// of 3.8 A steps, random sequence, its gap function) and a target made of
+// it with a quarter of its residues changed, a 25-residue insertion
+// (longer than the cap) and a few residues left out; the score matrix as
+// align2d makes it (similarities, higher is better) or as zalign's
+// structure join makes it (C-alpha distances after superposition, lower is
+// better).
+struct CapProblem {
+  int n1 = 0, n2 = 0;
+  std::vector<float> M, G;
+};
+
+CapProblem cap_problem(int n, bool distances) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::uniform_int_distribution<int> aa(0, 19);
+  // The template: coordinates, sequence, profile.
+  std::vector<float> x(n), y(n), z(n);
+  std::vector<int> seq(n);
+  float px = 0, py = 0, pz = 0;
+  for (int p = 0; p < n; ++p) {
+    const float th = 6.2831853f * u(rng), ph = std::acos(2.0f * u(rng) - 1.0f);
+    px += 3.8f * std::sin(ph) * std::cos(th), py += 3.8f * std::sin(ph) * std::sin(th), pz += 3.8f * std::cos(ph);
+    x[p] = px, y[p] = py, z[p] = pz, seq[p] = aa(rng);
+  }
+  // The target: template residue (or -1 for an inserted one) of each position.
+  std::vector<int> from;
+  for (int p = 0; p < n; ++p) {
+    if (p % 47 == 30) continue;
+    if (p == n / 2)
+      for (int k = 0; k < 25; ++k) from.push_back(-1);
+    from.push_back(p);
+  }
+  CapProblem c;
+  c.n1 = n;
+  c.n2 = static_cast<int>(from.size());
+  c.M.resize(static_cast<std::size_t>(c.n1) * c.n2);
+  for (int j = 0; j < c.n2; ++j) {
+    const int r = from[static_cast<std::size_t>(j)];
+    const int t = r >= 0 && u(rng) > 0.25f ? seq[r] : aa(rng);
+    const float tx = r >= 0 ? x[r] + u(rng) - 0.5f : px + 10 * u(rng), ty = r >= 0 ? y[r] + u(rng) - 0.5f : py,
+                tz = r >= 0 ? z[r] + u(rng) - 0.5f : pz;
+    for (int i = 0; i < c.n1; ++i) {
+      float& m = c.M[static_cast<std::size_t>(j) * c.n1 + i];
+      if (distances) {
+        m = std::sqrt((x[i] - tx) * (x[i] - tx) + (y[i] - ty) * (y[i] - ty) + (z[i] - tz) * (z[i] - tz));
+      } else {
+        m = seq[i] == t ? 500.0f : -50.0f - 100.0f * u(rng);
+      }
+    }
+  }
+  // The gap function of the template.
+  velk::FArray<int, 2> IALN, IDSTA1;
+  velk::FArray<float, 2> PROF, X, Y, Z, G;
+  IALN.resize2(1, n, 1, 1, false);
+  IDSTA1.resize2(1, n, 1, 1, false);
+  for (auto* a : {&X, &Y, &Z}) a->resize2(1, n, 1, 1, false);
+  PROF.resize2(1, n, 1, 4, false);
+  G.resize2(0, n + 1, 0, n + 1, false);
+  for (int p = 1; p <= n; ++p) {
+    IALN(p, 1) = IDSTA1(p, 1) = p;
+    X(p, 1) = x[p - 1], Y(p, 1) = y[p - 1], Z(p, 1) = z[p - 1];
+    for (int k = 1; k <= 4; ++k) PROF(p, k) = u(rng);
+  }
+  const bool accepts[1] = {true};
+  const std::vector<float> W(static_cast<std::size_t>(n), 0.0f);
+  ALIGN2D_MODULE::GAP_FUNCTION(n, 1, IALN, accepts, IDSTA1, X, Y, Z, PROF, W, kParams, G);
+  c.G.resize(static_cast<std::size_t>(n + 2) * (n + 2));
+  for (int i = 0; i <= n + 1; ++i)
+    for (int i0 = 0; i0 <= n + 1; ++i0) c.G[static_cast<std::size_t>(i) * (n + 2) + i0] = G(i0, i);
+  return c;
+}
+
+// Arguments: command (0 align2d, 1 zalign), residues.  The time reported is
+// the alignment with the check; "ratio" is that time over the time of the
+// same alignment without the check, both summed over all iterations.
+void BM_CapCheck(benchmark::State& state) {
+  velk_bench::quiet_messages();
+  const bool zalign = state.range(0) != 0;
+  const CapProblem c = cap_problem(static_cast<int>(state.range(1)), zalign);
+  const int maxaln = c.n1 + c.n2 + 2;
+  std::vector<int> IA(static_cast<std::size_t>(maxaln)), IB(static_cast<std::size_t>(maxaln));
+  // align2d: gap opening -450 (the gap function's weight), extension -50,
+  // similarities; zalign's structure join: 0 and 1.75 on distances.
+  const float WG = zalign ? 0.0f : -450.0f, GE = zalign ? 1.75f : -50.0f, S = zalign ? 1.0f : -1.0f;
+  auto align = [&](bool check) {
+    COMPARE_ROUTINES::SET_CAP_CHECK(check);
+    float score = 0.0f;
+    int naln = 0, overhang = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    COMPARE_ROUTINES::ALIGN_VARGP(c.M, c.n1, c.n2, WG, GE, 0.0f, score, IA, IB, naln, maxaln, 100, S, overhang, false,
+                                  0.0f, c.G, 20, 1, 0.0f, true);
+    benchmark::DoNotOptimize(score);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double with = 0.0, without = 0.0;
+  for (auto _ : state) {
+    const double w = align(true);
+    without += align(false);
+    with += w;
+    state.SetIterationTime(w);
+  }
+  COMPARE_ROUTINES::SET_CAP_CHECK(true);
+  state.counters["ratio"] = without > 0.0 ? with / without : 0.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CapCheck)
+    ->ArgNames({"zalign", "residues"})
+    ->ArgsProduct({{0, 1}, {100, 200, 400, 600}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Align2d)
     ->ArgNames({"templates", "read"})
     ->Args({1, 1})

@@ -194,8 +194,14 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
                 r[8] * (wsum / m);
       // Across a break of every template that has both flanks, the flanks'
       // distance is the template's missing chain, not a deletion the
-      // target must bridge: such a gap pays its length alone.
-      if (c > 0 && broken == c) G(p, q) = 0.0f;
+      // target must bridge.  Target residues put between the two flanks
+      // fill that chain: such a gap pays its length alone.  A gap that also
+      // leaves template residues unpaired is a deletion the break does not
+      // explain: it pays as any other gap, without the distance term.
+      if (c > 0 && broken == c)
+        G(p, q) = q == p + 1 ? 0.0f
+                             : 1.0f + r[0] * hmin + r[1] * emin + r[2] * (bsum / m) + r[3] * (ssum / m) +
+                                   r[8] * (wsum / m);
     }
   }
 

@@ -15,7 +15,9 @@
 #include "routines/compare_routines_dp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -765,29 +767,220 @@ JumpEnd fill_jumps(JumpTables& t, Score a, Pen pen, float W, float S, bool LOCAL
   return e;
 }
 
-// The longest gap (residues of one block between two aligned pairs, or at
-// an end) on the path that ends at (BI, BJ), with the block-1 position
-// before it.
-struct LongGap {
-  int residues = 0, after = 0;
+// Where the cap cuts the best alignment: a jump longer than the cap between
+// two cells of the capped path (its start, its pairs, its end pair, and the
+// origin of a global alignment) that scores better than the path between
+// them.  The path so mended is a valid alignment without the cap and scores
+// better than the capped one, so a longer gap scores better; the best such
+// jump is taken.  Its cost is that of the path's cells in pairs, far below
+// the fill itself.  The gap named is the longest of the best uncapped path
+// between the jump's two cells when that stretch is small (its own fill
+// bounded by a fraction of the capped fill), else the jump itself.
+struct CapCut {
+  bool found = false;
+  int residues = 0, after = 0;  // residues of the longer gap, block-1 position before it
 };
 
-LongGap longest_gap(JumpTables& t, int BI, int BJ) {
-  LongGap g;
+std::atomic<bool> g_cap_check{true};
+
+template <typename Score, typename Pen>
+CapCut cap_cut(JumpTables& t, Score a, Pen pen, float S, bool LOCAL, int MAXGAP, int BI, int BJ) {
+  struct Cell {
+    int i, j;
+  };
+  std::vector<Cell> path;
   int i = BI, j = BJ;
-  while (i >= 1 && j >= 1 && i <= t.N1 + 1 && j <= t.N2 + 1) {
+  while (i >= 1 && j >= 1) {
+    path.push_back({i, j});
     const int di = t.ti(i, j), dj = t.tj(i, j);
     if (di == LOCAL_START || di < 1 || dj < 1) break;
-    const int len = std::max(di, dj) - 1;
-    if (len > g.residues) g = {len, i - di};
     i -= di;
     j -= dj;
   }
-  if (std::max(i, j) > g.residues) g = {std::max(i, j), 0};
-  return g;
+  // The cell the path starts from: a local start, a border cell or the
+  // origin; a global path may also leave the origin directly.
+  if (i < 1 || j < 1) path.push_back({std::max(i, 0), std::max(j, 0)});
+  if (!LOCAL && (path.back().i != 0 || path.back().j != 0)) path.push_back({0, 0});
+  std::reverse(path.begin(), path.end());
+
+  CapCut cut;
+  Cell from{0, 0}, to{0, 0};
+  float best_gain = 0.0f;
+  const int n = static_cast<int>(path.size());
+  for (int b = 1; b < n; ++b) {
+    const Cell q = path[static_cast<std::size_t>(b)];
+    if (q.i < 1 || q.j < 1) continue;
+    const float aq = (q.i <= t.N1 && q.j <= t.N2) ? a(q.i, q.j) : 0.0f;
+    const float dq = t.d(q.i, q.j);
+    for (int k = 0; k < b; ++k) {
+      const Cell p = path[static_cast<std::size_t>(k)];
+      if (q.i - p.i <= MAXGAP && q.j - p.j <= MAXGAP) break;  // later cells are closer still
+      if (p.i >= q.i || p.j >= q.j) continue;
+      const float dp = t.d(p.i, p.j);
+      // Totals differ by rounding alone below this.
+      const float tol = 1.0e-4f * (std::fabs(dq) + std::fabs(dp)) + 1.0e-3f;
+      const float gain = S * (dq - (dp + pen(q.i, q.j, p.i, p.j) + aq));
+      if (gain > tol && gain > best_gain) {
+        best_gain = gain;
+        cut = {true, std::max(q.i - p.i, q.j - p.j) - 1, p.i};
+        from = p;
+        to = q;
+      }
+    }
+  }
+  if (!cut.found) return cut;
+
+  // The best path from `from` to `to` without the cap, when that stretch is
+  // small enough to cost a fraction of the fill: its longest gap is the one
+  // named (the jump found above otherwise).
+  const int h = to.i - from.i, w = to.j - from.j;
+  const long long area = static_cast<long long>(h) * w;
+  if (area * area > static_cast<long long>(t.N1 + t.N2 + 2) * MAXGAP * MAXGAP) return cut;
+  // Cells (from.i + r, from.j + c), r = 1..h, c = 1..w; the start is (0, 0).
+  std::vector<float> E(static_cast<std::size_t>(area));
+  std::vector<int> back(static_cast<std::size_t>(area));
+  auto at = [&](int r, int c) { return static_cast<std::size_t>(r - 1) * w + (c - 1); };
+  const float d0 = t.d(from.i, from.j);
+  for (int r = 1; r <= h; ++r)
+    for (int c = 1; c <= w; ++c) {
+      const int i = from.i + r, j = from.j + c;
+      // Only the end pair lies beyond the last row or column.
+      if ((i > t.N1) != (j > t.N2)) {
+        E[at(r, c)] = S * 8.5e37f;
+        back[at(r, c)] = -1;
+        continue;
+      }
+      const float aij = (i <= t.N1 && j <= t.N2) ? a(i, j) : 0.0f;
+      float best = d0 + pen(i, j, from.i, from.j) + aij;
+      int arg = -1;
+      for (int r0 = 1; r0 < r; ++r0)
+        for (int c0 = 1; c0 < c; ++c0) {
+          const float cand = E[at(r0, c0)] + pen(i, j, from.i + r0, from.j + c0) + aij;
+          if (S * cand < S * best) {
+            best = cand;
+            arg = static_cast<int>(at(r0, c0));
+          }
+        }
+      E[at(r, c)] = best;
+      back[at(r, c)] = arg;
+    }
+  CapCut longest{true, 0, 0};
+  for (int k = static_cast<int>(at(h, w)); k >= 0;) {
+    const int r = k / w + 1, c = k % w + 1, prev = back[static_cast<std::size_t>(k)];
+    const int r0 = prev < 0 ? 0 : prev / w + 1, c0 = prev < 0 ? 0 : prev % w + 1;
+    const int len = std::max(r - r0, c - c0) - 1;
+    if (len > longest.residues) longest = {true, len, from.i + r0};
+    k = prev;
+  }
+  return longest.residues >= MAXGAP ? longest : cut;
+}
+
+// A second witness, for a capped path that strays far from the better one:
+// the best global path under gap costs made linear (the opening of a gap
+// after block-1 position i0 charged as a jump to i0 + 1, every gapped
+// residue GE), found in one pass over the band without any cap, and then
+// scored exactly, each of its pairs reached by the capped path to it where
+// that is better.  When the path so made scores better than the capped
+// one, it is a valid alignment without the cap with a longer gap: that
+// gap is named.
+template <typename Score, typename Pen>
+CapCut linear_witness(JumpTables& t, Score a, Pen pen, float W, float S, float GE, int MAXGAP, float capped) {
+  const int N1 = t.N1, N2 = t.N2;
+  const std::size_t ld = static_cast<std::size_t>(N2) + 2;
+  const float inf = std::numeric_limits<float>::infinity();
+  // S x totals: P ends on a pair (the origin counts as one), Q in a gap.
+  std::vector<float> P((static_cast<std::size_t>(N1) + 2) * ld, inf), Q(P.size(), inf);
+  std::vector<std::uint8_t> from(P.size(), 0);  // P: 0 from P, 1 from Q; Q: 2 up, 3 left, 4 open up, 5 open left
+  std::vector<std::uint8_t> qfrom(P.size(), 0);
+  auto at = [&](int i, int j) { return static_cast<std::size_t>(i) * ld + static_cast<std::size_t>(j); };
+  // Opening after block-1 position i0: a one-residue gap of block 2 between
+  // pairs (i0, j0) and (i0 + 1, j0 + 2), less that residue.
+  auto open = [&](int i0) {
+    const int j0 = i0 == 0 ? 0 : 1;
+    return S * (pen(i0 + 1, j0 + 2, i0, j0) - GE);
+  };
+  const float e = S * GE;
+  const float n1p = static_cast<float>(N1 + 1), n2p = static_cast<float>(N2 + 1);
+  P[at(0, 0)] = 0.0f;
+  for (int i = 0; i <= N1 + 1; ++i) {
+    const float x = static_cast<float>(i) / n1p;
+    const int lo = std::max(1, static_cast<int>(n2p * (x - W))), hi = std::min(N2, static_cast<int>(n2p * (x + W)));
+    for (int j = 0; j <= N2 + 1; ++j) {
+      if (i == 0 && j == 0) continue;
+      const bool end = i == N1 + 1 && j == N2 + 1;
+      if (i <= N1 && j <= N2) {
+        // The gap state: one more residue of block 1 (up) or block 2 (left).
+        float best = inf;
+        std::uint8_t how = 0;
+        auto take = [&](float v, std::uint8_t h) {
+          if (v < best) best = v, how = h;
+        };
+        if (i >= 1) take(Q[at(i - 1, j)] + e, 2), take(P[at(i - 1, j)] + open(i - 1) + e, 4);
+        if (j >= 1) take(Q[at(i, j - 1)] + e, 3), take(P[at(i, j - 1)] + open(i) + e, 5);
+        Q[at(i, j)] = best;
+        qfrom[at(i, j)] = how;
+      }
+      // A pair within the band, or the end pair.
+      if (i >= 1 && j >= 1 && ((i <= N1 && j <= N2 && j >= lo && j <= hi + 1) || end)) {
+        const float viaP = P[at(i - 1, j - 1)], viaQ = Q[at(i - 1, j - 1)];
+        const float sa = end ? 0.0f : S * a(i, j);
+        P[at(i, j)] = std::min(viaP, viaQ) + sa;
+        from[at(i, j)] = viaQ < viaP ? 1 : 0;
+      }
+    }
+  }
+  CapCut cut;
+  if (!(P[at(N1 + 1, N2 + 1)] < inf)) return cut;
+  // The pairs of that path, from the end pair back to the origin.
+  std::vector<std::pair<int, int>> pairs{{N1 + 1, N2 + 1}};
+  int i = N1 + 1, j = N2 + 1;
+  bool in_pair = true;
+  while (i > 0 || j > 0) {
+    if (in_pair) {
+      in_pair = from[at(i, j)] == 0;
+      --i, --j;
+      if (in_pair) pairs.push_back({i, j});
+    } else {
+      const std::uint8_t h = qfrom[at(i, j)];
+      if (h == 2 || h == 4) --i;
+      else --j;
+      if (h >= 4) {
+        in_pair = true;
+        pairs.push_back({i, j});
+      }
+    }
+    if (i < 0 || j < 0) return cut;
+  }
+  if (pairs.back() != std::pair<int, int>{0, 0}) pairs.push_back({0, 0});
+  // Its exact total, where each of its pairs may instead be reached by the
+  // capped path to it (its total in the capped fill) when that is better;
+  // the longest gap taken since the last such pair.
+  float total = 0.0f;
+  int longest = 0, after = 0;
+  for (std::size_t k = pairs.size() - 1; k >= 1; --k) {
+    const auto [i0, j0] = pairs[k];
+    const auto [i1, j1] = pairs[k - 1];
+    const bool inner = i1 <= N1 && j1 <= N2;
+    const float on = total + pen(i1, j1, i0, j0) + (inner ? a(i1, j1) : 0.0f);
+    if (inner && t.ti(i1, j1) != LOCAL_START && S * t.d(i1, j1) <= S * on) {
+      total = t.d(i1, j1);
+      longest = after = 0;
+      continue;
+    }
+    total = on;
+    const int len = std::max(i1 - i0, j1 - j0) - 1;
+    if (len > longest) longest = len, after = i0;
+  }
+  cut.residues = longest;
+  cut.after = after;
+  const float tol = 1.0e-4f * (std::fabs(total) + std::fabs(capped)) + 1.0e-3f;
+  cut.found = S * (capped - total) > tol && cut.residues >= MAXGAP;
+  return cut;
 }
 
 }  // namespace
+
+void SET_CAP_CHECK(bool on) { g_cap_check.store(on, std::memory_order_relaxed); }
 
 void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, float C, float& SCORE,
                  std::span<int> IA, std::span<int> IB, int& NALN, int MAXALN, int DIAG, float S, int& OVERHANG,
@@ -799,6 +992,11 @@ void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, f
   OVERHANG = std::max(OVERHANG, 0);
   if (LOCAL && OVERHANG > 0) IO_ROUTINES::WRTMSG(980, "align_vargp");
   if (N1 < 0 || N2 < 0) return;
+  // A jump of at most MAXGAP positions: below 1 no pair can be reached.
+  if (MAXGAP < 1) {
+    IO_ROUTINES::WRTMSG(928, "align_vargp", {.I1 = MAXGAP});
+    return;
+  }
 
   // Band half-width.
   const float n1p = static_cast<float>(N1 + 1), n2p = static_cast<float>(N2 + 1);
@@ -825,17 +1023,12 @@ void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, f
       if (!e.taken) SCORE = 0.0f;
     }
 
-    // A cap shorter than the blocks can cut the best path: the first
-    // alignment is made again without it, and when that one scores better
-    // the log names the cap and the longest gap of the better path.
-    const int uncapped = std::max(N1, N2) + 1;
-    if (k == 1 && MAXGAP >= 1 && MAXGAP < uncapped && e.taken) {
-      JumpTables u(N1, N2);
-      const JumpEnd f = fill_jumps(u, a, pen, W, S, LOCAL, uncapped);
-      if (f.taken && S * f.SCORE < S * e.SCORE) {
-        const LongGap g = longest_gap(u, f.BI, f.BJ);
-        if (g.residues >= MAXGAP) IO_ROUTINES::WRTMSG(969, "align_vargp", {.I1 = MAXGAP, .I2 = g.residues, .I3 = g.after});
-      }
+    // A cap shorter than the blocks can cut the best path: the log names
+    // the cap and the longer gap that would score better.
+    if (k == 1 && MAXGAP < std::max(N1, N2) + 1 && e.taken && g_cap_check.load(std::memory_order_relaxed)) {
+      CapCut c = cap_cut(t, a, pen, S, LOCAL, MAXGAP, e.BI, e.BJ);
+      if (!c.found && !LOCAL) c = linear_witness(t, a, pen, W, S, GE, MAXGAP, e.SCORE);
+      if (c.found) IO_ROUTINES::WRTMSG(969, "align_vargp", {.I1 = MAXGAP, .I2 = c.residues, .I3 = c.after});
     }
 
     const bool series = N_SUBOPT >= 2;

@@ -59,6 +59,11 @@ void ALIGN_VARGP(std::span<const float> M, int N1, int N2, float WG, float GE, f
                  bool LOCAL, float MATRIX_OFFSET, std::span<const float> G, int MAXGAP, int N_SUBOPT,
                  float SUBOPT_OFFSET, bool TRACE_LAST);
 
+// Whether ALIGN_VARGP looks for a longer gap that its cap cut (message
+// 969); on unless switched off, which benchmarks do to time the alignment
+// alone beside it.
+void SET_CAP_CHECK(bool on);
+
 // Cost of the jump from the pair (I0, J0) to the pair (I, J).
 float GAPPEN(int I, int J, int I0, int J0, int N1, int N2, int OVERHANG, float WG, float GE, float C,
              std::span<const float> G);

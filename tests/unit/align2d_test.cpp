@@ -6,6 +6,7 @@
 // a failure; the profile-only run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -200,12 +201,13 @@ TEST(Align2dPieces, GapFunctionOfManyPositionsEqualsItsDefinition) {
   }
 }
 
-TEST(Align2dPieces, GapAcrossAChainBreakPaysItsLengthAlone) {
+TEST(Align2dPieces, GapBetweenTheFlanksOfAChainBreakPaysItsLengthAlone) {
   // Two templates over six positions, their CA atoms on a line 3.8 A apart;
   // template 1 has lost residues between positions 3 and 4 (CA atoms 11 A
-  // apart).  A span across that break has factor 0 when every template with
-  // both flanks is broken there, and the factor of its definition when one
-  // is not; spans on one side keep theirs.
+  // apart).  When every template with both flanks is broken there, the
+  // span of the break's two flanks has factor 0 and a longer span across it
+  // its factor without the distance term; the factor of its definition when
+  // one template is not broken; spans on one side keep theirs.
   constexpr int L = 6;
   const GapParameters r = {0.35f, 1.2f, 0.9f, 1.2f, 0.6f, 8.6f, 1.2f, 0.0f, 0.0f};
   const struct {
@@ -239,10 +241,20 @@ TEST(Align2dPieces, GapAcrossAChainBreakPaysItsLengthAlone) {
       for (int q = p; q <= L; ++q) {
         // Template 2 has both flanks of the span unless it starts after p.
         const bool across = p <= 3 && q >= 4, unbroken = t.n == 2 && (t.second || p >= 2);
-        if (across && !unbroken)
+        if (across && !unbroken && q == p + 1) {
           EXPECT_EQ(G(p, q), 0.0f) << t.name << " " << p << "," << q;
-        else
+        } else if (across && !unbroken) {
+          // Template residues left unpaired across the break: the factor
+          // without its distance term.
+          float h = 1.0f, e = 1.0f, b = 0.0f, s = 0.0f;
+          for (int k = p; k <= q; ++k)
+            h = std::min(h, PROF(k, 1)), e = std::min(e, PROF(k, 2)), b += PROF(k, 3), s += PROF(k, 4);
+          const float m = static_cast<float>(q - p + 1);
+          EXPECT_FLOAT_EQ(G(p, q), 1.0f + r[0] * h + r[1] * e + r[2] * (b / m) + r[3] * (s / m))
+              << t.name << " " << p << "," << q;
+        } else {
           EXPECT_GT(G(p, q), 1.0f) << t.name << " " << p << "," << q;
+        }
       }
   }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -640,6 +641,61 @@ TEST_F(AlignCoreTest, PositionDependentBandAndSeries) {
   ASSERT_EQ(file.size(), 6u);
   EXPECT_EQ(file[3].rfind("ALIGNMENT:    2", 0), 0u);
   EXPECT_LT(series, wide);
+}
+
+// The gap cap: below 1 it admits no pair and is refused (928) with nothing
+// written; the cap that cuts a better path is named with the gap that
+// scores better (969), and only then.
+TEST_F(AlignCoreTest, GapCapRefusedUnreachableOrNamedWhereItCuts) {
+  std::mt19937 g(5);
+  const Mat m = random_mat(g, 6, 8, -4, 6);
+  std::vector<float> gd(8 * 8, 1.0f);
+  for (int cap : {0, -5}) {
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    const int before = count_msg(928);
+    const VargpResult r = vargp(m, -2.0f, -1.0f, 0.0f, gd, false, cap);
+    EXPECT_EQ(count_msg(928), before + 1) << cap;
+    EXPECT_TRUE(r.ia.empty()) << cap;
+    EXPECT_EQ(error_status(), 1) << cap;
+  }
+  // Five residues inserted into block 2 after position 3 of block 1: a cap
+  // of 4 cuts that gap (named with its 5 residues after position 3), a cap
+  // of 6 does not.
+  const int n1 = 8, n2 = 13;
+  Mat ins{n1, n2, std::vector<float>(n1 * n2, -3.0f)};
+  for (int i = 1; i <= n1; ++i) ins.v[(i - 1 + (i > 3 ? 5 : 0)) * n1 + (i - 1)] = 6.0f;
+  std::vector<float> flat((n1 + 2) * (n1 + 2), 1.0f);
+  vargp(ins, -2.0f, -1.0f, 0.0f, flat, false, 6);
+  EXPECT_EQ(count_msg(969), 0);
+  vargp(ins, -2.0f, -1.0f, 0.0f, flat, false, 4);
+  ASSERT_EQ(count_msg(969), 1);
+  std::vector<int> values;
+  const std::string head = "block-1 position before that gap):";
+  for (const std::string& l : unit6())
+    if (const auto at = l.find(head); at != std::string::npos) {
+      std::istringstream in(l.substr(at + head.size()));
+      for (int v; in >> v;) values.push_back(v);
+    }
+  EXPECT_EQ(values, (std::vector<int>{4, 5, 3}));
+
+  // Whenever the cap is named, the alignment without it scores better.
+  int named = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::uniform_int_distribution<int> len(3, 9), capd(2, 4);
+    const Mat r = random_mat(g, len(g), len(g), -4, 6);
+    std::vector<float> gr((r.n1 + 2) * (r.n1 + 2));
+    std::uniform_real_distribution<float> u(0.2f, 3.0f);
+    for (float& x : gr) x = u(g);
+    const bool local = trial % 3 == 0;
+    const int cap = capd(g);
+    IO_ROUTINES::set_control_value(8, 1, 0);
+    const int before = count_msg(969);
+    const float capped = vargp(r, -2.0f, -0.5f, 0.0f, gr, local, cap).score;
+    if (count_msg(969) == before || error_status() != 0) continue;
+    ++named;
+    EXPECT_GT(vargp(r, -2.0f, -0.5f, 0.0f, gr, local, 99).score, capped) << "trial " << trial;
+  }
+  EXPECT_GT(named, 10);
 }
 
 // The room of one dynamic-programming matrix is checked before anything
