@@ -280,7 +280,8 @@ void write_profile(int log, int file, EnergySettings& s, Profile& prof, bool ene
   double total = 0.0;
   for (int g = 1; g <= ng; ++g)
     for (int r = 1; r <= M::NRES; ++r) total += prof.P(r, g);
-  both("# The sum of all numbers in the file: " + fmt_F(total, 12, 4));
+  // A sum beyond the twelve columns is written wider, never as asterisks.
+  both("# The sum of all numbers in the file: " + velk::fmt_F_wide(total, 12, 4));
 
   if (open) {
     std::string columns = "#COLUMNS S S ";

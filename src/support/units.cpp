@@ -33,6 +33,9 @@ struct Unit {
   bool owned = false;
   bool formatted = true;
   bool writable = false;
+  // Why a unit opened to write a file is open only for reading (the errno
+  // of the refused opening; 0: opened to read).
+  int read_only_errno = 0;
   int recl = 0;
   // The next write ends the file at the current position (files opened in
   // place, until the first write after an opening or a rewind).
@@ -100,6 +103,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 ReadErrorHook g_read_error = nullptr;
 WriteErrorHook g_write_error = nullptr;
+WriteErrorHook g_read_only_write = nullptr;
 StoppedOutputHook g_stopped_output = nullptr;
 // The run is stopping on an error: closes drop outputs that would replace
 // a file.
@@ -119,6 +123,8 @@ constexpr const char* kEndlessRecord = "a line runs on without an end of line";
 ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_read_error, hook); }
 
 WriteErrorHook set_write_error_hook(WriteErrorHook hook) { return std::exchange(g_write_error, hook); }
+
+WriteErrorHook set_read_only_write_hook(WriteErrorHook hook) { return std::exchange(g_read_only_write, hook); }
 
 StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook) { return std::exchange(g_stopped_output, hook); }
 
@@ -415,6 +421,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
     } else if (append) {
       f = std::fopen(path.c_str(), "a+");
       if (!f && errno == EACCES && present) {
+        unit.read_only_errno = errno;
         f = std::fopen(path.c_str(), "r");
         writable = false;
       }
@@ -422,6 +429,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       f = std::fopen(path.c_str(), "r+");
       in_place = true;
       if (!f && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+        unit.read_only_errno = errno;
         f = std::fopen(path.c_str(), "r");
         writable = false;
         in_place = false;
@@ -656,7 +664,7 @@ int writer(const std::string& path, bool to_write) {
 
 void mark_writer(int u) {
   auto it = table().find(u);
-  if (it != table().end()) it->second.writes = true;
+  if (it != table().end() && it->second.writable) it->second.writes = true;
 }
 
 void show_outputs() {
@@ -947,11 +955,22 @@ void before_write(Unit* p) {
   }
 }
 
+// A write to a unit open only for reading cannot happen: the file keeps
+// what it held, and the hook is told once per unit (a file opened to be
+// written that this user may not write was opened to be read).
+bool refuse_write(int u, Unit* p) {
+  if (!p || p->write_told) return false;
+  p->write_told = true;
+  if (g_read_only_write)
+    g_read_only_write(u, p->name, p->read_only_errno != 0 ? std::strerror(p->read_only_errno) : "open only for reading");
+  return false;
+}
+
 }  // namespace
 
 bool write_line(int u, std::string_view s) {
   Unit* p = find(u);
-  if (!p || !p->writable) return false;
+  if (!p || !p->writable) return refuse_write(u, p);
   before_write(p);
   bool ok = s.empty() || std::fwrite(s.data(), 1, s.size(), p->f) == s.size();
   ok = std::fputc('\n', p->f) != EOF && ok;
@@ -967,7 +986,7 @@ bool write_line(int u, std::string_view s) {
 
 bool write_raw(int u, std::string_view s) {
   Unit* p = find(u);
-  if (!p || !p->writable) return false;
+  if (!p || !p->writable) return refuse_write(u, p);
   before_write(p);
   if (!s.empty() && std::fwrite(s.data(), 1, s.size(), p->f) != s.size()) {
     note_write_error(p, errno);
