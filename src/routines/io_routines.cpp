@@ -714,6 +714,10 @@ void keep_script_file(const std::string& path) {
 
 bool start_writing(int unit, std::string_view tag) {
   const std::string path = velk::units::name(unit);
+  if (unit != 6 && velk::units::same_file(6, path)) {
+    WRTMSG(878, tag, {.I1 = unit, .S1 = path});
+    return false;
+  }
   if (script_file(path)) {
     WRTMSG(881, tag, {.I1 = unit, .S1 = path});
     return false;

@@ -956,13 +956,12 @@ void before_write(Unit* p) {
 }
 
 // A write to a unit open only for reading cannot happen: the file keeps
-// what it held, and the hook is told once per unit (a file opened to be
-// written that this user may not write was opened to be read).
+// what it held.  A file opened to be written that this user may not write
+// was opened to be read: the hook is told, once per unit.
 bool refuse_write(int u, Unit* p) {
-  if (!p || p->write_told) return false;
+  if (!p || p->read_only_errno == 0 || p->write_told) return false;
   p->write_told = true;
-  if (g_read_only_write)
-    g_read_only_write(u, p->name, p->read_only_errno != 0 ? std::strerror(p->read_only_errno) : "open only for reading");
+  if (g_read_only_write) g_read_only_write(u, p->name, std::strerror(p->read_only_errno));
   return false;
 }
 

@@ -135,8 +135,8 @@ ReadErrorHook set_read_error_hook(ReadErrorHook hook);
 using WriteErrorHook = void (*)(int unit, const std::string& name, const char* what);
 WriteErrorHook set_write_error_hook(WriteErrorHook hook);
 
-// A write to a unit open only for reading (a file opened to be written
-// that this user may not write is opened to be read) is told to this hook
+// A write to a unit opened to write a file that this user may not write
+// (so opened to read it) is told to this hook
 // with the unit, the file's name and why it could not be opened to write,
 // once per unit; the write does nothing and returns false.  Returns the hook
 // it replaces.
@@ -197,7 +197,7 @@ class BlockLines {
   bool failed_ = false;
 };
 // Writes one line and its end-of-line.  Returns false when unit u is not
-// open for writing (told to the read-only hook above when it is open).
+// open for writing (told to the read-only hook above where it applies).
 bool write_line(int u, std::string_view line);
 // Writes raw bytes (no end-of-line).
 bool write_raw(int u, std::string_view bytes);
