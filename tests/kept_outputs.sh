@@ -200,7 +200,8 @@ case_grevo_output_over_input() {
   printf '%s\n' "#EPSF .top" "READ_TABLE FILE = 'job.dat'" > job.top; cp "$tests/plot/bar_points.dat" job.dat
   before=$(sums job.top job.dat)
   run_grevo unlimited ignore; expect_rc 1
-  expect_line job.log 'E> The output file would be written over an input of this run.* job\.top$'
+  expect_line job.log 'E> The output file would be written over an input of this run'
+  expect_line job.log '\(unit, file\): +[0-9]+ +job\.top$'
   [ "$(sums job.top job.dat)" = "$before" ] || bad "script: an input changed"
   no_temporaries
   enter table

@@ -96,7 +96,9 @@ case_open_empties_nothing() {
 }
 
 # --- One file, one writer.  The second opening to write a file another
-# unit has open to write is refused with 882, which names the first unit;
+# unit has open to write (or, for units opened OLD, which only read until
+# they write, the second unit's first write) is refused with 882, which
+# names the first unit;
 # the run stops (the file keeps what it held, a file the run made keeps
 # what was written), and with STOP_ON_ERROR raised the first writer's
 # output is the one kept.  Clean: the second opening names another file.
@@ -124,7 +126,7 @@ case_second_writer() {
           expect_line x.txt '^first $' ;;
         default)
           expect_rc 1
-          expect_line job.log '^openf5__882E> The file is open for writing on another unit'
+          expect_line job.log '^(openf5__|act12___)882E> The file is open for writing on another unit'
           expect_line job.log '\(writing unit, file\): +21 +(\./)?x\.txt$'
           if [ "$v" = made ]; then
             held=$(sed 's/ *$//' x.txt | paste -sd' ')
@@ -135,7 +137,7 @@ case_second_writer() {
           if [ "$said" = - ]; then no_line job.log '88[34]W>'
           else expect_line job.log "^close___${said}W> .*x\\.txt\$"; fi ;;
         raised)
-          expect_line job.log '^openf5__882E> The file is open for writing on another unit'
+          expect_line job.log '^(openf5__|act12___)882E> The file is open for writing on another unit'
           expect_line job.log '\(writing unit, file\): +21 +(\./)?x\.txt$'
           held=$(sed 's/ *$//' x.txt | paste -sd' ')
           [ "$held" = "$raised" ] || bad "x.txt holds '$held', expected '$raised'" ;;
@@ -144,7 +146,7 @@ case_second_writer() {
     done
   done <<'EOF'
 unknown|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|-|-|first
-old|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'OLD'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt', STATUS = 'OLD'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|-|-|first
+old|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'OLD'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt', STATUS = 'OLD'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|884|-|first
 replace|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'REPLACE'|OPEN IO_UNIT = 22, TEXT_FILE = './x.txt'||884|-|first
 alignment|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all' ;; WRITE_ALIGNMENT FILE = 'x.txt'||-|-|first
 made|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 21, OUTPUT_VALUES = 'zero' ;; OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt'||883|zero|zero first

@@ -280,7 +280,8 @@ void write_profile(int log, int file, EnergySettings& s, Profile& prof, bool ene
   double total = 0.0;
   for (int g = 1; g <= ng; ++g)
     for (int r = 1; r <= M::NRES; ++r) total += prof.P(r, g);
-  both("# The sum of all numbers in the file: " + fmt_F(total, 12, 4));
+  // A sum beyond the twelve columns is written wider, never as asterisks.
+  both("# The sum of all numbers in the file: " + velk::fmt_F_wide(total, 12, 4));
 
   if (open) {
     std::string columns = "#COLUMNS S S ";
@@ -496,7 +497,7 @@ float ENERGY(int log, int file, EnergySettings& s) {
                 prof, energy, violation, &by_group, OPT_COMMON::TERMS);
     s.numvi[static_cast<std::size_t>(g - 1)] = numvi;
     put(log, fmt_I(g, 2) + " " + velk::fit(RC::CSRNAM(g), 35) + ": " + fmt_I(num, 7) + " " + fmt_I(numvi, 7) +
-                 fmt_I(numvp, 7) + " " + fmt_F(rms1, 7, 3) + " " + fmt_F(rms2, 7, 3) + " " +
+                 fmt_I(numvp, 7) + " " + velk::fmt_F_wide(rms1, 7, 3) + " " + velk::fmt_F_wide(rms2, 7, 3) + " " +
                  fmt_G(OPT_COMMON::VIOLTYP(g), 15, 5) + " " + fmt_F(scales[static_cast<std::size_t>(g - 1)], 7, 3));
   }
 

@@ -175,10 +175,11 @@ void REPORT(const ReportItems& r) {
     }
   }
 
-  // Energies and the optimiser's counters.
-  if (r.ENERG1) line("Initial value of energy before optimization", fmt_F(*r.ENERG1, 16, 4));
-  line("Current energy", fmt_F(r.energy, 16, 4));
-  line("Symmetry term within energy", fmt_F(r.SYMOBJ, 16, 4));
+  // Energies and the optimiser's counters; an energy beyond its sixteen
+  // columns is written wider, never as asterisks.
+  if (r.ENERG1) line("Initial value of energy before optimization", velk::fmt_F_wide(*r.ENERG1, 16, 4));
+  line("Current energy", velk::fmt_F_wide(r.energy, 16, 4));
+  line("Symmetry term within energy", velk::fmt_F_wide(r.SYMOBJ, 16, 4));
   if (r.status) line("Optimizer exit status", fmt_I(*r.status, 8));
   if (r.ITER && r.ITER->size() >= 4) {
     const std::span<const int> it = *r.ITER;
@@ -196,9 +197,9 @@ void REPORT(const ReportItems& r) {
   if (r.RAND_SEED) line("Seed for the random number generator (RAND_SEED)", fmt_I(*r.RAND_SEED, 8));
   if (r.MD_TIME_STEP) line("Molecular dynamics time step (MD_TIME_STEP)", fmt_F(*r.MD_TIME_STEP, 8, 3));
   if (r.CAP_ATOM_SHIFT) line("CAP_ATOM_SHIFT", fmt_F(*r.CAP_ATOM_SHIFT, 8, 3));
-  if (r.EMDMAX) line("Maximal energy, step", fmt_F(*r.EMDMAX, 16, 4) + fmt_I(r.IMDMAX.value_or(0), 8));
-  if (r.EMDMIN) line("Minimal energy, step", fmt_F(*r.EMDMIN, 16, 4) + fmt_I(r.IMDMIN.value_or(0), 8));
-  if (r.EMDAVR) line("Average energy, stand.dev.", fmt_F(*r.EMDAVR, 16, 4) + fmt_F(r.EMDSTD.value_or(0.0f), 16, 4));
+  if (r.EMDMAX) line("Maximal energy, step", velk::fmt_F_wide(*r.EMDMAX, 16, 4) + fmt_I(r.IMDMAX.value_or(0), 8));
+  if (r.EMDMIN) line("Minimal energy, step", velk::fmt_F_wide(*r.EMDMIN, 16, 4) + fmt_I(r.IMDMIN.value_or(0), 8));
+  if (r.EMDAVR) line("Average energy, stand.dev.", velk::fmt_F_wide(*r.EMDAVR, 16, 4) + velk::fmt_F_wide(r.EMDSTD.value_or(0.0f), 16, 4));
   if (r.SMDAVR) line("Average atomic shift along one axis", fmt_F(*r.SMDAVR, 8, 3));
   if (r.return_option) line("MODEL returned", std::string(velk::trimmed(*r.return_option)));
 

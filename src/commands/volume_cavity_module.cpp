@@ -385,7 +385,11 @@ int block_digit(int i, int n) { return std::min(9, i / std::max(1, n / 9) + 1); 
 
 std::string digits(int a, int b, int c) { return velk::fmt_I(a, 1) + velk::fmt_I(b, 1) + velk::fmt_I(c, 1); }
 
-std::string xyz(float x, float y, float z) { return velk::fmt_F(x, 8, 3) + velk::fmt_F(y, 8, 3) + velk::fmt_F(z, 8, 3); }
+// Coordinates in F8.3, with fewer decimals where three do not fit (a model
+// far from the origin, -1495.33).
+std::string xyz(float x, float y, float z) {
+  return velk::fmt_F_wide(x, 8, 3) + velk::fmt_F_wide(y, 8, 3) + velk::fmt_F_wide(z, 8, 3);
+}
 
 }  // namespace
 
@@ -530,31 +534,31 @@ void VOLUME_CAVITY(int LOGU, int CAVU, std::string_view CAVFIL, std::string_view
           write_line(CAVU, L + "Entire grid size                            : " + fmt_F(NX * u, 10, 2) +
                                fmt_F(NY * u, 10, 2) + fmt_F(NZ * u, 10, 2));
           write_line(CAVU, L + "Number of trials                            : " + fmt_I(static_cast<long long>(N), 10));
-          write_line(CAVU, L + "Average num. of protein bricks              : " + fmt_F(protein, 10, 2));
-          write_line(CAVU, L + "Average num. of cavity bricks      (Chain I): " + fmt_F(cavity, 10, 2));
-          write_line(CAVU, L + "Average of border-surface bricks   (Chain S): " + fmt_F(border_total - closure, 10, 2));
-          write_line(CAVU, L + "Average of excluded-surface bricks (Chain E): " + fmt_F(closure, 10, 2));
+          write_line(CAVU, L + "Average num. of protein bricks              : " + velk::fmt_F_wide(protein, 10, 2));
+          write_line(CAVU, L + "Average num. of cavity bricks      (Chain I): " + velk::fmt_F_wide(cavity, 10, 2));
+          write_line(CAVU, L + "Average of border-surface bricks   (Chain S): " + velk::fmt_F_wide(border_total - closure, 10, 2));
+          write_line(CAVU, L + "Average of excluded-surface bricks (Chain E): " + velk::fmt_F_wide(closure, 10, 2));
           write_line(CAVU, L + "Av.num. of cavity bricks clustered (Chain J): " + fmt_I(cl.clustered, 10));
           write_line(CAVU, L + "Av.num. of intra-water positions   (Chain W): " + fmt_I(cl.waters, 10));
           write_line(CAVU, L + "Average num. of clusters of cavities        : " + fmt_I(nclusters, 10));
           const double per = 100.0 / std::max<double>(static_cast<double>(protein), 1.0);
-          write_line(CAVU, L + "Cavity volume                               : " + fmt_F(v * cavity, 10, 4));
-          write_line(CAVU, L + "Volume of clustered internal cavities       : " + fmt_F(v * cl.clustered, 10, 4));
-          write_line(CAVU, L + "Volume of intra-water internal cavities     : " + fmt_F(v * cl.waters, 10, 4));
-          write_line(CAVU, L + "Relative cavity volume                      : " + fmt_F(per * cavity, 10, 4) + " %");
-          write_line(CAVU, L + "Excluded volume                             : " + fmt_F(v * (cavity + closure), 10, 4));
-          write_line(CAVU, L + "Relative excluded volume                    : " + fmt_F(per * (cavity + closure), 10, 4) + " %");
-          write_line(CAVU, L + "Protein volume                              : " + fmt_F(v * protein, 10, 4));
+          write_line(CAVU, L + "Cavity volume                               : " + velk::fmt_F_wide(v * cavity, 10, 4));
+          write_line(CAVU, L + "Volume of clustered internal cavities       : " + velk::fmt_F_wide(v * cl.clustered, 10, 4));
+          write_line(CAVU, L + "Volume of intra-water internal cavities     : " + velk::fmt_F_wide(v * cl.waters, 10, 4));
+          write_line(CAVU, L + "Relative cavity volume                      : " + velk::fmt_F_wide(per * cavity, 10, 4) + " %");
+          write_line(CAVU, L + "Excluded volume                             : " + velk::fmt_F_wide(v * (cavity + closure), 10, 4));
+          write_line(CAVU, L + "Relative excluded volume                    : " + velk::fmt_F_wide(per * (cavity + closure), 10, 4) + " %");
+          write_line(CAVU, L + "Protein volume                              : " + velk::fmt_F_wide(v * protein, 10, 4));
           for (std::size_t a = 0; a < na; ++a) {
             const std::string_view name = a < labels.ATMNAM.size() ? labels.ATMNAM[a] : "";
             const std::string_view res = a < labels.RESNAM.size() ? labels.RESNAM[a].substr(0, 3) : "";
             const std::string_view num = a < labels.RESNUM.size() ? labels.RESNUM[a] : "";
-            write_line(CAVU, "ATOM  " + fmt_I(static_cast<long long>(a + 1), 5) + " " + fmt_A(name, 4) + " " +
+            write_line(CAVU, "ATOM  " + velk::fmt_hybrid36(static_cast<long long>(a + 1), 5) + " " + fmt_A(name, 4) + " " +
                                  fmt_A(res, 3) + " P" + fmt_A(num, 5) + "   " + xyz(x0[a], y0[a], z0[a]));
           }
           auto brick_record = [&](long long serial, std::string_view group, char chain, const std::string& dg, int i,
                                   int j, int k) {
-            write_line(CAVU, "ATOM  " + fmt_I(serial, 5) + "  CA  " + fmt_A(group, 3) + " " + std::string(1, chain) +
+            write_line(CAVU, "ATOM  " + velk::fmt_hybrid36(serial, 5) + "  CA  " + fmt_A(group, 3) + " " + std::string(1, chain) +
                                  " " + dg + "    " + centre(i, j, k));
           };
           auto cavity_near = [&](int i, int j, int k) {
@@ -596,7 +600,7 @@ void VOLUME_CAVITY(int LOGU, int CAVU, std::string_view CAVFIL, std::string_view
             }
             long long nJ = 0, nW = 0;
             auto member_record = [&](long long serial, std::string_view name, char chain, std::size_t c, const Brick& b) {
-              write_line(CAVU, "ATOM  " + fmt_I(serial, 5) + " " + std::string(name) + " " + grid_digits(b) + " " +
+              write_line(CAVU, "ATOM  " + velk::fmt_hybrid36(serial, 5) + " " + std::string(name) + " " + grid_digits(b) + " " +
                                    std::string(1, chain) + fmt_I(static_cast<long long>(c + 1), 4) + "    " +
                                    centre(b[0], b[1], b[2]));
             };

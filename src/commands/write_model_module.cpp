@@ -114,8 +114,11 @@ void atom_record_head(std::string& rec, bool het, int i, std::string_view atm, s
   rec.append(velk::fmt_F(1.0, 6, 2));
 }
 
-// Columns 73-76 of WRPDB2's records: the segment identifier.
-std::string segment_id(int seg) { return velk::fmt_I(seg, 2) + "SG"; }
+// Columns 73-76 of WRPDB2's records (52-55 of a CHARMM card): the segment
+// identifier, the counter in two columns and "SG"; past 99 segments the
+// counter takes all four columns (hybrid-36 past 9999), so that each
+// segment keeps an identifier of its own.
+std::string segment_id(int seg) { return seg <= 99 ? velk::fmt_I(seg, 2) + "SG" : velk::fmt_hybrid36(seg, 4); }
 
 // Columns 73-80 of an atom record: the segment identifier, the element
 // symbol right-justified in 77-78, and 79-80 (the charge) left blank, as the
@@ -486,7 +489,7 @@ void WRCHRM(int IOUNIT, std::string_view FNAME, std::span<const float> X, std::s
     put(rec, left_adj(ATMNAM[i - 1]), 4);
     for (float v : {X[i - 1], Y[i - 1], Z[i - 1]}) rec.append(velk::fmt_F_fitting(v, 10, 5));
     rec.push_back(' ');
-    rec.append(velk::fmt_I(seg, 2)).append("SG ");
+    rec.append(segment_id(seg)).push_back(' ');
     // Residue identifier: the residue number and insertion code without
     // blanks, left-adjusted, so that numbers of four digits keep them all.
     put(rec, velk::trimmed(left_adj(RESNUM[r - 1])), 4);

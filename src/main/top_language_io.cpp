@@ -243,6 +243,8 @@ void ACT12() {
   // verdict on what it kept), always open, so it needs no OPEN.
   const int u = ivar(1);
   if (u != LOG_UNIT && !text_unit_usable(u, "act12")) return;
+  // A text unit opened OLD to read becomes its file's writer here.
+  if (u != LOG_UNIT && !IO_ROUTINES::start_writing(u, "act12")) return;
   // Each value left-adjusted, without trailing blanks, and one blank.
   const TYPES::STRVARS* values = str_record(1);
   const int n = str_count(1);
@@ -253,10 +255,8 @@ void ACT12() {
       line.append(adjusted(ALLOC_ROUTINES::GET1STRVARS(*values, k)));
       line.push_back(' ');
     }
-    if (!velk::units::write_line(u, line)) {
-      WRTMSG(553, "act12", {.I1 = u});
-      return;
-    }
+    // A unit that could be opened only to read has had its message (896).
+    if (!velk::units::write_line(u, line)) return;
   } while (k <= n);
 }
 
@@ -396,6 +396,8 @@ void ACT22() {
   const bool made = velk::eq_trim(upper_of(adjusted(status)), "NEW") && IO_ROUTINES::FILEXS(fname);
   const std::string again = made ? std::string("OLD") : status;
   IO_ROUTINES::OPENF4(u, fname, again, access, "FORMATTED", 1, 1, ios, compressed);
+  // Opened NEW, the unit stays the file's writer.
+  if (made && ios == IO_ROUTINES::OPEN_OK) velk::units::mark_writer(u);
 }
 
 void ACT23() {

@@ -116,6 +116,8 @@ void OPENTOP(int u, std::string& f) {
   IO_ROUTINES::OPENF4(u, found, "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios, compressed);
   // A script that is not open is never read, whatever STOP_ON_ERROR allows.
   if (ios != 0) FINISH_ERROR();
+  // No output of the run takes its place.
+  IO_ROUTINES::keep_script_file(std::string(velk::trimmed(found)));
 }
 
 void RDACTIONS() {

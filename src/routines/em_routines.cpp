@@ -988,9 +988,12 @@ void write_model(const std::string& name, int unit, int prot, const std::functio
   for (int a = 1; a <= PDB(prot).natm; ++a) {
     const EM_ATOM& A = PROT(prot, a);
     const Vec3 c = pos(a);
-    velk::units::write_line(unit, "ATOM  " + fmt_I(a, 5) + " " + velk::fit(A.name, 4) + " " + velk::fit(A.resname, 4) +
-                                      "  " + velk::fit(A.resnum, 4) + "   " + fmt_F(c[0], 8, 3) + fmt_F(c[1], 8, 3) +
-                                      fmt_F(c[2], 8, 3) + std::string(18, ' ') + velk::fit(A.segment, 4));
+    // Coordinates with fewer decimals where three do not fit; the serial
+    // goes on in hybrid-36 past 99999, as PDB serials do.
+    velk::units::write_line(unit, "ATOM  " + velk::fmt_hybrid36(a, 5) + " " + velk::fit(A.name, 4) + " " +
+                                      velk::fit(A.resname, 4) + "  " + velk::fit(A.resnum, 4) + "   " +
+                                      velk::fmt_F_wide(c[0], 8, 3) + velk::fmt_F_wide(c[1], 8, 3) +
+                                      velk::fmt_F_wide(c[2], 8, 3) + std::string(18, ' ') + velk::fit(A.segment, 4));
   }
   velk::units::close(unit);
 }

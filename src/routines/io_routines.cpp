@@ -6,6 +6,7 @@
 #include "routines/io_routines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -37,7 +38,6 @@ constexpr int LENF = 256;           // length of a file name
 constexpr int MSG_BUFFER = 16384;   // length of the writer's line buffer
 constexpr char SEPARATOR = '\r';    // joins the lines of a message text
 constexpr int SCRATCH_UNIT = 90;
-constexpr int FIRST_SCRIPT_UNIT = 21;  // the script's text units, MIOUNIT of them
 constexpr int MAX_LIST_FIELDS = 20;  // directories or extensions in a list
 constexpr int MAX_EXPANSIONS = 256;  // replacements of one expansion pass
 
@@ -308,6 +308,14 @@ void report_unsafe_output(velk::units::Unsafe what, int unit, const std::string&
 }
 [[maybe_unused]] const bool kUnsafeOutputsReported =
     (velk::units::set_refused_output_hook(report_unsafe_output), true);
+// A write to a file that could be opened only for reading (this user may
+// not write it) is an error that names the file: message 896; the file
+// keeps what it held.
+void report_read_only_write(int unit, const std::string& name, const char* why) {
+  WRTMSG(896, "write", {.I1 = unit, .S1 = name, .S2 = why});
+}
+[[maybe_unused]] const bool kReadOnlyWritesReported =
+    (velk::units::set_read_only_write_hook(report_read_only_write), true);
 
 // An output closed while the run stops on an error: kept (a new file put
 // in place, or one written in place, as far as it got) is message 883,
@@ -593,6 +601,19 @@ std::string working_name(int unit, std::string_view name, std::string_view statu
   return work;
 }
 
+// The script and its include files (keep_script_file), by device and
+// inode.  Each is held open for the rest of the run, so that its inode is
+// never given to another file while it is compared with.
+std::vector<std::pair<dev_t, ino_t>> g_script_files;
+
+// True when path names the script or a file it includes (links followed).
+bool script_file(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  return std::find(g_script_files.begin(), g_script_files.end(), std::pair{st.st_dev, st.st_ino}) !=
+         g_script_files.end();
+}
+
 void open_unit(int unit, const std::string& work, std::string_view status, std::string_view access,
                std::string_view form, int mode, int stop, int& ios) {
   const bool report = mode >= 1 && mode <= 3;
@@ -650,15 +671,21 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     return;
   }
 
+  // A status other than OLD, or appending, opens to write.  A unit opened
+  // OLD only reads until it writes (start_writing).
+  const bool to_write = st != velk::units::Status::Old || append;
+  // The script and its include files are never written over by the run.
+  if (to_write && st != velk::units::Status::Scratch && script_file(path)) {
+    if (report) WRTMSG(881, "openf5", {.stop = stop, .I1 = unit, .S1 = path});
+    ios = OPEN_FAILED;
+    return;
+  }
+
   // One file has one writer at a time.  A file that another unit is still
   // writing afresh holds its old contents until that unit is closed: read,
   // it would give them.  A second opening to write a file that another unit
   // has open to write would lose one of the two outputs.  The second
-  // opening is refused; the first unit goes on and its output is kept.  A
-  // status other than OLD opens to write, and so does every opening of the
-  // script's text units, which write on any status.
-  const bool text_unit = unit >= FIRST_SCRIPT_UNIT && unit < FIRST_SCRIPT_UNIT + TOP_COMMON::MIOUNIT;
-  const bool to_write = text_unit || st != velk::units::Status::Old || append;
+  // opening is refused.
   if (const int writer = velk::units::writer(path, to_write); writer != 0 && writer != unit) {
     if (report) WRTMSG(882, "openf5", {.stop = stop, .I1 = writer, .S1 = path});
     ios = OPEN_FAILED;
@@ -685,6 +712,35 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
 }
 
 }  // namespace
+
+void keep_script_file(const std::string& path) {
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0) return;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    g_script_files.emplace_back(st.st_dev, st.st_ino);
+    return;  // held open
+  }
+  ::close(fd);
+}
+
+bool start_writing(int unit, std::string_view tag) {
+  const std::string path = velk::units::name(unit);
+  if (unit != 6 && velk::units::same_file(6, path)) {
+    WRTMSG(878, tag, {.I1 = unit, .S1 = path});
+    return false;
+  }
+  if (script_file(path)) {
+    WRTMSG(881, tag, {.I1 = unit, .S1 = path});
+    return false;
+  }
+  if (const int writer = velk::units::writer(path, true); writer != 0 && writer != unit) {
+    WRTMSG(882, tag, {.I1 = writer, .S1 = path});
+    return false;
+  }
+  velk::units::mark_writer(unit);
+  return true;
+}
 
 void OPENF5(int unit, std::string_view name, std::string_view status, std::string_view access,
             std::string_view form, int mode, int stop, int& ios) {

@@ -133,6 +133,16 @@ void OPENF4(int unit, std::string_view name, std::string_view status, std::strin
 void OPENF(int unit, std::string_view name, std::string_view status);
 inline int OPENF_IOS = 0;
 
+// The script and the files it includes are inputs of the run that no output
+// takes the place of: a file so kept is refused to every opening that would
+// write it (message 881).  The file is known by what it is (device and
+// inode), so that another name or a link to it is refused too.
+void keep_script_file(const std::string& path);
+// Unit `unit`, open on a text file, is about to write it: true when it may
+// (it becomes the file's writer), false after message 882 (another unit
+// writes the file) or 881 (the file is the script or one it includes).
+bool start_writing(int unit, std::string_view tag);
+
 // The first existing file of the search of `name` along the directory list
 // and the extension list (":"-separated).  notfound is 0 when a file was
 // found, 1 otherwise (then the last candidate is returned); fatal 1 ends the

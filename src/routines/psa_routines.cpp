@@ -16,6 +16,7 @@
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace PSA_ROUTINES {
 
@@ -419,6 +420,19 @@ void WRSOL(int IOUNIT, std::string_view FNAME, std::span<const std::string> RESN
            std::span<const int> IRESATM, std::span<const std::string> CHAIN, std::span<const float> AREA,
            std::span<const float> RADII, std::span<const float> X, std::span<const float> Y,
            std::span<const float> Z, float PROBE, float STEP, int IACCTYP) {
+  // Every number of the atom lines in its eight columns, with fewer
+  // decimals where three do not fit (-1495.33); a value that no form fits
+  // is refused (message 830) and no file is written, since a field of
+  // asterisks is a line no reader takes.
+  auto field = [](float v) { return velk::fmt_F_fitting(v, 8, 3); };
+  for (int a = 1; a <= NATM; ++a) {
+    const auto k = static_cast<std::size_t>(a - 1);
+    for (float v : {X[k], Y[k], Z[k], RADII[k], AREA[k]})
+      if (field(v).empty()) {
+        IO_ROUTINES::WRTMSG(830, "wrsol", {.I1 = a, .S1 = velk::number_text(v), .S2 = velk::trimmed(FNAME)});
+        return;
+      }
+  }
   if (!open_for_writing(IOUNIT, FNAME)) return;
   using velk::units::write_line;
   write_line(IOUNIT, "# produced by VELKORAN");
@@ -430,14 +444,14 @@ void WRSOL(int IOUNIT, std::string_view FNAME, std::span<const std::string> RESN
     const int r = IRESATM[k];
     const bool has_res = r >= 1 && r <= NRES;
     const auto rk = static_cast<std::size_t>(has_res ? r - 1 : 0);
-    // PDB coordinate-record columns up to 54; radius and area in the
+    // PDB coordinate-record columns up to 54 (the index goes on in
+    // hybrid-36 past 99999, as PDB serials do); radius and area in the
     // occupancy and temperature-factor places (two F8.3 after 2X).
-    std::string line = "ATOM  " + velk::fmt_I(a, 5) + " " + velk::fit(ATMNAM[k], 4) + " " +
+    std::string line = "ATOM  " + velk::fmt_hybrid36(a, 5) + " " + velk::fit(ATMNAM[k], 4) + " " +
                        (has_res ? first3(RESNAM[rk]) : std::string(3, ' ')) + " " +
                        (has_res ? velk::fit(CHAIN[rk], 1) : std::string(" ")) + 
-                       (has_res ? velk::fit(RESNUM[rk], 5) : std::string(5, ' ')) + "   " + velk::fmt_F(X[k], 8, 3) +
-                       velk::fmt_F(Y[k], 8, 3) + velk::fmt_F(Z[k], 8, 3) + "  " + velk::fmt_F(RADII[k], 8, 3) +
-                       velk::fmt_F(AREA[k], 8, 3);
+                       (has_res ? velk::fit(RESNUM[rk], 5) : std::string(5, ' ')) + "   " + field(X[k]) +
+                       field(Y[k]) + field(Z[k]) + "  " + field(RADII[k]) + field(AREA[k]);
     write_line(IOUNIT, line);
   }
   velk::units::close(IOUNIT);

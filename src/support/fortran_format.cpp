@@ -64,6 +64,14 @@ std::string fmt_F_fitting(double v, int w, int d) {
   return std::string();
 }
 
+std::string fmt_F_wide(double v, int w, int d) {
+  std::string f = fmt_F_fitting(v, w, d);
+  if (!f.empty()) return f;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.7G", std::min(w, 40), v);
+  return buf;
+}
+
 std::string fmt_hybrid36(long long v, int w) {
   if (w <= 0) return std::string();
   long long decimal = 1, block = 26;  // 10**w; 26 * 36**(w-1)

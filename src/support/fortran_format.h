@@ -31,6 +31,10 @@ std::string fmt_L(bool v, int w);
 // Fw.d, or with fewer decimals (down to none) while that is what fits the
 // w columns; empty when no form fits (or the value is not finite).
 std::string fmt_F_fitting(double v, int w, int d);
+// The same, and when no form fits, the value in a wider field: seven
+// significant digits, in exponent form where needed (1.234568E+12, NAN).
+// For a number that ends its line, where no reader counts the columns.
+std::string fmt_F_wide(double v, int w, int d);
 // A serial number in w columns as PDB files write it past their decimal
 // range (hybrid-36): decimal below 10**w, then w base-36 digits of upper
 // case letters and digits ("A0000" is 100000 in five columns), then of

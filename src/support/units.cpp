@@ -51,6 +51,9 @@ struct Unit {
   bool owned = false;
   bool formatted = true;
   bool writable = false;
+  // Why a unit opened to write a file is open only for reading (the errno
+  // of the refused opening; 0: opened to read).
+  int read_only_errno = 0;
   int recl = 0;
   // The next write ends the file at the current position (files opened in
   // place, until the first write after an opening or a rewind).
@@ -122,6 +125,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 ReadErrorHook g_read_error = nullptr;
 WriteErrorHook g_write_error = nullptr;
 RefusedOutputHook g_refused_output = nullptr;
+WriteErrorHook g_read_only_write = nullptr;
 StoppedOutputHook g_stopped_output = nullptr;
 // The run is stopping on an error: closes drop outputs that would replace
 // a file.
@@ -141,6 +145,8 @@ constexpr const char* kEndlessRecord = "a line runs on without an end of line";
 ReadErrorHook set_read_error_hook(ReadErrorHook hook) { return std::exchange(g_read_error, hook); }
 
 WriteErrorHook set_write_error_hook(WriteErrorHook hook) { return std::exchange(g_write_error, hook); }
+
+WriteErrorHook set_read_only_write_hook(WriteErrorHook hook) { return std::exchange(g_read_only_write, hook); }
 
 StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook) { return std::exchange(g_stopped_output, hook); }
 
@@ -552,6 +558,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
     } else if (append) {
       f = open_append(u, path, "a+", false, unit);
       if (!f && errno == EACCES && present) {
+        unit.read_only_errno = errno;
         f = std::fopen(path.c_str(), "r");
         writable = false;
       }
@@ -559,6 +566,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       f = std::fopen(path.c_str(), "r+");
       in_place = true;
       if (!f && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+        unit.read_only_errno = errno;
         f = std::fopen(path.c_str(), "r");
         writable = false;
         in_place = false;
@@ -807,7 +815,7 @@ int writer(const std::string& path, bool to_write) {
 
 void mark_writer(int u) {
   auto it = table().find(u);
-  if (it != table().end()) it->second.writes = true;
+  if (it != table().end() && it->second.writable) it->second.writes = true;
 }
 
 void show_outputs() {
@@ -1114,11 +1122,21 @@ bool before_write(int u, Unit* p) {
   return true;
 }
 
+// A write to a unit open only for reading cannot happen: the file keeps
+// what it held.  A file opened to be written that this user may not write
+// was opened to be read: the hook is told, once per unit.
+bool refuse_write(int u, Unit* p) {
+  if (!p || p->read_only_errno == 0 || p->write_told) return false;
+  p->write_told = true;
+  if (g_read_only_write) g_read_only_write(u, p->name, std::strerror(p->read_only_errno));
+  return false;
+}
+
 }  // namespace
 
 bool write_line(int u, std::string_view s) {
   Unit* p = find(u);
-  if (!p || !p->writable) return false;
+  if (!p || !p->writable) return refuse_write(u, p);
   if (!before_write(u, p)) return true;
   bool ok = s.empty() || std::fwrite(s.data(), 1, s.size(), p->f) == s.size();
   ok = std::fputc('\n', p->f) != EOF && ok;
@@ -1134,7 +1152,7 @@ bool write_line(int u, std::string_view s) {
 
 bool write_raw(int u, std::string_view s) {
   Unit* p = find(u);
-  if (!p || !p->writable) return false;
+  if (!p || !p->writable) return refuse_write(u, p);
   if (!before_write(u, p)) return true;
   if (!s.empty() && std::fwrite(s.data(), 1, s.size(), p->f) != s.size()) {
     note_write_error(p, errno);

@@ -99,8 +99,9 @@ bool exists(const std::string& path);
 // file not yet put in place), or, with to_write, also a unit opened to
 // write it (mark_writer) that has not written yet; 0 when none does.
 int writer(const std::string& path, bool to_write = false);
-// Unit u is opened to write its file: a second opening to write that file
-// finds it as its writer.
+// Unit u is opened to write its file, or has written it: a second opening
+// to write that file finds it as its writer.  A unit open only for reading
+// is no writer.
 void mark_writer(int u);
 // Before a shell command: every output written through a temporary file
 // is put under its name as it stands (what the name held before is lost
@@ -154,6 +155,13 @@ WriteErrorHook set_write_error_hook(WriteErrorHook hook);
 enum class Unsafe { Refused, AppendLeft };
 using RefusedOutputHook = void (*)(Unsafe what, int unit, const std::string& name, const char* why);
 RefusedOutputHook set_refused_output_hook(RefusedOutputHook hook);
+
+// A write to a unit opened to write a file that this user may not write
+// (so opened to read it) is told to this hook
+// with the unit, the file's name and why it could not be opened to write,
+// once per unit; the write does nothing and returns false.  Returns the hook
+// it replaces.
+WriteErrorHook set_read_only_write_hook(WriteErrorHook hook);
 
 // The run stops on an error from now on (true), or no longer (false: a
 // harness that goes on to its next input).
@@ -210,7 +218,7 @@ class BlockLines {
   bool failed_ = false;
 };
 // Writes one line and its end-of-line.  Returns false when unit u is not
-// open for writing.
+// open for writing (told to the read-only hook above where it applies).
 bool write_line(int u, std::string_view line);
 // Writes raw bytes (no end-of-line).
 bool write_raw(int u, std::string_view bytes);

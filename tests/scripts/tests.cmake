@@ -41,9 +41,12 @@ endif()
 # run by an error or a signal; outputs_links, outputs through links and
 # into other users' files in sticky directories, and the box of an EPS file
 # whose header cannot be rewritten (its cases that need root to make
-# another user's files are skipped without it, 77).
+# another user's files are skipped without it, 77); outputs_guarded, no
+# output over the script or a file it includes, a write to a file this
+# user may not write told as an error (root), and readers that are no
+# writers.
 if(TARGET velk7v7 AND TARGET grevo)
-  foreach(outputs kept_outputs outputs_kept_whole outputs_links)
+  foreach(outputs kept_outputs outputs_kept_whole outputs_links outputs_guarded)
     add_test(NAME script.${outputs}
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../${outputs}.sh $<TARGET_FILE:velk7v7>
               ${CMAKE_SOURCE_DIR}/lib/libs.lib $<TARGET_FILE:grevo> ${CMAKE_SOURCE_DIR}/lib/grevo

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <filesystem>
@@ -635,6 +636,41 @@ TEST_F(ModelFiles, WriterSerialsSegmentsElementsAndTerRecords) {
   m.biso[0] = 1234.5f;
   write_model(m, "b.pdb", "PDB");
   EXPECT_EQ(velk::cols(atoms_of("b.pdb")[0], 61, 66), "999.99");
+}
+
+// Past 99 segments the counter takes all four columns of the segment
+// identifier (PDB 73-76, CHARMM 52-55): every segment keeps an identifier of
+// its own, and no record holds asterisks.
+TEST_F(ModelFiles, SegmentIdentifiersPastNinetyNineStayDistinct) {
+  constexpr int kSegments = 130;
+  Model m = small_model(kSegments);
+  m.nsegm = kSegments;
+  for (auto* v : {&m.iress1, &m.iress2, &m.iatms2}) v->resize(kSegments);
+  for (int s = 0; s < kSegments; ++s) m.iress1[s] = m.iress2[s] = m.iatms2[s] = s + 1;
+  write_model(m, "segs.pdb", "PDB");
+  write_model(m, "segs.crd", "CHARMM");
+  const auto pdb = atoms_of("segs.pdb");
+  auto crd = lines_of(read_file("segs.crd"));
+  ASSERT_EQ(pdb.size(), static_cast<std::size_t>(kSegments));
+  ASSERT_EQ(crd.size(), static_cast<std::size_t>(kSegments) + 3u);
+  crd.erase(crd.begin(), crd.begin() + 3);  // the title and the count
+  std::vector<std::string> pdb_ids, crd_ids;
+  for (int k = 0; k < kSegments; ++k) {
+    EXPECT_EQ(pdb[k].find('*'), std::string::npos) << pdb[k];
+    EXPECT_EQ(crd[k].find('*'), std::string::npos) << crd[k];
+    pdb_ids.push_back(velk::cols(pdb[k], 73, 76));
+    crd_ids.push_back(velk::cols(crd[k], 52, 55));
+  }
+  EXPECT_EQ(pdb_ids[98], "99SG");
+  EXPECT_EQ(pdb_ids[99], " 100");
+  EXPECT_EQ(pdb_ids, crd_ids);
+  std::sort(pdb_ids.begin(), pdb_ids.end());
+  EXPECT_EQ(std::unique(pdb_ids.begin(), pdb_ids.end()), pdb_ids.end());
+  // The TER record after segment 100 carries its identifier too.
+  bool ter100 = false;
+  for (const auto& l : lines_of(read_file("segs.pdb")))
+    ter100 = ter100 || (l.rfind("TER", 0) == 0 && velk::cols(l, 73, 76) == " 100");
+  EXPECT_TRUE(ter100);
 }
 
 // Coordinates and B factors beyond their fields are written with fewer

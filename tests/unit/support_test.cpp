@@ -334,6 +334,12 @@ TEST(Formatter, FittingRealsAndHybrid36Serials) {
       {fmt_F_fitting(1e30, 8, 3), ""},
       {fmt_F_fitting(std::nan(""), 8, 3), ""},
       {fmt_F_fitting(-1000.0, 6, 2), "-1000."},
+      // Where no form fits, the wide form of a number that ends its line.
+      {fmt_F_wide(-1495.33, 8, 3), "-1495.33"},
+      {fmt_F_wide(12345678.0, 8, 3), "1.234568E+07"},
+      {fmt_F_wide(1.5e12, 12, 4), "     1.5E+12"},
+      {fmt_F_wide(-123456789012.25, 12, 4), "-1.234568E+11"},
+      {fmt_F_wide(std::nan(""), 8, 3), "     NAN"},
       {fmt_hybrid36(99999, 5), "99999"},
       {fmt_hybrid36(100000, 5), "A0000"},
       {fmt_hybrid36(100035, 5), "A000Z"},

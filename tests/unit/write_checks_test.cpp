@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "routines/io_routines.h"
 #include "support/stop.h"
 #include "support/units.h"
 
@@ -226,13 +227,13 @@ TEST_F(WriteChecks, SecondOpeningToWriteAFileIsRefusedBeforeEitherWrites) {
     const char* second;
     bool refused;
   };
-  // Statuses other than OLD open to write, and so does any opening of a
-  // script text unit (21 to 89); an OLD opening elsewhere only reads.
+  // Statuses other than OLD open to write, on any unit; an OLD opening
+  // only reads (a script text unit too, until it writes).
   const Case cases[] = {
       {14, "UNKNOWN", 15, "UNKNOWN", true}, {14, "UNKNOWN", 15, "REPLACE", true},
-      {21, "OLD", 22, "OLD", true},         {21, "OLD", 15, "UNKNOWN", true},
-      {14, "UNKNOWN", 15, "OLD", false},    {14, "OLD", 15, "UNKNOWN", false},
-      {14, "UNKNOWN", 21, "OLD", true},
+      {21, "UNKNOWN", 22, "UNKNOWN", true}, {21, "OLD", 22, "OLD", false},
+      {21, "OLD", 15, "UNKNOWN", false},    {14, "UNKNOWN", 15, "OLD", false},
+      {14, "OLD", 15, "UNKNOWN", false},    {14, "UNKNOWN", 21, "OLD", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " on " + std::to_string(c.first_unit) + ", " + c.second + " on " +
@@ -252,6 +253,55 @@ TEST_F(WriteChecks, SecondOpeningToWriteAFileIsRefusedBeforeEitherWrites) {
     EXPECT_EQ(read_file("x.txt"), "first\n");
     write_file("x.txt", "held\n");
   }
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+// A unit opened OLD becomes the file's writer at its first write: then a
+// second unit may neither write the file nor open it to write (882).  The
+// script and the files it includes are never written (881), whatever the
+// name that leads to them; reading them is allowed.
+TEST_F(WriteChecks, FirstWriteMakesTheWriterAndScriptFilesAreNeverWritten) {
+  write_file("x.txt", "held\n");
+  int ios = -1;
+  IO_ROUTINES::OPENF5(21, "x.txt", "OLD", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  IO_ROUTINES::OPENF5(22, "./x.txt", "OLD", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  const int before = count_msg(882);
+  EXPECT_TRUE(IO_ROUTINES::start_writing(21, "test"));
+  EXPECT_TRUE(IO_ROUTINES::start_writing(21, "test"));
+  EXPECT_FALSE(IO_ROUTINES::start_writing(22, "test"));
+  EXPECT_EQ(count_msg(882), before + 1);
+  IO_ROUTINES::OPENF5(15, "x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
+  EXPECT_EQ(count_msg(882), before + 2);
+  u::write_line(21, "first");
+  u::close(22);
+  EXPECT_TRUE(u::close(21));
+  EXPECT_EQ(read_file("x.txt"), "first\n");
+
+  write_file("job.top", "READ_ALIGNMENT FILE = 'a.ali'\n");
+  fs::create_symlink("job.top", "link.txt");
+  IO_ROUTINES::keep_script_file("job.top");
+  const int kept = count_msg(881);
+  for (const char* status : {"UNKNOWN", "REPLACE", "NEW"}) {
+    SCOPED_TRACE(status);
+    for (const char* name : {"job.top", "./link.txt"}) {
+      IO_ROUTINES::OPENF5(15, name, status, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+      EXPECT_NE(ios, IO_ROUTINES::OPEN_OK);
+      EXPECT_FALSE(u::is_open(15));
+    }
+  }
+  IO_ROUTINES::OPENF5(15, "job.top", "OLD", "APPEND", "FORMATTED", 1, 1, ios);
+  EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
+  // NEW on an existing file is refused before (226); the rest give 881.
+  EXPECT_EQ(count_msg(881), kept + 5);
+  IO_ROUTINES::OPENF5(21, "link.txt", "OLD", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  EXPECT_FALSE(IO_ROUTINES::start_writing(21, "test"));
+  EXPECT_EQ(count_msg(881), kept + 6);
+  u::close(21);
+  EXPECT_EQ(read_file("job.top"), "READ_ALIGNMENT FILE = 'a.ali'\n");
   EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
 }
 
