@@ -18,8 +18,9 @@
 // A row that cannot be stored whole (a table full, a line without all its
 // numbers, a number that does not read, a key that names no atom type or
 // class, an incomplete spline) is reported and left out, so that no table
-// holds a half-read row; a dihedral row without its phase is the one short
-// row that is stored (reported, the phase as its slot holds it).
+// holds a half-read row; a dihedral or improper row without its last word
+// (the phase, the equilibrium angle) is the one short row that is stored
+// (reported, that value as its slot holds it).
 #include "commands/read_parameters_module.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ struct Bonded {
   std::string_view capacity_name;
   std::string_view short_label;  // label of message 234, the line follows it directly
   std::string_view label;        // label of message 920
-  bool keeps_phase;              // a row without its last word (the phase) is stored
+  bool keeps_last;               // a row without its last word (phase, angle) is stored
 
   int capacity_now() const {
     return std::min({capacity, types.extent(2), force.extent(), value.extent(),
@@ -132,15 +133,15 @@ struct Bonded {
     // Room for one more row.
     const int k = n + 1;
     if (!room(k, capacity_now(), capacity_name)) return;
-    // Too few words: reported.  A dihedral row that lacks only its phase is
-    // stored with the phase its slot holds; any other short row is left
-    // out, as its missing numbers would stand as 0.0 (a bond of length 0,
-    // an angle of 0 degrees, a multiplicity of 0) in every restraint made
-    // from it.
+    // Too few words: reported.  A dihedral or improper row that lacks only
+    // its last value is stored with the value its slot holds; any other
+    // short row is left out, as its missing numbers would stand as 0.0 (a
+    // bond of length 0, an angle of 0 degrees, a multiplicity of 0) in
+    // every restraint made from it.
     const int minwords = ntypes + (integer ? 3 : 2);
     if (L.n < minwords) {
       IO_ROUTINES::WRTMSG(234, kTag, {.S1 = std::string(short_label) + L.line});
-      if (!(keeps_phase && L.n == minwords - 1)) return;
+      if (!(keeps_last && L.n == minwords - 1)) return;
     }
     // The numbers, read before anything is stored.
     float f = force(k), a = value(k);
@@ -226,7 +227,7 @@ void READ_PARAMETERS(int unit, std::string_view fname, bool append,
       {NBNDPF, BNDPF, FBNDPF, nullptr, ABNDPF, 2, MBNDPF, "MBNDPF", "BOND:", "BOND", false},
       {NANGPF, ANGPF, FANGPF, nullptr, AANGPF, 3, MANGPF, "MANGPF", "ANGLE:", "ANGLE", false},
       {NDIHPF, DIHPF, FDIHPF, &IDIHPF, ADIHPF, 4, MDIHPF, "MDIHPF", "DIHEDRAL", "DIHEDRAL", true},
-      {NIMPPF, IMPPF, FIMPPF, &IIMPPF, AIMPPF, 4, MIMPPF, "MDIHPF", "IMPROPER", "IMPROPER", false},
+      {NIMPPF, IMPPF, FIMPPF, &IIMPPF, AIMPPF, 4, MIMPPF, "MDIHPF", "IMPROPER", "IMPROPER", true},
   };
   const std::span<const std::string> classes(GRPATM.data(),
                                              static_cast<std::size_t>(std::clamp(NGRPATM, 0, GRPATM.extent())));

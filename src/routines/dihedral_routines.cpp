@@ -219,11 +219,6 @@ bool CLOCK180(float a, float b, float h, float p) {
   return b2 - a > h;
 }
 
-namespace {
-
-// The residue as its structure file names it: the number (with insertion
-// code), then ":" and the chain identifier when there is one; the running
-// index when the caller has no numbers.
 std::string residue_label(int ires, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN) {
   const auto r = static_cast<std::size_t>(ires - 1);
   // Residue numbers are right-adjusted in their field.
@@ -233,8 +228,6 @@ std::string residue_label(int ires, std::span<const std::string> RESNUM, std::sp
   if (r >= CHAIN.size() || velk::len_trim(CHAIN[r]) == 0) return std::string(number);
   return std::string(velk::trimmed(ATOM_RESIDUE_ROUTINES::RNUMCHN(number, CHAIN[r])));
 }
-
-}  // namespace
 
 void ERRDIH(int status, int ires, std::span<const std::string> RESNAM, int NRES, int idih,
             std::span<const std::string> RESNUM, std::span<const std::string> CHAIN, std::string_view STRUCTURE) {

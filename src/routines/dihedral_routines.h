@@ -75,6 +75,11 @@ float DIHEDRAL5(std::span<const float> X, std::span<const float> Y, std::span<co
                 int idih, int irestyp, std::span<const std::string> DIHLIB, int MDIH, int MRES, std::span<int> IATM,
                 int& status);
 
+// The residue as its structure file names it: the number (with insertion
+// code), then ":" and the chain identifier when there is one; the running
+// index when the caller has no numbers.
+std::string residue_label(int ires, std::span<const std::string> RESNUM, std::span<const std::string> CHAIN);
+
 // One angle of one residue (steps of the per-residue computation); the
 // status is reported through ERRDIH.  RESNUM and CHAIN, the residue numbers
 // and chain identifiers of the structure (empty when the caller has none),

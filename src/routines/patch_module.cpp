@@ -17,6 +17,7 @@
 #include "definitions/special_common.h"
 #include "definitions/topol_common.h"
 #include "routines/atom_residue_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/dihedral_routines.h"
 #include "routines/io_routines.h"
 #include "routines/read_atom_classes_module.h"
@@ -604,12 +605,23 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
     M::ISS(1, M::NSS) = std::min(residues[0], residues[1]);
     M::ISS(2, M::NSS) = std::max(residues[0], residues[1]);
   };
+  // A disulfide in the model already.  A modelling job patches its model's
+  // disulfides again after each reading of it: the message is written for
+  // the first pair of a command, and the others are counted.
+  auto repeated = [&] {
+    const auto id = [](int r) {
+      return DIHEDRAL_ROUTINES::residue_label(r, std::span<const std::string>(M::RESNUM.data(), M::RESNUM.size()),
+                                              std::span<const std::string>(M::CHAIN.data(), M::CHAIN.size()));
+    };
+    IO_ROUTINES::WRTMSG_COUNTED(481, "patch", {.S1 = id(std::min(residues[0], residues[1])),
+                                               .S2 = id(std::max(residues[0], residues[1]))});
+  };
   // 1. Disulfide guard.
   if (disu) {
     for (int k = 1; k <= M::NSS; ++k) {
       const int a = M::ISS(1, k), b = M::ISS(2, k);
       if ((a == residues[0] && b == residues[1]) || (a == residues[1] && b == residues[0])) {
-        IO_ROUTINES::WRTMSG(481, "patch");
+        repeated();
         return;
       }
     }
@@ -628,7 +640,7 @@ void PATCH(int log_unit, std::span<const int> residues, std::string_view name, i
       for (int n = 1; n <= std::min(K::NATC(sg1), K::IATC.extent(1)) && !bonded; ++n) bonded = K::IATC(n, sg1) == sg2;
     if (bonded && M::NSS < MOST_CONSTANTS::MAXSS) {
       list_disulfide();
-      IO_ROUTINES::WRTMSG(481, "patch");
+      repeated();
       return;
     }
     if (M::NSS >= MOST_CONSTANTS::MAXSS) {

@@ -441,11 +441,11 @@ void RDVDW(int unit, const std::string& fname, FArray<std::string, 1>& names, FA
       const int t = ++ntyp;
       names(t) = velk::fit(velk::cols(line, 5, 8), 4);
       for (int s = 1; s <= nmod; ++s) {
-        // A blank field (a line cut short) is no radius of 0: a missing
-        // radius is an input error like an unreadable one.
+        // A blank field (a line cut short) is a radius of 0; one that does
+        // not read stops the run.
         const std::string field = velk::cols(line, 10 + 6 * (s - 1), 14 + 6 * (s - 1));
         float x = 0.0f;
-        if (without_blanks(field).empty() || !fixed_real(field, 2, x)) {
+        if (!fixed_real(field, 2, x)) {
           input_error(tag, unit, "radius " + std::to_string(s) + " of type " + trim_str(names(t)) + ": " +
                                      trim_str(line));
         }
@@ -555,13 +555,15 @@ void RDRDIH(int unit, const std::string& fname, bool keepdeg, FArray<std::string
     for (int d = 1; d <= ndih; ++d) {
       if (!next_line(unit, line)) return eof_in_blocks();
       w = words_of(line, 50, 15, nw);
+      // A count of optima that does not read is 0: the dihedral keeps no
+      // optimum.  The line is reported when its word count does not say so.
       int nopt = 0;
       STRING_ROUTINES::STR_I(word_at(w, nw, 5), nopt, ierr);
-      if (ierr != 0) input_error(tag, unit, "count of optima: " + trim_str(line));
+      const bool count_unread = ierr != 0;
       if (nopt > mdihopt - 1) report_full(tag, nopt, mdihopt, "MDIHOPT");
       const int nk = std::clamp(nopt, 0, mdihopt - 1);
       NDIHC = std::max(NDIHC, nk);
-      if (nw != 5 + 5 * nopt) WRTMSG(250, tag, {.S1 = trim_str(line)});
+      if (nw != 5 + 5 * nopt || count_unread) WRTMSG(250, tag, {.S1 = trim_str(line)});
       if (!store_t || d > mdihtyp) continue;
       for (int a = 1; a <= 4; ++a) DIHLIB(a, d, t) = velk::fit(word_at(w, nw, a), 4);
       const int dt = d + mdihtyp * (t - 1);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "io_test_support.h"
 #include "structdata_test_support.h"
 #include "routines/alloc_routines.h"
+#include "routines/counted_messages.h"
 #include "routines/io_routines.h"
 #include "routines/patch_module.h"
 #include "routines/rdlib_routines.h"
@@ -44,6 +46,7 @@ class Generation : public velk_test::IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
+    IO_ROUTINES::FLUSH_COUNTED();  // counts of earlier tests of this process
     IO_ROUTINES::set_control_value(7, 1, 99);  // errors are counted, the run goes on
     READ_RESTYP_LIB_MODULE::READ_RESTYP_LIB(11, kLib + "/restyp.lib");
     using namespace RADII_COMMON;
@@ -259,8 +262,24 @@ TEST_F(Generation, DisulfideOnRealLibraryKeepsAtomsAndIsRecordedOnce) {
   const int nbnd = K::NBND, nang = K::NANG, ndih = K::NDIH;
   PATCH_MODULE::PATCH(6, again, "DISU", 1);
   EXPECT_EQ(count_msg(481), 1);
+  // The message names the pair by its residue numbers.
+  const auto said = [&](const std::string& pattern) {
+    const std::regex re(pattern);
+    for (const std::string& l : unit6())
+      if (std::regex_search(l, re)) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("^patch___481W> This disulfide is in the model already; .*\\(residues\\): +3 +7$"));
   EXPECT_EQ(M::NSS, 1);
   EXPECT_EQ(K::NBND, nbnd);
+  // Within one command the message is written once and the repeats are
+  // counted; the count is said after the command.
+  PATCH_MODULE::PATCH(6, again, "DISU", 1);
+  EXPECT_EQ(count_msg(481), 1);
+  IO_ROUTINES::FLUSH_COUNTED();
+  EXPECT_EQ(count_msg(815), 1);
+  EXPECT_TRUE(said("^ +written once \\(message, times in all\\): +481 +2$"));
+  EXPECT_EQ(M::NSS, 1);
 
   // A model read again has an empty disulfide list but keeps its bonds:
   // the bridge is found in the bond list, listed again, and the topology

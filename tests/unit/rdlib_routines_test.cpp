@@ -103,13 +103,34 @@ TEST_F(LibReader, RadiiFixedColumnsImpliedDecimalsAndBlankFields) {
   EXPECT_TRUE(near(r.radii(1, 2), 1.70f));
   EXPECT_TRUE(near(r.radii(1, 3), 1.70f));
   EXPECT_TRUE(near(r.radii(2, 3), 3.0f));
-  // A radius that is blank (the line cut short) or does not read is no
-  // radius of 0: the run stops, naming the file and the line.
-  for (const char* line : {"    C     1.70   170\n", "    C     1.70   170      \n", "    C     1.70  1.7x  1.70\n"}) {
-    write_file("bad.lib", std::string("# START:\n 3\n    type  set1  set2  set3\n") + line);
-    EXPECT_EXIT(r.read("bad.lib"), ::testing::ExitedWithCode(1), "rdvdw: input error in file .*bad\\.lib: radius")
-        << line;
+  // A blank radius field, in the middle of the line or where the line ends
+  // short, is a radius of 0, without a message; the fields after it are
+  // read where they stand.
+  const struct {
+    const char* line;
+    float set1, set2, set3;
+  } blanks[] = {
+      {"    C     1.70   170\n", 1.70f, 1.70f, 0.0f},
+      {"    C     1.70   170      \n", 1.70f, 1.70f, 0.0f},
+      {"    C           1.70  1.70\n", 0.0f, 1.70f, 1.70f},
+  };
+  for (const auto& c : blanks) {
+    SCOPED_TRACE(c.line);
+    mark_ = unit6().size();
+    write_file("blank.lib", std::string("# START:\n 3\n    type  set1  set2  set3\n") + c.line +
+                                "    O     1.52  1.52  1.52\n");
+    r.radii.fill(9.0f);
+    r.read("blank.lib");
+    EXPECT_EQ(r.ntyp, 2);
+    EXPECT_TRUE(near(r.radii(1, 1), c.set1));
+    EXPECT_TRUE(near(r.radii(1, 2), c.set2));
+    EXPECT_TRUE(near(r.radii(1, 3), c.set3));
+    EXPECT_TRUE(near(r.radii(2, 3), 1.52f));
+    EXPECT_EQ(problems(), 0);
   }
+  // A radius that does not read stops the run, naming the file and the line.
+  write_file("bad.lib", "# START:\n 3\n    type  set1  set2  set3\n    C     1.70  1.7x  1.70\n");
+  EXPECT_EXIT(r.read("bad.lib"), ::testing::ExitedWithCode(1), "rdvdw: input error in file .*bad\\.lib: radius");
 }
 
 TEST_F(LibReader, RadiiWithoutStartLineReadNothing) {
@@ -468,6 +489,10 @@ TEST_F(LibReader, DihedralLinesShortOfWordsAreUsed) {
       {"N CA C +N 2 3 1", 2, 0.75f, 0.25f, kWas, kWas, kWas, kWas, 1},
       {"N CA C +N 1 1 60 x 0 120", 1, 1.0f, 0.0f, 60.0f, kWas, 0.0f, 120.0f, 1},
       {"N CA C +N 1 1 60 10 0 120", 1, 1.0f, 0.0f, 60.0f, 10.0f, 0.0f, 120.0f, 0},  // whole
+      // A count of optima that does not read is 0: no optimum is kept,
+      // whether or not the line's word count gives it away.
+      {"N CA C +N x 1 60 10 0 120", 0, 0.0f, 0.0f, -999.0f, -999.0f, kWas, kWas, 1},
+      {"N CA C +N x", 0, 0.0f, 0.0f, -999.0f, -999.0f, kWas, kWas, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);

@@ -262,36 +262,39 @@ TEST_F(Params, ShortAndUnreadableRows) {
   }
 }
 
-// A dihedral row of six words is reported and stored, its phase as the
-// slot held it; a shorter dihedral row and an improper row without its
-// angle are reported and left out.
-TEST_F(Params, ADihedralRowWithoutItsPhaseIsStored) {
+// A dihedral or improper row of six words is reported and stored, its
+// last value (the phase, the equilibrium angle) as the slot held it; a
+// shorter row is reported and left out.
+TEST_F(Params, ADihedralOrImproperRowWithoutItsLastValueIsStored) {
   struct Case {
     const char* text;
     int dihedrals, impropers, reported;
-    float phase;
+    float last;
   };
   const Case cases[] = {
       {"DIHE\nCT1 CT2 CT2 CT1 0.5 3\n", 1, 0, 1, 45.0f},
       {"DIHE\nCT1 CT2 CT2 CT1 0.5 3 180.0\n", 1, 0, 0, 180.0f},  // whole
       {"DIHE\nCT1 CT2 CT2 CT1 0.5\n", 0, 0, 1, 0.0f},
-      {"IMPR\nO X X CT1 120.0 0\n", 0, 0, 1, 0.0f},
+      {"IMPR\nCT1 X X CT1 0.5 3\n", 0, 1, 1, 45.0f},
+      {"IMPR\nCT1 X X CT1 0.5 3 180.0\n", 0, 1, 0, 180.0f},  // whole
+      {"IMPR\nCT1 X X CT1 0.5\n", 0, 0, 1, 0.0f},
   };
   using namespace PARAM_COMMON;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     read_text("p0.lib", "END\n", false);
-    ADIHPF(1) = 45.0f;  // what the slot of the next row holds
+    ADIHPF(1) = AIMPPF(1) = 45.0f;  // what the slot of the next row holds
     const int before = count(234);
     read_text("d.lib", c.text, true);
     EXPECT_EQ(count(234) - before, c.reported);
     EXPECT_EQ(NDIHPF, c.dihedrals);
     EXPECT_EQ(NIMPPF, c.impropers);
-    if (c.dihedrals == 0) continue;
-    EXPECT_EQ(DIHPF(1, 1), "CT1 ");
-    EXPECT_FLOAT_EQ(FDIHPF(1), 0.5f);
-    EXPECT_EQ(IDIHPF(1), 3);
-    EXPECT_FLOAT_EQ(ADIHPF(1), c.phase);
+    if (c.dihedrals + c.impropers == 0) continue;
+    const bool dih = c.dihedrals == 1;
+    EXPECT_EQ(dih ? DIHPF(4, 1) : IMPPF(4, 1), "CT1 ");
+    EXPECT_FLOAT_EQ(dih ? FDIHPF(1) : FIMPPF(1), 0.5f);
+    EXPECT_EQ(dih ? IDIHPF(1) : IIMPPF(1), 3);
+    EXPECT_FLOAT_EQ(dih ? ADIHPF(1) : AIMPPF(1), c.last);
   }
 }
 
