@@ -28,8 +28,13 @@ void ACT108() {}
 void ACT112() {}
 
 // Deletes the file named by string variable 12; a file that cannot be
-// deleted (or does not exist) stays, without a message.
-void ACT121() { IO_ROUTINES::DELETE_FILE(velk::trimmed(velk::frame::svar(12))); }
+// deleted (or does not exist) stays, without a message.  The name is taken
+// as the writers take it (environment variables expanded), so that it
+// names the file they wrote.
+void ACT121() {
+  std::string expanded;
+  if (IO_ROUTINES::EXPAND(velk::frame::svar(12), expanded)) IO_ROUTINES::DELETE_FILE(expanded);
+}
 
 // Does nothing.
 

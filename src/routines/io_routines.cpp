@@ -77,6 +77,11 @@ std::string left_adjusted(std::string_view s) {
 
 std::string trim_str(std::string_view s) { return std::string(velk::trimmed(s)); }
 
+// The file a name stands for on disk, as the openers take it: without its
+// leading and trailing blanks, so that ' x.ali' and 'x.ali' are one file
+// for every command that writes, reads, tests or deletes it.
+std::string disk_name(std::string_view s) { return trim_str(left_adjusted(s)); }
+
 // The 7-character tag and 4-character number field of a message prefix.
 std::string prefix_of(std::string_view tag, int number, int level) {
   std::string t = velk::fit(tag, 7);
@@ -464,7 +469,7 @@ void NOZFNAM(std::string_view name, std::string& plain) {
 bool FILEXS(std::string_view name) {
   std::string e;
   EXPAND(name, e);
-  return velk::units::exists(trim_str(e));
+  return velk::units::exists(disk_name(e));
 }
 
 namespace {
@@ -574,7 +579,7 @@ void DELETE_FILE(std::string_view name) {
   // without a message.  The open log is kept by what it is, under any name
   // ("./job.log", a link): the record of the run is never taken away, and a
   // warning says so while the run goes on.
-  const std::string path = trim_str(name);
+  const std::string path = disk_name(name);
   if (velk::units::same_file(6, path)) {
     WRTMSG(869, "delete_file", {.I1 = 6, .S1 = path});
     return;

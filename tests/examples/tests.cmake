@@ -41,6 +41,13 @@ if(TARGET velk7v7)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/copied_job.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
                    ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/copied_job)
   set_tests_properties(example.copied_job PROPERTIES TIMEOUT 600)
+  # The protocol included by jobs of a user's own: an output directory,
+  # two targets in one job, a job killed while it works, ordinary names
+  # of the job's own and a name with a leading blank.
+  add_test(NAME example.protocol_as_library
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/protocol_as_library.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/protocol_as_library)
+  set_tests_properties(example.protocol_as_library PROPERTIES TIMEOUT 900)
 endif()
 
 # Every routine an example calls is defined in it (a missing one stops the
