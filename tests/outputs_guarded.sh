@@ -46,14 +46,6 @@ run_velk() {  # run_velk [nobody]
 }
 
 . "$(dirname "$0")/outputs_common.sh"
-no_line() {  # no_line <file> <ERE>
-  ! grep -Eq -- "$2" "$1" || { bad "a line /$2/ in $1"; show; }
-}
-keep() { kept=$(for f in "$@"; do printf '%s ' "$f"; cksum < "$f"; done); kept_names=("$@"); }
-kept_as_were() {
-  [ "$(for f in "${kept_names[@]}"; do printf '%s ' "$f"; cksum < "$f" 2>/dev/null; done)" = "$kept" ] ||
-    bad "a file that existed changed: ${kept_names[*]}"
-}
 
 # --- An output named like the script, or like a file the script includes
 # (by its name, another name of it or a link to it), is refused with 881

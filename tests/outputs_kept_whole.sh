@@ -49,15 +49,6 @@ wait_for_line() {  # wait_for_line <file> <ERE>
     sleep 0.01
   done
 }
-no_line() {  # no_line <file> <ERE>
-  ! grep -Eq -- "$2" "$1" || { bad "a line /$2/ in $1"; show; }
-}
-# The files that existed, and a check that they are as they were.
-keep() { kept=$(for f in "$@"; do printf '%s ' "$f"; cksum < "$f"; done); kept_names=("$@"); }
-kept_as_were() {
-  [ "$(for f in "${kept_names[@]}"; do printf '%s ' "$f"; cksum < "$f" 2>/dev/null; done)" = "$kept" ] ||
-    bad "a file that existed changed: ${kept_names[*]}"
-}
 # A text of n lines of 40 characters.
 lines() { yes 'an earlier line of the report, 40 chars' | head -n "$1"; }
 
