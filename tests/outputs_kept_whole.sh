@@ -291,10 +291,11 @@ case_append_killed() {
     [ $v = alone ] || { LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") "$velk" - < second.top > second.log 2>&1 ||
       bad "the second run ended with status $?"; }
     [ $v = limited_other_after ] || kill -TERM "$pid"
-    # The shell command ends either way.
+    # The shell command ends either way: go stays, so that a shell command
+    # the killed run left behind sees it too and does not wait on for ever
+    # (holding the test's output open).
     touch go
     wait "$pid" 2>/dev/null; rc=$?
-    rm go
     sleep 0.3  # the log's last lines through the pipe
     case $v in
       alone)
