@@ -722,7 +722,11 @@ void keep_script_file(const std::string& path) {
   const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0) return;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  // A file read again (an include of an include already read) is held
+  // once: one descriptor a file, however often it is included.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      std::find(g_script_files.begin(), g_script_files.end(), std::pair{st.st_dev, st.st_ino}) ==
+          g_script_files.end()) {
     g_script_files.emplace_back(st.st_dev, st.st_ino);
     return;  // held open
   }
