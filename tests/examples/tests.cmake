@@ -55,3 +55,12 @@ endif()
 file(GLOB VELK_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.top)
 add_test(NAME example.routines_defined
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/routines_defined.sh ${VELK_EXAMPLE_SCRIPTS})
+
+# The many-targets example run by Snakemake in a copy laid out as a clone
+# (skipped when snakemake is not installed).
+if(TARGET velk7v7)
+  add_test(NAME example.many_targets
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/many_targets.sh $<TARGET_FILE_DIR:velk7v7>
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/many_targets)
+  set_tests_properties(example.many_targets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 PROCESSORS 2)
+endif()
