@@ -55,6 +55,8 @@ command -v cd-hit >/dev/null 2>&1 || need+=(cd-hit)
 # User-mode emulation of other x86-64 processors: the check that the
 # default build runs without AVX2 and AVX-512 and writes the same model.
 command -v qemu-x86_64 >/dev/null 2>&1 || need+=(qemu-user)
+# Snakemake: the runner of the many-targets example and its test.
+command -v snakemake >/dev/null 2>&1 || need+=(snakemake)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get update -qq >/dev/null 2>&1 || true
