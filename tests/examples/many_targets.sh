@@ -4,11 +4,11 @@
 # a build two folders up (a link to the build under test), and
 # `snakemake --cores 2` started there with no variable of this system set.
 # Checked: every target of targets.txt has its four final files, its log
-# beside its job with the model's line and no error, and no working file
-# left; the three models are not one; the first target's model is atom for
-# atom that of the plain example job (model_cytc.top) run alone; a second
-# run of Snakemake finds nothing to do.  Skipped when snakemake is not
-# installed.
+# beside its job with the model's line and no error, its line in the
+# shared summary, and no working file left; the models are not one; the
+# first target's model is atom for atom that of the plain example job
+# (model_cytc.top) run alone; a second run of Snakemake finds nothing to
+# do and changes nothing.  Skipped when snakemake is not installed.
 # usage: many_targets.sh <build dir> <examples dir> <work dir>
 set -u
 command -v snakemake > /dev/null 2>&1 || { echo "SKIPPED: snakemake not installed"; exit 77; }
@@ -43,9 +43,18 @@ for t in "${targets[@]}"; do
   if [ ! -s "$t.log" ]; then
     fail "$t: no log beside its job"
   else
-    grep -Eq '^model written \(start [0-9]+\): ' "$t.log" || fail "$t: no model line in $t.log"
+    grep -q '^model written' "$t.log" || fail "$t: no model line in $t.log"
     grep -Eq '^[a-z_0-9]+E>|_[0-9]+E>' "$t.log" && fail "$t: errors in its log: $(grep -E 'E>' "$t.log" | head -3)"
   fi
+done
+# The summary: one whole line per target, its figures those of its log.
+[ "$(wc -l < summary.txt)" = ${#targets[@]} ] || fail "summary.txt has $(wc -l < summary.txt) lines for ${#targets[@]} targets"
+for t in "${targets[@]}"; do
+  line=$(grep -E "^$t " summary.txt)
+  [[ $line =~ ^$t\ +([0-9]+)\ +([0-9]+)\ +(-?[0-9.]+)\ *$ ]] || { fail "$t: summary line '$line'"; continue; }
+  faults=$((BASH_REMATCH[1] + BASH_REMATCH[2]))
+  grep -Eq "^model written.*: $faults heavy violations and chain faults, objective function ${BASH_REMATCH[3]} *$" "$t.log" \
+    || fail "$t: summary line '$line' is not the model of its log: $(grep '^model written' "$t.log")"
 done
 left=$(ls -A | grep -E "$working" | grep -v '^\.snakemake$')
 [ -z "$left" ] || fail "working or temporary files left: $left"
@@ -69,10 +78,10 @@ cmp -s cytc_target.rsr "$first.rsr" || fail "${targets[0]}.rsr under Snakemake d
 # A second run: every output there and up to date.
 [ $rc -eq 0 ] || exit 1
 cd "$work/examples/many_targets" || exit 1
-sums=$(md5sum ./*.pdb ./*.cif ./*.rsr ./*.profile)
+sums=$(md5sum ./*.pdb ./*.cif ./*.rsr ./*.profile summary.txt)
 "${clean_env[@]}" snakemake --cores 2 > snakemake2.out 2>&1 || fail "second snakemake run: exit status $?"
 grep -q 'Nothing to be done' snakemake2.out || fail "the second run did not find every output done: $(grep -E '^rule|^localrule' snakemake2.out | head -3)"
-[ "$(md5sum ./*.pdb ./*.cif ./*.rsr ./*.profile)" = "$sums" ] || fail "the second run changed the outputs"
+[ "$(md5sum ./*.pdb ./*.cif ./*.rsr ./*.profile summary.txt)" = "$sums" ] || fail "the second run changed the outputs"
 
 [ $fails -eq 0 ] || exit 1
 echo "ok: ${#targets[@]} targets under snakemake, ${targets[0]} as its job alone"
