@@ -192,16 +192,13 @@ void GAP_FUNCTION(int L1, int n, const velk::FArray<int, 2>& IALN, std::span<con
       const float m = static_cast<float>(q - p + 1);
       G(p, q) = 1.0f + r[0] * hmin + r[1] * emin + r[2] * (bsum / m) + r[3] * (ssum / m) + r[4] * D +
                 r[8] * (wsum / m);
-      // Across a break of every template that has both flanks, the flanks'
-      // distance is the template's missing chain, not a deletion the
-      // target must bridge.  Target residues put between the two flanks
-      // fill that chain: such a gap pays its length alone.  A gap that also
-      // leaves template residues unpaired is a deletion the break does not
-      // explain: it pays as any other gap, without the distance term.
-      if (c > 0 && broken == c)
-        G(p, q) = q == p + 1 ? 0.0f
-                             : 1.0f + r[0] * hmin + r[1] * emin + r[2] * (bsum / m) + r[3] * (ssum / m) +
-                                   r[8] * (wsum / m);
+      // Across a break of every template that has both flanks, target
+      // residues put between the two flanks fill the template's missing
+      // chain: a gap over the flanks' own span pays its length alone.  A
+      // longer span across the break also leaves template residues
+      // unpaired, and the target's chain must still bridge the CA atoms of
+      // its ends, so it keeps the whole factor with its distance term.
+      if (c > 0 && broken == c && q == p + 1) G(p, q) = 0.0f;
     }
   }
 

@@ -12,10 +12,12 @@
 //    buriedness, straightness and position weights), D = max(d - r6, 0)^r7
 //    with d the mean CA-CA distance of p and q over the templates (15 A when
 //    no template has both), and the end rows G(0, t) and G(t, L1+1) from the
-//    first and last positions' buriedness and straightness; a span across a
-//    chain break (neighbouring residues whose CA atoms lie more than 4.2 A
-//    apart) of every template that has both flanks gets G(p, q) = 0, so that
-//    a gap there pays its length alone;
+//    first and last positions' buriedness and straightness; the span of two
+//    neighbouring positions across a chain break (neighbouring residues
+//    whose CA atoms lie more than 4.2 A apart) of every template that has
+//    both flanks gets G(p, q) = 0, so that target residues set between the
+//    flanks pay their length alone; a longer span across the break keeps
+//    its whole factor;
 //  - the position-weight file: a count m, then m records "position weight"
 //    (list-directed), positions in the numbering of the compacted block 1;
 //  - the gap-matrix file: (L1+2)^2 lines

@@ -206,8 +206,9 @@ TEST(Align2dPieces, GapBetweenTheFlanksOfAChainBreakPaysItsLengthAlone) {
   // template 1 has lost residues between positions 3 and 4 (CA atoms 11 A
   // apart).  When every template with both flanks is broken there, the
   // span of the break's two flanks has factor 0 and a longer span across it
-  // its factor without the distance term; the factor of its definition when
-  // one template is not broken; spans on one side keep theirs.
+  // its whole factor, the distance term over the flanks' CA atoms included;
+  // the factor of its definition when one template is not broken; spans on
+  // one side keep theirs.
   constexpr int L = 6;
   const GapParameters r = {0.35f, 1.2f, 0.9f, 1.2f, 0.6f, 8.6f, 1.2f, 0.0f, 0.0f};
   const struct {
@@ -244,13 +245,15 @@ TEST(Align2dPieces, GapBetweenTheFlanksOfAChainBreakPaysItsLengthAlone) {
         if (across && !unbroken && q == p + 1) {
           EXPECT_EQ(G(p, q), 0.0f) << t.name << " " << p << "," << q;
         } else if (across && !unbroken) {
-          // Template residues left unpaired across the break: the factor
-          // without its distance term.
+          // Template residues left unpaired across the break: the whole
+          // factor, its distance term from template 1, the one template
+          // with both flanks (at least 14.8 A apart, past the 8.6 A offset).
           float h = 1.0f, e = 1.0f, b = 0.0f, s = 0.0f;
           for (int k = p; k <= q; ++k)
             h = std::min(h, PROF(k, 1)), e = std::min(e, PROF(k, 2)), b += PROF(k, 3), s += PROF(k, 4);
           const float m = static_cast<float>(q - p + 1);
-          EXPECT_FLOAT_EQ(G(p, q), 1.0f + r[0] * h + r[1] * e + r[2] * (b / m) + r[3] * (s / m))
+          const float D = std::pow(std::max(X(q, 1) - X(p, 1) - r[5], 0.0f), r[6]);
+          EXPECT_FLOAT_EQ(G(p, q), 1.0f + r[0] * h + r[1] * e + r[2] * (b / m) + r[3] * (s / m) + r[4] * D)
               << t.name << " " << p << "," << q;
         } else {
           EXPECT_GT(G(p, q), 1.0f) << t.name << " " << p << "," << q;
