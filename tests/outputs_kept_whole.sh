@@ -205,7 +205,8 @@ case_error_stop() {
 }
 
 # --- A run ended by a signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
-# SIGALRM) while it waits on a pipe: the temporary files and the name it
+# SIGALRM, and real-time signals: the lowest, one above it, the highest)
+# while it waits on a pipe: the temporary files and the name it
 # made go, the file it was replacing stays, the log says so, and the status
 # is the signal's.  A shell command gets the default handling of SIGXFSZ
 # back: a limit ends it by signal.
@@ -222,7 +223,7 @@ case_signal_end() {
   [ "$(cat old.txt)" = 'new ' ] && [ "$(cat fresh.txt)" = 'fresh ' ] || bad "the outputs were not written"
   no_temporaries
   local sig pid i
-  for sig in TERM INT HUP QUIT USR1 ALRM; do
+  for sig in TERM INT HUP QUIT USR1 ALRM RTMIN RTMIN+1 RTMAX; do
     enter "$sig" "${script[@]}"
     echo 'earlier' > old.txt; mkfifo wait.txt; keep old.txt
     # The count of the lines of a pipe that this process also holds open
@@ -237,7 +238,7 @@ case_signal_end() {
     kill -"$sig" "$pid"
     wait "$pid" 2>/dev/null; rc=$?
     expect_rc $((128 + $(kill -l "$sig")))
-    expect_line job.log "^signal_____E> The run was ended by SIG$sig: .*every file that existed is kept as it was\$"
+    expect_line job.log "^signal_____E> The run was ended by SIG${sig/+/\\+}: .*every file that existed is kept as it was\$"
     kept_as_were
     [ ! -e fresh.txt ] || bad "the unfinished new output fresh.txt stayed"
     no_temporaries

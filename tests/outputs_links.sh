@@ -248,7 +248,63 @@ case_eps_box_in_trailer() {
   done
 }
 
-for c in link_in_shared_dir shared_file_in_sticky_dir no_new_file eps_box_in_trailer; do
+# --- A plot on a small disk: one with room for the plot but not for a
+# second copy of it, or one without a free inode once the plot is made.
+# The box cannot be put in the header, and that is a warning: the plot
+# stays whole, with "(atend)" in its header and the box in its trailer,
+# the run draws its next plot and ends with status 0.  Clean: the disk
+# takes the copy.  The run goes on in the disk's directory as nobody, its
+# own output streams outside it.
+case_eps_box_small_disk() {
+  name=eps_box_small_disk
+  if ! root; then echo "SKIP $name: needs root to mount a file system"; skipped=$((skipped + 1)); return; fi
+  local variant size=0 avail i box trailer
+  for variant in clean no_room no_inode; do
+    enter $variant
+    seq 1 20000 | awk '{ print $1, ($1 * 7919) % 1000 }' > many.dat
+    mkdir disk
+    if ! mount -t tmpfs -o size=12m,nr_inodes=64,mode=1777 tmpfs disk 2> /dev/null; then
+      echo "SKIP $name.$variant: cannot mount a tmpfs"; skipped=$((skipped + 1)); continue
+    fi
+    printf '%s\n' '#EPSF .eps' "READ_TABLE FILE = '../many.dat'" 'WORLD' 'PLOT_XY SYMBOL = 1, LINE_TYPE = 1' \
+      "NEW_FILE FILE = '../second.eps'" 'LINE LINE_FROM = 0 0, LINE_TO = 1 1' > disk/job.top
+    case $variant in
+      no_room)  # room for the plot and half of it again
+        avail=$(df --output=avail -B1 disk | tail -n 1)
+        head -c $((avail - size - size / 2)) /dev/zero > disk/filler ;;
+      no_inode)  # inodes for the log and the plot only
+        for ((i = 0; i < 64; i++)); do : 2> /dev/null > disk/fill$i || break; done
+        rm disk/fill0 disk/fill1 ;;
+    esac
+    chown $nobody . disk
+    (cd disk && LIB_GREVO=$glib timeout 120 setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
+      "$grevo" job < /dev/null > ../stdout.txt 2> ../stderr.txt)
+    rc=$?
+    cp disk/job.log job.log 2> /dev/null
+    expect_rc 0
+    [ "$(tail -n 1 disk/job.eps)" = '%%EOF' ] || bad "$variant: job.eps is not whole"
+    trailer=$(sed -n '/^%%Trailer$/{n;p;}' disk/job.eps)
+    [[ $trailer =~ ^%%BoundingBox:( +[0-9]+){4}$ ]] || bad "$variant: the trailer's box is '$trailer'"
+    box=$(sed -n 2p disk/job.eps)
+    if [ $variant = clean ]; then
+      [ "$box" = "$trailer" ] || bad "clean: the header's box is '$box'"
+      no_line job.log 'could not be written in its header'
+      size=$(stat -c %s disk/job.eps)
+    else
+      [ "$box" = '%%BoundingBox: (atend)' ] || bad "$variant: the header's box line is '$box'"
+      expect_line job.log '^closeps_W> the bounding box of job\.eps could not be written in its header; it stands in its trailer \((No space left on device)\)$'
+      no_line job.log 'E>'
+    fi
+    # The next plot is drawn, and gets its box in its header.
+    [ "$(sed -n 2p second.eps)" = "$(sed -n '/^%%Trailer$/{n;p;}' second.eps)" ] && [ "$(tail -n 1 second.eps)" = '%%EOF' ] ||
+      bad "$variant: the next plot second.eps is not whole"
+    (cd disk && no_temporaries)
+    no_temporaries
+    umount disk
+  done
+}
+
+for c in link_in_shared_dir shared_file_in_sticky_dir no_new_file eps_box_in_trailer eps_box_small_disk; do
   ran=$((ran + 1))
   "case_$c"
 done

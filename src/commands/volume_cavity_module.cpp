@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "commands/orient_model_module.h"
 #include "routines/algebra_routines.h"
@@ -386,9 +387,33 @@ int block_digit(int i, int n) { return std::min(9, i / std::max(1, n / 9) + 1); 
 std::string digits(int a, int b, int c) { return velk::fmt_I(a, 1) + velk::fmt_I(b, 1) + velk::fmt_I(c, 1); }
 
 // Coordinates in F8.3, with fewer decimals where three do not fit (a model
-// far from the origin, -1495.33).
+// far from the origin, -1495.33): PDB columns 31-54 whatever the values,
+// which cavity_file_fits has checked before the file was opened.
 std::string xyz(float x, float y, float z) {
-  return velk::fmt_F_wide(x, 8, 3) + velk::fmt_F_wide(y, 8, 3) + velk::fmt_F_wide(z, 8, 3);
+  return velk::fmt_F_fitting(x, 8, 3) + velk::fmt_F_fitting(y, 8, 3) + velk::fmt_F_fitting(z, 8, 3);
+}
+
+// True when every coordinate the cavity file can hold fits its eight
+// columns, else message 830 and false.  The file holds the atoms and brick
+// centres near them: a protein brick (and a surface brick, one of them)
+// lies within an atom's radius of its centre, and closure and cavity
+// bricks lie among protein bricks; rmax and two bricks more, and a margin
+// for the rounding of single precision far from the origin, cover them all.
+bool cavity_file_fits(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z,
+                      float rmax, float u, std::string_view file) {
+  const int n = static_cast<int>(x.size());
+  if (!CHECK_ROUTINES::CHK_FIELDS_FIT({x, y, z}, n, 8, 3, file, "volume_cavity")) return false;
+  std::vector<float> reach[6];
+  for (int a = 0; a < n; ++a) {
+    int k = 0;
+    for (float v : {x[a], y[a], z[a]}) {
+      const float r = rmax + 2.0f * u + 1.0e-6f * std::fabs(v);
+      reach[k++].push_back(v - r);
+      reach[k++].push_back(v + r);
+    }
+  }
+  return CHECK_ROUTINES::CHK_FIELDS_FIT({reach[0], reach[1], reach[2], reach[3], reach[4], reach[5]}, n, 8, 3, file,
+                                        "volume_cavity");
 }
 
 }  // namespace
@@ -415,17 +440,13 @@ void VOLUME_CAVITY(int LOGU, int CAVU, std::string_view CAVFIL, std::string_view
     return;
   }
 
-  // 1. The cavity file.
+  // 1. The words that ask for the cavity file.  It is opened once its
+  // coordinates are known (after the orientation of step 3), so that one
+  // that fits no form of its columns is refused before the file is touched.
   const bool sections = STRING_ROUTINES::STRGIN(WORDS, "CROSS-SECTIONS");
   const bool surf = STRING_ROUTINES::STRGIN(WORDS, "SURF");
   const bool inner = STRING_ROUTINES::STRGIN(WORDS, "INNER-CAVITY");
   bool file_open = false;
-  if (sections || surf || inner) {
-    int ios = 0;
-    bool compressed = false;
-    IO_ROUTINES::OPENF4(CAVU, CAVFIL, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios, compressed);
-    file_open = ios == IO_ROUTINES::OPEN_OK;
-  }
 
   // 2. Radii and the margin.
   const auto na = static_cast<std::size_t>(NATM);
@@ -442,6 +463,13 @@ void VOLUME_CAVITY(int LOGU, int CAVU, std::string_view CAVFIL, std::string_view
   std::vector<float> x(X.begin(), X.begin() + NATM), y(Y.begin(), Y.begin() + NATM), z(Z.begin(), Z.begin() + NATM);
   if (s.ORIENT) ORIENT_MODEL_MODULE::ORIENT_MODEL(LOGU, x, y, z, NATM);
   const std::vector<float> x0 = x, y0 = y, z0 = z;  // the frame the file is written in
+  if ((surf || inner) && !cavity_file_fits(x0, y0, z0, rmax, u, CAVFIL)) return;
+  if (sections || surf || inner) {
+    int ios = 0;
+    bool compressed = false;
+    IO_ROUTINES::OPENF4(CAVU, CAVFIL, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios, compressed);
+    file_open = ios == IO_ROUTINES::OPEN_OK;
+  }
   const auto shortn = NEIGHBOURS(x, y, z, s.SHORT_CUTOFF);
   const auto longn = NEIGHBOURS(x, y, z, s.LONG_CUTOFF);
 

@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -285,30 +287,73 @@ void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float x
   // The box also in the header, where most readers look for it.
   if (empty) log_line("closeps_W> the bounding box is empty; the whole page is declared");
   log_line(log);
-  if (!FIXBBOX(velk::trimmed(file), box))
+  // A failed rewrite is a warning: the plot is whole, with its box in the
+  // trailer, and the run goes on to its next plot.
+  std::string why;
+  if (!FIXBBOX(velk::trimmed(file), box, &why))
     log_line("closeps_W> the bounding box of " + std::string(velk::trimmed(file)) +
-             " could not be written in its header; it stands in its trailer");
+             " could not be written in its header; it stands in its trailer" + (why.empty() ? "" : " (" + why + ")"));
 }
 
-bool FIXBBOX(std::string_view file, std::string_view boxline) {
+namespace {
+// Why the copy of a box rewrite could not be written whole, as the write
+// path's close reported it.  (An opening it refuses leaves its cause in
+// errno.)
+std::string g_rewrite_failure;
+void rewrite_write_error(int, const std::string&, const char* what) {
+  if (g_rewrite_failure.empty()) g_rewrite_failure = what;
+}
+void rewrite_refused(velk::units::Unsafe, int, const std::string&, const char*) {}
+
+// For the length of a box rewrite, the write path's reports of a copy that
+// cannot be made or written whole (no room for a second copy, no free
+// inode) come here instead of being errors of the run: the plot they would
+// replace stays as it is, and the caller warns.
+class RewriteReports {
+ public:
+  RewriteReports()
+      : write_(velk::units::set_write_error_hook(rewrite_write_error)),
+        refused_(velk::units::set_refused_output_hook(rewrite_refused)) {
+    g_rewrite_failure.clear();
+  }
+  ~RewriteReports() {
+    velk::units::set_write_error_hook(write_);
+    velk::units::set_refused_output_hook(refused_);
+  }
+  RewriteReports(const RewriteReports&) = delete;
+  RewriteReports& operator=(const RewriteReports&) = delete;
+
+ private:
+  velk::units::WriteErrorHook write_;
+  velk::units::RefusedOutputHook refused_;
+};
+}  // namespace
+
+bool FIXBBOX(std::string_view file, std::string_view boxline, std::string* why) {
+  auto failed = [why](const std::string& cause) {
+    if (why) *why = cause;
+    return false;
+  };
   // The file itself is rewritten: a symbolic link to it stays a link.
   const std::string name = velk::units::write_target(std::string(file));
-  if (name.empty()) return false;
+  if (name.empty()) return failed(std::strerror(errno));
   std::FILE* in = std::fopen(name.c_str(), "r");
-  if (!in) return false;
+  if (!in) return failed(std::strerror(errno));
   // Only a regular file is read back: a device would give no end.
   struct stat st;
   if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(in);
-    return false;
+    return failed("not a regular file");
   }
+  RewriteReports reports;
   // Written afresh on the plot's unit, as every output is: through a
   // temporary file beside it that a signal removes, put in place only when
   // written whole, with the plot's mode and owner.  The open stream keeps
   // reading the plot as it was.
   if (!velk::units::open(PSUNIT, name, velk::units::Access::Write)) {
+    const int err = errno;
     std::fclose(in);
-    return false;
+    return failed(std::strerror(err));
   }
   // Whole lines, whatever their length; trailing blanks dropped.
   char* buf = nullptr;
@@ -326,7 +371,8 @@ bool FIXBBOX(std::string_view file, std::string_view boxline) {
   std::fclose(in);
   // A plot not read back whole is not put in place.
   if (!ok) velk::units::drop_output(PSUNIT);
-  return velk::units::close(PSUNIT) && ok;
+  if (velk::units::close(PSUNIT) && ok) return true;
+  return failed(!ok ? std::string("the plot could not be read back") : g_rewrite_failure);
 }
 
 void INITBB() { BBOX = {9.0e9f, 9.0e9f, -9.0e9f, -9.0e9f}; }

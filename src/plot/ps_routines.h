@@ -37,8 +37,9 @@ void SHOWPAGE(int ncopies);
 void CLOSEPS(int ncopies, std::string_view file, float xmin, float ymin, float xmax, float ymax);
 // Replaces the "%%BoundingBox: (atend)" line of the file by the box line,
 // through a unique temporary file beside it; false when the file could not
-// be rewritten (it is then left as it was).
-bool FIXBBOX(std::string_view file, std::string_view boxline);
+// be rewritten (it is then left as it was, and why, when given, says why:
+// "No space left on device").  A rewrite that fails is no error of the run.
+bool FIXBBOX(std::string_view file, std::string_view boxline, std::string* why = nullptr);
 void INITBB();
 void UNDEFPS();
 void SAVE();

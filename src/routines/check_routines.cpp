@@ -16,6 +16,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/units.h"
+#include "support/whole_number.h"
 
 namespace CHECK_ROUTINES {
 
@@ -209,6 +210,30 @@ bool CHK_XYZ_FINITE(std::span<const float> X, std::span<const float> Y, std::spa
     return false;
   }
   return true;
+}
+
+namespace {
+template <typename T>
+bool fields_fit(std::initializer_list<std::span<const T>> columns, int N, int W, int D, std::string_view file,
+                std::string_view tag) {
+  for (int i = 1; i <= N; ++i)
+    for (std::span<const T> c : columns) {
+      const T v = c[static_cast<std::size_t>(i - 1)];
+      if (!velk::fmt_F_fitting(v, W, D).empty()) continue;
+      IO_ROUTINES::WRTMSG(830, tag, {.I1 = i, .S1 = velk::number_text(v), .S2 = velk::trimmed(file)});
+      return false;
+    }
+  return true;
+}
+}  // namespace
+
+bool CHK_FIELDS_FIT(std::initializer_list<std::span<const float>> columns, int N, int W, int D,
+                    std::string_view file, std::string_view tag) {
+  return fields_fit(columns, N, W, D, file, tag);
+}
+bool CHK_FIELDS_FIT(std::initializer_list<std::span<const double>> columns, int N, int W, int D,
+                    std::string_view file, std::string_view tag) {
+  return fields_fit(columns, N, W, D, file, tag);
 }
 
 void CHK_RSR(int NCSR, int NICSR, std::string_view tag) {

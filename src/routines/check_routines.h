@@ -7,6 +7,7 @@
 // other two-dimensional arrays are stored by columns.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,18 @@ void CHK_MODEL(int NSEL, int NATM, std::string_view tag);
 // would have no size.
 bool CHK_XYZ_FINITE(std::span<const float> X, std::span<const float> Y, std::span<const float> Z, int N,
                     std::string_view tag);
+
+// True when every value of items 1..N of the columns given fits a fixed
+// field of width W with D decimals, or with fewer decimals while that is
+// what fits (-1495.33 in eight columns); else message 830 names the first
+// item that does not (items in order, each item's columns in order), its
+// value and the file, and the result is false.  A writer of fixed columns
+// checks before it opens its file: a field of asterisks, or a number wider
+// than its columns, makes a record that no column reader takes.
+bool CHK_FIELDS_FIT(std::initializer_list<std::span<const float>> columns, int N, int W, int D,
+                    std::string_view file, std::string_view tag);
+bool CHK_FIELDS_FIT(std::initializer_list<std::span<const double>> columns, int N, int W, int D,
+                    std::string_view file, std::string_view tag);
 
 // No restraints selected (453), and none stored (454).
 void CHK_RSR(int NCSR, int NICSR, std::string_view tag);

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "routines/check_routines.h"
 #include "routines/ranlib_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -982,18 +984,28 @@ void MONTECARLOMIN(double score, int prot, int k, double& previous, double dx, d
 // Search from one start
 
 namespace {
-// One coordinate file: an ATOM line per atom, nothing else.
+// One coordinate file: an ATOM line per atom, nothing else.  A coordinate
+// that fits no form of its eight columns is refused (message 830) before
+// the file is opened, and the file is not written.
 void write_model(const std::string& name, int unit, int prot, const std::function<Vec3(int)>& pos) {
-  if (!velk::units::open(unit, name, velk::units::Access::Write)) velk::fixed_stop("read_data> Error opening file:" + name);
-  for (int a = 1; a <= PDB(prot).natm; ++a) {
-    const EM_ATOM& A = PROT(prot, a);
+  const int natm = PDB(prot).natm;
+  std::vector<double> x(static_cast<std::size_t>(std::max(natm, 0))), y(x.size()), z(x.size());
+  for (int a = 1; a <= natm; ++a) {
     const Vec3 c = pos(a);
+    const auto k = static_cast<std::size_t>(a - 1);
+    x[k] = c[0], y[k] = c[1], z[k] = c[2];
+  }
+  if (!CHECK_ROUTINES::CHK_FIELDS_FIT({x, y, z}, natm, 8, 3, name, "write_model")) return;
+  if (!velk::units::open(unit, name, velk::units::Access::Write)) velk::fixed_stop("read_data> Error opening file:" + name);
+  for (int a = 1; a <= natm; ++a) {
+    const EM_ATOM& A = PROT(prot, a);
+    const auto k = static_cast<std::size_t>(a - 1);
     // Coordinates with fewer decimals where three do not fit; the serial
     // goes on in hybrid-36 past 99999, as PDB serials do.
     velk::units::write_line(unit, "ATOM  " + velk::fmt_hybrid36(a, 5) + " " + velk::fit(A.name, 4) + " " +
                                       velk::fit(A.resname, 4) + "  " + velk::fit(A.resnum, 4) + "   " +
-                                      velk::fmt_F_wide(c[0], 8, 3) + velk::fmt_F_wide(c[1], 8, 3) +
-                                      velk::fmt_F_wide(c[2], 8, 3) + std::string(18, ' ') + velk::fit(A.segment, 4));
+                                      velk::fmt_F_fitting(x[k], 8, 3) + velk::fmt_F_fitting(y[k], 8, 3) +
+                                      velk::fmt_F_fitting(z[k], 8, 3) + std::string(18, ' ') + velk::fit(A.segment, 4));
   }
   velk::units::close(unit);
 }

@@ -10,13 +10,13 @@
 #include <numeric>
 #include <vector>
 
+#include "routines/check_routines.h"
 #include "routines/io_routines.h"
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/stop.h"
 #include "support/units.h"
-#include "support/whole_number.h"
 
 namespace PSA_ROUTINES {
 
@@ -425,14 +425,7 @@ void WRSOL(int IOUNIT, std::string_view FNAME, std::span<const std::string> RESN
   // is refused (message 830) and no file is written, since a field of
   // asterisks is a line no reader takes.
   auto field = [](float v) { return velk::fmt_F_fitting(v, 8, 3); };
-  for (int a = 1; a <= NATM; ++a) {
-    const auto k = static_cast<std::size_t>(a - 1);
-    for (float v : {X[k], Y[k], Z[k], RADII[k], AREA[k]})
-      if (field(v).empty()) {
-        IO_ROUTINES::WRTMSG(830, "wrsol", {.I1 = a, .S1 = velk::number_text(v), .S2 = velk::trimmed(FNAME)});
-        return;
-      }
-  }
+  if (!CHECK_ROUTINES::CHK_FIELDS_FIT({X, Y, Z, RADII, AREA}, NATM, 8, 3, FNAME, "wrsol")) return;
   if (!open_for_writing(IOUNIT, FNAME)) return;
   using velk::units::write_line;
   write_line(IOUNIT, "# produced by VELKORAN");

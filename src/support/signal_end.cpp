@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace velk::signal_end {
 
@@ -48,8 +51,16 @@ constexpr int kIgnored[] = {SIGXFSZ};
 // Every signal that ends the process by default and may be caught, but for
 // those of a fault in the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGTRAP, SIGSYS), whose state no handler should trust.
+// The real-time signals SIGRTMIN..SIGRTMAX end it by default too; their
+// numbers are known only when the program runs, so install() takes them.
 constexpr int kEnding[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGPIPE, SIGXCPU,   SIGALRM,
                            SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGPOLL, SIGSTKFLT, SIGPWR};
+// The real-time range as install() found it, and each signal's name
+// ("SIGRTMIN+3", "SIGRTMAX-2", as kill -l names them), made beforehand
+// since the handler may not format text.
+constexpr int kMaxRealTime = 64;
+int g_rtmin = 0, g_rtmax = -1;
+char g_rt_names[kMaxRealTime][24];
 
 int take(int kind, const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
@@ -108,7 +119,23 @@ const char* signal_name(int sig) {
     case SIGPOLL: return "SIGPOLL";
     case SIGSTKFLT: return "SIGSTKFLT";
     case SIGPWR: return "SIGPWR";
-    default: return "a signal";
+    default:
+      if (sig >= g_rtmin && sig <= g_rtmax) return g_rt_names[sig - g_rtmin];
+      return "a signal";
+  }
+}
+
+// Takes the real-time range and names its signals.
+void name_real_time_signals() {
+  g_rtmin = SIGRTMIN;
+  g_rtmax = std::min(SIGRTMAX, g_rtmin + kMaxRealTime - 1);
+  for (int sig = g_rtmin; sig <= g_rtmax; ++sig) {
+    const int up = sig - g_rtmin, down = g_rtmax - sig;
+    char* name = g_rt_names[sig - g_rtmin];
+    if (up == 0) std::snprintf(name, sizeof g_rt_names[0], "SIGRTMIN");
+    else if (down == 0) std::snprintf(name, sizeof g_rt_names[0], "SIGRTMAX");
+    else if (up <= (g_rtmax - g_rtmin) / 2) std::snprintf(name, sizeof g_rt_names[0], "SIGRTMIN+%d", up);
+    else std::snprintf(name, sizeof g_rt_names[0], "SIGRTMAX-%d", down);
   }
 }
 
@@ -166,12 +193,15 @@ void on_signal(int sig) {
 
 void install() {
   g_pid = ::getpid();
+  name_real_time_signals();
   for (int sig : kIgnored) std::signal(sig, SIG_IGN);
+  std::vector<int> ending(std::begin(kEnding), std::end(kEnding));
+  for (int sig = g_rtmin; sig <= g_rtmax; ++sig) ending.push_back(sig);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kEnding) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kEnding) {
+  for (int sig : ending) sigaddset(&sa.sa_mask, sig);
+  for (int sig : ending) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(sig, &sa, nullptr);

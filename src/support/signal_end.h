@@ -1,6 +1,7 @@
 // A run ended from outside (SIGTERM, SIGINT, SIGHUP, SIGQUIT, a closed pipe's
 // SIGPIPE, a CPU-time limit's SIGXCPU, and every other signal that ends a
-// process by default, but for those of a fault in the program): the files
+// process by default, the real-time signals SIGRTMIN..SIGRTMAX among them,
+// but for those of a fault in the program): the files
 // that only an orderly end would settle are settled by the handler.
 // Temporary files go, a name that the run made for an output still being
 // written goes, what an append added is taken back when nobody wrote after

@@ -440,3 +440,29 @@ TEST_F(EmSearchTest, UnknownWordsEndTheRunBeforeAnyFile) {
 }
 
 }  // namespace
+
+// The model files of a search keep their coordinate columns (31-38, 39-46,
+// 47-54): a model that no form of them holds (x of 2.0E+07, read from a
+// field in exponent form) is refused with 830 before the start model's
+// file is opened, and the run ends under the default STOP_ON_ERROR with no
+// file of that name.
+TEST_F(EmSearchTest, ModelBeyondItsColumnsIsRefusedBeforeItsFileIsOpened) {
+  const int n = 8;
+  const float u = 2.0f, res = 4.0f;
+  grid(n);
+  one_protein({atom_line(1, " CA ", 9, 9, 9, " C")});
+  EM_ROUTINES::CONVERT2MAP(1, u, res, "xplor", 2);
+  NEWGRIDPROT = GRIDPROT;
+  EM_ROUTINES::WRITE_GRID(1, "xplor", "target");
+  write_file("far.pdb", "ATOM      1  CA  ALA A   1     2.0E+07   9.000   9.000  1.00  0.00           C\n");
+  float step = 30.0f;
+  EXPECT_EXIT(EM_GRID_SEARCH_MODULE::EM_GRID_SEARCH("target.xplor", "xplor", n, 1, "INPUT", "SPECIFIC", "NONE",
+                                                    "NONE", {0.0, 0.0}, 1, u, res, step, 1.0, 1, "fit.log",
+                                                    {"far.pdb"}, "GAUSS"),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(count_msg(830), 1);
+  bool named = false;
+  for (const std::string& l : unit6()) named = named || l.find("2E+07 first_1.pdb") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(std::filesystem::exists("first_1.pdb"));
+}

@@ -147,6 +147,42 @@ TEST_F(PlotPs, BoxRewriteKeepsLongLinesAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists("missing.eps"));
 }
 
+// A rewrite that cannot be written whole (here a file-size limit that
+// takes the plot but not its copy with the longer box line, as a disk with
+// room for one copy does) leaves the plot as it was and is no error of the
+// run: FIXBBOX says why, no message is written, the error status stays 0,
+// no temporary copy is left, and the write path reports the next failed
+// output as an error again.
+TEST_F(PlotPs, FailedBoxRewriteKeepsThePlotAndIsNoError) {
+  const std::string plot =
+      "%!PS\n%%BoundingBox: (atend)\n" + std::string(3000, 'x') + "\n%%Trailer\n%%BoundingBox: 1 2 3 4\n%%EOF\n";
+  write_file("a.eps", plot);
+  std::string why;
+  {
+    velk_test::FileSizeLimit limit(plot.size());
+    EXPECT_FALSE(PS_ROUTINES::FIXBBOX("a.eps", "%%BoundingBox:    1   2   3   4", &why));
+  }
+  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(read_file("a.eps"), plot);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 0);
+  EXPECT_TRUE(unit6().empty());
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string f = e.path().filename().string();
+    EXPECT_TRUE(f == "unit6.out" || f == "a.eps") << f;
+  }
+
+  // The run's own reports are back: a failed output is an error again.
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  {
+    velk_test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(velk::units::open(21, "b.txt", velk::units::Access::Write));
+    velk::units::write_line(21, std::string(5000, 'y'));
+    EXPECT_FALSE(velk::units::close(21));
+  }
+  EXPECT_EQ(count_msg(876), 1);
+  EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
+}
+
 TEST_F(PlotPs, UnitConversions) {
   EXPECT_FLOAT_EQ(PS_ROUTINES::CMPS(2.54f), 72.0f);
   EXPECT_FLOAT_EQ(PS_ROUTINES::PSCM(72.0f), 2.54f);

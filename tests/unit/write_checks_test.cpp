@@ -36,27 +36,6 @@ class WriteChecks : public IoTest {
   }
 };
 
-// Regular files of this process take at most `bytes` while it lives; a
-// write beyond fails with "File too large" instead of raising a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    before_signal_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    rlimit r = before_;
-    r.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    ::signal(SIGXFSZ, before_signal_);
-  }
-
- private:
-  rlimit before_{};
-  sighandler_t before_signal_;
-};
-
 // Writes n lines of 80 characters on unit u.
 void write_lines(int unit, int n) {
   const std::string line(80, 'x');
