@@ -221,53 +221,57 @@ case_no_new_file() {
   done
 }
 
-# --- A file written in place in a closed directory gets back every byte it
-# held when the output fails: under a file-size limit (876), or when a
-# signal ends the run while the file is being written (the run waits on a
-# pipe).  Clean: the same job without the limit or the signal.
+# --- A file written in place (in a closed directory, or another user's in
+# a sticky one) gets back every byte it held when the output fails: under
+# a file-size limit (876), or when a signal ends the run while the file is
+# being written (the run waits on a pipe).  Clean: the same job without
+# the limit or the signal.
 case_closed_dir_put_back() {
   name=closed_dir_put_back
   if ! root; then echo "SKIP $name: needs root to drop to another user"; skipped=$((skipped + 1)); return; fi
-  local writer how pid
-  for writer in replace open; do
-    for how in clean limit signal; do
-      enter "$writer.$how"; writer_job $writer shared/out.ali 60
-      [ $how = signal ] && sed -i "\$i OPEN IO_UNIT = 23, TEXT_FILE = 'wait.txt', STATUS = 'OLD'" job.top
-      mkdir shared
-      lines_of 'an earlier line of shared/out.ali' 10 > shared/out.ali; chown $nobody shared/out.ali
-      keep shared/out.ali
-      case $how in
-        clean) run_velk nobody ;;
-        limit)
-          # 60 lines of 20 bytes against a limit of one block (1024 bytes);
-          # the log goes through a pipe, out of the limit.
-          timeout 120 bash -c 'ulimit -f 1; exec "$@"' _ env LIBS_LIB7v7="$libs" VELK_LIB="$(dirname "$libs")" \
-            setpriv --reuid=$nobody --regid=$nobody --clear-groups -- "$velk" - < job.top 2> stderr.txt | cat > log.txt
-          rc=${PIPESTATUS[0]} ;;
-        signal)
-          mkfifo wait.txt; chmod 0666 wait.txt
-          LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
-            "$velk" - < job.top > log.txt 2> stderr.txt &
-          pid=$!
-          for ((i = 0; i < 1000; i++)); do grep -q 'wait\.txt' log.txt 2> /dev/null && break; sleep 0.01; done
-          sleep 0.2
-          kill -TERM $pid
-          wait $pid 2> /dev/null; rc=$? ;;
-      esac
-      case $how in
-        clean)
-          expect_rc 0
-          [ "$(grep -c 'written by the job' shared/out.ali)" = 60 ] || bad "$writer.$how: shared/out.ali not written" ;;
-        limit)
-          expect_rc 1
-          expect_line log.txt '^close___876E> .*shared/out\.ali.*File too large'
-          kept_as_were ;;
-        signal)
-          expect_rc 143
-          expect_line log.txt '^signal_____E> The run was ended by SIGTERM: .*every file that existed is kept as it was$'
-          kept_as_were ;;
-      esac
-      no_temporaries
+  local writer how pid place
+  for place in closed sticky; do
+    for writer in replace open; do
+      for how in clean limit signal; do
+        enter "$place.$writer.$how"; writer_job $writer shared/out.ali 60
+        [ $how = signal ] && sed -i "\$i OPEN IO_UNIT = 23, TEXT_FILE = 'wait.txt', STATUS = 'OLD'" job.top
+        mkdir shared
+        lines_of 'an earlier line of shared/out.ali' 10 > shared/out.ali; chown $nobody shared/out.ali
+        if [ $place = sticky ]; then chmod 1777 shared; chown $other shared/out.ali; chmod 0666 shared/out.ali; fi
+        keep shared/out.ali
+        case $how in
+          clean) run_velk nobody ;;
+          limit)
+            # 60 lines of 20 bytes against a limit of one block (1024 bytes);
+            # the log goes through a pipe, out of the limit.
+            timeout 120 bash -c 'ulimit -f 1; exec "$@"' _ env LIBS_LIB7v7="$libs" VELK_LIB="$(dirname "$libs")" \
+              setpriv --reuid=$nobody --regid=$nobody --clear-groups -- "$velk" - < job.top 2> stderr.txt | cat > log.txt
+            rc=${PIPESTATUS[0]} ;;
+          signal)
+            mkfifo wait.txt; chmod 0666 wait.txt
+            LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
+              "$velk" - < job.top > log.txt 2> stderr.txt &
+            pid=$!
+            for ((i = 0; i < 1000; i++)); do grep -q 'wait\.txt' log.txt 2> /dev/null && break; sleep 0.01; done
+            sleep 0.2
+            kill -TERM $pid
+            wait $pid 2> /dev/null; rc=$? ;;
+        esac
+        case $how in
+          clean)
+            expect_rc 0
+            [ "$(grep -c 'written by the job' shared/out.ali)" = 60 ] || bad "$writer.$how: shared/out.ali not written" ;;
+          limit)
+            expect_rc 1
+            expect_line log.txt '^close___876E> .*shared/out\.ali.*File too large'
+            kept_as_were ;;
+          signal)
+            expect_rc 143
+            expect_line log.txt '^signal_____E> The run was ended by SIGTERM: .*every file that existed is kept as it was$'
+            kept_as_were ;;
+        esac
+        no_temporaries
+      done
     done
   done
 }

@@ -109,7 +109,8 @@ void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
 // The unit that writes afresh the file path names (through a temporary
-// file not yet put in place), or, with to_write, also a unit opened to
+// file not yet put in place, or in place with its old bytes kept), or,
+// with to_write, also a unit opened to
 // write it (mark_writer) that has not written yet; 0 when none does.
 int writer(const std::string& path, bool to_write = false);
 // Unit u is opened to write its file, or has written it: a second opening
@@ -122,8 +123,9 @@ void mark_writer(int u);
 // unit is flushed.  An output whose writes failed stays where it is.
 void show_outputs();
 // Unit u, writing afresh through a temporary file, will not put it in place:
-// its close drops what was written (the name keeps what it held) and
-// returns false without telling the write-error hook.  A name its opening
+// its close drops what was written (the name keeps what it held; a file
+// written in place gets its old bytes back) and returns false without
+// telling the write-error hook.  A name its opening
 // made and writes in place goes at the close while it is still empty.
 void drop_output(int u);
 // The file a name written afresh leads to: the name with the symbolic links
