@@ -139,6 +139,27 @@ EOF
 # include loop ends at the nesting limit (533), which says so.
 case_readers_are_not_writers() {
   name=readers_are_not_writers
+  # A plain OPEN (status UNKNOWN) of a file that exists reads it as OLD
+  # does: two of them, one beside an output that replaces the file, and one
+  # of the running script, end with status 0 and no message; the reader
+  # reads what it opened.
+  local v lines read
+  # variant | script lines | the line the log shows as read
+  while IFS='|' read -r v lines read; do
+    enter "plain_$v" "$lines" "WRITE IO_UNIT = 6, OUTPUT_VALUES = 'read:' LINE"
+    printf 'one\ntwo\n' > x.txt; keep job.top in.ali
+    run_velk; expect_rc 0; no_line job.log 'E>'
+    expect_line job.log "^read: $read \$"
+    kept_as_were; no_temporaries
+  done <<'EOF'
+two_opens|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt' ;; OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt' ;; READ_LINE IO_UNIT = 21 ;; READ_LINE IO_UNIT = 22 ;; READ_LINE IO_UNIT = 22|two
+write_top|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt' ;; READ_LINE IO_UNIT = 21 ;; WRITE_TOP FILE = 'x.txt' ;; READ_LINE IO_UNIT = 21|two
+alignment|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt' ;; READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all' ;; WRITE_ALIGNMENT FILE = 'x.txt' ;; READ_LINE IO_UNIT = 21 ;; READ_LINE IO_UNIT = 21|two
+script|OPEN IO_UNIT = 21, TEXT_FILE = 'job.top' ;; READ_LINE IO_UNIT = 21|OPEN IO_UNIT = 21, TEXT_FILE = 'job.top'
+EOF
+  [ "$(sed -n 1p "$work/$name.plain_write_top/x.txt")" != one ] || bad "WRITE_TOP did not replace x.txt"
+  grep -q '^>P1;two' "$work/$name.plain_alignment/x.txt" || bad "WRITE_ALIGNMENT did not replace x.txt"
+
   local two="OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'OLD' ;; OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt', STATUS = 'OLD'"
   enter two_readers "$two" "READ_LINE IO_UNIT = 21" "READ_LINE IO_UNIT = 22" "READ_LINE IO_UNIT = 22" \
     "WRITE IO_UNIT = 6, OUTPUT_VALUES = 'read:' LINE" "CLOSE IO_UNIT = 21" "CLOSE IO_UNIT = 22"

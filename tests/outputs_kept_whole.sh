@@ -87,9 +87,9 @@ case_open_empties_nothing() {
 }
 
 # --- One file, one writer.  The second opening to write a file another
-# unit has open to write (or, for units opened OLD, which only read until
-# they write, the second unit's first write) is refused with 882, which
-# names the first unit;
+# unit has open to write (or, for units opened OLD or UNKNOWN on a file
+# that exists, which only read until they write, the second unit's first
+# write) is refused with 882, which names the first unit;
 # the run stops (the file keeps what it held, a file the run made keeps
 # what was written), and with STOP_ON_ERROR raised the first writer's
 # output is the one kept.  Clean: the second opening names another file.
@@ -136,10 +136,10 @@ case_second_writer() {
       no_temporaries
     done
   done <<'EOF'
-unknown|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|-|-|first
+unknown|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|884|-|first
 old|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'OLD'|OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt', STATUS = 'OLD'|WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second'|884|-|first
 replace|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt', STATUS = 'REPLACE'|OPEN IO_UNIT = 22, TEXT_FILE = './x.txt'||884|-|first
-alignment|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all' ;; WRITE_ALIGNMENT FILE = 'x.txt'||-|-|first
+alignment|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt' ;; WRITE IO_UNIT = 21, OUTPUT_VALUES = 'zero'|READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all' ;; WRITE_ALIGNMENT FILE = 'x.txt'||884|-|zero first
 made|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 21, OUTPUT_VALUES = 'zero' ;; OPEN IO_UNIT = 22, TEXT_FILE = 'x.txt'||883|zero|zero first
 EOF
 }
@@ -321,6 +321,44 @@ case_append_killed() {
   done
 }
 
+# --- Three runs append to one summary at once, each 3,000 lines of 50 to
+# 150 characters (a table of 300 KB, many stream buffers): every line of
+# the file is one of theirs, whole, and each run's lines are all there in
+# their order.  The runs start together: each waits in a shell command for
+# a file named go.
+case_append_whole_lines() {
+  name=append_whole_lines
+  variant=three_runs
+  mkdir -p "$work/$name" && cd "$work/$name" || exit 1
+  lines 2 > summary.txt
+  local r pids=()
+  for r in A B C; do
+    printf '%s\n' "DEFINE_INTEGER VARIABLES = ROUND" \
+      "OPEN IO_UNIT = 21, TEXT_FILE = 'summary.txt', ACCESS = 'APPEND'" \
+      "SYSTEM COMMAND = 'while [ ! -e go ]; do sleep 0.01; done'" \
+      "DO ROUND = 1, 3000, 1" \
+      "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'run $r line' ROUND 'of a results table, with some more words to make it long enough to matter $r$r$r'" \
+      "WRITE IO_UNIT = 21, OUTPUT_VALUES = '$r'" \
+      "END_DO" "CLOSE IO_UNIT = 21" > "run$r.top"
+    LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") timeout 120 "$velk" "run$r" < /dev/null > /dev/null 2>&1 &
+    pids+=($!)
+  done
+  for r in A B C; do wait_for_line "run$r.log" 'SYSTEM'; done
+  touch go
+  for r in "${pids[@]}"; do wait "$r" || bad "a run ended with status $?"; done
+  [ "$(head -2 summary.txt)" = "$(lines 2)" ] || bad "the earlier lines of summary.txt changed"
+  local broken
+  broken=$(sed 1,2d summary.txt | grep -Evc '^(run ([ABC]) line [0-9]+ of a results table, with some more words to make it long enough to matter \2\2\2 |[ABC] )$')
+  [ "$broken" = 0 ] || { bad "$broken broken lines in summary.txt"; sed 1,2d summary.txt | grep -Ev '^(run|[ABC] $)' | head -3; }
+  for r in A B C; do
+    [ "$(grep -c "^run $r line .* $r$r$r \$" summary.txt)" = 3000 ] && [ "$(grep -c "^$r \$" summary.txt)" = 3000 ] ||
+      bad "run $r's lines are not all in summary.txt"
+    grep "^run $r line" summary.txt | awk -v r=$r '$4 != NR { print "run " r ": line " NR " is number " $4; exit 1 }' ||
+      bad "run $r's lines are out of order"
+  done
+  no_temporaries
+}
+
 # 100,000 lines of 140 characters and one more (14 MB).
 big_file() {
   yes "$(head -c 140 /dev/zero | tr '\0' x)" |
@@ -445,7 +483,7 @@ case_grevo_box_signal() {
 
 cases=("${@:6}")
 [ ${#cases[@]} -gt 0 ] || cases=(open_empties_nothing second_writer shell_sees_outputs error_stop signal_end
-  append_killed signal_during_copy pipe_and_cpu_limit grevo_box_signal)
+  append_killed append_whole_lines signal_during_copy pipe_and_cpu_limit grevo_box_signal)
 for c in "${cases[@]}"; do
   count=$((count + 1))
   "case_$c"

@@ -52,19 +52,25 @@ run_grevo() {
 
 . "$(dirname "$0")/outputs_common.sh"
 
+# n lines of a text.
+lines_of() { yes "$1" | head -n "$2"; }
 # A two-entry alignment, and a script that writes an output named out.
 make_alignment() {
   printf '%s\n' '>P1;one' 'sequence:one:::::::0.00:0.00' 'ACDEF*' \
     '>P1;two' 'sequence:two:::::::0.00:0.00' 'ACDEF*' > in.ali
 }
 # The writer: WRITE_ALIGNMENT (an opening that reads the file first, then
-# writes) or an OPEN with STATUS = 'REPLACE' and one WRITE.
-writer_job() {  # writer_job <alignment|replace> <output>
+# writes), an OPEN with STATUS = 'REPLACE' or a plain OPEN (which reads
+# first too), and one WRITE (or <lines> of them).
+writer_job() {  # writer_job <alignment|replace|open> <output> [<lines>]
+  local status=
+  [ "$1" = replace ] && status=", STATUS = 'REPLACE'"
   if [ "$1" = alignment ]; then
     printf '%s\n' "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all'" "WRITE_ALIGNMENT FILE = '$2'" > job.top
   else
-    printf '%s\n' "OPEN IO_UNIT = 21, TEXT_FILE = '$2', STATUS = 'REPLACE'" \
-      "SET OUTPUT_VALUES = 'written by the job'" "WRITE IO_UNIT = 21" "CLOSE IO_UNIT = 21" > job.top
+    printf '%s\n' "OPEN IO_UNIT = 21, TEXT_FILE = '$2'$status" "SET OUTPUT_VALUES = 'written by the job'" \
+      "DEFINE_INTEGER VARIABLES = ROUND" "DO ROUND = 1, ${3:-1}, 1" "WRITE IO_UNIT = 21" "END_DO" \
+      "CLOSE IO_UNIT = 21" > job.top
   fi
 }
 # What the writer puts in its output.
@@ -111,12 +117,11 @@ case_link_in_shared_dir() {
 }
 
 # --- A file the user may write but not replace (another user's, mode 0666,
-# in a sticky directory) cannot be written without emptying it first: the
-# opening (REPLACE) or the first write (an opening that reads first) is
-# refused with 886, and the file keeps its bytes, owner and mode; the
-# user's own file is replaced as usual; a file the user may not write is
-# refused and kept (by the REPLACE opening: an opening that reads first
-# takes such a file for reading only).
+# in a sticky directory) is written in place, its old bytes kept until the
+# output is whole: the run ends with status 0, and the file keeps its
+# owner and mode; the user's own file is replaced as usual; a file the
+# user may not write is refused and kept (by the REPLACE opening: an
+# opening that reads first takes such a file for reading only).
 case_shared_file_in_sticky_dir() {
   name=shared_file_in_sticky_dir
   if ! root; then echo "SKIP $name: needs root to make another user's file"; skipped=$((skipped + 1)); return; fi
@@ -137,10 +142,9 @@ case_shared_file_in_sticky_dir() {
       if [ $owner = readonly ]; then
         expect_refused "$writer.$owner" "$before" shared/out.ali in.ali job.top
       elif [ $owner = other ]; then
-        expect_rc 1
-        expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
-        expect_line log.txt "^ {14}.*: shared/out\\.ali another user's file in a sticky directory may be written but not replaced"
-        [ "$(sums shared/out.ali in.ali job.top)" = "$before" ] || bad "$writer.$owner: a file changed"
+        expect_rc 0; no_line log.txt 'E>'
+        expect_line shared/out.ali "$(written_line $writer)"
+        ! grep -q 'earlier contents' shared/out.ali || bad "$writer.$owner: the old contents stayed"
         [ "$(stat -c '%u %a' shared/out.ali)" = "$other 666" ] ||
           bad "$writer.$owner: owner and mode became $(stat -c '%u %a' shared/out.ali)"
       else
@@ -155,54 +159,129 @@ case_shared_file_in_sticky_dir() {
 
 # --- A file in a directory that takes no new file (no permission for
 # this user, or a file system without a free inode) cannot be written
-# through a temporary file, and written in place it would be emptied: the
-# opening (REPLACE) or the first write (an opening that reads first) is
-# refused with 886, which says why, and the file keeps every byte.  A name
-# that did not exist and takes the last inode is written in place.  Clean:
-# the directory takes new files.
+# through a temporary file: it is written in place, after its old bytes
+# are kept in a nameless file in TMPDIR or, where TMPDIR takes none, in
+# memory; the run ends with status 0 and the file keeps its owner and
+# mode.  Where the old bytes cannot be kept (the file cannot be read), or
+# another unit has the file open to read it, the opening (REPLACE) or the
+# first write (an opening that reads first) is refused with 886, which
+# says why, and the file keeps every byte.  A name that did not exist and
+# takes the last inode is written in place.  Clean: the directory takes
+# new files.
 case_no_new_file() {
   name=no_new_file
   if ! root; then echo "SKIP $name: needs root to mount a file system and drop to another user"; skipped=$((skipped + 1)); return; fi
-  local writer place before as i
-  for writer in alignment replace; do
-    for place in clean closed_dir no_inodes last_inode; do
+  local writer place before as i why
+  for writer in alignment replace open; do
+    for place in clean closed_dir no_tmpdir no_inodes last_inode unreadable reader; do
+      # An opening that reads first cannot open a file it may not read (228).
+      [ $writer != replace ] && [ $place = unreadable ] && continue
       enter "$writer.$place"; make_alignment; writer_job $writer shared/out.ali
+      [ $place = reader ] && sed -i "1i OPEN IO_UNIT = 22, TEXT_FILE = 'shared/out.ali'" job.top
       mkdir shared
       as=self
       case $place in
         clean) chown $nobody shared; as=nobody ;;
-        closed_dir) as=nobody ;;
+        closed_dir | no_tmpdir | unreadable | reader) as=nobody ;;
         no_inodes | last_inode)
           if ! mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs shared 2> /dev/null; then
             echo "SKIP $name.$writer.$place: cannot mount a tmpfs"; skipped=$((skipped + 1)); continue
           fi ;;
       esac
-      [ $place = last_inode ] || { echo 'earlier contents' > shared/out.ali; chown $nobody shared/out.ali; }
+      if [ $place != last_inode ]; then
+        echo 'earlier contents' > shared/out.ali; chown $nobody shared/out.ali; chmod 0640 shared/out.ali
+      fi
+      [ $place = unreadable ] && chmod 0200 shared/out.ali
       if [ $place = no_inodes ] || [ $place = last_inode ]; then
         for ((i = 0; i < 64; i++)); do : 2> /dev/null > shared/fill$i || break; done
         [ $place = last_inode ] && rm shared/fill0
       fi
       before=$(sums in.ali job.top shared/out.ali 2> /dev/null)
-      run_velk $as
-      if [ $place = clean ] || [ $place = last_inode ]; then
-        expect_rc 0
-        expect_line shared/out.ali "$(written_line $writer)"
-      else
-        expect_rc 1
-        expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
-        expect_line log.txt '^ {14}.*: shared/out\.ali no temporary file can be made beside it to hold the new contents \((Permission denied|No space left on device)\)'
-        [ "$(sums in.ali job.top shared/out.ali)" = "$before" ] || bad "$writer.$place: a file changed"
-      fi
+      if [ $place = no_tmpdir ]; then TMPDIR=/nonexistent run_velk $as; else run_velk $as; fi
+      case $place in
+        unreadable | reader)
+          why='its old bytes cannot be read to keep them \(Permission denied\)'
+          [ $place = reader ] && why='unit 22 has it open, and written in place what that unit reads would change'
+          expect_rc 1
+          expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
+          expect_line log.txt "^ {14}.*: shared/out\\.ali no temporary file can be made beside it to hold the new contents \\(Permission denied\\), and $why\$"
+          [ "$(sums in.ali job.top shared/out.ali)" = "$before" ] || bad "$writer.$place: a file changed" ;;
+        *)
+          expect_rc 0; no_line log.txt 'E>'
+          expect_line shared/out.ali "$(written_line $writer)"
+          ! grep -q 'earlier contents' shared/out.ali || bad "$writer.$place: the old contents stayed"
+          if [ $place != last_inode ]; then
+            [ "$(stat -c '%u %a' shared/out.ali)" = "$nobody 640" ] ||
+              bad "$writer.$place: owner and mode became $(stat -c '%u %a' shared/out.ali)"
+          fi ;;
+      esac
       no_temporaries
       mountpoint -q shared && umount shared
     done
   done
 }
 
+# --- A file written in place (in a closed directory, or another user's in
+# a sticky one) gets back every byte it held when the output fails: under
+# a file-size limit (876), or when a signal ends the run while the file is
+# being written (the run waits on a pipe).  Clean: the same job without
+# the limit or the signal.
+case_closed_dir_put_back() {
+  name=closed_dir_put_back
+  if ! root; then echo "SKIP $name: needs root to drop to another user"; skipped=$((skipped + 1)); return; fi
+  local writer how pid place
+  for place in closed sticky; do
+    for writer in replace open; do
+      for how in clean limit signal; do
+        enter "$place.$writer.$how"; writer_job $writer shared/out.ali 60
+        [ $how = signal ] && sed -i "\$i OPEN IO_UNIT = 23, TEXT_FILE = 'wait.txt', STATUS = 'OLD'" job.top
+        mkdir shared
+        lines_of 'an earlier line of shared/out.ali' 10 > shared/out.ali; chown $nobody shared/out.ali
+        if [ $place = sticky ]; then chmod 1777 shared; chown $other shared/out.ali; chmod 0666 shared/out.ali; fi
+        keep shared/out.ali
+        case $how in
+          clean) run_velk nobody ;;
+          limit)
+            # 60 lines of 20 bytes against a limit of one block (1024 bytes);
+            # the log goes through a pipe, out of the limit.
+            timeout 120 bash -c 'ulimit -f 1; exec "$@"' _ env LIBS_LIB7v7="$libs" VELK_LIB="$(dirname "$libs")" \
+              setpriv --reuid=$nobody --regid=$nobody --clear-groups -- "$velk" - < job.top 2> stderr.txt | cat > log.txt
+            rc=${PIPESTATUS[0]} ;;
+          signal)
+            mkfifo wait.txt; chmod 0666 wait.txt
+            LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
+              "$velk" - < job.top > log.txt 2> stderr.txt &
+            pid=$!
+            for ((i = 0; i < 1000; i++)); do grep -q 'wait\.txt' log.txt 2> /dev/null && break; sleep 0.01; done
+            sleep 0.2
+            kill -TERM $pid
+            wait $pid 2> /dev/null; rc=$? ;;
+        esac
+        case $how in
+          clean)
+            expect_rc 0
+            [ "$(grep -c 'written by the job' shared/out.ali)" = 60 ] || bad "$writer.$how: shared/out.ali not written" ;;
+          limit)
+            expect_rc 1
+            expect_line log.txt '^close___876E> .*shared/out\.ali.*File too large'
+            kept_as_were ;;
+          signal)
+            expect_rc 143
+            expect_line log.txt '^signal_____E> The run was ended by SIGTERM: .*every file that existed is kept as it was$'
+            kept_as_were ;;
+        esac
+        no_temporaries
+      done
+    done
+  done
+}
+
 # --- An EPS file always carries its box: in its trailer, and in its header
 # when the file can be rewritten.  In a directory that takes no new file the
-# plot (an existing file) is not written at all: written in place it would
-# be emptied first (886), and it keeps its bytes.
+# plot (an existing file) is written in place, its old bytes kept until it
+# is whole; the rewrite of its header, which reads the plot while it writes
+# it, cannot be done in place: the header keeps "(atend)", and the log says
+# why.
 case_eps_box_in_trailer() {
   name=eps_box_in_trailer
   local variant before box='%%BoundingBox:   74 133 479 437' trailer
@@ -217,14 +296,12 @@ case_eps_box_in_trailer() {
     chmod 0755 .
     if [ $variant = fixed_dir ]; then
       expect_rc 1
-      [ -f job.eps ] && [ ! -s job.eps ] || bad "fixed_dir: job.eps changed"
+      [ "$(sed -n 2p job.eps)" = '%%BoundingBox: (atend)' ] || bad "fixed_dir: the header's box is '$(sed -n 2p job.eps)'"
       expect_line job.log '^output__E> The file is not written: what it holds could not be kept safe'
-      expect_line job.log '^ +.*: job\.eps no temporary file can be made beside it'
-      [ "$(sums job.top xy.dat)" = "$before" ] || bad "$variant: an input changed"
-      no_temporaries
-      continue
+      expect_line job.log '^ +.*: job\.eps no temporary file can be made beside it.*writing it in place would empty it first$'
+    else
+      expect_rc 0
     fi
-    expect_rc 0
     trailer=$(sed -n '/^%%Trailer$/{n;p;}' job.eps)
     [ "$trailer" = "$box" ] || bad "$variant: the trailer's box is '$trailer'"
     [ "$(tail -1 job.eps)" = '%%EOF' ] || bad "$variant: job.eps does not end in %%EOF"
@@ -304,7 +381,7 @@ case_eps_box_small_disk() {
   done
 }
 
-for c in link_in_shared_dir shared_file_in_sticky_dir no_new_file eps_box_in_trailer eps_box_small_disk; do
+for c in link_in_shared_dir shared_file_in_sticky_dir no_new_file closed_dir_put_back eps_box_in_trailer eps_box_small_disk; do
   ran=$((ran + 1))
   "case_$c"
 done

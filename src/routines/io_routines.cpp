@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -619,6 +620,23 @@ bool script_file(const std::string& path) {
          g_script_files.end();
 }
 
+// Why a file could not be opened (errno of the opening): a directory of
+// its path that does not exist is named, the one nearest the root.
+std::string open_failure(const std::string& path, int err) {
+  if (err == ENOENT) {
+    std::string missing{};
+    for (std::string dir = path; ;) {
+      const std::size_t slash = dir.find_last_of('/');
+      if (slash == std::string::npos || slash == 0) break;
+      dir.resize(slash);
+      if (velk::units::exists(dir)) break;
+      missing = dir;
+    }
+    if (!missing.empty()) return "the directory " + missing + " does not exist";
+  }
+  return err != 0 ? std::strerror(err) : "the file could not be opened";
+}
+
 void open_unit(int unit, const std::string& work, std::string_view status, std::string_view access,
                std::string_view form, int mode, int stop, int& ios) {
   const bool report = mode >= 1 && mode <= 3;
@@ -667,7 +685,7 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
   }
   if (log_file) {
     if (!velk::units::open(unit, path, velk::units::Access::Read, formatted)) {
-      if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path});
+      if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path, .S2 = open_failure(path, errno)});
       ios = OPEN_FAILED;
       return;
     }
@@ -676,9 +694,13 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     return;
   }
 
-  // A status other than OLD, or appending, opens to write.  A unit opened
-  // OLD only reads until it writes (start_writing).
-  const bool to_write = st != velk::units::Status::Old || append;
+  // NEW, REPLACE, appending, and UNKNOWN where it makes the name, open to
+  // write.  A unit opened OLD, or UNKNOWN on a file that exists, only reads
+  // until it writes: its first write makes it the writer (start_writing,
+  // asked by the unit table), so that units that only read one file, the
+  // script among them, are no writers.
+  const bool to_write =
+      append || (st != velk::units::Status::Old && !(st == velk::units::Status::Unknown && present));
   // The script and its include files are never written over by the run.
   if (to_write && st != velk::units::Status::Scratch && script_file(path)) {
     if (report) WRTMSG(881, "openf5", {.stop = stop, .I1 = unit, .S1 = path});
@@ -712,7 +734,7 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     ios = OPEN_OK;
     return;
   }
-  if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path});
+  if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path, .S2 = open_failure(path, errno)});
   ios = OPEN_FAILED;
 }
 
@@ -732,6 +754,13 @@ void keep_script_file(const std::string& path) {
   }
   ::close(fd);
 }
+
+namespace {
+// The first write of a unit that only read its file: allowed as
+// start_writing allows it (tag "write").
+bool check_first_write(int unit) { return start_writing(unit, "write"); }
+[[maybe_unused]] const bool kFirstWritesChecked = (velk::units::set_first_write_hook(check_first_write), true);
+}  // namespace
 
 bool start_writing(int unit, std::string_view tag) {
   const std::string path = velk::units::name(unit);

@@ -1,6 +1,7 @@
 // The end of a run by a signal: a fixed table of files to remove or cut
-// back, and the handler that settles them with calls that a signal handler
-// may make (lstat, fstat, unlink, ftruncate, write).
+// back or to put back, and the handler that settles them with calls that a
+// signal handler may make (lstat, fstat, unlink, ftruncate, pread, pwrite,
+// write).
 #include "support/signal_end.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace velk::signal_end {
 
 namespace {
 
-enum Kind { kRemove = 1, kRemoveMade, kCutBack };
+enum Kind { kRemove = 1, kRemoveMade, kCutBack, kPutBack };
 
 // state: 0 free, 1 being filled by the program (the handler passes it
 // over), 2 live.  The handler reads a slot only while it is live.
@@ -28,7 +30,9 @@ enum Kind { kRemove = 1, kRemoveMade, kCutBack };
 // it exists (ino 0 before: an empty regular file of this user), and is
 // removed only while it is empty unless any_size.  An append (kCutBack)
 // holds where this run's bytes begin and end in the file (start -1: none
-// written yet) and whether they lie back to back.
+// written yet) and whether they lie back to back.  A file written in place
+// (kPutBack) gets back the size bytes it held, kept in the file copy or at
+// mem.
 struct Slot {
   volatile std::sig_atomic_t state;
   int kind;
@@ -39,6 +43,9 @@ struct Slot {
   off_t start;
   off_t end;
   bool contiguous;
+  int copy;
+  const char* mem;
+  off_t size;
   char path[PATH_MAX];
 };
 
@@ -149,6 +156,35 @@ bool take_back(const Slot& s) {
   return ::ftruncate(s.fd, s.start) == 0;
 }
 
+}  // namespace
+
+bool put_back_bytes(int fd, int copy, const char* mem, off_t size) {
+  char buf[8192];
+  for (off_t at = 0; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(size - at < off_t{1 << 20} ? size - at : off_t{1 << 20});
+    const char* from = mem ? mem + at : buf;
+    ssize_t n = static_cast<ssize_t>(want);
+    if (!mem) {
+      n = ::pread(copy, buf, want < sizeof buf ? want : sizeof buf, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+    }
+    const ssize_t w = ::pwrite(fd, from, static_cast<std::size_t>(n), at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    at += w;
+  }
+  return ::ftruncate(fd, size) == 0;
+}
+
+namespace {
+
 // Whether the name a run made is still that file (and empty, unless any
 // size goes).
 bool still_made(const Slot& s) {
@@ -173,6 +209,12 @@ void on_signal(int sig) {
         if (pass == 0 && s.kind == kCutBack && !take_back(s)) {
           left = true;
           say("signal_____E> Another run wrote to this file after the lines this run appended to it; they are left in it: ");
+          say(s.path);
+          say("\n");
+        }
+        if (pass == 0 && s.kind == kPutBack && !put_back_bytes(s.fd, s.copy, s.mem, s.size)) {
+          left = true;
+          say("signal_____E> The bytes this file held before the run wrote it in place could not be put back: ");
           say(s.path);
           say("\n");
         }
@@ -254,6 +296,17 @@ int cut_back(int fd, const std::string& path) {
   g_slots[i].start = -1;
   g_slots[i].end = -1;
   g_slots[i].contiguous = true;
+  go_live(i);
+  return i;
+}
+
+int put_back(int fd, int copy, const char* mem, off_t size, const std::string& path) {
+  const int i = take(kPutBack, path.size() < PATH_MAX ? path : std::string());
+  if (i < 0) return i;
+  g_slots[i].fd = fd;
+  g_slots[i].copy = copy;
+  g_slots[i].mem = mem;
+  g_slots[i].size = size;
   go_live(i);
   return i;
 }

@@ -5,8 +5,9 @@
 // that only an orderly end would settle are settled by the handler.
 // Temporary files go, a name that the run made for an output still being
 // written goes, what an append added is taken back when nobody wrote after
-// it (else it is left, and the log names the file); every other file that
-// existed stays as it was.  The handler writes its lines to the log (to
+// it (else it is left, and the log names the file), a file written in
+// place gets back the bytes it held; every other file that existed stays
+// as it was.  The handler writes its lines to the log (to
 // standard error when the log takes no more) and ends the process by the
 // same signal.  Everything the handler touches lives in a fixed table
 // filled before it is needed, since a handler may not allocate.
@@ -47,6 +48,15 @@ void made(int handle, dev_t dev, ino_t ino, bool any_size);
 // and left (the log names the file) otherwise.
 int cut_back(int fd, const std::string& path);
 void appended(int handle, off_t start, off_t end, bool contiguous);
+// A file the run writes in place (fd, writable), whose old bytes are kept
+// in copy (a descriptor) or, when copy is -1, at mem: at the signal they
+// are put back (the log names the file where that fails).  The kept bytes
+// must stay until the entry is forgotten.
+int put_back(int fd, int copy, const char* mem, off_t size, const std::string& path);
+// Writes the kept bytes over the start of fd and ends the file after them;
+// false (errno set) when they could not be written whole.  Safe in a
+// signal handler.
+bool put_back_bytes(int fd, int copy, const char* mem, off_t size);
 // The entry is settled by the program itself.
 void forget(int handle);
 

@@ -3,7 +3,9 @@
 // the end-of-file rule of sequential writing, and the check of every
 // written file at its close.  A regular file written afresh is written to a
 // temporary file beside it and put in its place only by a close that found
-// every write whole, so a failed write never destroys what was there.
+// every write whole, so a failed write never destroys what was there; one
+// that cannot be is written in place after its old bytes are kept, to be
+// put back on a failure.  Appends hand the file whole lines.
 #include "support/units.h"
 
 #include <fcntl.h>
@@ -32,9 +34,13 @@ namespace {
 // Where the bytes a unit appends land in its file.  Each write of the
 // stream is a write(2) on a descriptor opened for appending, after which the
 // descriptor's offset is the end of what was written: the bytes of this run
-// are known exactly, also when other runs append to the same file.
+// are known exactly, also when other runs append to the same file.  Only
+// whole lines are written: the bytes after the last line end of a block
+// wait in pending for the rest of their line, so that no write(2) ends
+// inside a line and another run's line never lands in one of this run's.
 struct AppendTrack {
   int fd = -1;
+  std::string pending{};
   // The signal handler's entry of the append (-1: none).
   int handle = -1;
   // The first byte this run appended and the end of its last write (-1:
@@ -43,6 +49,25 @@ struct AppendTrack {
   off_t start = -1;
   off_t end = -1;
   bool contiguous = true;
+};
+
+// The bytes a file written in place held before, kept to be put back: in
+// copy (a nameless temporary file elsewhere) or, when copy is -1, at mem.
+// out is a descriptor of the file itself, open to write, through which they
+// are put back (the stream's own may be closed by then).
+struct OldBytes {
+  int out = -1;
+  int copy = -1;
+  char* mem = nullptr;
+  off_t size = 0;
+  OldBytes() = default;
+  OldBytes(const OldBytes&) = delete;
+  OldBytes& operator=(const OldBytes&) = delete;
+  ~OldBytes() {
+    if (out >= 0) ::close(out);
+    if (copy >= 0) ::close(copy);
+    std::free(mem);
+  }
 };
 
 struct Unit {
@@ -117,6 +142,14 @@ struct Unit {
   // The writes of this unit were refused before any reached the file (its
   // contents could not be kept safe): they go nowhere.
   bool refused = false;
+  // Opened on an existing file to read it (Old, Unknown): its first write
+  // is asked of the first-write hook, unless it was made a writer before.
+  bool reader = false;
+  // A file written in place since no temporary file could take the new
+  // contents: the bytes it held before, put back by a close that does not
+  // keep the output and by the signal handler (its entry).
+  std::shared_ptr<OldBytes> kept{};
+  int on_signal_restore = -1;
 };
 
 // The UTF-8 byte-order mark that some editors put at the start of a file.
@@ -127,6 +160,7 @@ WriteErrorHook g_write_error = nullptr;
 RefusedOutputHook g_refused_output = nullptr;
 WriteErrorHook g_read_only_write = nullptr;
 StoppedOutputHook g_stopped_output = nullptr;
+FirstWriteHook g_first_write = nullptr;
 // The run is stopping on an error: closes drop outputs that would replace
 // a file.
 bool g_error_stop = false;
@@ -151,6 +185,8 @@ WriteErrorHook set_read_only_write_hook(WriteErrorHook hook) { return std::excha
 StoppedOutputHook set_stopped_output_hook(StoppedOutputHook hook) { return std::exchange(g_stopped_output, hook); }
 
 RefusedOutputHook set_refused_output_hook(RefusedOutputHook hook) { return std::exchange(g_refused_output, hook); }
+
+FirstWriteHook set_first_write_hook(FirstWriteHook hook) { return std::exchange(g_first_write, hook); }
 
 void set_error_stop(bool stopping) { g_error_stop = stopping; }
 
@@ -197,13 +233,17 @@ ssize_t append_read(void* cookie, char* buf, std::size_t size) {
   return ::read(static_cast<AppendTrack*>(cookie)->fd, buf, size);
 }
 
-ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
-  auto* t = static_cast<AppendTrack*>(cookie);
+// Appends size bytes in one write(2) (a short write goes on with the
+// rest), recording where they land.  False (errno set) on failure.
+bool append_bytes(AppendTrack* t, const char* buf, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t w = ::write(t->fd, buf + done, size - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
     const off_t at = ::lseek(t->fd, 0, SEEK_CUR);
     if (at < 0) {
       t->contiguous = false;
@@ -216,17 +256,60 @@ ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
     signal_end::appended(t->handle, t->start, t->end, t->contiguous);
     done += static_cast<std::size_t>(w);
   }
-  return static_cast<ssize_t>(done);
+  return true;
+}
+
+// Writes what waits of a line (its end not yet handed over).
+bool append_pending(AppendTrack* t) {
+  if (t->pending.empty()) return true;
+  const bool ok = append_bytes(t, t->pending.data(), t->pending.size());
+  t->pending.clear();
+  return ok;
+}
+
+ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
+  auto* t = static_cast<AppendTrack*>(cookie);
+  // The block is written up to its last line end, with the start of that
+  // line that waited before it; the rest waits.  A line that runs on past
+  // kMaxRecord without an end goes as it stands.
+  const void* nl = ::memrchr(buf, '\n', size);
+  if (!nl && t->pending.size() + size <= kMaxRecord) {
+    t->pending.append(buf, size);
+    return static_cast<ssize_t>(size);
+  }
+  const std::size_t whole = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1 : size;
+  bool ok = true;
+  if (t->pending.empty()) {
+    ok = append_bytes(t, buf, whole);
+  } else {
+    t->pending.append(buf, whole);
+    ok = append_pending(t);
+  }
+  if (!ok) return -1;
+  t->pending.assign(buf + whole, size - whole);
+  return static_cast<ssize_t>(size);
 }
 
 int append_seek(void* cookie, off64_t* pos, int whence) {
+  // A read or a position asked for sees every byte handed over.
+  if (!append_pending(static_cast<AppendTrack*>(cookie))) return -1;
   const off_t at = ::lseek(static_cast<AppendTrack*>(cookie)->fd, static_cast<off_t>(*pos), whence);
   if (at < 0) return -1;
   *pos = at;
   return 0;
 }
 
-int append_close(void* cookie) { return ::close(static_cast<AppendTrack*>(cookie)->fd); }
+int append_close(void* cookie) {
+  auto* t = static_cast<AppendTrack*>(cookie);
+  // A last line without its end goes now.
+  const bool ok = append_pending(t);
+  const int err = errno;
+  if (::close(t->fd) != 0 || !ok) {
+    if (!ok) errno = err;
+    return -1;
+  }
+  return 0;
+}
 
 // Opens path for appending ("a", "ab", "a+"), with O_CREAT|O_EXCL when
 // exclusive.  A regular file other than the log is appended to through a
@@ -263,12 +346,11 @@ void refuse(int u, const std::string& name, const std::string& why) {
 
 // Why no temporary file could be made beside a file (errno of the attempt).
 std::string no_temporary(int err) {
-  return std::string("no temporary file can be made beside it to hold the new contents (") + std::strerror(err) +
-         "), and writing it in place would empty it first";
+  return std::string("no temporary file can be made beside it to hold the new contents (") + std::strerror(err) + ")";
 }
-constexpr const char* kNotReplaceable =
-    "another user's file in a sticky directory may be written but not replaced, and writing it in place would "
-    "empty it first";
+constexpr const char* kNotReplaceable = "another user's file in a sticky directory may be written but not replaced";
+// Why a file is not written in place by an opening that keeps nothing.
+constexpr const char* kWouldEmpty = ", and writing it in place would empty it first";
 
 bool is_directory(const std::string& path) {
   struct stat st;
@@ -328,6 +410,118 @@ int make_temporary(const std::string& target, const struct stat* old, std::strin
   return fd;
 }
 
+// The directory of the copies of files written in place: TMPDIR, else /tmp.
+std::string copy_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? std::string(dir) : std::string("/tmp");
+}
+
+// Copies the first size bytes of the file open on fd to the descriptor to,
+// or to mem when to is -1.  0 when done; 1 when a byte could not be read,
+// 2 when one could not be written (errno set).
+int copy_bytes(int fd, off_t size, int to, char* mem) {
+  char buf[1 << 16];
+  for (off_t at = 0; at < size;) {
+    char* into = to < 0 ? mem + at : buf;
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(to < 0 ? off_t{1} << 24 : off_t{sizeof buf}, size - at));
+    const ssize_t got = ::pread(fd, into, want, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // the file shrank meanwhile
+      return 1;
+    }
+    for (ssize_t done = 0; to >= 0 && done < got;) {
+      const ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(got - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return 2;
+      }
+      done += w;
+    }
+    at += got;
+  }
+  return 0;
+}
+
+// A nameless file in dir to hold a copy (O_TMPFILE; where the file system
+// has none, a named one removed at once, in the signal handler's table
+// while it has its name).  -1 (errno set) when none can be made.
+int nameless_file(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string temp{};
+  int handle = -1;
+  const int named = make_temporary(dir + "/velk_kept", nullptr, temp, handle);
+  if (named >= 0) ::unlink(temp.c_str());
+  const int err = errno;
+  signal_end::forget(handle);
+  errno = err;
+  return named;
+}
+
+// Keeps what the file open on fd (a regular file of st.st_size bytes)
+// holds, to be put back: in a nameless file in copy_directory(), else in
+// memory.  nullptr, with why the bytes could not be kept, on failure.
+std::shared_ptr<OldBytes> keep_old_bytes(int fd, const struct stat& st, std::string& why) {
+  auto kept = std::make_shared<OldBytes>();
+  kept->size = st.st_size;
+  kept->out = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept->out < 0) {
+    why = std::string("its old bytes cannot be kept to put back on a failure (") + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  const std::string dir = copy_directory();
+  int file_err = 0;
+  if (const int c = nameless_file(dir); c < 0) {
+    file_err = errno;
+  } else if (const int r = copy_bytes(fd, kept->size, c, nullptr); r != 0) {
+    file_err = errno;
+    ::close(c);
+    if (r == 1) {
+      why = std::string("its old bytes cannot be read to keep them (") + std::strerror(file_err) + ")";
+      return nullptr;
+    }
+  } else {
+    kept->copy = c;
+    return kept;
+  }
+  // No file takes the copy (a full or closed TMPDIR): memory.
+  kept->mem = static_cast<char*>(std::malloc(static_cast<std::size_t>(std::max<off_t>(kept->size, 1))));
+  if (kept->mem && copy_bytes(fd, kept->size, -1, kept->mem) == 0) return kept;
+  why = kept->mem ? std::string("its old bytes cannot be read to keep them (") + std::strerror(errno) + ")"
+                  : "its old bytes cannot be kept to put back on a failure: no copy in " + dir + " (" +
+                        std::strerror(file_err) + "), and not enough memory";
+  return nullptr;
+}
+
+// Readies unit u to write in place the regular file open on fd (readable
+// and writable), before anything of it changes: no other unit may have the
+// file open (written in place, what it reads would change), and what the
+// file holds is kept and entered in the signal handler's table.  False,
+// with why, when that cannot be done.
+bool write_in_place(int u, int fd, Unit& unit, std::string& why) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("it cannot be written in place (") + std::strerror(errno) + ")";
+    return false;
+  }
+  for (const auto& [v, other] : table()) {
+    struct stat ost;
+    if (v == u || !other.f || ::fstat(descriptor(other), &ost) != 0) continue;
+    if (ost.st_dev == st.st_dev && ost.st_ino == st.st_ino) {
+      why = "unit " + std::to_string(v) + " has it open, and written in place what that unit reads would change";
+      return false;
+    }
+  }
+  auto kept = keep_old_bytes(fd, st, why);
+  if (!kept) return false;
+  unit.on_signal_restore = signal_end::put_back(kept->out, kept->copy, kept->mem, kept->size, unit.name);
+  unit.kept = std::move(kept);
+  unit.owner = ::getpid();
+  return true;
+}
+
 // Removes the empty file that an opening made at the output's name, while
 // the name still leads to that file.
 void remove_created(const Unit& unit) {
@@ -365,15 +559,49 @@ bool replaceable(const std::string& target, const struct stat& st) {
   return (dst.st_mode & S_ISVTX) == 0 || st.st_uid == ::geteuid() || dst.st_uid == ::geteuid();
 }
 
+// Opens the existing regular file target (path names it) on unit u to be
+// written in place from its start, its old bytes kept (write_in_place).
+// no_temp says why no temporary file takes the output; the opening is
+// refused (the hook told why) when the file cannot be so written.
+std::FILE* open_kept(int u, const std::string& path, const std::string& target, const char* mode, Unit& unit,
+                     const std::string& no_temp) {
+  std::string why{};
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  std::FILE* f = nullptr;
+  if (fd < 0 && errno == EACCES) {
+    // Writable but not readable: what it holds cannot be kept.
+    why = std::string("its old bytes cannot be read to keep them (") + std::strerror(errno) + ")";
+  } else if (fd < 0) {
+    why = std::string("it cannot be opened to be written in place (") + std::strerror(errno) + ")";
+  } else if (write_in_place(u, fd, unit, why)) {
+    f = ::fdopen(fd, mode);
+    if (f && ::ftruncate(fd, 0) == 0) {
+      unit.target = target;
+      return f;
+    }
+    why = std::string("it cannot be written in place (") + std::strerror(errno) + ")";
+  }
+  if (f) std::fclose(f);
+  else if (fd >= 0) ::close(fd);
+  signal_end::forget(std::exchange(unit.on_signal_restore, -1));
+  unit.kept.reset();
+  refuse(u, path, no_temp + ", and " + why);
+  errno = EPERM;
+  return nullptr;
+}
+
 // Opens path on unit u to be written afresh: a regular file (or a name that
 // does not exist yet) through a temporary file, anything else (a device, a
 // pipe) in place.  With exclusive the name must not exist.  mode is the
 // stream mode ("w", "wb", "w+", "w+b").  An existing file that cannot be
 // written through a temporary file (none can be made beside it, or it may
-// be written but not replaced) is refused, untouched: written in place it
-// would be emptied at once.  A name this opening made holds nothing of
-// before and is then written in place.  nullptr with errno set on failure.
-std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const char* mode, Unit& unit) {
+// be written but not replaced) is written in place with its old bytes kept
+// when in_place allows it (open_kept), and is otherwise refused, untouched:
+// written in place it would be emptied at once.  A name this opening made
+// holds nothing of before and is then written in place.  nullptr with
+// errno set on failure.
+std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const char* mode, Unit& unit,
+                       bool in_place) {
   struct stat lst;
   if (exclusive && ::lstat(path.c_str(), &lst) == 0) {
     errno = EEXIST;
@@ -388,7 +616,8 @@ std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const cha
   // A file this user may write but not replace (another user's, in a
   // sticky directory) cannot be written without emptying it first.
   if (present && !replaceable(target, st)) {
-    refuse(u, path, kNotReplaceable);
+    if (in_place) return open_kept(u, path, target, mode, unit, kNotReplaceable);
+    refuse(u, path, std::string(kNotReplaceable) + kWouldEmpty);
     errno = EPERM;
     return nullptr;
   }
@@ -434,10 +663,12 @@ std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const cha
   }
   if (present) {
     // No temporary file beside it (a directory that takes no new file, no
-    // free inode, a quota): what the file holds could not be kept.
+    // free inode, a quota): written in place, its old bytes kept.
+    const int e = fd >= 0 ? errno : err;
     unit.target.clear();
-    refuse(u, path, no_temporary(fd >= 0 ? errno : err));
-    errno = fd >= 0 ? errno : err;
+    if (in_place) return open_kept(u, path, target, mode, unit, no_temporary(e));
+    refuse(u, path, no_temporary(e) + kWouldEmpty);
+    errno = e;
     return nullptr;
   }
   // The name this opening made is written in place: nothing was there
@@ -468,6 +699,7 @@ void enter(int u, Unit& unit) {
 // The unit's entries of the signal handler's table, once its files are
 // settled by the program.
 void forget_on_signal(Unit& unit) {
+  signal_end::forget(std::exchange(unit.on_signal_restore, -1));
   signal_end::forget(std::exchange(unit.on_signal_temp, -1));
   signal_end::forget(std::exchange(unit.on_signal_created, -1));
   signal_end::forget(std::exchange(unit.on_signal_append, -1));
@@ -513,7 +745,7 @@ bool open(int u, const std::string& path, Access access, bool formatted) {
     return false;
   }
   Unit unit{nullptr, path, true, formatted, access != Access::Read};
-  std::FILE* f = access == Access::Write && u != 6 ? open_afresh(u, path, false, mode, unit)
+  std::FILE* f = access == Access::Write && u != 6 ? open_afresh(u, path, false, mode, unit, false)
                  : access == Access::Append         ? open_append(u, path, mode, false, unit)
                                                     : std::fopen(path.c_str(), mode);
   if (!f) return false;
@@ -543,7 +775,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       return false;
     }
     if (status == Status::New && afresh) {
-      f = open_afresh(u, path, true, "w+", unit);
+      f = open_afresh(u, path, true, "w+", unit, true);
     } else if (status == Status::New) {
       // Created exclusively: never through an entry that appeared meanwhile.
       if (append) {
@@ -553,7 +785,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         if (!f) ::close(fd);
       }
     } else if (status == Status::Replace) {
-      f = afresh ? open_afresh(u, path, false, "w+", unit)
+      f = afresh ? open_afresh(u, path, false, "w+", unit, true)
                  : (append ? open_append(u, path, "a+", false, unit) : std::fopen(path.c_str(), "w+"));
     } else if (append) {
       f = open_append(u, path, "a+", false, unit);
@@ -571,6 +803,9 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         writable = false;
         in_place = false;
       }
+      // Until it writes, the unit only reads (its first write is asked of
+      // the program's hook).
+      unit.reader = f && writable && u != 6;
       // A regular file is read where it is; its first write moves the
       // writing to a temporary file.
       if (f && writable && afresh && regular_size(f) >= 0) {
@@ -583,7 +818,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
         }
       }
     } else {
-      f = afresh ? open_afresh(u, path, false, "w+", unit) : std::fopen(path.c_str(), "w+");
+      f = afresh ? open_afresh(u, path, false, "w+", unit, true) : std::fopen(path.c_str(), "w+");
     }
   }
   if (!f) return false;
@@ -702,6 +937,31 @@ bool close(int u, bool delete_file) {
     tell_write_error(u, &unit);
     return false;
   }
+  // A file written in place since no temporary file could take it: kept
+  // when written whole, else it gets back the bytes it held (so does one
+  // that a run stopping on an error would have replaced).
+  if (owned && unit.kept) {
+    if (unit.owner != ::getpid()) return true;
+    const bool whole = !delete_file && !unit.dropped && unit.write_errno == 0;
+    if (whole && !g_error_stop) return true;
+    const OldBytes& k = *unit.kept;
+    const bool back = signal_end::put_back_bytes(k.out, k.copy, k.mem, k.size);
+    const int back_errno = errno;
+    if (delete_file) return true;
+    if (whole) {
+      tell_stopped(u, unit, !back);
+      return false;
+    }
+    if (unit.dropped) return false;
+    if (!back && !unit.write_told && g_write_error) {
+      unit.write_told = true;
+      const std::string cause = std::string(std::strerror(unit.write_errno)) +
+                                "; the bytes it held could not be put back (" + std::strerror(back_errno) + ")";
+      g_write_error(u, unit.name, cause.c_str());
+    }
+    tell_write_error(u, &unit);
+    return false;
+  }
   // A name the opening made and wrote in place, dropped: it goes while it
   // is still empty.
   if (unit.dropped && unit.created) {
@@ -796,14 +1056,16 @@ bool same_file(int u, const std::string& path) {
 void drop_output(int u) {
   auto& t = table();
   auto it = t.find(u);
-  if (it != t.end() && (!it->second.temp.empty() || it->second.created)) it->second.dropped = true;
+  if (it != t.end() && (!it->second.temp.empty() || it->second.created || it->second.kept)) it->second.dropped = true;
 }
 
 int writer(const std::string& path, bool to_write) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
   for (const auto& [u, unit] : table()) {
-    if (!unit.f || (unit.temp.empty() && !(to_write && unit.writes))) continue;
+    // A unit writing its file in place with the old bytes kept writes it
+    // afresh as well.
+    if (!unit.f || (unit.temp.empty() && !unit.kept && !(to_write && unit.writes))) continue;
     // The file the unit writes: the one its name leads to while it writes
     // through a temporary file, else the one it has open.
     struct stat tst;
@@ -1047,8 +1309,10 @@ namespace {
 // in a temporary file beside it that holds the file's bytes up to the
 // current position (it is in the signal handler's table before it exists,
 // so a signal during the copy removes it).  When no temporary file can be
-// made, or the file may be written but not replaced, the writes are refused
-// and go nowhere: the file keeps what it held, and the close fails.
+// made, or the file may be written but not replaced, the unit writes the
+// file in place with its old bytes kept (write_in_place); where that
+// cannot be done either, the writes are refused and go nowhere: the file
+// keeps what it held, and the close fails.
 void move_to_temporary(int u, Unit* p) {
   p->defer = false;
   std::fflush(p->f);
@@ -1058,17 +1322,27 @@ void move_to_temporary(int u, Unit* p) {
   std::string temp{};
   int handle = -1;
   std::string why{};
+  // Why no temporary file takes the output, where the file may be written
+  // in place instead.
+  std::string no_temp{};
   int fd = -1;
-  if (pos < 0 || ::fstat(in, &st) != 0) why = no_temporary(errno != 0 ? errno : EIO);
-  else if (!replaceable(p->target, st)) why = kNotReplaceable;
-  else if ((fd = make_temporary(p->target, &st, temp, handle)) < 0) why = no_temporary(errno);
+  if (pos < 0 || ::fstat(in, &st) != 0) why = no_temporary(errno != 0 ? errno : EIO) + kWouldEmpty;
+  else if (!replaceable(p->target, st)) no_temp = kNotReplaceable;
+  else if ((fd = make_temporary(p->target, &st, temp, handle)) < 0) no_temp = no_temporary(errno);
   std::FILE* f = fd >= 0 ? ::fdopen(fd, p->formatted ? "w+" : "w+b") : nullptr;
-  if (fd >= 0 && !f) why = no_temporary(errno);
+  if (fd >= 0 && !f) no_temp = no_temporary(errno);
   if (!f) {
     if (fd >= 0) {
       ::close(fd);
       ::unlink(temp.c_str());
       signal_end::forget(handle);
+    }
+    // In place: the stream goes on where it is, and the file ends at the
+    // first written line (truncate_on_write).
+    if (!no_temp.empty()) {
+      std::string in_place_why{};
+      if (write_in_place(u, in, *p, in_place_why)) return;
+      why = no_temp + ", and " + in_place_why;
     }
     p->target.clear();
     p->refused = true;
@@ -1106,6 +1380,16 @@ void move_to_temporary(int u, Unit* p) {
 bool before_write(int u, Unit* p) {
   p->wrote = true;
   if (p->refused) return false;
+  // A unit that only read its file becomes its writer when the program
+  // lets it (no other unit writes the file, it is no input of the run).
+  if (std::exchange(p->reader, false) && !p->writes && g_first_write && !g_first_write(u)) {
+    p->refused = true;
+    p->defer = false;
+    p->truncate_on_write = false;
+    note_write_error(p, EPERM);
+    p->write_told = true;
+    return false;
+  }
   settle_line_start(p);
   if (p->last_read) {
     std::fseek(p->f, 0, SEEK_CUR);

@@ -15,7 +15,9 @@ enum class Access { Read, Write, Append, ReadWrite };
 // Status of an opening, as the system's open statements give it: Old (the
 // file must exist), New (created; it must not exist), Unknown (opened when it
 // exists, created otherwise), Replace (created afresh), Scratch (a nameless
-// temporary file, removed when closed).
+// temporary file, removed when closed).  An opening with Old, or with
+// Unknown of a file that exists, only reads until its first write (see
+// set_first_write_hook).
 enum class Status { Old, New, Unknown, Replace, Scratch };
 
 // Files written afresh (any unit but 6, the log, and not appending): a
@@ -35,12 +37,23 @@ enum class Status { Old, New, Unknown, Replace, Scratch };
 // An existing file that cannot be written through a temporary file (its
 // directory takes no new file: no permission, no free inode, a quota; or
 // this user may write it but not replace it, as another user's file in a
-// sticky directory) is never written in place, which would empty it: the
-// opening is refused (told to the refused-output hook), or, for a unit
-// opened on the file to read it, its first write is, and its writes go
-// nowhere; the file keeps what it held.  A name the opening made is
-// written in place when no temporary file can be made beside it.
-// Appending (any unit but the log) records where this run's bytes land; a
+// sticky directory) is written in place by an opening with a status (and
+// by the first write of a unit opened on it to read it), after what it
+// holds is kept: in a nameless file in TMPDIR (else /tmp), or in memory
+// where no such file takes it.  A failed or dropped output, a run that
+// stops on an error and an ending signal put those bytes back.  Where
+// they cannot be kept (the file cannot be read, no room for them), or
+// another unit reads the file (written in place, what it reads would
+// change), the opening or first write is refused (told to the
+// refused-output hook), its writes go nowhere, and the file keeps what it
+// held; so is every such opening without a status (open with Access),
+// which would empty the file.  A name the opening made is written in place
+// when no temporary file can be made beside it.
+// Appending (any unit but the log) hands the file whole lines: each
+// write(2) ends at a line's end (a line longer than the stream's buffer
+// goes in one write), so the lines of runs appending to one file at once
+// never split; a last line without its end goes at the close.  It records
+// where this run's bytes land; a
 // failed append, or a signal, takes them back only while the file still
 // ends where this run's last write ended and no other writer's bytes lie
 // among them; otherwise they are left and the hook is told.
@@ -96,7 +109,8 @@ void set_record_length(int u, int recl);
 // True when a file (or other directory entry) of this name exists.
 bool exists(const std::string& path);
 // The unit that writes afresh the file path names (through a temporary
-// file not yet put in place), or, with to_write, also a unit opened to
+// file not yet put in place, or in place with its old bytes kept), or,
+// with to_write, also a unit opened to
 // write it (mark_writer) that has not written yet; 0 when none does.
 int writer(const std::string& path, bool to_write = false);
 // Unit u is opened to write its file, or has written it: a second opening
@@ -109,8 +123,9 @@ void mark_writer(int u);
 // unit is flushed.  An output whose writes failed stays where it is.
 void show_outputs();
 // Unit u, writing afresh through a temporary file, will not put it in place:
-// its close drops what was written (the name keeps what it held) and
-// returns false without telling the write-error hook.  A name its opening
+// its close drops what was written (the name keeps what it held; a file
+// written in place gets its old bytes back) and returns false without
+// telling the write-error hook.  A name its opening
 // made and writes in place goes at the close while it is still empty.
 void drop_output(int u);
 // The file a name written afresh leads to: the name with the symbolic links
@@ -155,6 +170,14 @@ WriteErrorHook set_write_error_hook(WriteErrorHook hook);
 enum class Unsafe { Refused, AppendLeft };
 using RefusedOutputHook = void (*)(Unsafe what, int unit, const std::string& name, const char* why);
 RefusedOutputHook set_refused_output_hook(RefusedOutputHook hook);
+
+// The first write of a unit opened on an existing file to read it (Old,
+// Unknown), unless mark_writer made it a writer before, is first asked of
+// this hook with the unit: false refuses it (the hook has said why), the
+// unit's writes go nowhere, its file keeps what it held and its close
+// fails.  Returns the hook it replaces.
+using FirstWriteHook = bool (*)(int unit);
+FirstWriteHook set_first_write_hook(FirstWriteHook hook);
 
 // A write to a unit opened to write a file that this user may not write
 // (so opened to read it) is told to this hook

@@ -172,6 +172,40 @@ TEST_F(Files, OpenStatusCodesAndMessages) {
   EXPECT_EQ(IO_ROUTINES::control_value(8, 1), 1);
 }
 
+// A failed opening names its cause: a directory of the path that does not
+// exist (the one nearest the root), or the system's reason.
+TEST_F(Files, FailedOpeningSaysWhy) {
+  IO_ROUTINES::set_control_value(7, 1, 99);
+  fs::create_directory("out");
+  write_file("plain.txt", "a file\n");
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* cause;  // the end of the message's last line
+  } cases[] = {
+      {"no-dir/x.txt", "UNKNOWN", " no-dir/x.txt the directory no-dir does not exist"},
+      {"out/a/b/x.pdb", "REPLACE", " out/a/b/x.pdb the directory out/a does not exist"},
+      {"out/x.log", "OLD", nullptr},  // 225, not 228
+      {"plain.txt/x.txt", "UNKNOWN", " plain.txt/x.txt Not a directory"},
+      {"out", "UNKNOWN", " out Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = count_msg(228);
+    int ios = -1;
+    OPENF5(31, c.name, c.status, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+    EXPECT_NE(ios, OPEN_OK);
+    EXPECT_EQ(count_msg(228), before + (c.cause ? 1 : 0));
+    if (!c.cause) continue;
+    const std::string last = unit6().back();
+    const std::string cause = c.cause;
+    EXPECT_TRUE(last.size() >= cause.size() && last.compare(last.size() - cause.size(), cause.size(), cause) == 0)
+        << last;
+  }
+  EXPECT_FALSE(fs::exists("no-dir"));
+  EXPECT_FALSE(fs::exists("out/a"));
+}
+
 TEST_F(Files, MissingFileUnderDefaultStopEndsTheRun) {
   int ios = 0;
   EXPECT_EXIT(OPENF5(31, "missing.txt", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios), ::testing::ExitedWithCode(1),

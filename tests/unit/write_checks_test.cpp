@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "io_test_support.h"
 #include "routines/io_routines.h"
+#include "support/signal_end.h"
 #include "support/stop.h"
 #include "support/units.h"
 
@@ -198,40 +201,103 @@ TEST_F(WriteChecks, FileBeingWrittenExistsAndIsNotOpenedAgain) {
 }
 
 TEST_F(WriteChecks, SecondOpeningToWriteAFileIsRefusedBeforeEitherWrites) {
-  write_file("x.txt", "held\n");
   struct Case {
     int first_unit;
     const char* first;
+    const char* first_access;
     int second_unit;
     const char* second;
-    bool refused;
+    bool refused;     // the second opening (882)
+    bool first_kept;  // the first unit's line is the file's
+    const char* text; // what x.txt holds at the end
   };
-  // Statuses other than OLD open to write, on any unit; an OLD opening
-  // only reads (a script text unit too, until it writes).
+  // NEW, REPLACE, APPEND and UNKNOWN making the name open to write, on any
+  // unit; OLD, and UNKNOWN of a file that exists, only read until they
+  // write, and a reader beside a writer is no conflict.  A file written
+  // afresh is opened by nobody else.
   const Case cases[] = {
-      {14, "UNKNOWN", 15, "UNKNOWN", true}, {14, "UNKNOWN", 15, "REPLACE", true},
-      {21, "UNKNOWN", 22, "UNKNOWN", true}, {21, "OLD", 22, "OLD", false},
-      {21, "OLD", 15, "UNKNOWN", false},    {14, "UNKNOWN", 15, "OLD", false},
-      {14, "OLD", 15, "UNKNOWN", false},    {14, "UNKNOWN", 21, "OLD", false},
+      {14, "UNKNOWN", "SEQUENTIAL", 15, "UNKNOWN", false, true, "first\n"},
+      {21, "UNKNOWN", "SEQUENTIAL", 22, "UNKNOWN", false, true, "first\n"},
+      {21, "OLD", "SEQUENTIAL", 22, "OLD", false, true, "first\n"},
+      {21, "OLD", "SEQUENTIAL", 15, "UNKNOWN", false, true, "first\n"},
+      {14, "UNKNOWN", "SEQUENTIAL", 15, "OLD", false, true, "first\n"},
+      {14, "OLD", "SEQUENTIAL", 15, "UNKNOWN", false, true, "first\n"},
+      {14, "UNKNOWN", "SEQUENTIAL", 21, "OLD", false, true, "first\n"},
+      {14, "REPLACE", "SEQUENTIAL", 15, "UNKNOWN", true, true, "first\n"},
+      {14, "REPLACE", "SEQUENTIAL", 15, "OLD", true, true, "first\n"},
+      {14, "UNKNOWN", "APPEND", 15, "REPLACE", true, true, "held\nfirst\n"},
+      {14, "UNKNOWN", "APPEND", 15, "UNKNOWN", false, true, "held\nfirst\n"},
+      // The reader's first write comes second to the writer: refused.
+      {14, "UNKNOWN", "SEQUENTIAL", 15, "REPLACE", false, false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.first) + " on " + std::to_string(c.first_unit) + ", " + c.second + " on " +
-                 std::to_string(c.second_unit));
+    SCOPED_TRACE(std::string(c.first) + " " + c.first_access + " on " + std::to_string(c.first_unit) + ", " +
+                 c.second + " on " + std::to_string(c.second_unit));
+    write_file("x.txt", "held\n");
     int ios = -1;
-    IO_ROUTINES::OPENF5(c.first_unit, "x.txt", c.first, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+    IO_ROUTINES::OPENF5(c.first_unit, "x.txt", c.first, c.first_access, "FORMATTED", 1, 1, ios);
     ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
     const int before = count_msg(882);
     IO_ROUTINES::OPENF5(c.second_unit, "./x.txt", c.second, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
     EXPECT_EQ(ios, c.refused ? IO_ROUTINES::OPEN_FAILED : IO_ROUTINES::OPEN_OK);
     EXPECT_EQ(count_msg(882), before + (c.refused ? 1 : 0));
     EXPECT_EQ(u::is_open(c.second_unit), !c.refused);
-    // The first unit writes on: its output is the file's.
+    // The first unit writes: its output is the file's unless a writer came
+    // before its first write (882 at that write).
     u::write_line(c.first_unit, "first");
+    EXPECT_EQ(count_msg(882), before + (c.refused || !c.first_kept ? 1 : 0));
     u::close(c.second_unit);
-    EXPECT_TRUE(u::close(c.first_unit));
-    EXPECT_EQ(read_file("x.txt"), "first\n");
-    write_file("x.txt", "held\n");
+    EXPECT_EQ(u::close(c.first_unit), c.first_kept);
+    EXPECT_EQ(read_file("x.txt"), c.text);
   }
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+// Units that only read, told apart from writers as a script's OPEN makes
+// them (default status UNKNOWN): two readers of one file, a reader and an
+// output that replaces the file it reads, and a reader of the script end
+// without a message; the reader reads what it opened.  The script is never
+// written: the first write of a unit opened on it is refused (881), and
+// its further writes go nowhere.
+TEST_F(WriteChecks, UnitsThatOnlyReadAreNoWriters) {
+  write_file("x.txt", "one\ntwo\n");
+  write_file("job.top", "WRITE_TOP FILE = 'x.txt'\n");
+  IO_ROUTINES::keep_script_file("job.top");
+  int ios = -1;
+  std::string line;
+  for (const int unit : {21, 22}) {
+    IO_ROUTINES::OPENF5(unit, "x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+    ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  }
+  ASSERT_EQ(u::read_line(21, line), 0);
+  // An output of the file beside its readers: written afresh and put in
+  // place; the readers go on in what they opened.
+  IO_ROUTINES::OPENF5(14, "x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  EXPECT_TRUE(u::write_line(14, "new"));
+  EXPECT_TRUE(u::close(14));
+  EXPECT_EQ(read_file("x.txt"), "new\n");
+  ASSERT_EQ(u::read_line(21, line), 0);
+  EXPECT_EQ(line, "two");
+  ASSERT_EQ(u::read_line(22, line), 0);
+  EXPECT_EQ(line, "one");
+  // The script, read.
+  IO_ROUTINES::OPENF5(23, "./job.top", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  ASSERT_EQ(u::read_line(23, line), 0);
+  EXPECT_EQ(line, "WRITE_TOP FILE = 'x.txt'");
+  u::close(21);
+  u::close(22);
+  EXPECT_EQ(count_msg(881) + count_msg(882), 0);
+  // A writer's first line over the script, through a unit opened on it to
+  // read: refused, and so the whole output.
+  EXPECT_TRUE(u::write_line(23, "over the script"));
+  EXPECT_EQ(count_msg(881), 1);
+  u::write_line(23, "and more");
+  EXPECT_EQ(count_msg(881), 1);
+  EXPECT_FALSE(u::close(23));
+  EXPECT_EQ(read_file("job.top"), "WRITE_TOP FILE = 'x.txt'\n");
+  EXPECT_EQ(count_msg(876), 0);
   EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
 }
 
@@ -251,9 +317,16 @@ TEST_F(WriteChecks, FirstWriteMakesTheWriterAndScriptFilesAreNeverWritten) {
   EXPECT_TRUE(IO_ROUTINES::start_writing(21, "test"));
   EXPECT_FALSE(IO_ROUTINES::start_writing(22, "test"));
   EXPECT_EQ(count_msg(882), before + 1);
+  // UNKNOWN of the file opens it to read: its first write is refused;
+  // REPLACE opens it to write and is refused at once.
   IO_ROUTINES::OPENF5(15, "x.txt", "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
-  EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
+  EXPECT_EQ(ios, IO_ROUTINES::OPEN_OK);
+  u::write_line(15, "third");
   EXPECT_EQ(count_msg(882), before + 2);
+  EXPECT_FALSE(u::close(15));
+  IO_ROUTINES::OPENF5(15, "x.txt", "REPLACE", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+  EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
+  EXPECT_EQ(count_msg(882), before + 3);
   u::write_line(21, "first");
   u::close(22);
   EXPECT_TRUE(u::close(21));
@@ -263,7 +336,7 @@ TEST_F(WriteChecks, FirstWriteMakesTheWriterAndScriptFilesAreNeverWritten) {
   fs::create_symlink("job.top", "link.txt");
   IO_ROUTINES::keep_script_file("job.top");
   const int kept = count_msg(881);
-  for (const char* status : {"UNKNOWN", "REPLACE", "NEW"}) {
+  for (const char* status : {"REPLACE", "NEW"}) {
     SCOPED_TRACE(status);
     for (const char* name : {"job.top", "./link.txt"}) {
       IO_ROUTINES::OPENF5(15, name, status, "SEQUENTIAL", "FORMATTED", 1, 1, ios);
@@ -274,6 +347,14 @@ TEST_F(WriteChecks, FirstWriteMakesTheWriterAndScriptFilesAreNeverWritten) {
   IO_ROUTINES::OPENF5(15, "job.top", "OLD", "APPEND", "FORMATTED", 1, 1, ios);
   EXPECT_EQ(ios, IO_ROUTINES::OPEN_FAILED);
   // NEW on an existing file is refused before (226); the rest give 881.
+  EXPECT_EQ(count_msg(881), kept + 3);
+  // UNKNOWN opens it to read: its first write is refused.
+  for (const char* name : {"job.top", "./link.txt"}) {
+    IO_ROUTINES::OPENF5(15, name, "UNKNOWN", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
+    ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+    u::write_line(15, "over");
+    EXPECT_FALSE(u::close(15));
+  }
   EXPECT_EQ(count_msg(881), kept + 5);
   IO_ROUTINES::OPENF5(21, "link.txt", "OLD", "SEQUENTIAL", "FORMATTED", 1, 1, ios);
   ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
@@ -282,6 +363,131 @@ TEST_F(WriteChecks, FirstWriteMakesTheWriterAndScriptFilesAreNeverWritten) {
   u::close(21);
   EXPECT_EQ(read_file("job.top"), "READ_ALIGNMENT FILE = 'a.ali'\n");
   EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// Appends in whole lines
+
+// What an append hands the file ends at a line's end: a line written in
+// parts, and one longer than any stream buffer, reach the file only whole,
+// however often the unit is flushed; a last line without its end goes at
+// the close.
+TEST_F(WriteChecks, AppendsHandTheFileWholeLines) {
+  write_file("sum.txt", "earlier\n");
+  ASSERT_TRUE(u::open(31, "sum.txt", u::Status::Unknown, true, true, 0));
+  const std::string long_line(100000, 'y');
+  struct Step {
+    std::string raw;   // written without an end of line
+    bool line_end;     // then an end of line
+    const char* seen;  // the file's new bytes after a flush ("": none yet)
+  };
+  const Step steps[] = {
+      {"part", false, ""},
+      {" of a line", true, "part of a line\n"},
+      {long_line.substr(0, 30000), false, ""},
+      {long_line.substr(30000, 30000), false, ""},
+      {long_line.substr(60000), true, "L"},
+      {"two\nlines and a half", false, "two\n"},
+      {" line", true, "lines and a half line\n"},
+  };
+  std::string expected = "earlier\n";
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.raw.substr(0, 20));
+    if (st.line_end) u::write_line(31, st.raw);
+    else u::write_raw(31, st.raw);
+    u::flush(31);
+    const std::string seen = std::string(st.seen) == "L" ? long_line + "\n" : std::string(st.seen);
+    expected += seen;
+    EXPECT_EQ(read_file("sum.txt"), expected);
+  }
+  u::write_raw(31, "tail");
+  u::flush(31);
+  EXPECT_EQ(read_file("sum.txt"), expected);
+  EXPECT_TRUE(u::close(31));
+  EXPECT_EQ(read_file("sum.txt"), expected + "tail");
+}
+
+// Three processes append to one file at once, each its own lines of
+// varied length: every line of the file is one of them, whole.
+TEST_F(WriteChecks, ConcurrentAppendsNeverSplitALine) {
+  constexpr int kRuns = 3, kLines = 3000;
+  // Line n of run r: its tag, its number, and 20 to 219 letters of the run.
+  auto line_of = [](int r, int n) {
+    return "run " + std::to_string(r) + " line " + std::to_string(n) + " " +
+           std::string(static_cast<std::size_t>(20 + (n * 37) % 200), static_cast<char>('a' + r));
+  };
+  write_file("sum.txt", "");
+  std::vector<pid_t> runs;
+  for (int r = 0; r < kRuns; ++r) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = u::open(31, "sum.txt", u::Status::Unknown, true, true, 0);
+      for (int n = 1; ok && n <= kLines; ++n) ok = u::write_line(31, line_of(r, n));
+      ok = u::close(31) && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+    runs.push_back(pid);
+  }
+  for (pid_t pid : runs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<int> next(kRuns, 1);
+  int broken = 0;
+  for (const std::string& l : lines_of(read_file("sum.txt"))) {
+    const int r = l.size() > 4 ? l[4] - '0' : -1;
+    if (r < 0 || r >= kRuns || l != line_of(r, next[static_cast<std::size_t>(r)])) {
+      ++broken;
+      continue;
+    }
+    ++next[static_cast<std::size_t>(r)];
+  }
+  EXPECT_EQ(broken, 0);
+  for (int r = 0; r < kRuns; ++r) EXPECT_EQ(next[static_cast<std::size_t>(r)], kLines + 1) << "run " << r;
+}
+
+// ---------------------------------------------------------------------------
+// Old bytes put back
+
+// The bytes a file held before it was written in place are put back from
+// a copy file or from memory, whatever the file became meanwhile (longer,
+// shorter, empty), and the file ends where they end.
+TEST_F(WriteChecks, KeptBytesArePutBackOverWhatWasWritten) {
+  struct Case {
+    std::size_t old_size;
+    std::size_t new_size;
+    bool from_copy;
+  };
+  const Case cases[] = {{0, 100, true},     {10, 0, false},        {10, 0, true},
+                        {5000, 20, false},  {20000, 3, true},      {20000, 70000, true},
+                        {70000, 20000, false}, {100, 100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.old_size) + " -> " + std::to_string(c.new_size) + (c.from_copy ? " copy" : " memory"));
+    std::string old_bytes(c.old_size, ' ');
+    for (std::size_t i = 0; i < c.old_size; ++i) old_bytes[i] = static_cast<char>('A' + i % 23);
+    write_file("copy.bin", old_bytes);
+    write_file("file.bin", std::string(c.new_size, 'n'));
+    const int fd = ::open("file.bin", O_RDWR);
+    const int copy = ::open("copy.bin", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(copy, 0);
+    EXPECT_TRUE(velk::signal_end::put_back_bytes(fd, c.from_copy ? copy : -1, c.from_copy ? nullptr : old_bytes.data(),
+                                                 static_cast<off_t>(c.old_size)));
+    ::close(fd);
+    ::close(copy);
+    EXPECT_EQ(read_file("file.bin"), old_bytes);
+  }
+  // A copy that lacks bytes is a failure, never a shorter file taken for
+  // the old one.
+  write_file("copy.bin", "short");
+  write_file("file.bin", "new contents");
+  const int fd = ::open("file.bin", O_RDWR);
+  const int copy = ::open("copy.bin", O_RDONLY);
+  EXPECT_FALSE(velk::signal_end::put_back_bytes(fd, copy, nullptr, 50));
+  ::close(fd);
+  ::close(copy);
 }
 
 TEST_F(WriteChecks, OutputsAreShownUnderTheirNamesAsTheyStand) {
