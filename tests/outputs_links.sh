@@ -295,10 +295,12 @@ case_eps_box_in_trailer() {
     run_grevo
     chmod 0755 .
     if [ $variant = fixed_dir ]; then
-      expect_rc 1
+      # The plot is written in place; only its header's box cannot be, and
+      # that is a warning: the box stands in the trailer, the run goes on.
+      expect_rc 0
       [ "$(sed -n 2p job.eps)" = '%%BoundingBox: (atend)' ] || bad "fixed_dir: the header's box is '$(sed -n 2p job.eps)'"
-      expect_line job.log '^output__E> The file is not written: what it holds could not be kept safe'
-      expect_line job.log '^ +.*: job\.eps no temporary file can be made beside it.*writing it in place would empty it first$'
+      expect_line job.log '^closeps_W> the bounding box of job\.eps could not be written in its header; it stands in its trailer \(Permission denied\)$'
+      no_line job.log 'E>'
     else
       expect_rc 0
     fi
