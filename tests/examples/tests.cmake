@@ -55,3 +55,13 @@ endif()
 file(GLOB VELK_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.top)
 add_test(NAME example.routines_defined
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/routines_defined.sh ${VELK_EXAMPLE_SCRIPTS})
+
+# Two runs of the modelling example at once in one folder: the second ones
+# refused, the first run's model the lone run's, and a killed run blocking
+# nothing.
+if(TARGET velk7v7)
+  add_test(NAME example.one_model_one_run
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/one_model_one_run.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/one_model_one_run)
+  set_tests_properties(example.one_model_one_run PROPERTIES TIMEOUT 900)
+endif()
