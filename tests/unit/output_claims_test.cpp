@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,25 +94,18 @@ TEST(OutputClaims, SecondProcessRefusedByFileIdentity) {
     Holder holder({c.held});
     const velk::claims::Claim got = velk::claims::claim(c.asked);
     EXPECT_EQ(got.taken, c.taken);
-    if (c.taken) EXPECT_EQ(got.holder, holder.pid);
+    if (c.taken) {
+      EXPECT_EQ(got.holder, holder.pid);
+    }
   }
 }
 
-TEST(OutputClaims, OwnClaimIsOwnAgainAndEndsWithTheProcess) {
+TEST(OutputClaims, OwnClaimIsOwnAgainAndKilledHolderBlocksNothing) {
   // The claims of this process stay for the rest of the test program: a
   // name of this test's own directory.
   const std::string name = scratch_path("mine.pdb");
   EXPECT_FALSE(velk::claims::claim(name).taken);
   EXPECT_FALSE(velk::claims::claim(name).taken);
-  // A child process is refused, and told this process's id.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const velk::claims::Claim c = velk::claims::claim(name);
-    ::_exit(c.taken && c.holder == ::getppid() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child was not refused with this process's id";
 
   // A holder killed (SIGKILL) leaves nothing that blocks.
   const std::string killed = scratch_path("killed.pdb");
