@@ -72,8 +72,9 @@ first=("OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'"
 # --- A second run while the first is at work: the same job (its log is
 # the first run's: refused on standard error), and jobs of other names
 # that would write one of the first run's files, by an opening, by the
-# first write of a unit opened to read, or by a command.  Each is refused
-# with status 1 while the first run goes on; the first run's files are its
+# first write of a unit opened to read, by a command, or by a removal.
+# Each is refused with status 1 while the first run goes on (with
+# STOP_ON_ERROR raised, the refused run goes on and writes none of them); the first run's files are its
 # own, as those of a lone run; an append by a second run is no conflict.
 case_second_run() {
   name=second_run
@@ -90,6 +91,9 @@ case_second_run() {
   job old "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'OLD'" \
     "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run'" "CLOSE IO_UNIT = 21"
   job command "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all'" "WRITE_ALIGNMENT FILE = 'out.ali'"
+  job delete "SET STOP_ON_ERROR = 2" "DELETE_FILE FILE = 'out.ali'" \
+    "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'" "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run'" \
+    "CLOSE IO_UNIT = 21"
   job append "OPEN IO_UNIT = 22, TEXT_FILE = 'shared.txt', ACCESS = 'APPEND'" \
     "WRITE IO_UNIT = 22, OUTPUT_VALUES = 'second run'" "CLOSE IO_UNIT = 22"
   echo 'earlier' > out.txt
@@ -108,6 +112,14 @@ case_second_run() {
     expect_line $j.log "\(file, process\): +(\./)?out\.(txt|ali) +$pid\$"
     still_at_work
   done
+  # With STOP_ON_ERROR raised the refused run goes on, and still neither
+  # removes nor writes a file of the first run's.
+  run delete
+  expect_line delete.log "^delete__888E> Another run on this machine is writing this file"
+  expect_line delete.log "\(file, process\): +out\.ali +$pid\$"
+  expect_line delete.log "\(file, process\): +out\.txt +$pid\$"
+  [ -e out.ali ] || bad "the refused run removed out.ali"
+  still_at_work
   run append; expect_rc 0
   finish; expect_rc 0
   [ "$(cat out.txt)" = "$lone_out" ] || bad "out.txt holds '$(paste -sd'|' out.txt)', not the lone run's"

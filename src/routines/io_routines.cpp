@@ -582,17 +582,24 @@ void UNPREPFIL(std::string_view name, bool compressed) {
   remove_copy(trim_str(eplain));
 }
 
+namespace {
+bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
+                            std::optional<int> stop);
+}  // namespace
+
 void DELETE_FILE(std::string_view name) {
   // A file that this process could open for writing is removed; others stay
   // without a message.  The open log is kept by what it is, under any name
   // ("./job.log", a link): the record of the run is never taken away, and a
-  // warning says so while the run goes on.
+  // warning says so while the run goes on.  A file another run writes is
+  // not taken from it (888).
   const std::string path = disk_name(name);
   if (velk::units::same_file(6, path)) {
     WRTMSG(869, "delete_file", {.I1 = 6, .S1 = path});
     return;
   }
-  if (!path.empty() && ::access(path.c_str(), W_OK) == 0) velk::signal_end::remove_now(path);
+  if (path.empty() || ::access(path.c_str(), W_OK) != 0) return;
+  if (!claimed_by_another_run(0, path, "delete_file", true, std::nullopt)) velk::signal_end::remove_now(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -628,8 +635,9 @@ bool script_file(const std::string& path) {
 }
 
 // A file that another run on this machine writes (it holds the file's
-// claim, output_claims.h) is neither opened to write nor written: message
-// 888 names the file and the other run's process, and true is returned.
+// claim, output_claims.h) is neither opened to write, written nor removed:
+// message 888 names the file and the other run's process, and true is
+// returned.
 // This run's claim on the file is taken otherwise.  The log is claimed as
 // the first output of a run: two runs of one job in one directory would
 // write one log, so the second, refused, says so on standard error (the log
