@@ -637,12 +637,11 @@ bool script_file(const std::string& path) {
 // A file that another run on this machine writes (it holds the file's
 // claim, output_claims.h) is neither opened to write, written nor removed:
 // message 888 names the file and the other run's process, and true is
-// returned.
-// This run's claim on the file is taken otherwise.  The log is claimed as
-// the first output of a run: two runs of one job in one directory would
-// write one log, so the second, refused, says so on standard error (the log
-// is the other run's) and ends at once with status 1, before it writes
-// anything.
+// returned.  This run's claim on the file is taken otherwise.  The log is
+// claimed as the first output of a run: two runs of one job in one
+// directory would write one log, so the second, refused, says so on
+// standard error (the log is the other run's) and ends at once with status
+// 1, before it writes anything.
 bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
                             std::optional<int> stop) {
   const velk::claims::Claim claim = velk::claims::claim(path);

@@ -23,10 +23,9 @@ struct Claim {
 // links of the last component followed) until the process ends.  A file
 // this process claimed before is its own again.  Devices and pipes are not
 // claimed (they are written in place, by any number of runs).  A name whose
-// directory
-// does not exist, or a claim the system cannot make (no Unix sockets, no
-// descriptor left), is passed as not taken: the opening then goes as it
-// would without the claim.
+// directory does not exist, or a claim the system cannot make (no Unix
+// sockets, no descriptor left), is passed as not taken: the opening then
+// goes as it would without the claim.
 Claim claim(const std::string& path);
 
 // The identity of the file a name stands for: the device and inode of its

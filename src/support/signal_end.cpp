@@ -73,13 +73,12 @@ struct Done {
 std::vector<Done> g_done;
 std::map<std::string, std::size_t> g_done_at;  // by claims::identity
 // Their part of the handler's last line ("; it replaced a.pdb, a.cif; it
-// made b.txt"), in two buffers: the program writes the one the handler
-// does not read, then turns g_done_text to it.  other: a file that existed
-// is named, so the rest are "every other file".
+// made b.txt"), written by the program while the ending signals are held
+// off, so that the handler never reads it half written.  other: a file
+// that existed is named, so the rest are "every other file".
 constexpr std::size_t kDoneText = 4096;
-char g_done_line[2][kDoneText];
-bool g_done_other[2];
-volatile std::sig_atomic_t g_done_text = 0;
+char g_done_line[kDoneText];
+bool g_done_other = false;
 
 int take(int kind, const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
@@ -182,13 +181,12 @@ void on_signal(int sig) {
         if (pass == 1 && s.kind == kRemoveMade && still_made(s)) ::unlink(s.path);
       }
     }
-    const int at = g_done_text;
-    const bool named = g_done_line[at][0] != '\0';
-    const bool other = left || g_done_other[at];
+    const bool named = g_done_line[0] != '\0';
+    const bool other = left || g_done_other;
     say("signal_____E> The run was ended by ");
     say(signal_name(sig));
     say(": the outputs it had not finished are removed");
-    say(g_done_line[at]);
+    say(g_done_line);
     say(named ? "; " : ", and ");
     say(other ? "every other file that existed is kept as it was\n" : "every file that existed is kept as it was\n");
   }
@@ -292,9 +290,9 @@ void record(const std::string& path, bool existed, bool present) {
   else g_done[it->second] = {path, g_done[it->second].existed, present};
 }
 
-// The finished files' part of the handler's line, into the buffer the
-// handler does not read; then the handler is turned to it.  Each kind lists
-// its names while the buffer has room and counts the rest ("and 3 more").
+// The finished files' part of the handler's line (called with the ending
+// signals held off).  Each kind lists its names while the buffer has room
+// and counts the rest ("and 3 more").
 void write_done_line() {
   struct Kind {
     const char* verb;
@@ -315,19 +313,17 @@ void write_done_line() {
       // One line in the log, whatever bytes a name holds.
       for (const char c : d.name) text += static_cast<unsigned char>(c) < 32 ? '?' : c;
     }
-    if (count > shown) text += shown > 0 ? " and " + std::to_string(count - shown) + " more" : std::to_string(count) + " files";
+    if (count > shown)
+      text += shown > 0 ? " and " + std::to_string(count - shown) + " more" : std::to_string(count) + " files";
     other = other || (count > 0 && kind.existed);
   }
-  const int next = 1 - g_done_text;
   const std::size_t n = std::min(text.size(), kDoneText - 1);
-  std::memcpy(g_done_line[next], text.data(), n);
-  g_done_line[next][n] = '\0';
-  g_done_other[next] = other;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_done_text = next;
+  std::memcpy(g_done_line, text.data(), n);
+  g_done_line[n] = '\0';
+  g_done_other = other;
 }
 
-// Holds the ending signals off while it lives.
+// Holds the ending signals off while it lives (the program has one thread).
 struct Held {
   sigset_t old;
   Held() { ::sigprocmask(SIG_BLOCK, &g_ending_set, &old); }

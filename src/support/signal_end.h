@@ -63,7 +63,7 @@ void set_log_fd(int fd);
 // name's first record says whether its file was there before the run: a
 // file the run made and then replaced is still one it made, and one it
 // made and removed is no more named.  The line is made here, in the
-// program, into fixed buffers that the handler only reads.
+// program, into a fixed buffer that the handler only reads.
 bool put_in_place(const std::string& temp, const std::string& target, const std::string& path, bool replaced);
 bool remove_now(const std::string& path);
 
