@@ -170,6 +170,27 @@ case_same_run_again() {
   [ "$(cat out.txt)" = 'four ' ] && [ "$(cat kept.txt)" = 'three ' ] || bad "the files were not written again"
 }
 
+# --- A run that writes more files than its soft limit of open descriptors
+# allows holds one descriptor for each file: the limit is raised to the
+# hard one, and every file is written.
+case_many_files() {
+  name=many_files
+  enter many
+  local i lines=()
+  for ((i = 1; i <= 80; i++)); do
+    lines+=("OPEN IO_UNIT = 21, TEXT_FILE = 'f$i.txt'" "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'file $i'" "CLOSE IO_UNIT = 21")
+  done
+  job many "${lines[@]}"
+  if [ "$(ulimit -Hn)" != unlimited ] && [ "$(ulimit -Hn)" -le 64 ]; then
+    echo "many_files: skipped (hard limit of open files $(ulimit -Hn))"; return
+  fi
+  LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") timeout 120 bash -c 'ulimit -Sn 48; exec "$0" many' "$velk" \
+    < /dev/null > many.out 2> many.err
+  rc=$?
+  expect_rc 0
+  [ "$(cat f*.txt | wc -l)" = 80 ] || bad "$(ls f*.txt | wc -l) files written, expected 80"
+}
+
 # --- SIGTERM while the run waits: its last line names the files it
 # finished (replaced, removed, made; an open output is put in place before
 # a shell command) and calls no file it replaced kept; the file it had not
@@ -200,7 +221,7 @@ case_signal_line() {
 }
 
 cases=("${@:4}")
-[ ${#cases[@]} -gt 0 ] || cases=(second_run killed_run same_run_again signal_line)
+[ ${#cases[@]} -gt 0 ] || cases=(second_run killed_run same_run_again many_files signal_line)
 for c in "${cases[@]}"; do
   count=$((count + 1))
   "case_$c"

@@ -86,14 +86,23 @@ pid_t holder_of(const sockaddr_un& addr, socklen_t len) {
   return pid;
 }
 
-// A run that writes many files holds a descriptor for each: when they run
-// out, the soft limit is raised to the hard one (which the shell commands
-// the job runs inherit).  False when it is there already.
-bool raise_descriptor_limit() {
+// A run that writes many files holds a descriptor for each.  The files
+// themselves need descriptors too (open units, temporary files, the pipes
+// of unpacking): a claim leaves this many below the soft limit free.
+constexpr rlim_t kHeadroom = 32;
+
+// Whether descriptor fd leaves the headroom below the soft limit; if not,
+// the soft limit is raised to the hard one (which the shell commands the
+// job runs then inherit).  False when fd is too near a limit that cannot
+// be raised.
+bool descriptor_room(int fd) {
   rlimit rl{};
-  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return false;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return true;
+  const auto room = [&](rlim_t limit) { return limit == RLIM_INFINITY || static_cast<rlim_t>(fd) + kHeadroom < limit; };
+  if (room(rl.rlim_cur)) return true;
+  if (rl.rlim_cur >= rl.rlim_max) return false;
   rl.rlim_cur = rl.rlim_max;
-  return ::setrlimit(RLIMIT_NOFILE, &rl) == 0;
+  return ::setrlimit(RLIMIT_NOFILE, &rl) == 0 && room(rl.rlim_cur);
 }
 
 // The identity, or "" when the directory does not exist.
@@ -126,9 +135,13 @@ Claim claim(const std::string& path) {
   if (id.empty() || held().count(id) != 0) return {};
   sockaddr_un addr;
   const socklen_t len = address(id, addr);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 && errno == EMFILE && raise_descriptor_limit()) fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return {};
+  // No claim rather than no descriptor left for the file itself.
+  if (!descriptor_room(fd)) {
+    ::close(fd);
+    return {};
+  }
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
     const int err = errno;
     ::close(fd);
