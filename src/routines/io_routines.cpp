@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,9 @@
 #include "routines/string_routines.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/output_claims.h"
 #include "support/process.h"
+#include "support/signal_end.h"
 #include "support/stop.h"
 #include "support/units.h"
 
@@ -278,6 +281,18 @@ void report_read_error(const std::string& name, const char* what) {
 }
 [[maybe_unused]] const bool kReadErrorsReported = (velk::units::set_read_error_hook(report_read_error), true);
 
+// A message that the log cannot carry, written to standard error; before
+// the message library is read, the fallback text.
+void message_to_stderr(int number, std::string_view tag, const MsgArgs& args, const std::string& fallback) {
+  const bool defined =
+      number <= TOP_COMMON::MAXMSG && TOP_COMMON::MSG_LEVEL(number) >= 1 && TOP_COMMON::MSG_LEVEL(number) <= 4;
+  if (!defined)
+    std::fprintf(stderr, "%s\n", fallback.c_str());
+  else if (WRT_MSG(number))
+    for (const std::string& line : message_lines(number, tag, args)) std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 // A file that could not be written whole is an error that names it
 // (message 876; the unit table has already dropped the half-written
 // output, and what the name held before stays).  A log that takes no more lines cannot carry its own message:
@@ -289,16 +304,9 @@ void report_write_error(int unit, const std::string& name, const char* what) {
     return;
   }
   const std::string_view log = name == "stdout" ? std::string_view("(standard output)") : std::string_view(name);
-  constexpr int kLogMessage = 877;
-  const bool defined = kLogMessage <= TOP_COMMON::MAXMSG && TOP_COMMON::MSG_LEVEL(kLogMessage) >= 1 &&
-                       TOP_COMMON::MSG_LEVEL(kLogMessage) <= 4;
-  if (!defined)  // the message library is not read yet
-    std::fprintf(stderr, "log_____877E> The log cannot be written; the run ends as an error (log, cause): %.*s %s\n",
-                 static_cast<int>(log.size()), log.data(), what);
-  else if (WRT_MSG(kLogMessage))
-    for (const std::string& line : message_lines(kLogMessage, "log", {.S1 = log, .S2 = what}))
-      std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  message_to_stderr(877, "log", {.S1 = log, .S2 = what},
+                    "log_____877E> The log cannot be written; the run ends as an error (log, cause): " +
+                        std::string(log) + " " + what);
   RECOVER(1);
 }
 [[maybe_unused]] const bool kWriteErrorsReported = (velk::units::set_write_error_hook(report_write_error), true);
@@ -575,17 +583,24 @@ void UNPREPFIL(std::string_view name, bool compressed) {
   remove_copy(trim_str(eplain));
 }
 
+namespace {
+bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
+                            std::optional<int> stop);
+}  // namespace
+
 void DELETE_FILE(std::string_view name) {
   // A file that this process could open for writing is removed; others stay
   // without a message.  The open log is kept by what it is, under any name
   // ("./job.log", a link): the record of the run is never taken away, and a
-  // warning says so while the run goes on.
+  // warning says so while the run goes on.  A file another run writes is
+  // not taken from it (888).
   const std::string path = disk_name(name);
   if (velk::units::same_file(6, path)) {
     WRTMSG(869, "delete_file", {.I1 = 6, .S1 = path});
     return;
   }
-  if (!path.empty() && ::access(path.c_str(), W_OK) == 0) std::remove(path.c_str());
+  if (path.empty() || ::access(path.c_str(), W_OK) != 0) return;
+  if (!claimed_by_another_run(0, path, "delete_file", true, std::nullopt)) velk::signal_end::remove_now(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -635,6 +650,28 @@ std::string open_failure(const std::string& path, int err) {
     if (!missing.empty()) return "the directory " + missing + " does not exist";
   }
   return err != 0 ? std::strerror(err) : "the file could not be opened";
+}
+
+// A file that another run on this machine writes (it holds the file's
+// claim, output_claims.h) is neither opened to write, written nor removed:
+// message 888 names the file and the other run's process, and true is
+// returned.  This run's claim on the file is taken otherwise.  The log is
+// claimed as the first output of a run: two runs of one job in one
+// directory would write one log, so the second, refused, says so on
+// standard error (the log is the other run's) and ends at once with status
+// 1, before it writes anything.
+bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
+                            std::optional<int> stop) {
+  const velk::claims::Claim claim = velk::claims::claim(path);
+  if (!claim.taken) return false;
+  const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
+  if (unit == 6 && !velk::units::is_open(6)) {
+    message_to_stderr(888, tag, {.S1 = path, .S2 = holder},
+                      "openf5__888E> Another run is writing this file (file, process): " + path + " " + holder);
+    velk::end_run(1);
+  }
+  if (report) WRTMSG(888, tag, {.stop = stop, .S1 = path, .S2 = holder});
+  return true;
 }
 
 void open_unit(int unit, const std::string& work, std::string_view status, std::string_view access,
@@ -718,6 +755,11 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
     ios = OPEN_FAILED;
     return;
   }
+  if (to_write && !append && st != velk::units::Status::Scratch &&
+      claimed_by_another_run(unit, path, "openf5", report, stop)) {
+    ios = OPEN_FAILED;
+    return;
+  }
 
   bool opened = true;
   // The log: a trial opening on the scratch unit first, so that a log that
@@ -772,10 +814,13 @@ bool start_writing(int unit, std::string_view tag) {
     WRTMSG(881, tag, {.I1 = unit, .S1 = path});
     return false;
   }
-  if (const int writer = velk::units::writer(path, true); writer != 0 && writer != unit) {
+  const int writer = velk::units::writer(path, true);
+  if (writer != 0 && writer != unit) {
     WRTMSG(882, tag, {.I1 = writer, .S1 = path});
     return false;
   }
+  // The first write of a unit opened to read: the file is claimed now.
+  if (writer != unit && claimed_by_another_run(unit, path, tag, true, std::nullopt)) return false;
   velk::units::mark_writer(unit);
   return true;
 }

@@ -110,7 +110,8 @@ bool FILEXS(std::string_view name);
 bool PREPFIL(std::string_view name, bool& compressed, std::string& plain);
 // Deletes the unpacked copy that PREPFIL made (compressed true).
 void UNPREPFIL(std::string_view name, bool compressed);
-// Deletes a file (name used as given); a file that cannot be written stays.
+// Deletes a file (name used as given); a file that cannot be written stays,
+// and so does one that another run writes (message 888).
 void DELETE_FILE(std::string_view name);
 
 // Open status codes written by OPENF5 and OPENF4.

@@ -16,7 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "support/output_claims.h"
 
 namespace velk::signal_end {
 
@@ -68,6 +72,28 @@ constexpr int kEnding[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGPIPE, SIGXCPU,
 constexpr int kMaxRealTime = 64;
 int g_rtmin = 0, g_rtmax = -1;
 char g_rt_names[kMaxRealTime][24];
+
+// The ending signals, held off while a finished file is put in place and
+// recorded (filled by install()).
+sigset_t g_ending_set;
+
+// The files the run finished, in the order of their first record: the name
+// last given, whether the file was there before the run, and whether it is
+// there now (put in place, or removed).
+struct Done {
+  std::string name;
+  bool existed;
+  bool present;
+};
+std::vector<Done> g_done;
+std::map<std::string, std::size_t> g_done_at;  // by claims::identity
+// Their part of the handler's last line ("; it replaced a.pdb, a.cif; it
+// made b.txt"), written by the program while the ending signals are held
+// off, so that the handler never reads it half written.  other: a file
+// that existed is named, so the rest are "every other file".
+constexpr std::size_t kDoneText = 4096;
+char g_done_line[kDoneText];
+bool g_done_other = false;
 
 int take(int kind, const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
@@ -221,10 +247,14 @@ void on_signal(int sig) {
         if (pass == 1 && s.kind == kRemoveMade && still_made(s)) ::unlink(s.path);
       }
     }
+    const bool named = g_done_line[0] != '\0';
+    const bool other = left || g_done_other;
     say("signal_____E> The run was ended by ");
     say(signal_name(sig));
-    say(left ? ": the outputs it had not finished are removed, and every other file that existed is kept as it was\n"
-             : ": the outputs it had not finished are removed, and every file that existed is kept as it was\n");
+    say(": the outputs it had not finished are removed");
+    say(g_done_line);
+    say(named ? "; " : ", and ");
+    say(other ? "every other file that existed is kept as it was\n" : "every file that existed is kept as it was\n");
   }
   // Ended by the signal itself, so that the parent sees how the run ended.
   std::signal(sig, SIG_DFL);
@@ -243,6 +273,7 @@ void install() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   for (int sig : ending) sigaddset(&sa.sa_mask, sig);
+  g_ending_set = sa.sa_mask;
   for (int sig : ending) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -329,5 +360,72 @@ void forget(int handle) {
 }
 
 void set_log_fd(int fd) { g_log_fd = fd; }
+
+namespace {
+
+// The record of a finished file's name; existed counts only in its first.
+void record(const std::string& path, bool existed, bool present) {
+  const auto [it, first] = g_done_at.try_emplace(claims::identity(path), g_done.size());
+  if (first) g_done.push_back({path, existed, present});
+  else g_done[it->second] = {path, g_done[it->second].existed, present};
+}
+
+// The finished files' part of the handler's line (called with the ending
+// signals held off).  Each kind lists its names while the buffer has room
+// and counts the rest ("and 3 more").
+void write_done_line() {
+  struct Kind {
+    const char* verb;
+    bool existed, present;
+  };
+  constexpr Kind kKinds[] = {{"replaced", true, true}, {"removed", true, false}, {"made", false, true}};
+  // Room kept for the counts of the three kinds.
+  constexpr std::size_t kRoom = kDoneText - 3 * 40;
+  std::string text;
+  bool other = false;
+  for (const Kind& kind : kKinds) {
+    std::size_t count = 0, shown = 0;
+    for (const Done& d : g_done) {
+      if (d.existed != kind.existed || d.present != kind.present) continue;
+      if (count++ == 0) text += std::string("; it ") + kind.verb + " ";
+      if (shown < count - 1 || text.size() + d.name.size() + 2 > kRoom) continue;
+      if (shown++ > 0) text += ", ";
+      // One line in the log, whatever bytes a name holds.
+      for (const char c : d.name) text += static_cast<unsigned char>(c) < 32 ? '?' : c;
+    }
+    if (count > shown)
+      text += shown > 0 ? " and " + std::to_string(count - shown) + " more" : std::to_string(count) + " files";
+    other = other || (count > 0 && kind.existed);
+  }
+  const std::size_t n = std::min(text.size(), kDoneText - 1);
+  std::memcpy(g_done_line, text.data(), n);
+  g_done_line[n] = '\0';
+  g_done_other = other;
+}
+
+// Holds the ending signals off while it lives (the program has one thread).
+struct Held {
+  sigset_t old;
+  Held() { ::sigprocmask(SIG_BLOCK, &g_ending_set, &old); }
+  ~Held() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+}  // namespace
+
+bool put_in_place(const std::string& temp, const std::string& target, const std::string& path, bool replaced) {
+  const Held held;
+  if (::rename(temp.c_str(), target.c_str()) != 0) return false;
+  record(path, replaced, true);
+  write_done_line();
+  return true;
+}
+
+bool remove_now(const std::string& path) {
+  const Held held;
+  if (std::remove(path.c_str()) != 0) return false;
+  record(path, true, false);
+  write_done_line();
+  return true;
+}
 
 }  // namespace velk::signal_end

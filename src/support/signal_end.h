@@ -7,7 +7,9 @@
 // written goes, what an append added is taken back when nobody wrote after
 // it (else it is left, and the log names the file), a file written in
 // place gets back the bytes it held; every other file that existed stays
-// as it was.  The handler writes its lines to the log (to
+// as it was.  The handler's last line names the files the run finished
+// before the signal (replaced, made or removed): it never says "kept" of
+// a file the run replaced.  The handler writes its lines to the log (to
 // standard error when the log takes no more) and ends the process by the
 // same signal.  Everything the handler touches lives in a fixed table
 // filled before it is needed, since a handler may not allocate.
@@ -62,5 +64,18 @@ void forget(int handle);
 
 // The descriptor of the log (-1: standard output).
 void set_log_fd(int fd);
+
+// The files this run finished, named in the handler's last line.  Each is
+// done and recorded with the ending signals held off, so that no signal
+// between the two has the line call "kept" a file the run replaced.
+// put_in_place renames temp over target (true when it did): the output
+// whose name is path replaced the file there when replaced, else it took a
+// name its opening made.  remove_now removes path (true when it did).  A
+// name's first record says whether its file was there before the run: a
+// file the run made and then replaced is still one it made, and one it
+// made and removed is no more named.  The line is made here, in the
+// program, into a fixed buffer that the handler only reads.
+bool put_in_place(const std::string& temp, const std::string& target, const std::string& path, bool replaced);
+bool remove_now(const std::string& path);
 
 }  // namespace velk::signal_end

@@ -923,7 +923,7 @@ bool close(int u, bool delete_file) {
     // Written whole: the temporary file takes the name.  Otherwise it goes,
     // and what the name held before stays as it was.
     if (whole && !stop_drop) {
-      if (::rename(unit.temp.c_str(), unit.target.c_str()) == 0) {
+      if (signal_end::put_in_place(unit.temp, unit.target, unit.name, !unit.created)) {
         if (g_error_stop) tell_stopped(u, unit, true);
         return true;
       }
@@ -1087,7 +1087,7 @@ void show_outputs() {
     // An output whose writes failed stays out of place; its close reports it.
     struct stat st;
     if (unit.write_errno != 0 || ::fstat(::fileno(unit.f), &st) != 0) continue;
-    if (::rename(unit.temp.c_str(), unit.target.c_str()) != 0) continue;
+    if (!signal_end::put_in_place(unit.temp, unit.target, unit.name, !unit.created)) continue;
     // From here the unit writes the file under its name, in place; the
     // file is the run's own, and a failed output no longer has an earlier
     // file to fall back on: it is removed.

@@ -64,3 +64,13 @@ if(TARGET velk7v7)
                    ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/many_targets)
   set_tests_properties(example.many_targets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 PROCESSORS 2)
 endif()
+
+# Two runs of the modelling example at once in one folder: the second ones
+# refused, the first run's model the lone run's, and a killed run blocking
+# nothing.
+if(TARGET velk7v7)
+  add_test(NAME example.one_model_one_run
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/one_model_one_run.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/one_model_one_run)
+  set_tests_properties(example.one_model_one_run PROPERTIES TIMEOUT 900)
+endif()

@@ -54,3 +54,14 @@ if(TARGET velk7v7 AND TARGET grevo)
     set_tests_properties(script.${outputs} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+
+# One writer run per file: a second run that would write a file another run
+# writes (its log, an output) is refused while the first goes on, a killed
+# run blocks nothing, one run writes its own files again, and a run ended
+# by a signal names the files it finished.
+if(TARGET velk7v7)
+  add_test(NAME script.outputs_one_run
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_one_run.sh $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/..)
+  set_tests_properties(script.outputs_one_run PROPERTIES TIMEOUT 300)
+endif()

@@ -41,6 +41,9 @@ class ScratchDirectories : public ::testing::EmptyTestEventListener {
     std::error_code ec;
     home_ = fs::current_path(ec);
     if (const char* dir = std::getenv(kInherited); dir != nullptr && *dir != '\0') inherited_ = dir;
+    // A death test's child gets no test events (GoogleTest holds them
+    // back there): it enters its parent's directory now.
+    if (!inherited_.empty()) enter(inherited_);
   }
 
   void OnTestSuiteStart(const ::testing::TestSuite& suite) override {
@@ -90,7 +93,10 @@ class ScratchDirectories : public ::testing::EmptyTestEventListener {
     suite_dir_.clear();
   }
 
-  const fs::path& current() const { return test_dir_.empty() ? suite_dir_ : test_dir_; }
+  const fs::path& current() const {
+    if (!inherited_.empty()) return inherited_;
+    return test_dir_.empty() ? suite_dir_ : test_dir_;
+  }
 
  private:
   static void remove(const fs::path& p) {

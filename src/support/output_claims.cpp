@@ -1,0 +1,157 @@
+// Claims of the files a run writes: one listening Unix socket per file,
+// bound in Linux's abstract socket namespace under a name made from the
+// file's identity (its directory's device and inode and its last
+// component).  A second bind of that name fails with EADDRINUSE for as long
+// as the socket lives, and the kernel closes it when the process ends.
+//
+// The claim covers the runs of one machine, and of one network namespace
+// (a container with a network of its own has its own abstract names): the
+// runs of a cluster on a shared file system do not see each other's claims.
+// The sockets are opened close-on-exec, so that a shell command a job runs
+// (and whatever it leaves running) does not hold the run's files.
+#include "support/output_claims.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "support/units.h"
+
+namespace velk::claims {
+
+namespace {
+
+// The socket of each file this process claimed, by identity.
+std::map<std::string, int>& held() {
+  static std::map<std::string, int> h;
+  return h;
+}
+
+// Every name starts so; the rest is the identity, or a hash of it when it
+// does not fit in the 107 bytes of an abstract address.
+constexpr std::string_view kPrefix = "velk-writer/";
+constexpr std::string_view kHashedPrefix = "velk-writer#";
+
+// Two 64-bit FNV-1a hashes of text, from different offsets and with the
+// second mixed again, written as 32 hexadecimal digits.  Fixed here (not
+// std::hash), so that two builds of the programs make the same names.
+std::string hashed(std::string_view text) {
+  std::uint64_t a = 0xcbf29ce484222325ULL, b = 0x84222325cbf29ce4ULL;
+  for (const unsigned char c : text) {
+    a = (a ^ c) * 0x100000001b3ULL;
+    b = (b ^ c) * 0x100000001b3ULL;
+    b ^= b >> 29;
+  }
+  char out[33];
+  std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return out;
+}
+
+// The abstract address for an identity: sun_path starts with a zero byte,
+// and the address's length (returned) ends the name, which is not
+// zero-terminated.
+socklen_t address(const std::string& id, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  std::string name = std::string(kPrefix) + id;
+  if (name.size() > sizeof addr.sun_path - 1) name = std::string(kHashedPrefix) + hashed(id);
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// The process that listens on addr, asked of the kernel through a
+// connection it never accepts; 0 when it cannot be learnt (the holder
+// has not listened yet, or its queue is full).
+pid_t holder_of(const sockaddr_un& addr, socklen_t len) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return 0;
+  pid_t pid = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
+    ucred cred{};
+    socklen_t n = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0) pid = cred.pid;
+  }
+  ::close(fd);
+  return pid;
+}
+
+// A run that writes many files holds a descriptor for each.  The files
+// themselves need descriptors too (open units, temporary files, the pipes
+// of unpacking): a claim leaves this many below the soft limit free.
+constexpr rlim_t kHeadroom = 32;
+
+// Whether descriptor fd leaves the headroom below the soft limit; if not,
+// the soft limit is raised to the hard one (which the shell commands the
+// job runs then inherit).  False when fd is too near a limit that cannot
+// be raised.
+bool descriptor_room(int fd) {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return true;
+  const auto room = [&](rlim_t limit) { return limit == RLIM_INFINITY || static_cast<rlim_t>(fd) + kHeadroom < limit; };
+  if (room(rl.rlim_cur)) return true;
+  if (rl.rlim_cur >= rl.rlim_max) return false;
+  rl.rlim_cur = rl.rlim_max;
+  return ::setrlimit(RLIMIT_NOFILE, &rl) == 0 && room(rl.rlim_cur);
+}
+
+// The identity, or "" when the directory does not exist.
+std::string identity_of(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return std::string();
+  char head[48];
+  std::snprintf(head, sizeof head, "%llx:%llx/", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return head + p.filename().string();
+}
+
+}  // namespace
+
+std::string identity(const std::string& path) {
+  std::string id = identity_of(path);
+  return id.empty() ? path : id;
+}
+
+Claim claim(const std::string& path) {
+  const std::string target = units::write_target(path);
+  // Devices and pipes are written in place and shared by design (two runs
+  // may both write /dev/null): only regular files, and names still to be
+  // made, are claimed.
+  struct stat st;
+  if (target.empty() || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return {};
+  const std::string id = identity_of(target);
+  if (id.empty() || held().count(id) != 0) return {};
+  sockaddr_un addr;
+  const socklen_t len = address(id, addr);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  // No claim rather than no descriptor left for the file itself.
+  if (!descriptor_room(fd)) {
+    ::close(fd);
+    return {};
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EADDRINUSE) return {true, holder_of(addr, len)};
+    return {};
+  }
+  // Listening lets a refused run learn the holder's process id.
+  ::listen(fd, 64);
+  held().emplace(id, fd);
+  return {};
+}
+
+}  // namespace velk::claims

@@ -1,0 +1,194 @@
+// Tests of the claims a run holds on the files it writes (one writer run per
+// file, the holder's process id told to a refused run) and of the line the
+// signal handler writes on the files a run finished before the signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "support/output_claims.h"
+#include "support/signal_end.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velk_test::scratch_path;
+
+// A child process that claims the given names and holds them until the
+// returned pipe is closed (stop()).  Its claims end with it.
+struct Holder {
+  pid_t pid = -1;
+  int to_child = -1;
+
+  explicit Holder(const std::vector<std::string>& names) {
+    int go[2], ready[2];
+    if (::pipe(go) != 0 || ::pipe(ready) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      ::close(ready[0]);
+      char taken = 0;
+      for (const std::string& n : names) taken |= velk::claims::claim(n).taken ? 1 : 0;
+      if (::write(ready[1], &taken, 1) != 1) ::_exit(2);
+      char c;
+      while (::read(go[0], &c, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(ready[1]);
+    to_child = go[1];
+    char taken = 1;
+    if (::read(ready[0], &taken, 1) != 1 || taken != 0) ADD_FAILURE() << "the holder could not claim its names";
+    ::close(ready[0]);
+  }
+  void stop() {
+    if (to_child >= 0) ::close(to_child);
+    to_child = -1;
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~Holder() { stop(); }
+};
+
+void touch(const std::string& path) { std::ofstream(path) << "x\n"; }
+
+// Each row: what a second process holds, and the name this process asks for.
+struct ClaimCase {
+  const char* what;
+  std::string held;
+  std::string asked;
+  bool taken;
+};
+
+TEST(OutputClaims, SecondProcessRefusedByFileIdentity) {
+  fs::create_directories(scratch_path("sub"));
+  touch(scratch_path("there.pdb"));
+  touch(scratch_path("target.pdb"));
+  fs::create_symlink("target.pdb", scratch_path("link.pdb"));
+  const std::string long_name(200, 'n');
+  const std::string dir = velk_test::scratch_dir().string();
+  const std::vector<ClaimCase> cases = {
+      {"a name still to be made", "new.pdb", "new.pdb", true},
+      {"an existing file", "there.pdb", "there.pdb", true},
+      {"the same file by its absolute name", "there.pdb", dir + "/there.pdb", true},
+      {"the same file through a dotted directory", "there.pdb", "sub/../there.pdb", true},
+      {"a link's file by the link", "target.pdb", "link.pdb", true},
+      {"a name too long to be an address itself", long_name, long_name, true},
+      {"another name", "there.pdb", "other.pdb", false},
+      {"the same base name in another directory", "there.pdb", "sub/there.pdb", false},
+      {"a long name differing in its last byte", long_name, long_name.substr(1) + "m", false},
+      {"a device, shared by design", "/dev/null", "/dev/null", false},
+      {"a name in a directory that does not exist", "none/x.pdb", "none/x.pdb", false},
+  };
+  for (const ClaimCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Holder holder({c.held});
+    const velk::claims::Claim got = velk::claims::claim(c.asked);
+    EXPECT_EQ(got.taken, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(got.holder, holder.pid);
+    }
+  }
+}
+
+TEST(OutputClaims, OwnClaimIsOwnAgainAndKilledHolderBlocksNothing) {
+  // The claims of this process stay for the rest of the test program: a
+  // name of this test's own directory.
+  const std::string name = scratch_path("mine.pdb");
+  EXPECT_FALSE(velk::claims::claim(name).taken);
+  EXPECT_FALSE(velk::claims::claim(name).taken);
+
+  // A holder killed (SIGKILL) leaves nothing that blocks.
+  const std::string killed = scratch_path("killed.pdb");
+  Holder holder({killed});
+  ASSERT_TRUE(velk::claims::claim(killed).taken);
+  ::kill(holder.pid, SIGKILL);
+  ::waitpid(holder.pid, nullptr, 0);
+  holder.pid = -1;
+  EXPECT_FALSE(velk::claims::claim(killed).taken);
+}
+
+TEST(OutputClaims, IdentityOfOneEntryUnderEveryName) {
+  fs::create_directories(scratch_path("d"));
+  const std::string dir = velk_test::scratch_dir().string();
+  const std::string id = velk::claims::identity("d/a.pdb");
+  EXPECT_NE(id, "d/a.pdb");
+  for (const std::string& other : {std::string("./d/a.pdb"), dir + "/d/a.pdb", std::string("d/../d/a.pdb")})
+    EXPECT_EQ(velk::claims::identity(other), id) << other;
+  EXPECT_NE(velk::claims::identity("d/b.pdb"), id);
+  EXPECT_NE(velk::claims::identity("a.pdb"), id);
+  EXPECT_EQ(velk::claims::identity("missing/a.pdb"), "missing/a.pdb");
+}
+
+// --- The signal's line on the files a run finished.
+
+// Each row: files there before the run, the run's steps ("put NAME" an
+// output put in place, "rm NAME" a removal), and the end of the line the
+// handler writes to standard error at SIGTERM.
+struct LineCase {
+  const char* what;
+  std::vector<std::string> before;
+  std::vector<std::string> steps;
+  std::string tail;  // a regular expression
+};
+
+// The run: its files put in place and removed, then the signal.
+void run_and_end(const LineCase& c) {
+  velk::signal_end::install();
+  velk::signal_end::set_log_fd(2);
+  for (const std::string& step : c.steps) {
+    const std::string name = step.substr(step.find(' ') + 1);
+    if (step.rfind("rm ", 0) == 0) {
+      velk::signal_end::remove_now(name);
+      continue;
+    }
+    const bool existed = fs::exists(name);
+    const std::string temp = "." + name + ".tmp";
+    touch(temp);
+    velk::signal_end::put_in_place(temp, name, name, existed);
+  }
+  std::raise(SIGTERM);
+}
+
+TEST(SignalEndLine, NamesTheFilesTheRunFinished) {
+  const std::string head = "signal_____E> The run was ended by SIGTERM: the outputs it had not finished are removed";
+  const std::string kept_all = ", and every file that existed is kept as it was\n";
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("put file_with_a_name_of_some_length_" + std::to_string(i) + ".pdb");
+  const std::vector<LineCase> cases = {
+      {"nothing finished", {}, {}, kept_all},
+      {"a file replaced", {"a.pdb"}, {"put a.pdb"}, "; it replaced a\\.pdb; every other file that existed is kept as it was\n"},
+      {"a file made", {}, {"put b.pdb"}, "; it made b\\.pdb; every file that existed is kept as it was\n"},
+      {"made, then replaced by the run: still made", {}, {"put b.pdb", "put b.pdb"}, "; it made b\\.pdb; every file"},
+      {"made and removed by the run: not named", {}, {"put w.pdb", "rm w.pdb"}, kept_all},
+      {"a file that existed removed", {"d.txt"}, {"rm d.txt"}, "; it removed d\\.txt; every other file"},
+      {"replaced, then removed", {"a.pdb"}, {"put a.pdb", "rm a.pdb"}, "; it removed a\\.pdb; every other file"},
+      {"each kind, in order", {"a.pdb", "c.cif", "d.txt"}, {"put b.pdb", "put a.pdb", "rm d.txt", "put c.cif"},
+       "; it replaced a\\.pdb, c\\.cif; it removed d\\.txt; it made b\\.pdb; every other file"},
+      {"more names than the line holds", {}, many,
+       "; it made file_with_a_name_of_some_length_0\\.pdb, .* and [0-9]+ more; every file that existed"},
+  };
+  // Each death test runs in a fresh copy of the test program: a process
+  // that already put files in place (other tests) would name them too.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = velk_test::scratch_dir() / std::to_string(&c - cases.data());
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    for (const std::string& f : c.before) touch(f);
+    EXPECT_EXIT(run_and_end(c), ::testing::KilledBySignal(SIGTERM), head + c.tail);
+    fs::current_path(velk_test::scratch_dir());
+  }
+}
+
+}  // namespace
