@@ -3,7 +3,9 @@
 # case checked against the plain jobs of its targets (the clean guards,
 # made by the case 'refs' in <work dir>/refs, which the other cases need):
 #   refs    one plain job per target: cytc_target on d1crj (a), the yeast
-#           chain on d1lfma (b), cytc_target on both templates (c);
+#           chain on d1lfma (b), cytc_target with eight residues inserted
+#           that no template covers, on d1crj (c: its run is built with
+#           random numbers, so its model shows where they start);
 #   loop    three targets in one job, and the same three in another order
 #           in a job that sets RAND_SEED to its default: every model is its
 #           plain job's, and the log's line on each model names its file;
@@ -16,9 +18,11 @@
 #   state   every keyword of top.ini written to the log before a call and
 #           after it: the same values but for the call's documented
 #           results; a new file opened after the call as before it; the
-#           parameters after the call those the job read (an ENERGY of the
-#           model read back gives the plain job's figures); and ALIGN2D
-#           after a call gives the alignment of a fresh job;
+#           parameters after the call those the job read (stereochemical
+#           restraints of the plain job's model and their ENERGY as in a
+#           fresh job); and ALIGN2D after a call gives the alignment and
+#           score of a fresh job (the template's accessibilities the call
+#           made are not taken for those ALIGN2D asks for);
 #   align2d the align2d example with OUTPUT_DIRECTORY set and a stale
 #           alignment of the same name beside the job: the model of the
 #           alignment the job wrote, as the example alone in a folder of its
@@ -30,6 +34,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 refs=$work/refs
 fails=0
+. "$(dirname "$0")/protocol_targets.sh"
 fail() { echo "FAIL $case: $*"; fails=$((fails + 1)); }
 run() { env -u VELK_LIB LIBS_LIB7v7="$libs" "$velk" "$@" > stdout.txt 2>&1; }
 atoms() { grep -E '^(ATOM|HETATM)' "$1" | cut -c1-66; }
@@ -45,19 +50,21 @@ include="INCLUDE INCLUDE_FILE = '\${LIB}model_protocol.top'"
 call="CALL ROUTINE = 'MODEL_TARGET'"
 target_a="SET ALIGNMENT_FILE = 'cytc.ali', TEMPLATE_CODES = 'd1crj', TARGET_CODE = 'cytc_target', MODEL_NAME = 'cytc_target'"
 target_b="SET ALIGNMENT_FILE = 'yeast.ali', TEMPLATE_CODES = 'd1lfma', TARGET_CODE = 'yeast_target', MODEL_NAME = 'yeast_target'"
-target_c="SET ALIGNMENT_FILE = 'cytc_2tpl.ali', TEMPLATE_CODES = 'd1crj' 'd1lfma', TARGET_CODE = 'cytc_target', MODEL_NAME = 'cytc_2t'"
+target_c="SET ALIGNMENT_FILE = 'ins.ali', TEMPLATE_CODES = 'd1crj', TARGET_CODE = 'ins_target', MODEL_NAME = 'ins_target'"
 # A job's directory with the data of the three targets: the yeast target is
-# the chain of d1crj, modelled on d1lfma through the two-template alignment.
+# the chain of d1crj, modelled on d1lfma through the two-template alignment;
+# the insertion target is cytc_target with SGDGSGNG after its PNLHG
+# (ins.ali, and unaligned beside d1crj's entry in ins_seqs.ali).
 job_dir() {
   rm -rf "$1"
   mkdir -p "$1"
   cp "$examples/cytc.ali" "$examples/cytc_2tpl.ali" "$examples/d1crj.pdb" "$examples/d1lfma.pdb" "$1/"
-  local entry
-  for entry in d1lfma d1crj; do
-    awk -v code="$entry" '/^>P1;/ {keep = ($0 == ">P1;" code)} keep' "$examples/cytc_2tpl.ali"
-  done | sed -e 's/^>P1;d1crj$/>P1;yeast_target/' \
-             -e 's/^structureX:d1crj:.*$/sequence:yeast_target: : : : :cytochrome c:yeast iso-1:-1.00:-1.00/' \
-    > "$1/yeast.ali"
+  yeast_alignment "$examples" "$1/yeast.ali"
+  sed -e 's/GGPHKVGPNLHGIFGRHSG/GGPHKVGPNLHG--------IFGRHSG/' -e 's/GGKHKTGPNLHGLFGRKTG/GGKHKTGPNLHGSGDGSGNGLFGRKTG/' \
+      -e 's/^>P1;cytc_target$/>P1;ins_target/' -e 's/^sequence:cytc_target:/sequence:ins_target:/' \
+    "$examples/cytc.ali" > "$1/ins.ali"
+  { awk '/^>P1;d1crj$/ {keep = 1} /^>P1;d1lfma$/ {keep = 0} keep' "$examples/cytc_seqs.ali"
+    awk '/^>P1;ins_target$/ {keep = 1} keep' "$1/ins.ali" | sed '/^[A-Z*-]*$/ s/-//g'; } > "$1/ins_seqs.ali"
   cd "$1" || exit 1
 }
 
@@ -69,23 +76,22 @@ refs)
     printf '%s\n' "$head_text" "$target" "$include" "$call" > job.top
     run job.top || fail "plain job $t: exit status $?"
   done
-  for m in a/cytc_target b/yeast_target c/cytc_2t; do
+  for m in a/cytc_target b/yeast_target c/ins_target; do
     [ -s "$refs/$m.pdb" ] || fail "no $m.pdb"
   done
-  same_model "$refs/a/cytc_target.pdb" "$refs/c/cytc_2t.pdb" && fail "one template and two give the same model"
   ;;
 
 loop)
   job_dir "$work/loop"
-  printf '%s\n' "$head_text" "$include" "$target_a" "$call" "$target_b" "$call" "$target_c" "$call" > job.top
+  printf '%s\n' "$head_text" "$include" "$target_a" "$call" "$target_c" "$call" "$target_b" "$call" > job.top
   run job.top || fail "exit status $?"
   job_dir "$work/loop_seeded"
-  printf '%s\n' "$head_text" "SET RAND_SEED = -8123" "$include" "$target_c" "$call" "$target_a" "$call" \
-    "$target_b" "$call" > job.top
+  printf '%s\n' "$head_text" "SET RAND_SEED = -8123" "$include" "$target_b" "$call" "$target_a" "$call" \
+    "$target_c" "$call" > job.top
   run job.top || fail "seeded: exit status $?"
   for dir in loop loop_seeded; do
     cd "$work/$dir" || exit 1
-    for m in a/cytc_target b/yeast_target c/cytc_2t; do
+    for m in a/cytc_target b/yeast_target c/ins_target; do
       same_model "${m#*/}.pdb" "$refs/$m.pdb" || fail "$dir: ${m#*/}.pdb is not its plain job's model"
       grep -Eq "^model written \(start [0-9]+\): [0-9]+ heavy violations and chain faults, objective function [0-9.]+, file ${m#*/}\.pdb *$" job.log \
         || fail "$dir: no line on the model written that names ${m#*/}.pdb"
@@ -135,7 +141,6 @@ state)
              grep -Ev '^(HEAVY_VIOLATIONS|CHAIN_FAULTS|OBJECTIVE_FUNCTION|ERROR_STATUS|N_SCHEDULE|SCHEDULE_STEP|ROUTINE|OUTPUT_VALUES)$')
   dump() { local k; for k in $keywords; do echo "WRITE IO_UNIT = 6, OUTPUT_VALUES = '$1:$k' $k"; done; }
   job_dir "$work/state"
-  cp "$examples/cytc_seqs.ali" .
   # The job's own settings, none of them the protocol's, and the commands
   # it runs after the call: stereochemical restraints of the plain job's
   # model from the parameters in memory and their energy (the schedule in
@@ -151,8 +156,8 @@ PICK_ATOMS ATOM_TYPES = 'ALL'
 MAKE_RESTRAINTS RESTRAINT_TYPE = 'STEREO'
 ENERGY
 WRITE IO_UNIT = 6, OUTPUT_VALUES = 'energy after the call' OBJECTIVE_FUNCTION
-READ_ALIGNMENT FILE = 'cytc_seqs.ali', ALIGN_CODES = 'd1crj' 'cytc_target'
-ALIGN2D ALIGN_CODES = 'd1crj' 'cytc_target', MAX_GAP_LENGTH = 999, GAP_PENALTIES_1D = -1000 -150
+READ_ALIGNMENT FILE = 'ins_seqs.ali', ALIGN_CODES = 'd1crj' 'ins_target'
+ALIGN2D ALIGN_CODES = 'd1crj' 'ins_target', MAX_GAP_LENGTH = 999, GAP_PENALTIES_1D = -1000 -150
 WRITE_ALIGNMENT FILE = 'aligned.ali'"
   printf '%s\n' "$head_text" "$settings" "$target_a" "$include" "$(dump before)" "$call" "$(dump after)" \
     "$afterwards" > job.top
@@ -163,7 +168,7 @@ WRITE_ALIGNMENT FILE = 'aligned.ali'"
   [ -s new_file.txt ] || fail "the job's OPEN of a new file after the call failed"
   # The same in a fresh job, on the model's topology as the call made it.
   mkdir fresh && cd fresh || exit 1
-  cp "$examples/cytc_seqs.ali" "$examples/cytc.ali" "$examples/d1crj.pdb" .
+  cp ../ins_seqs.ali "$examples/cytc.ali" "$examples/d1crj.pdb" .
   printf '%s\n' "$head_text" "$settings" \
     "READ_ALIGNMENT FILE = 'cytc.ali', ALIGN_CODES = 'd1crj' 'cytc_target'" \
     "GENERATE_TOPOLOGY SEQUENCE = 'cytc_target'" "PATCH_SS_TEMPLATES" "$afterwards" > job.top
@@ -174,6 +179,9 @@ WRITE_ALIGNMENT FILE = 'aligned.ali'"
     || fail "ENERGY after the call: $(grep '^energy after the call' job.log), in a fresh job: $(grep '^energy after the call' fresh/job.log)"
   [ -s aligned.ali ] && cmp -s aligned.ali fresh/aligned.ali \
     || fail "ALIGN2D after the call differs from a fresh job's: $(diff aligned.ali fresh/aligned.ali | head -5)"
+  score() { grep -E '^ +Score +:' "$1" | tail -n 1; }
+  [ -n "$(score job.log)" ] && [ "$(score job.log)" = "$(score fresh/job.log)" ] \
+    || fail "ALIGN2D's score after the call:$(score job.log), in a fresh job:$(score fresh/job.log)"
   grep -q 'E> ' job.log && fail "errors: $(grep 'E> ' job.log | head -3)"
   no_working
   ;;
