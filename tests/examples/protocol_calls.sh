@@ -8,7 +8,10 @@
 #           random numbers, so its model shows where they start);
 #   loop    three targets in one job, and the same three in another order
 #           in a job that sets RAND_SEED to its default: every model is its
-#           plain job's, and the log's line on each model names its file;
+#           plain job's, the log's line on each model names its file, and
+#           each model's four final files are opened to be written in the
+#           order .cif, .profile, .rsr, .pdb (the .pdb last, so that a new
+#           .pdb means the other three are finished);
 #   error   STOP_ON_ERROR raised, the first target's template file missing,
 #           over an earlier run's files of that target: those files stay
 #           byte for byte, the call leaves ERROR_STATUS above 0 and says the
@@ -95,6 +98,9 @@ loop)
       same_model "${m#*/}.pdb" "$refs/$m.pdb" || fail "$dir: ${m#*/}.pdb is not its plain job's model"
       grep -Eq "^model written \(start [0-9]+\): [0-9]+ heavy violations and chain faults, objective function [0-9.]+, file ${m#*/}\.pdb *$" job.log \
         || fail "$dir: no line on the model written that names ${m#*/}.pdb"
+      order=$(grep -E "^openf5__224_> Opening unit +[0-9]+, status UNKNOWN, access SEQUENTIAL, file ${m#*/}\.(cif|profile|rsr|pdb) *$" job.log |
+              sed -E 's/ *$//; s/.*\.//' | tr '\n' ' ')
+      [ "$order" = "cif profile rsr pdb " ] || fail "$dir: ${m#*/}'s final files written in the order $order"
     done
     no_working
   done
