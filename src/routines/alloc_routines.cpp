@@ -441,6 +441,7 @@ void set_amaxseq_lengths() {
   ALIGN_COMMON::SEGIDN.set_text_length(20);
   ALIGN_COMMON::ATMFULL.set_text_length(256);
   MEM_COMMON::MEMATMFULL.set_text_length(256);
+  MEM_COMMON::MEMACCSET.set_text_length(40);
   // The arrays of the other groups that also have an entry dimension.
   MDT_DAT_COMMON::ATMNAMN.set_text_length(4);
   set_amaxres_lengths();
@@ -604,6 +605,7 @@ void AMAXSEQ(int report, int maxseq, int maxres, int maxatm) {
   ALLOC2CHR(SEGIDN, 1, nseg, 1, maxseq, KEEP, L, "segidn");
   ALLOC1CHR(ATMFULL, 1, maxseq, KEEP, L, "atmfull");
   ALLOC2CHR(MEM::MEMATMFULL, 1, nkind, 1, maxseq, KEEP, L, "mematmfull");
+  ALLOC1CHR(MEM::MEMACCSET, 1, maxseq, KEEP, L, "memaccset");
 
   // Fill rule: new entries get keys that match no real atom file, range or
   // chain, so no structure data count as already computed for them.
@@ -815,7 +817,7 @@ void release_shared_arrays(bool keep_db_lists) {
             FRACTGLSIM);
   }
   release(CMPCSR_COMMON::VAR, CMPCSR_COMMON::PDF);
-  release(MEM_COMMON::MEMRANGE, MEM_COMMON::MEMALNCHN, MEM_COMMON::MEMATMFULL);
+  release(MEM_COMMON::MEMRANGE, MEM_COMMON::MEMALNCHN, MEM_COMMON::MEMATMFULL, MEM_COMMON::MEMACCSET);
   {
     using namespace RESTR_COMMON;
     release(ITCSR, IATM, INDATM, IPCSR, PCSR, INDCSR, ITACSR, IATT, INDATT, IPACSR, PACSR, IARSR, IARSR2, IAPAIRS);
@@ -1489,6 +1491,7 @@ long long MEM_ALLOCATED(int level, std::string_view label) {
   total += MEM3CHR(MEM_COMMON::MEMRANGE, "memrange", level);
   total += MEM3CHR(MEM_COMMON::MEMALNCHN, "memalnchn", level);
   total += MEM2CHR(MEM_COMMON::MEMATMFULL, "mematmfull", level);
+  total += MEM1CHR(MEM_COMMON::MEMACCSET, "memaccset", level);
   {
     using namespace MKILST_COMMON;
     total += MEM2INT(IATC, "iatc", level);

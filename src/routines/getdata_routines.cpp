@@ -800,7 +800,19 @@ void MKAPSA(int NSEQ, std::span<const bool> ACCEPT, std::span<const std::string>
             std::span<const std::string> RANGE, std::span<const std::string> ALNCHN, const ENTRY_ARRAYS& A,
             const DERIVE_SETTINGS& S) {
   if (S.NRESRT == 0) IO_ROUTINES::WRTMSG(293, "mkapsa");
+  // Accessibilities in memory that were made with other settings (another
+  // surface type, residue value, probe or step) are made again: an entry's
+  // values made by the restraint commands would otherwise stand for those
+  // ALIGN2D asks for, and the other way round.
+  auto& made_with = MEM_COMMON::MEMACCSET;
+  const std::string settings = velk::fit(
+      velk::fmt_I(S.IACCTYP, 4) + velk::fmt_I(S.KACC, 4) + velk::fmt_F(S.PROBE, 10, 4) + velk::fmt_F(S.STEP, 10, 4),
+      static_cast<std::size_t>(made_with.text_length()));
+  const int tracked = made_with.allocated() ? std::min(NSEQ, made_with.ubound()) : 0;
+  for (int e = 1; e <= tracked; ++e)
+    if (ACCEPT[e - 1] && made_with(e) != settings) SETMEM(KIND_ACCESSIBILITY, e, 0, ATMFULL, RANGE, ALNCHN);
   for_entries_needing(KIND_ACCESSIBILITY, NSEQ, ACCEPT, ATMFULL, RANGE, ALNCHN, [&](int e) {
+    if (e <= tracked) made_with(e) = settings;
     const int ma = A.MAXATM, mr = A.MAXRES, natm = A.NATMN[e - 1], nres = A.NRESN[e - 1];
     auto names = column(A.ATMNAMN, ma, e);
     // Radius types of the atoms: each atom's topology type within its

@@ -103,7 +103,8 @@ def run_job(velk, libs, examples, work, job=JOB, model=MODEL, data=DATA, extra=(
 def check_start_lines(job, log):
     """The job's lines on its starts: one per start, numbered from 1, with
     its heavy violations and objective function, kept or discarded (the
-    first kept); one line on the model written, naming the last start kept;
+    first kept); one line on the model written, naming the last start kept
+    and the model's file;
     the warnings on heavy violations (790) and chain faults (791) only from
     the last ENERGY, and one of them there exactly when that line counts
     any."""
@@ -114,7 +115,7 @@ def check_start_lines(job, log):
     if starts[0][3] != "kept":
         fail("%s: the first start is not kept" % job)
     written = re.findall(r"^model written \(start (\d+)\): (\d+) heavy violations and chain faults, "
-                         r"objective function -?[0-9.]+ ?$", log, re.M)
+                         r"objective function -?[0-9.]+, file \S+\.pdb ?$", log, re.M)
     kept = [s[0] for s in starts if s[3] == "kept"]
     if len(written) != 1 or written[0][0] != kept[-1]:
         fail("%s: the line on the model written (%s) does not name the last start kept (%s)" % (

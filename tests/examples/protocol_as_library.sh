@@ -26,6 +26,7 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 fails=0
+. "$(dirname "$0")/protocol_targets.sh"
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 run() { env -u VELK_LIB LIBS_LIB7v7="$libs" "$velk" "$@" > stdout.txt 2>&1; }
 atoms() { grep -E '^(ATOM|HETATM)' "$1" | cut -c1-66; }
@@ -49,12 +50,7 @@ call="CALL ROUTINE = 'MODEL_TARGET'"
 job_dir() {
   mkdir -p "$1"
   cp "$examples/cytc.ali" "$examples/d1crj.pdb" "$examples/d1lfma.pdb" "$1/"
-  local entry
-  for entry in d1lfma d1crj; do
-    awk -v code="$entry" '/^>P1;/ {keep = ($0 == ">P1;" code)} keep' "$examples/cytc_2tpl.ali"
-  done | sed -e 's/^>P1;d1crj$/>P1;yeast_target/' \
-             -e 's/^structureX:d1crj:.*$/sequence:yeast_target: : : : :cytochrome c:yeast iso-1:-1.00:-1.00/' \
-    > "$1/yeast.ali"
+  yeast_alignment "$examples" "$1/yeast.ali"
 }
 # Which working files a model's name leaves: none of them once a job ends.
 working='\.(kept|trial|rebuilt|first)\.pdb$|\.(kept|repair|first|first_last)\.rsr$'

@@ -48,6 +48,22 @@ if(TARGET velk7v7)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/protocol_as_library.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
                    ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/protocol_as_library)
   set_tests_properties(example.protocol_as_library PROPERTIES TIMEOUT 900)
+  # Calls of the protocol among other commands of a job, each case against
+  # the plain jobs of its targets (made once, by protocol_calls.refs): a
+  # loop over three targets, a call after a failed one, the schedule's
+  # scale set before a call, the job's keywords, parameters, schedule and
+  # ALIGN2D after a call, and the align2d example under an output
+  # directory beside a stale alignment.
+  set(VELK_PROTOCOL_CALLS bash ${CMAKE_CURRENT_LIST_DIR}/protocol_calls.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+      ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/protocol_calls)
+  foreach(case refs loop error scale state align2d)
+    add_test(NAME example.protocol_calls.${case} COMMAND ${VELK_PROTOCOL_CALLS} ${case})
+    set_tests_properties(example.protocol_calls.${case} PROPERTIES TIMEOUT 900)
+    if(NOT case STREQUAL "refs" AND NOT case STREQUAL "align2d")
+      set_tests_properties(example.protocol_calls.${case} PROPERTIES FIXTURES_REQUIRED protocol_refs)
+    endif()
+  endforeach()
+  set_tests_properties(example.protocol_calls.refs PROPERTIES FIXTURES_SETUP protocol_refs)
 endif()
 
 # Every routine an example calls is defined in it (a missing one stops the

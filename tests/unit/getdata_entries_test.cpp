@@ -56,6 +56,28 @@ void write_pdb(const std::string& path, const Mol& m) {
   std::fclose(f);
 }
 
+// The shipped radius library in RADII_COMMON while it lives, the library
+// the test found there put back after it; set2() gives the radii of set 2.
+struct ShippedRadii {
+  decltype(RADII_COMMON::VDWATM) names = RADII_COMMON::VDWATM;
+  decltype(RADII_COMMON::VDWCNT) radii = RADII_COMMON::VDWCNT;
+  int ntyp = RADII_COMMON::NVDWTYP, nmod = RADII_COMMON::NVDWMOD;
+  ShippedRadii() {
+    RDLIB_ROUTINES::RDVDW(11, std::string(VELK_LIB_DIR) + "/radii.lib", RADII_COMMON::VDWATM, RADII_COMMON::VDWCNT,
+                          RADII_COMMON::NVDWTYP, CHARMM_CONSTANTS::MATTYP, CHARMM_CONSTANTS::MAXMOD,
+                          RADII_COMMON::NVDWMOD);
+  }
+  ~ShippedRadii() {
+    RADII_COMMON::VDWATM = names;
+    RADII_COMMON::VDWCNT = radii;
+    RADII_COMMON::NVDWTYP = ntyp;
+    RADII_COMMON::NVDWMOD = nmod;
+  }
+  std::vector<float> set2() const {
+    return {RADII_COMMON::VDWCNT.column(2), RADII_COMMON::VDWCNT.column(2) + RADII_COMMON::NVDWTYP};
+  }
+};
+
 class TemplateEntries : public velk_test::IoTest {
  protected:
   Store s;
@@ -221,14 +243,9 @@ TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
   // The shipped radius library; without a topology library every atom takes
   // the default type of its name (message 280 once per structure), looked up among the
   // library's types: C* -> CT2, N -> N, O -> O, radius set 2.
-  const auto saved_names = RADII_COMMON::VDWATM;
-  const auto saved_radii = RADII_COMMON::VDWCNT;
-  const int saved_ntyp = RADII_COMMON::NVDWTYP, saved_nmod = RADII_COMMON::NVDWMOD;
-  RDLIB_ROUTINES::RDVDW(11, std::string(VELK_LIB_DIR) + "/radii.lib", RADII_COMMON::VDWATM, RADII_COMMON::VDWCNT,
-                        RADII_COMMON::NVDWTYP, CHARMM_CONSTANTS::MATTYP, CHARMM_CONSTANTS::MAXMOD,
-                        RADII_COMMON::NVDWMOD);
+  const ShippedRadii shipped;
   ASSERT_GT(RADII_COMMON::NVDWTYP, 80);
-  const std::vector<float> radii(RADII_COMMON::VDWCNT.column(2), RADII_COMMON::VDWCNT.column(2) + RADII_COMMON::NVDWTYP);
+  const std::vector<float> radii = shipped.set2();
   S.NVDWTYP = RADII_COMMON::NVDWTYP;
   S.RADII = radii;
   S.PROBE = 0.0f;  // the default is taken, the setting stays
@@ -259,10 +276,49 @@ TEST_F(TemplateEntries, AccessibilityAndNeighboursOnRequest) {
   EXPECT_EQ(s.ineigh[MNEIGH * 1 + 1], 3);
   EXPECT_FALSE(NOTMEM(KIND_ACCESSIBILITY, 2, full, range, chains));
   EXPECT_TRUE(NOTMEM(KIND_SECONDARY, 2, full, range, chains));
-  RADII_COMMON::VDWATM = saved_names;
-  RADII_COMMON::VDWCNT = saved_radii;
-  RADII_COMMON::NVDWTYP = saved_ntyp;
-  RADII_COMMON::NVDWMOD = saved_nmod;
+}
+
+// Accessibilities in memory are taken again only when they were made with
+// the same settings: ALIGN2D asks for the contact surface where the
+// restraint commands made the accessible surface of the same template, and
+// each must get its own values.
+TEST_F(TemplateEntries, AccessibilitiesOfOtherSettingsAreMadeAgain) {
+  const ShippedRadii shipped;
+  const std::vector<float> radii = shipped.set2();
+  S.NVDWTYP = RADII_COMMON::NVDWTYP;
+  S.RADII = radii;
+  S.KACC = 1;
+  needed[2] = true;
+  constexpr float kMark = 12345.0f;  // a value no accessibility has
+  struct Case {
+    const char* what;
+    int type, kacc;
+    float step;
+    bool made_again;
+  };
+  const Case cases[] = {
+      {"the first request", 2, 1, 0.05f, true},
+      {"the same settings", 2, 1, 0.05f, false},
+      {"the contact surface", 1, 1, 0.05f, true},
+      {"the contact surface again", 1, 1, 0.05f, false},
+      {"another residue value", 1, 2, 0.05f, true},
+      {"another step", 1, 2, 0.1f, true},
+  };
+  for (const Case& c : cases) {
+    S.IACCTYP = c.type;
+    S.KACC = c.kacc;
+    S.STEP = c.step;
+    s.acc[1] = kMark;
+    getdata();
+    EXPECT_EQ(s.acc[1] != kMark, c.made_again) << c.what;
+  }
+  // The two surfaces differ on the serine's side chain.
+  S.IACCTYP = 2, S.KACC = 1, S.STEP = 0.05f;
+  getdata();
+  const float accessible = s.acc[1];
+  S.IACCTYP = 1;
+  getdata();
+  EXPECT_NE(s.acc[1], accessible);
 }
 
 TEST_F(TemplateEntries, AtomFilesAreFoundAlongDirectoriesAndInTheEntryList) {
