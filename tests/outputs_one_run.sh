@@ -107,8 +107,11 @@ case_second_run() {
   local j tag
   for j in text old command; do
     run $j; expect_rc 1
-    case $j in old) tag=act12___ ;; command) tag=openf5__ ;; *) tag=openf5__ ;; esac
+    # A command's output on a file that exists is refused at its first write.
+    case $j in old) tag=act12___ ;; command) tag=write___ ;; *) tag=openf5__ ;; esac
     expect_line $j.log "^${tag}888E> Another run on this machine is writing this file"
+    # Refused, it wrote nothing, and its log says nothing of an output kept.
+    no_line $j.log '883W>'
     expect_line $j.log "\(file, process\): +(\./)?out\.(txt|ali) +$pid\$"
     still_at_work
   done

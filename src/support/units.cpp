@@ -1382,13 +1382,23 @@ bool before_write(int u, Unit* p) {
   if (p->refused) return false;
   // A unit that only read its file becomes its writer when the program
   // lets it (no other unit writes the file, it is no input of the run).
-  if (std::exchange(p->reader, false) && !p->writes && g_first_write && !g_first_write(u)) {
+  // The unit counts as refused while the program decides: a refusal may
+  // end the run inside the hook, and the unit is then closed as one that
+  // wrote nothing.
+  if (std::exchange(p->reader, false) && !p->writes && g_first_write) {
+    const struct { bool defer, truncate_on_write; int write_errno; bool write_told; } before{
+        p->defer, p->truncate_on_write, p->write_errno, p->write_told};
     p->refused = true;
     p->defer = false;
     p->truncate_on_write = false;
     note_write_error(p, EPERM);
     p->write_told = true;
-    return false;
+    if (!g_first_write(u)) return false;
+    p->refused = false;
+    p->defer = before.defer;
+    p->truncate_on_write = before.truncate_on_write;
+    p->write_errno = before.write_errno;
+    p->write_told = before.write_told;
   }
   settle_line_start(p);
   if (p->last_read) {

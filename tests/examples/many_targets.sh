@@ -53,7 +53,7 @@ for t in "${targets[@]}"; do
   line=$(grep -E "^$t " summary.txt)
   [[ $line =~ ^$t\ +([0-9]+)\ +([0-9]+)\ +(-?[0-9.]+)\ *$ ]] || { fail "$t: summary line '$line'"; continue; }
   faults=$((BASH_REMATCH[1] + BASH_REMATCH[2]))
-  grep -Eq "^model written.*: $faults heavy violations and chain faults, objective function ${BASH_REMATCH[3]} *$" "$t.log" \
+  grep -Eq "^model written.*: $faults heavy violations and chain faults, objective function ${BASH_REMATCH[3]}, file $t\.pdb *$" "$t.log" \
     || fail "$t: summary line '$line' is not the model of its log: $(grep '^model written' "$t.log")"
 done
 left=$(ls -A | grep -E "$working" | grep -v '^\.snakemake$')
