@@ -144,9 +144,18 @@ case_killed_run() {
   start first
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
+  # A run killed while it writes an output leaves that output's temporary
+  # file (here one made as it would be); files that only look alike are
+  # no temporaries.
+  echo 'half written' > .out.txt.Ab12Cd
+  : > .out.txt.keep; : > .out.txt.ABCDEFG; : > .out.tx.ABCDEF
   # The killed run's shell command still waits for go.
   run text; expect_rc 0
   [ "$(cat out.txt)" = 'second run ' ] || bad "out.txt holds '$(cat out.txt)' after the next run"
+  # The next run that writes out.txt removes the killed run's temporary.
+  ! ls -A | grep -Eq '^\.out\.txt\.[A-Za-z0-9]{6}$' || bad "the killed run's temporary is still there: $(ls -A | grep '^\.out')"
+  [ -e .out.txt.keep ] && [ -e .out.txt.ABCDEFG ] && [ -e .out.tx.ABCDEF ] || bad "a file that is no temporary was removed"
+  rm -f .out.txt.keep .out.txt.ABCDEFG .out.tx.ABCDEF
   no_line text.log '888E>'
   rm -f first.waiting
   touch go; run first; expect_rc 0

@@ -151,6 +151,9 @@ Claim claim(const std::string& path) {
   // Listening lets a refused run learn the holder's process id.
   ::listen(fd, 64);
   held().emplace(id, fd);
+  // No other run writes the file now: a temporary of it is one that a
+  // killed run left.
+  units::remove_left_temporaries(target);
   return {};
 }
 

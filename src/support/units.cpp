@@ -260,7 +260,7 @@ bool append_bytes(AppendTrack* t, const char* buf, std::size_t size) {
 }
 
 // Writes what waits of a line (its end not yet handed over).
-bool append_pending(AppendTrack* t) {
+bool write_waiting_line(AppendTrack* t) {
   if (t->pending.empty()) return true;
   const bool ok = append_bytes(t, t->pending.data(), t->pending.size());
   t->pending.clear();
@@ -283,7 +283,7 @@ ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
     ok = append_bytes(t, buf, whole);
   } else {
     t->pending.append(buf, whole);
-    ok = append_pending(t);
+    ok = write_waiting_line(t);
   }
   if (!ok) return -1;
   t->pending.assign(buf + whole, size - whole);
@@ -292,7 +292,7 @@ ssize_t append_write(void* cookie, const char* buf, std::size_t size) {
 
 int append_seek(void* cookie, off64_t* pos, int whence) {
   // A read or a position asked for sees every byte handed over.
-  if (!append_pending(static_cast<AppendTrack*>(cookie))) return -1;
+  if (!write_waiting_line(static_cast<AppendTrack*>(cookie))) return -1;
   const off_t at = ::lseek(static_cast<AppendTrack*>(cookie)->fd, static_cast<off_t>(*pos), whence);
   if (at < 0) return -1;
   *pos = at;
@@ -302,7 +302,7 @@ int append_seek(void* cookie, off64_t* pos, int whence) {
 int append_close(void* cookie) {
   auto* t = static_cast<AppendTrack*>(cookie);
   // A last line without its end goes now.
-  const bool ok = append_pending(t);
+  const bool ok = write_waiting_line(t);
   const int err = errno;
   if (::close(t->fd) != 0 || !ok) {
     if (!ok) errno = err;
@@ -367,6 +367,9 @@ mode_t fresh_mode() {
   return mode;
 }
 
+// The characters of a temporary file's last six.
+constexpr char kTemporaryChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // A new temporary file beside target (".<name>.XXXXXX" in its directory, so
 // that the rename stays on one file system), with the mode and owner of the
 // file it will replace, or a fresh file's mode.  Its name enters the signal
@@ -378,12 +381,11 @@ int make_temporary(const std::string& target, const struct stat* old, std::strin
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.size() > 64) base.resize(64);
   temp = dir + "." + base + ".XXXXXX";
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
   int fd = -1;
   handle = -1;
   for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    for (std::size_t i = temp.size() - 6; i < temp.size(); ++i) temp[i] = kChars[random() % (sizeof kChars - 1)];
+    for (std::size_t i = temp.size() - 6; i < temp.size(); ++i) temp[i] = kTemporaryChars[random() % (sizeof kTemporaryChars - 1)];
     handle = signal_end::remove_file(temp);
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
@@ -409,6 +411,28 @@ int make_temporary(const std::string& target, const struct stat* old, std::strin
   }
   return fd;
 }
+
+}  // namespace
+
+void remove_left_temporaries(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty() || base.size() > 64) return;
+  const std::string head = "." + base + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != head.size() + 6 || name.compare(0, head.size(), head) != 0 ||
+        name.find_first_not_of(kTemporaryChars, head.size()) != std::string::npos)
+      continue;
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(entry.path().c_str());
+  }
+}
+
+namespace {
 
 // The directory of the copies of files written in place: TMPDIR, else /tmp.
 std::string copy_directory() {

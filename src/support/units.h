@@ -135,6 +135,13 @@ void drop_output(int u);
 // owns is not followed, as open(2) would not follow it there: "" is
 // returned, errno EACCES.
 std::string write_target(const std::string& path);
+
+// Removes the temporary files that a run ended by SIGKILL left beside
+// target (".<name>.XXXXXX", made by this user).  Called once this run holds
+// target's claim, when no other run on the machine may be writing it; a
+// name cut short in its temporary's name (over 64 characters) is passed
+// over, since its temporaries may be another name's.
+void remove_left_temporaries(const std::string& target);
 // True when the two names name one file: the same file when both exist
 // (links included), else the same path once "." and ".." are resolved and
 // the links of existing directories followed.  An empty name is no file.
