@@ -4,6 +4,14 @@
 // component).  A second bind of that name fails with EADDRINUSE for as long
 // as the socket lives, and the kernel closes it when the process ends.
 //
+// The identity names the directory by its inode number, which the file
+// system gives to a new directory once the old one is gone and no longer
+// open.  A run that claimed a file keeps its directory open (one
+// descriptor per directory) for as long as the claim lives, so that a
+// directory made after that one was removed cannot take its number and be
+// taken for it: the claim would otherwise refuse a run writing a file of
+// the same name in a directory it has just made.
+//
 // The claim covers the runs of one machine, and of one network namespace
 // (a container with a network of its own has its own abstract names): the
 // runs of a cluster on a shared file system do not see each other's claims.
@@ -11,12 +19,14 @@
 // (and whatever it leaves running) does not hold the run's files.
 #include "support/output_claims.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +43,14 @@ namespace {
 
 // The socket of each file this process claimed, by identity.
 std::map<std::string, int>& held() {
+  static std::map<std::string, int> h;
+  return h;
+}
+
+// The directories of the claimed files, held open (by their device and
+// inode text) so that their inode numbers are not given to other
+// directories while the claims live.
+std::map<std::string, int>& held_dirs() {
   static std::map<std::string, int> h;
   return h;
 }
@@ -105,16 +123,25 @@ bool descriptor_room(int fd) {
   return ::setrlimit(RLIMIT_NOFILE, &rl) == 0 && room(rl.rlim_cur);
 }
 
+// The directory of path, as a name stat and open take.
+std::filesystem::path directory_of(const std::string& path) {
+  const std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// The identity from the directory's status and the file's name.
+std::string identity_from(const struct stat& dir, const std::string& path) {
+  char head[48];
+  std::snprintf(head, sizeof head, "%llx:%llx/", static_cast<unsigned long long>(dir.st_dev),
+                static_cast<unsigned long long>(dir.st_ino));
+  return head + std::filesystem::path(path).filename().string();
+}
+
 // The identity, or "" when the directory does not exist.
 std::string identity_of(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return std::string();
-  char head[48];
-  std::snprintf(head, sizeof head, "%llx:%llx/", static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  return head + p.filename().string();
+  if (::stat(directory_of(path).c_str(), &st) != 0) return std::string();
+  return identity_from(st, path);
 }
 
 }  // namespace
@@ -131,26 +158,41 @@ Claim claim(const std::string& path) {
   // made, are claimed.
   struct stat st;
   if (target.empty() || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return {};
-  const std::string id = identity_of(target);
-  if (id.empty() || held().count(id) != 0) return {};
+  // The directory is opened first and named by what the open descriptor
+  // is, so that the directory held is the one the identity names.
+  const int dir_fd = ::open(directory_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return {};
+  struct stat dir_st;
+  if (::fstat(dir_fd, &dir_st) != 0) {
+    ::close(dir_fd);
+    return {};
+  }
+  const std::string id = identity_from(dir_st, target);
+  const std::string dir_id = id.substr(0, id.find('/') + 1);
+  if (held().count(id) != 0) {
+    ::close(dir_fd);
+    return {};
+  }
   sockaddr_un addr;
   const socklen_t len = address(id, addr);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
   // No claim rather than no descriptor left for the file itself.
-  if (!descriptor_room(fd)) {
-    ::close(fd);
+  if (fd < 0 || !descriptor_room(std::max(fd, dir_fd))) {
+    if (fd >= 0) ::close(fd);
+    ::close(dir_fd);
     return {};
   }
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
     const int err = errno;
     ::close(fd);
+    ::close(dir_fd);
     if (err == EADDRINUSE) return {true, holder_of(addr, len)};
     return {};
   }
   // Listening lets a refused run learn the holder's process id.
   ::listen(fd, 64);
   held().emplace(id, fd);
+  if (!held_dirs().emplace(dir_id, dir_fd).second) ::close(dir_fd);
   // No other run writes the file now: a temporary of it is one that a
   // killed run left.
   units::remove_left_temporaries(target);

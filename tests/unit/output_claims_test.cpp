@@ -117,6 +117,24 @@ TEST(OutputClaims, OwnClaimIsOwnAgainAndKilledHolderBlocksNothing) {
   EXPECT_FALSE(velk::claims::claim(killed).taken);
 }
 
+// A directory removed while a run holds a file of it: the directories made
+// after it never stand for it (the file system would give them its inode
+// number once it is gone), so runs writing files of the same name in them
+// are not refused.
+TEST(OutputClaims, RemovedDirectoryIsNotTakenForANewOne) {
+  fs::create_directories(scratch_path("gone"));
+  Holder holder({scratch_path("gone/f.pdb")});
+  fs::remove_all(scratch_path("gone"));
+  for (int i = 0; i < 5; ++i) {
+    const std::string dir = scratch_path("made" + std::to_string(i));
+    fs::create_directories(dir);
+    EXPECT_FALSE(velk::claims::claim(dir + "/f.pdb").taken) << dir;
+  }
+  // The same name made again is a new directory too.
+  fs::create_directories(scratch_path("gone"));
+  EXPECT_FALSE(velk::claims::claim(scratch_path("gone/f.pdb")).taken);
+}
+
 TEST(OutputClaims, IdentityOfOneEntryUnderEveryName) {
   fs::create_directories(scratch_path("d"));
   const std::string dir = velk_test::scratch_dir().string();
