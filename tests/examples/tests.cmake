@@ -90,3 +90,15 @@ if(TARGET velk7v7)
                    ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/one_model_one_run)
   set_tests_properties(example.one_model_one_run PROPERTIES TIMEOUT 900)
 endif()
+
+# A finished target run again and stopped while it writes its final files
+# (SIGTERM; a full disk at the restraints file, root only): the four files
+# one run's, or no .pdb.
+if(TARGET velk7v7)
+  foreach(case stopped disk_full)
+    add_test(NAME example.final_files.${case}
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/final_files.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
+                     ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/final_files ${case})
+    set_tests_properties(example.final_files.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endforeach()
+endif()
