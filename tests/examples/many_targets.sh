@@ -8,7 +8,9 @@
 # shared summary, and no working file left; the models are not one; the
 # first target's model is atom for atom that of the plain example job
 # (model_cytc.top) run alone; a second run of Snakemake finds nothing to
-# do and changes nothing.  Skipped when snakemake is not installed.
+# do and changes nothing; without a build (VELK_BUILD naming a folder
+# with none) it stops with a message that names VELK_BUILD.  Skipped when
+# snakemake is not installed.
 # usage: many_targets.sh <build dir> <examples dir> <work dir>
 set -u
 command -v snakemake > /dev/null 2>&1 || { echo "SKIPPED: snakemake not installed"; exit 77; }
@@ -74,6 +76,16 @@ env -u VELK_LIB LIBS_LIB7v7="$build/velk7v7.libs" "$build/velk7v7" model_cytc.to
 first=$work/examples/many_targets/${targets[0]}
 cmp -s <(atoms cytc_target.pdb) <(atoms "$first.pdb") || fail "${targets[0]} under Snakemake is not the model of model_cytc.top alone"
 cmp -s cytc_target.rsr "$first.rsr" || fail "${targets[0]}.rsr under Snakemake differs from model_cytc.top's"
+
+# No build where the Snakefile looks (VELK_BUILD naming a folder without
+# one): Snakemake stops with the Snakefile's message, which names the
+# variable, and runs no job.
+mkdir -p "$work/no_build/examples/many_targets" && cd "$work/no_build/examples/many_targets" || exit 1
+cp "$examples"/many_targets/{Snakefile,targets.txt,*.top} .
+env -u LIBS_LIB7v7 -u VELK_LIB VELK_BUILD="$work/no_build/build" snakemake --cores 1 > snakemake.out 2>&1 &&
+  fail "no build: snakemake ended with status 0"
+grep -q "no $work/no_build/build/velk7v7 .*VELK_BUILD" snakemake.out || fail "no build: no message naming VELK_BUILD: $(tail -3 snakemake.out)"
+ls | grep -Eq '\.(log|pdb)$' && fail "no build: a job ran: $(ls | grep -E '\.(log|pdb)$')"
 
 # A second run: every output there and up to date.
 [ $rc -eq 0 ] || exit 1

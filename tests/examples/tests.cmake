@@ -102,3 +102,13 @@ if(TARGET velk7v7)
     set_tests_properties(example.final_files.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endif()
+
+# The Slurm job script of README.md's many-targets section, taken from the
+# README and run by bash as array tasks: a task's model, and a task id past
+# targets.txt, none, or a line without its job each stopped with a message.
+if(TARGET velk7v7)
+  add_test(NAME example.slurm_script
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/slurm_script.sh $<TARGET_FILE_DIR:velk7v7> ${CMAKE_SOURCE_DIR}/README.md
+                   ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/slurm_script)
+  set_tests_properties(example.slurm_script PROPERTIES TIMEOUT 300)
+endif()
