@@ -15,7 +15,14 @@
 #              temporary file left; the job that stops on the error ends
 #              with a status not 0, and one with STOP_ON_ERROR raised goes
 #              on, as it asked, after a call that says the model is not
-#              written and leaves ERROR_STATUS above 0.
+#              written and leaves ERROR_STATUS above 0;
+#   refused    a final file refused (as root, the job runs as nobody): the
+#              earlier .pdb one this user may not write, which the run
+#              cannot remove, so it writes none of the four (896 names the
+#              .pdb); a folder in the .profile's place, so no file is
+#              written after the .cif (228 names the .profile) and there is
+#              no .pdb; each with a status not 0 or, with STOP_ON_ERROR
+#              raised, a call that says the model is not written.
 # The moment is caught by watching the .cif, then the run is stopped
 # (SIGSTOP) while the test looks at its files; a run that got past its
 # .pdb before it was stopped shows nothing and is run again, up to five
@@ -76,6 +83,7 @@ earlier() {
 run_of() {  # run_of <dir> <ext>
   local f=$1/cytc_target.$2 r=$ref/out/cytc_target.$2 first=
   [ -e "$f" ] || { echo none; return; }
+  [ -d "$f" ] && { echo folder; return; }
   IFS= read -r first < "$f"
   if [ "$first" = "$marker" ]; then
     cmp -s <(tail -n +2 "$f") "$r" && echo earlier || echo torn
@@ -200,7 +208,47 @@ disk_full)
   done
   ;;
 
-*) echo "usage: $0 <velk7v7> <libraries file> <examples dir> <work dir> stopped|disk_full"; exit 2 ;;
+refused)
+  # rows: what, the change to the earlier files, the final files
+  # afterwards, the message that names the file refused (its lines
+  # joined).  Root may write any file, so as root the jobs run as nobody
+  # (skipped without setpriv).
+  rows=(
+    "read-only pdb|chmod 444 out/cytc_target.pdb|cif:earlier profile:earlier rsr:earlier pdb:earlier |896E>[^>]*out/cytc_target\.pdb"
+    "profile folder|rm out/cytc_target.profile; mkdir out/cytc_target.profile|cif:new profile:folder rsr:earlier pdb:none |228E>[^>]*out/cytc_target\.profile"
+  )
+  as_user=()
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv > /dev/null 2>&1 || { echo "SKIPPED: root, and no setpriv to run the jobs as another user"; exit 77; }
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name change expected message <<< "$row"
+    for stop_on_error in 1 2; do
+      what="$name, STOP_ON_ERROR $stop_on_error"
+      dir=$work/${name// /_}_$stop_on_error
+      job_dir "$dir" "SET STOP_ON_ERROR = $stop_on_error"
+      earlier "$dir/out"
+      cd "$dir" || exit 1
+      eval "$change"
+      [ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$dir"
+      "${as_user[@]}" env -u VELK_LIB LIBS_LIB7v7="$libs" "$velk" job.top < /dev/null > stdout.txt 2>&1
+      rc=$?
+      runs=$(runs_of out)
+      [ "$runs" = "$expected" ] || fail "$what: the final files $runs, expected $expected"
+      tr '\n' ' ' < job.log | grep -Eq "$message" || fail "$what: no message $message: $(grep -A1 'E>' job.log | head -3)"
+      if [ $stop_on_error = 1 ]; then
+        [ $rc -ne 0 ] || fail "$what: the run ended with status 0"
+      else
+        grep -Eq '^after the call [1-9]' job.log || fail "$what: ERROR_STATUS after the call: $(grep '^after the call' job.log)"
+        grep -Eq '^model not written: .*out/cytc_target\.pdb' job.log || fail "$what: no line saying the model is not written"
+      fi
+      no_temporaries out "$what"
+    done
+  done
+  ;;
+
+*) echo "usage: $0 <velk7v7> <libraries file> <examples dir> <work dir> stopped|disk_full|refused"; exit 2 ;;
 esac
 
 [ $fails = 0 ] && echo "ok $case: the four final files one run's, or no .pdb"

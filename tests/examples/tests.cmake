@@ -92,10 +92,10 @@ if(TARGET velk7v7)
 endif()
 
 # A finished target run again and stopped while it writes its final files
-# (SIGTERM; a full disk at the restraints file, root only): the four files
-# one run's, or no .pdb.
+# (SIGTERM; a full disk at the restraints file, root only; a final file
+# refused): the four files one run's, or no .pdb.
 if(TARGET velk7v7)
-  foreach(case stopped disk_full)
+  foreach(case stopped disk_full refused)
     add_test(NAME example.final_files.${case}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/final_files.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
                      ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/final_files ${case})
