@@ -2,9 +2,9 @@
 # A finished target run again, over the four final files of its earlier
 # run, and stopped while it writes its own: afterwards the four files are
 # one run's, or there is no .pdb (the target is to be run again).  The
-# earlier run's files are the plain job's (made first in
-# <work dir>/<case>/ref) with a first line that marks them, so that a file
-# of either run shows which it is.
+# earlier run's files are the plain job's (made once by the case 'ref' in
+# <work dir>/ref, which the other cases need) with a first line that marks
+# them, so that a file of either run shows which it is.
 #   stopped    SIGTERM once the new .cif is in place and before the new
 #              .pdb: the four one run's or no .pdb (then the signal's line
 #              names it as removed), status not 0, no temporary file left;
@@ -29,7 +29,7 @@
 # times.
 # usage: final_files.sh <velk7v7> <libraries file> <examples dir> <work dir> <case>
 set -u
-velk=$(realpath "$1") libs=$(realpath "$2") examples=$(realpath "$3") work=$4/$5 case=$5
+velk=$(realpath "$1") libs=$(realpath "$2") examples=$(realpath "$3") ref=$4/ref work=$4/$5 case=$5
 fails=0
 fail() { echo "FAIL $case: $*"; fails=$((fails + 1)); }
 atoms() { grep -E '^(ATOM|HETATM)' "$1" | cut -c1-66; }
@@ -62,13 +62,18 @@ trap clean_up EXIT
 trap 'exit 1' TERM INT HUP
 run_job() { env -u VELK_LIB LIBS_LIB7v7="$libs" "$velk" job.top < /dev/null > stdout.txt 2>&1; }
 
-# The plain job's files, once.
-ref=$work/ref
+# The plain job's files, made by the case 'ref'.
+if [ "$case" = ref ]; then
+  rm -rf "$ref"
+  job_dir "$ref"
+  cd "$ref" || exit 1
+  run_job || { echo "FAIL ref: the plain job: exit status $?"; exit 1; }
+fi
+for e in "${exts[@]}"; do
+  [ -s "$ref/out/cytc_target.$e" ] || { echo "FAIL $case: the plain job wrote no $ref/out/cytc_target.$e"; exit 1; }
+done
+[ "$case" = ref ] && { echo "ok ref: the plain job's files"; exit 0; }
 rm -rf "$work"
-job_dir "$ref"
-cd "$ref" || exit 1
-run_job || { echo "FAIL $case: the plain job: exit status $?"; exit 1; }
-for e in "${exts[@]}"; do [ -s "out/cytc_target.$e" ] || { echo "FAIL $case: the plain job wrote no .$e"; exit 1; }; done
 
 # The earlier run's four files in <dir>: the plain job's, marked.
 earlier() {
@@ -231,7 +236,11 @@ refused)
       earlier "$dir/out"
       cd "$dir" || exit 1
       eval "$change"
-      [ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$dir"
+      if [ ${#as_user[@]} != 0 ]; then
+        chown -R 65534:65534 "$dir"
+        "${as_user[@]}" test -w "$dir/out" -a -x "$velk" -a -r "$libs" 2>/dev/null ||
+          { echo "SKIPPED: nobody cannot run the job in $dir"; exit 77; }
+      fi
       "${as_user[@]}" env -u VELK_LIB LIBS_LIB7v7="$libs" "$velk" job.top < /dev/null > stdout.txt 2>&1
       rc=$?
       runs=$(runs_of out)
@@ -248,7 +257,7 @@ refused)
   done
   ;;
 
-*) echo "usage: $0 <velk7v7> <libraries file> <examples dir> <work dir> stopped|disk_full|refused"; exit 2 ;;
+*) echo "usage: $0 <velk7v7> <libraries file> <examples dir> <work dir> ref|stopped|disk_full|refused"; exit 2 ;;
 esac
 
 [ $fails = 0 ] && echo "ok $case: the four final files one run's, or no .pdb"

@@ -95,12 +95,16 @@ endif()
 # (SIGTERM; a full disk at the restraints file, root only; a final file
 # refused): the four files one run's, or no .pdb.
 if(TARGET velk7v7)
-  foreach(case stopped disk_full refused)
+  foreach(case ref stopped disk_full refused)
     add_test(NAME example.final_files.${case}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/final_files.sh $<TARGET_FILE:velk7v7> ${VELK_LIBS_FILE}
                      ${CMAKE_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR}/final_files ${case})
     set_tests_properties(example.final_files.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    if(NOT case STREQUAL "ref")
+      set_tests_properties(example.final_files.${case} PROPERTIES FIXTURES_REQUIRED final_files_ref)
+    endif()
   endforeach()
+  set_tests_properties(example.final_files.ref PROPERTIES FIXTURES_SETUP final_files_ref)
 endif()
 
 # The Slurm job script of README.md's many-targets section, taken from the
