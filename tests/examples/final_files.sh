@@ -37,8 +37,8 @@ exts=(cif profile rsr pdb)
 marker='REMARK   earlier run'
 
 # A job's directory: the modelling example with its data, the model's
-# files under out/ (OUTPUT_DIRECTORY), and the lines of <extra> before the
-# call.
+# files under out/ (OUTPUT_DIRECTORY), the lines of <extra> before the
+# call and a line with ERROR_STATUS after it.
 job_dir() {  # job_dir <dir> [<extra line>...]
   local dir=$1
   shift
