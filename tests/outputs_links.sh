@@ -232,19 +232,24 @@ case_closed_dir_put_back() {
   local writer how pid place
   for place in closed sticky; do
     for writer in replace open; do
-      for how in clean limit signal; do
-        enter "$place.$writer.$how"; writer_job $writer shared/out.ali 60
+      for how in clean limit signal beyond; do
+        enter "$place.$writer.$how"; writer_job $writer shared/out.ali $([ $how = beyond ] && echo 1500 || echo 60)
         [ $how = signal ] && sed -i "\$i OPEN IO_UNIT = 23, TEXT_FILE = 'wait.txt', STATUS = 'OLD'" job.top
         mkdir shared
-        lines_of 'an earlier line of shared/out.ali' 10 > shared/out.ali; chown $nobody shared/out.ali
+        # beyond: an old file larger than the limit, which could not be put
+        # back once written over.
+        lines_of 'an earlier line of shared/out.ali' $([ $how = beyond ] && echo 3000 || echo 10) > shared/out.ali
+        chown $nobody shared/out.ali
         if [ $place = sticky ]; then chmod 1777 shared; chown $other shared/out.ali; chmod 0666 shared/out.ali; fi
         keep shared/out.ali
         case $how in
           clean) run_velk nobody ;;
-          limit)
-            # 60 lines of 20 bytes against a limit of one block (1024 bytes);
-            # the log goes through a pipe, out of the limit.
-            timeout 120 bash -c 'ulimit -f 1; exec "$@"' _ env LIBS_LIB7v7="$libs" VELK_LIB="$(dirname "$libs")" \
+          limit | beyond)
+            # 60 lines of 20 bytes against a limit of one block (1024 bytes),
+            # or the new lines against 20 blocks, below the old file's
+            # 3000 lines; the log goes through a pipe, out of the limit.
+            timeout 120 bash -c 'ulimit -f "$0"; exec "$@"' $([ $how = beyond ] && echo 20 || echo 1) \
+              env LIBS_LIB7v7="$libs" VELK_LIB="$(dirname "$libs")" \
               setpriv --reuid=$nobody --regid=$nobody --clear-groups -- "$velk" - < job.top 2> stderr.txt | cat > log.txt
             rc=${PIPESTATUS[0]} ;;
           signal)
@@ -268,6 +273,11 @@ case_closed_dir_put_back() {
           signal)
             expect_rc 143
             expect_line log.txt '^signal_____E> The run was ended by SIGTERM: .*every file that existed is kept as it was$'
+            kept_as_were ;;
+          beyond)
+            expect_rc 1
+            expect_line log.txt '^output__886E> The file is not written: what it holds could not be kept safe'
+            expect_line log.txt 'shared/out\.ali .*the file is larger than the file-size limit \(20480 bytes\)$'
             kept_as_were ;;
         esac
         no_temporaries

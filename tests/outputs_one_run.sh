@@ -70,7 +70,8 @@ first=("OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'"
   "CLOSE IO_UNIT = 22")
 
 # --- A second run while the first is at work: the same job (its log is
-# the first run's: refused on standard error), and jobs of other names
+# the first run's: its messages go to standard output, 889 on standard
+# error, and its first output is refused), and jobs of other names
 # that would write one of the first run's files, by an opening, by the
 # first write of a unit opened to read, by a command, or by a removal.
 # Each is refused with status 1 while the first run goes on (with
@@ -100,8 +101,10 @@ case_second_run() {
   start first
   run first
   expect_rc 1
-  expect_line first.err "^openf5__888E> Another run on this machine is writing this file"
-  expect_line first.err "\(file, process\): +first\.log +$pid\$"
+  expect_line first.err "^openf5__889W> Another run holds this log"
+  expect_line first.err "\(log, process\): +first\.log +$pid\$"
+  expect_line first.out "^openf5__888E> Another run holds this file"
+  expect_line first.out "\(file, process\): +out\.txt +$pid\$"
   expect_line first.log 'first\.waiting'
   still_at_work
   local j tag
@@ -109,7 +112,7 @@ case_second_run() {
     run $j; expect_rc 1
     # A command's output on a file that exists is refused at its first write.
     case $j in old) tag=act12___ ;; command) tag=write___ ;; *) tag=openf5__ ;; esac
-    expect_line $j.log "^${tag}888E> Another run on this machine is writing this file"
+    expect_line $j.log "^${tag}888E> Another run holds this file"
     # Refused, it wrote nothing, and its log says nothing of an output kept.
     no_line $j.log '883W>'
     expect_line $j.log "\(file, process\): +(\./)?out\.(txt|ali) +$pid\$"
@@ -118,7 +121,7 @@ case_second_run() {
   # With STOP_ON_ERROR raised the refused run goes on, and still neither
   # removes nor writes a file of the first run's.
   run delete
-  expect_line delete.log "^delete__888E> Another run on this machine is writing this file"
+  expect_line delete.log "^delete__888E> Another run holds this file"
   expect_line delete.log "\(file, process\): +out\.ali +$pid\$"
   expect_line delete.log "\(file, process\): +out\.txt +$pid\$"
   [ -e out.ali ] || bad "the refused run removed out.ali"
@@ -133,34 +136,91 @@ case_second_run() {
   no_temporaries
 }
 
-# --- A run killed by SIGKILL, its shell command left running: the next
-# run, of another job or of the same one, writes the same files.
+# --- A run killed by SIGKILL while it writes out.txt (held at the opening
+# of a pipe), and one killed in its shell command, left running: the next
+# run, of another job or of the same one, writes the same files.  The first
+# leaves the temporary file of out.txt (".out.txt.velk-<hash>-<slot>"),
+# which the next output of out.txt removes: its maker has ended.  A user's
+# files that only look alike are kept.
 case_killed_run() {
   name=killed_run
   enter killed
   job first "${first[@]}"
   job text "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'" \
     "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run'" "CLOSE IO_UNIT = 21"
+  job held "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'" \
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'killed run'" "OPEN IO_UNIT = 23, TEXT_FILE = 'wait.fifo', STATUS = 'OLD'" \
+    "READ_LINE IO_UNIT = 23"
+  mkfifo wait.fifo
+  LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") "$velk" held < /dev/null > held.out 2> held.err &
+  pid=$!
+  local i left=
+  for ((i = 0; i < 1000; i++)); do
+    [ -n "$left" ] && break
+    grep -q 'wait\.fifo' held.log 2> /dev/null && left=$(ls -A | grep -E '^\.out\.txt\.velk-[0-9a-f]{8}-[0-9]+$')
+    sleep 0.01
+  done
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  [ -n "$left" ] || bad "no temporary file of out.txt while the held run wrote it: $(ls -A | paste -sd' ')"
+  rm -f wait.fifo
   start first
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
-  # A run killed while it writes an output leaves that output's temporary
-  # file (here one made as it would be); files that only look alike are
-  # no temporaries.
-  echo 'half written' > .out.txt.Ab12Cd
-  : > .out.txt.keep; : > .out.txt.ABCDEFG; : > .out.tx.ABCDEF
+  : > .out.txt.backup; : > .out.txt.before; : > .out.txt.Ab12Cd; : > .out.tx.velk-00000000-0
   # The killed run's shell command still waits for go.
   run text; expect_rc 0
   [ "$(cat out.txt)" = 'second run ' ] || bad "out.txt holds '$(cat out.txt)' after the next run"
-  # The next run that writes out.txt removes the killed run's temporary.
-  ! ls -A | grep -Eq '^\.out\.txt\.[A-Za-z0-9]{6}$' || bad "the killed run's temporary is still there: $(ls -A | grep '^\.out')"
-  [ -e .out.txt.keep ] && [ -e .out.txt.ABCDEFG ] && [ -e .out.tx.ABCDEF ] || bad "a file that is no temporary was removed"
-  rm -f .out.txt.keep .out.txt.ABCDEFG .out.tx.ABCDEF
+  [ -z "$left" ] || [ ! -e "$left" ] || bad "the killed run's temporary $left is still there"
+  [ -e .out.txt.backup ] && [ -e .out.txt.before ] && [ -e .out.txt.Ab12Cd ] && [ -e .out.tx.velk-00000000-0 ] ||
+    bad "a user's file was removed: $(ls -A | paste -sd' ')"
+  rm -f .out.txt.backup .out.txt.before .out.txt.Ab12Cd .out.tx.velk-00000000-0
   no_line text.log '888E>'
   rm -f first.waiting
   touch go; run first; expect_rc 0
   no_line first.log '888E>'
   expect_line out.txt '^first run, after the wait $'
+  no_temporaries
+}
+
+# --- Runs in two network namespaces (two containers) do not see each
+# other's holds: a second run writing the same file is not refused, and the
+# first run's temporary file, still being written, is not taken for one a
+# killed run left.  Both runs write their output whole (the last one to
+# finish keeps the name).  Needs root for the namespace.
+case_other_namespace() {
+  name=other_namespace
+  enter namespace
+  if [ "$(id -u)" != 0 ] || ! unshare -n true 2> /dev/null; then
+    echo "SKIP $name: needs root and unshare for a network namespace"; return
+  fi
+  # The first run writes out.txt in a long loop, stopped (SIGSTOP) while
+  # its temporary file is there.
+  job held "DEFINE_INTEGER VARIABLES = ROUND" "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'" \
+    "DO ROUND = 1, 100000, 1" "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'held run'" "END_DO" "CLOSE IO_UNIT = 21"
+  job text "OPEN IO_UNIT = 21, TEXT_FILE = 'out.txt', STATUS = 'REPLACE'" \
+    "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'second run'" "CLOSE IO_UNIT = 21"
+  LIBS_LIB7v7=$libs VELK_LIB=$(dirname "$libs") unshare -n "$velk" held < /dev/null > held.out 2> held.err &
+  pid=$!
+  local i live=
+  for ((i = 0; i < 2000; i++)); do
+    live=$(ls -A | grep -E '^\.out\.txt\.velk-')
+    [ -n "$live" ] && kill -STOP "$pid" && [ -e "$live" ] && break
+    kill -CONT "$pid" 2> /dev/null
+    live=
+    sleep 0.005
+  done
+  [ -n "$live" ] || bad "no temporary file of out.txt while the first run wrote it"
+  run text; expect_rc 0
+  no_line text.log 'E>'
+  [ "$(cat out.txt)" = 'second run ' ] || bad "out.txt holds '$(cat out.txt)' after the second run"
+  [ -z "$live" ] || [ -e "$live" ] || bad "the first run's live temporary $live was removed"
+  kill -CONT "$pid"
+  wait "$pid" 2>/dev/null; rc=$?
+  expect_rc 0
+  no_line held.log 'E>'
+  [ "$(grep -c '^held run $' out.txt)" = 100000 ] || bad "out.txt is not the first run's whole output"
+  no_temporaries
 }
 
 # --- One run writes one file again and again (openings, commands, a unit
@@ -233,7 +293,7 @@ case_signal_line() {
 }
 
 cases=("${@:4}")
-[ ${#cases[@]} -gt 0 ] || cases=(second_run killed_run same_run_again many_files signal_line)
+[ ${#cases[@]} -gt 0 ] || cases=(second_run killed_run other_namespace same_run_again many_files signal_line)
 for c in "${cases[@]}"; do
   count=$((count + 1))
   "case_$c"

@@ -9,19 +9,21 @@
 #include "support/units.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -70,6 +72,18 @@ struct OldBytes {
   }
 };
 
+// A descriptor of an output's temporary file that holds its maker's lock
+// on it (see make_temporary) until the output is settled.
+struct TemporaryLock {
+  int fd = -1;
+  TemporaryLock() = default;
+  TemporaryLock(const TemporaryLock&) = delete;
+  TemporaryLock& operator=(const TemporaryLock&) = delete;
+  ~TemporaryLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 struct Unit {
   std::FILE* f = nullptr;
   std::string name;
@@ -110,8 +124,11 @@ struct Unit {
   // in place (the log, appends, devices, pipes).
   std::string target{};
   // The temporary file in target's directory that takes the writes (empty
-  // until the first write of a unit opened in place with defer).
+  // until the first write of a unit opened in place with defer), and the
+  // lock that marks it as being written, held until it is put in place or
+  // removed.
   std::string temp{};
+  std::shared_ptr<TemporaryLock> temp_lock{};
   // Opened on the existing file to read it (Old, Unknown): the writes move
   // to a temporary file at the first of them, which starts as a copy of the
   // file up to the write's position.
@@ -144,7 +161,10 @@ struct Unit {
   bool refused = false;
   // Opened on an existing file to read it (Old, Unknown): its first write
   // is asked of the first-write hook, unless it was made a writer before.
+  // What the file was at the opening (device, inode, size, times), to tell
+  // at that write whether another output has written or replaced it since.
   bool reader = false;
+  struct stat opened_st {};
   // A file written in place since no temporary file could take the new
   // contents: the bytes it held before, put back by a close that does not
   // keep the output and by the signal handler (its entry).
@@ -367,38 +387,75 @@ mode_t fresh_mode() {
   return mode;
 }
 
-// The characters of a temporary file's last six.
-constexpr char kTemporaryChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Temporary files of outputs are named ".<name>.velk-<hash>-<i>" in the
+// directory of the file they will replace: the name's first 64 characters,
+// a hash of the whole name (so that two names that share those 64 never
+// share a temporary) and a slot 0..kTemporarySlots-1.  Names of this form
+// are fixed for a file, so a run finds the temporaries that a killed run
+// left by trying the few slots, not by reading the whole directory.
+//
+// Its maker holds a lock on a temporary (flock, on the file itself) from
+// the moment it may be seen until it is renamed into place or removed; the
+// kernel drops the lock when the maker ends, however it ends.  The file is
+// made with no permission bits and gets its mode only once the lock is
+// held, so that a temporary that has a mode and whose lock can be taken
+// was certainly given up by its maker: it is one a killed run left, and is
+// removed.  A slot whose file is locked belongs to a live writer (a run in
+// another container, or a job's shell command writing its parent's file)
+// and is passed over.
+constexpr int kTemporarySlots = 16;
 
-// A new temporary file beside target (".<name>.XXXXXX" in its directory, so
-// that the rename stays on one file system), with the mode and owner of the
-// file it will replace, or a fresh file's mode.  Its name enters the signal
-// handler's table (handle) before the file is made, so that a signal at any
-// moment removes it.  -1 (errno set) when none can be made.
-int make_temporary(const std::string& target, const struct stat* old, std::string& temp, int& handle) {
+std::string temporary_name(const std::string& target, int slot) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.size() > 64) base.resize(64);
-  temp = dir + "." + base + ".XXXXXX";
-  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  int fd = -1;
-  handle = -1;
-  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    for (std::size_t i = temp.size() - 6; i < temp.size(); ++i) temp[i] = kTemporaryChars[random() % (sizeof kTemporaryChars - 1)];
-    handle = signal_end::remove_file(temp);
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) break;
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // 64-bit FNV-1a of the whole name, folded to 32 bits.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const unsigned char c : base) h = (h ^ c) * 0x100000001b3ULL;
+  char tail[32];
+  std::snprintf(tail, sizeof tail, ".velk-%08x-%d", static_cast<unsigned>((h ^ (h >> 32)) & 0xffffffffU), slot);
+  return dir + "." + base.substr(0, 64) + tail;
+}
+
+// Removes the file at name when it is a temporary whose maker has ended
+// (see above): a regular file of this user, with a mode, whose lock is
+// free, and still the file the name leads to once the lock is held (only
+// a lock holder removes such a file, and a new one is made only where the
+// name is free).  True when the name is free afterwards.
+bool clear_left_temporary(const std::string& name) {
+  struct stat lst;
+  if (::lstat(name.c_str(), &lst) != 0) return errno == ENOENT;
+  if (!S_ISREG(lst.st_mode) || lst.st_uid != ::geteuid() || (lst.st_mode & 07777) == 0) return false;
+  int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0 &&
+      ::lstat(name.c_str(), &lst) == 0 && lst.st_dev == st.st_dev && lst.st_ino == st.st_ino)
+    removed = ::unlink(name.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// Makes name exclusively, with no permission bits (the writer's descriptor
+// writes it all the same), its name in the signal handler's table before
+// the file exists (handle).  -1 (errno set) when it cannot be made.
+int make_exclusive(const std::string& name, int& handle) {
+  handle = signal_end::remove_file(name);
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+  if (fd < 0) {
     // Another's file of that name: out of the table at once.
     const int err = errno;
     signal_end::forget(std::exchange(handle, -1));
     errno = err;
-    if (err != EEXIST) break;
   }
-  if (fd < 0) {
-    temp.clear();
-    return -1;
-  }
+  return fd;
+}
+
+// Gives a file just made the mode (and, where allowed, the owner) of the
+// file it will replace, or a fresh file's mode.
+void give_mode(int fd, const struct stat* old) {
   if (old) {
     // The owner is kept where the process may give it (root); else the
     // file becomes the writer's, as a file written afresh would.
@@ -409,27 +466,46 @@ int make_temporary(const std::string& target, const struct stat* old, std::strin
   } else {
     ::fchmod(fd, fresh_mode());
   }
+}
+
+// A new temporary file beside target (so that the rename stays on one file
+// system) in the first free slot, locked by its maker (lock: a second
+// descriptor of it, which keeps the lock until the output is settled),
+// with the mode and owner of the file it will replace, or a fresh file's
+// mode.  The temporaries a killed run left in the slots are removed first.
+// -1 (errno set) when none can be made.
+int make_temporary(const std::string& target, const struct stat* old, std::string& temp, int& handle,
+                   std::shared_ptr<TemporaryLock>& lock) {
+  remove_left_temporaries(target);
+  int fd = -1;
+  handle = -1;
+  for (int slot = 0; slot < kTemporarySlots && fd < 0; ++slot) {
+    temp = temporary_name(target, slot);
+    fd = make_exclusive(temp, handle);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    temp.clear();
+    return -1;
+  }
+  auto held = std::make_shared<TemporaryLock>();
+  held->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // Locked before it has a mode: a file without one is never taken for a
+  // left one.  The wait is for another run that holds the lock a moment
+  // while it looks at the file; where the file system has no locks, the
+  // file keeps none and nothing ever takes it for a left one either.
+  int locked = -1;
+  while (held->fd >= 0 && (locked = ::flock(held->fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (locked == 0) lock = std::move(held);
+  give_mode(fd, old);
   return fd;
 }
 
 }  // namespace
 
 void remove_left_temporaries(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty() || base.size() > 64) return;
-  const std::string head = "." + base + ".";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != head.size() + 6 || name.compare(0, head.size(), head) != 0 ||
-        name.find_first_not_of(kTemporaryChars, head.size()) != std::string::npos)
-      continue;
-    struct stat st;
-    if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-      ::unlink(entry.path().c_str());
-  }
+  for (int slot = 0; slot < kTemporarySlots; ++slot) clear_left_temporary(temporary_name(target, slot));
 }
 
 namespace {
@@ -476,7 +552,8 @@ int nameless_file(const std::string& dir) {
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   std::string temp{};
   int handle = -1;
-  const int named = make_temporary(dir + "/velk_kept", nullptr, temp, handle);
+  std::shared_ptr<TemporaryLock> lock{};
+  const int named = make_temporary(dir + "/velk_kept", nullptr, temp, handle, lock);
   if (named >= 0) ::unlink(temp.c_str());
   const int err = errno;
   signal_end::forget(handle);
@@ -537,6 +614,15 @@ bool write_in_place(int u, int fd, Unit& unit, std::string& why) {
       why = "unit " + std::to_string(v) + " has it open, and written in place what that unit reads would change";
       return false;
     }
+  }
+  // The old bytes are put back by writing them over the file: past the
+  // run's file-size limit they could not be (a rewrite stopped at the
+  // limit would leave the file cut short and its old contents gone).
+  if (rlimit fsize{}; ::getrlimit(RLIMIT_FSIZE, &fsize) == 0 && fsize.rlim_cur != RLIM_INFINITY &&
+                      static_cast<rlim_t>(st.st_size) > fsize.rlim_cur) {
+    why = "its old bytes could not be put back on a failure: the file is larger than the file-size limit (" +
+          std::to_string(fsize.rlim_cur) + " bytes)";
+    return false;
   }
   auto kept = keep_old_bytes(fd, st, why);
   if (!kept) return false;
@@ -671,11 +757,13 @@ std::FILE* open_afresh(int u, const std::string& path, bool exclusive, const cha
   unit.target = target;
   std::string temp{};
   int handle = -1;
-  const int fd = make_temporary(target, present ? &st : nullptr, temp, handle);
+  std::shared_ptr<TemporaryLock> lock{};
+  const int fd = make_temporary(target, present ? &st : nullptr, temp, handle, lock);
   const int err = errno;
   std::FILE* f = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
   if (f) {
     unit.temp = temp;
+    unit.temp_lock = std::move(lock);
     unit.owner = ::getpid();
     unit.on_signal_temp = handle;
     return f;
@@ -830,6 +918,7 @@ bool open(int u, const std::string& path, Status status, bool append, bool forma
       // Until it writes, the unit only reads (its first write is asked of
       // the program's hook).
       unit.reader = f && writable && u != 6;
+      if (unit.reader && ::fstat(::fileno(f), &unit.opened_st) != 0) unit.opened_st = {};
       // A regular file is read where it is; its first write moves the
       // writing to a temporary file.
       if (f && writable && afresh && regular_size(f) >= 0) {
@@ -1104,6 +1193,16 @@ void mark_writer(int u) {
   if (it != table().end() && it->second.writable) it->second.writes = true;
 }
 
+bool changed_since_opened(int u) {
+  auto it = table().find(u);
+  if (it == table().end() || it->second.opened_st.st_ino == 0) return false;
+  const struct stat& was = it->second.opened_st;
+  struct stat now;
+  if (::stat(it->second.name.c_str(), &now) != 0) return true;
+  return now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+         now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec;
+}
+
 void show_outputs() {
   for (auto& [u, unit] : table()) {
     if (!unit.f || unit.temp.empty() || !unit.owned || unit.alias || unit.dropped || unit.owner != ::getpid()) continue;
@@ -1116,6 +1215,7 @@ void show_outputs() {
     // file is the run's own, and a failed output no longer has an earlier
     // file to fall back on: it is removed.
     unit.temp.clear();
+    unit.temp_lock.reset();
     unit.created = true;
     unit.created_dev = st.st_dev;
     unit.created_ino = st.st_ino;
@@ -1349,10 +1449,11 @@ void move_to_temporary(int u, Unit* p) {
   // Why no temporary file takes the output, where the file may be written
   // in place instead.
   std::string no_temp{};
+  std::shared_ptr<TemporaryLock> lock{};
   int fd = -1;
   if (pos < 0 || ::fstat(in, &st) != 0) why = no_temporary(errno != 0 ? errno : EIO) + kWouldEmpty;
   else if (!replaceable(p->target, st)) no_temp = kNotReplaceable;
-  else if ((fd = make_temporary(p->target, &st, temp, handle)) < 0) no_temp = no_temporary(errno);
+  else if ((fd = make_temporary(p->target, &st, temp, handle, lock)) < 0) no_temp = no_temporary(errno);
   std::FILE* f = fd >= 0 ? ::fdopen(fd, p->formatted ? "w+" : "w+b") : nullptr;
   if (fd >= 0 && !f) no_temp = no_temporary(errno);
   if (!f) {
@@ -1394,6 +1495,7 @@ void move_to_temporary(int u, Unit* p) {
   std::fclose(p->f);
   p->f = f;
   p->temp = temp;
+  p->temp_lock = std::move(lock);
   p->owner = ::getpid();
   p->on_signal_temp = handle;
 }

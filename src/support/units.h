@@ -117,6 +117,12 @@ int writer(const std::string& path, bool to_write = false);
 // to write that file finds it as its writer.  A unit open only for reading
 // is no writer.
 void mark_writer(int u);
+// True when unit u was opened on an existing file to read it (Old,
+// Unknown) and its name no longer leads to that file as it was then:
+// another file took the name, or the file was written since (its size or
+// modification time differ).  Its first write would then put the unit's
+// lines over what another output wrote.
+bool changed_since_opened(int u);
 // Before a shell command: every output written through a temporary file
 // is put under its name as it stands (what the name held before is lost
 // only now), and the unit goes on writing that file in place; then every
@@ -137,10 +143,9 @@ void drop_output(int u);
 std::string write_target(const std::string& path);
 
 // Removes the temporary files that a run ended by SIGKILL left beside
-// target (".<name>.XXXXXX", made by this user).  Called once this run holds
-// target's claim, when no other run on the machine may be writing it; a
-// name cut short in its temporary's name (over 64 characters) is passed
-// over, since its temporaries may be another name's.
+// target: those of target's own name (".<name>.velk-<hash>-<slot>", made by
+// this user) whose maker certainly ended (its lock on the file is gone).
+// A temporary another process still writes, and every other file, stays.
 void remove_left_temporaries(const std::string& target);
 // True when the two names name one file: the same file when both exist
 // (links included), else the same path once "." and ".." are resolved and

@@ -8,6 +8,7 @@
 // number does not fit its four digits is refused (message 879).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -523,6 +524,73 @@ TEST_F(WriteChecks, OutputsAreShownUnderTheirNamesAsTheyStand) {
     EXPECT_FALSE(u::close(31));
   }
   EXPECT_EQ(read_file("big.txt"), "earlier\n");
+  EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
+}
+
+// The temporary file of an output is the program's own by its name (the
+// whole output name's hash in it) and by its maker's lock: the next output
+// of that name removes one whose maker has ended, and nothing else.
+TEST_F(WriteChecks, LeftTemporariesAreRemovedOnlyWhenTheirMakerEnded) {
+  // The temporary's name, learnt from a unit writing the output.
+  const auto temporary_of = [&](const std::string& name) {
+    EXPECT_TRUE(u::open(31, name, u::Status::Replace, false, true, 0));
+    u::write_line(31, "written");
+    const std::vector<std::string> hidden = hidden_entries(dir_);
+    EXPECT_EQ(hidden.size(), 1u);
+    const std::string temp = hidden.empty() ? std::string() : fs::path(hidden[0]).filename().string();
+    // While the unit writes, its temporary is locked: another look at it
+    // (a new descriptor, as another process's) keeps it.
+    u::remove_left_temporaries(name);
+    EXPECT_TRUE(fs::exists(temp));
+    EXPECT_TRUE(u::close(31));
+    EXPECT_FALSE(fs::exists(temp));
+    return temp;
+  };
+  const std::string temp = temporary_of("x.txt");
+  EXPECT_EQ(temp.rfind(".x.txt.", 0), 0u) << temp;
+  struct Case {
+    const char* label;
+    std::string file;  // made beside x.txt before the next output of x.txt
+    mode_t mode;
+    bool locked;       // another descriptor holds a lock on it
+    bool removed;
+  } cases[] = {
+      {"left by a killed run", temp, 0644, false, true},
+      {"still being written", temp, 0644, true, false},
+      {"just made, not yet locked", temp, 0, false, false},
+      {"a user's backup", ".x.txt.backup", 0644, false, false},
+      {"a user's file of the old shape", ".x.txt.Ab12Cd", 0644, false, false},
+      {"another output's", temp + "x", 0644, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(c.file, "half written\n");
+    ::chmod(c.file.c_str(), c.mode);
+    const int holder = c.locked ? ::open(c.file.c_str(), O_RDONLY) : -1;
+    if (c.locked) {
+      ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+    ASSERT_TRUE(u::open(31, "x.txt", u::Status::Replace, false, true, 0));
+    u::write_line(31, "next");
+    EXPECT_TRUE(u::close(31));
+    EXPECT_EQ(read_file("x.txt"), "next\n");
+    EXPECT_EQ(fs::exists(c.file), !c.removed);
+    if (holder >= 0) ::close(holder);
+    fs::remove(c.file);
+  }
+  // Two names that share their first 64 characters have temporaries of
+  // their own: one output's next run leaves the other's live temporary.
+  const std::string stem(64, 'n');
+  const std::string longer = temporary_of(stem + ".longer");
+  EXPECT_NE(longer, temporary_of(stem));
+  ASSERT_TRUE(u::open(32, stem + ".longer", u::Status::Replace, false, true, 0));
+  u::write_line(32, "long");
+  ASSERT_TRUE(u::open(31, stem, u::Status::Replace, false, true, 0));
+  u::write_line(31, "short");
+  EXPECT_TRUE(u::close(31));
+  EXPECT_TRUE(u::close(32));
+  EXPECT_EQ(read_file(stem + ".longer"), "long\n");
+  EXPECT_EQ(read_file(stem), "short\n");
   EXPECT_EQ(hidden_entries(dir_), std::vector<std::string>{});
 }
 
