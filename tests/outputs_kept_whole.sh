@@ -144,6 +144,39 @@ made|OPEN IO_UNIT = 21, TEXT_FILE = 'x.txt'|WRITE IO_UNIT = 21, OUTPUT_VALUES = 
 EOF
 }
 
+# --- A unit opened to read an existing file (the default status) writes it
+# only while it is the file the unit opened: after another output has
+# replaced it (WRITE_ALIGNMENT, a shell command) or added to it (an
+# append), the unit's first write is refused with 882 (writing unit 0) and
+# the other output stays whole.  Clean: the same unit, no other output.
+case_reader_after_output() {
+  name=reader_after_output
+  local v other holds
+  while IFS='|' read -r v other holds; do
+    enter "$v" "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all'" \
+      "OPEN IO_UNIT = 21, TEXT_FILE = 'res.txt'" "$other" \
+      "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'the unit line'" "CLOSE IO_UNIT = 21"
+    cp "$tests/scripts/align2d_fix_pos.ali" in.ali
+    lines 3 > res.txt
+    run_velk
+    if [ "$v" = clean ]; then
+      expect_rc 0; no_line job.log 'E>'
+    else
+      expect_rc 1
+      expect_line job.log '^act12___882E> The file is open for writing on another unit, or \(writing unit 0\)'
+      expect_line job.log '\(writing unit, file\): +0 +res\.txt$'
+      no_line res.txt 'the unit line'
+    fi
+    expect_line res.txt "$holds"
+    no_temporaries
+  done <<'EOF'
+clean|SET OUTPUT_VALUES = 'nothing else'|^the unit line $
+alignment|WRITE_ALIGNMENT FILE = 'res.txt'|^>P1;
+command|SYSTEM COMMAND = 'echo replaced > res.txt.new; mv res.txt.new res.txt'|^replaced$
+append|OPEN IO_UNIT = 22, TEXT_FILE = 'res.txt', ACCESS = 'APPEND' ;; WRITE IO_UNIT = 22, OUTPUT_VALUES = 'appended' ;; CLOSE IO_UNIT = 22|^appended $
+EOF
+}
+
 # --- A shell command sees every output under its name as written so far;
 # the unit goes on writing it.  An output whose writes already failed is
 # not shown: the command sees the earlier file, which stays.
@@ -482,7 +515,7 @@ case_grevo_box_signal() {
 }
 
 cases=("${@:6}")
-[ ${#cases[@]} -gt 0 ] || cases=(open_empties_nothing second_writer shell_sees_outputs error_stop signal_end
+[ ${#cases[@]} -gt 0 ] || cases=(open_empties_nothing second_writer reader_after_output shell_sees_outputs error_stop signal_end
   append_killed append_whole_lines signal_during_copy pipe_and_cpu_limit grevo_box_signal)
 for c in "${cases[@]}"; do
   count=$((count + 1))

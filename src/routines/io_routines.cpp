@@ -819,6 +819,13 @@ bool start_writing(int unit, std::string_view tag) {
     WRTMSG(882, tag, {.I1 = writer, .S1 = path});
     return false;
   }
+  // A unit that only read its file writes over it only while the file is
+  // still the one it opened: another command or run that has written or
+  // replaced it since would lose its output (writing unit 0: none open).
+  if (writer != unit && velk::units::changed_since_opened(unit)) {
+    WRTMSG(882, tag, {.I1 = 0, .S1 = path});
+    return false;
+  }
   // The first write of a unit opened to read: the file is claimed now.
   if (writer != unit && claimed_by_another_run(unit, path, tag, true, std::nullopt)) return false;
   velk::units::mark_writer(unit);
