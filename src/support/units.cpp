@@ -1195,7 +1195,7 @@ void mark_writer(int u) {
 
 bool changed_since_opened(int u) {
   auto it = table().find(u);
-  if (it == table().end() || it->second.opened_st.st_ino == 0) return false;
+  if (it == table().end() || it->second.opened_st.st_ino == 0 || it->second.alias) return false;
   const struct stat& was = it->second.opened_st;
   struct stat now;
   if (::stat(it->second.name.c_str(), &now) != 0) return true;
