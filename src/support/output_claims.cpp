@@ -17,8 +17,17 @@
 // runs of a cluster on a shared file system do not see each other's claims.
 // The sockets are opened close-on-exec, so that a shell command a job runs
 // (and whatever it leaves running) does not hold the run's files.
+//
+// A claim held by an ancestor of this process (a run whose shell command
+// started this one, and waits for it) is no conflict: that run writes
+// nothing while it waits.  The ancestor is found by the claim socket's
+// inode, read from /proc/net/unix under its abstract name, among the
+// descriptors of each process from the parent up; the holder's own answer
+// to a connection (SO_PEERCRED) is not enough, since a holder never accepts
+// and its queue, once full, names nobody.
 #include "support/output_claims.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,9 +40,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "support/units.h"
 
@@ -88,20 +99,117 @@ socklen_t address(const std::string& id, sockaddr_un& addr) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
-// The process that listens on addr, asked of the kernel through a
-// connection it never accepts; 0 when it cannot be learnt (the holder
-// has not listened yet, or its queue is full).
-pid_t holder_of(const sockaddr_un& addr, socklen_t len) {
+// Whether a process listens on addr, asked through a connection it never
+// accepts (connected, or its queue full: held; refused or no such name:
+// not held), and the holder's process id when the kernel tells it (0 when
+// its queue is full).
+Claim probe_address(const sockaddr_un& addr, socklen_t len) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return 0;
-  pid_t pid = 0;
+  if (fd < 0) return {};
+  Claim got;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
+    got.taken = true;
     ucred cred{};
     socklen_t n = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0) pid = cred.pid;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0) got.holder = cred.pid;
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    got.taken = true;
   }
   ::close(fd);
-  return pid;
+  return got;
+}
+
+// The whole of a file of /proc ("" when it cannot be read); its size is
+// not known beforehand.
+std::string read_proc(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[1 << 16];
+  for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The inodes of the sockets bound to the abstract name of addr, from
+// /proc/net/unix: each line ends in " <inode> @<name>\n" (the name as
+// bound, bytes unchanged, so a name with spaces or a line end is found
+// whole).  Connections waiting in the holder's queue carry its name too,
+// with inode 0: left out.
+std::set<unsigned long> socket_inodes(const sockaddr_un& addr, socklen_t len) {
+  const std::string name(addr.sun_path + 1, len - offsetof(sockaddr_un, sun_path) - 1);
+  const std::string table = read_proc("/proc/net/unix");
+  const std::string needle = " @" + name + "\n";
+  std::set<unsigned long> inodes;
+  for (std::size_t at = table.find(needle); at != std::string::npos; at = table.find(needle, at + 1)) {
+    std::size_t begin = at;
+    while (begin > 0 && table[begin - 1] >= '0' && table[begin - 1] <= '9') --begin;
+    if (begin == at || begin == 0 || table[begin - 1] != ' ') continue;
+    const unsigned long inode = std::strtoul(table.c_str() + begin, nullptr, 10);
+    if (inode != 0) inodes.insert(inode);
+  }
+  return inodes;
+}
+
+// The parent of process pid, from /proc/<pid>/stat (the field after the
+// state, which follows the last ')': the command name may hold any
+// character); 0 when it cannot be read.
+pid_t parent_of(pid_t pid) {
+  const std::string stat = read_proc(("/proc/" + std::to_string(pid) + "/stat").c_str());
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  int ppid = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
+  return static_cast<pid_t>(ppid);
+}
+
+// Whether process pid has one of the sockets open (a descriptor linked to
+// "socket:[<inode>]").  False when its descriptors cannot be read (another
+// user's process).
+bool has_socket(pid_t pid, const std::set<unsigned long>& inodes) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  char link[64];
+  while (!found) {
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, link, sizeof link - 1);
+    if (n <= 0) continue;
+    link[n] = '\0';
+    unsigned long inode = 0;
+    char end = 0;
+    if (std::sscanf(link, "socket:[%lu%c", &inode, &end) == 2 && end == ']') found = inodes.count(inode) != 0;
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The ancestor of this process (parent, its parent, ... below process 1)
+// that holds the socket bound to addr; 0 when none does.
+pid_t ancestor_holding(const sockaddr_un& addr, socklen_t len) {
+  const std::set<unsigned long> inodes = socket_inodes(addr, len);
+  if (inodes.empty()) return 0;
+  // The chain is bounded: a pid read while its process ends may be reused.
+  pid_t pid = ::getppid();
+  for (int depth = 0; pid > 1 && depth < 256; ++depth, pid = parent_of(pid))
+    if (has_socket(pid, inodes)) return pid;
+  return 0;
+}
+
+// What another process's hold on addr means for this one: held by an
+// ancestor is no conflict (taken false, ancestor set).
+Claim held_by_other(const sockaddr_un& addr, socklen_t len, pid_t holder) {
+  if (const pid_t ancestor = ancestor_holding(addr, len); ancestor != 0) return {false, ancestor, true};
+  return {true, holder};
 }
 
 // A run that writes many files holds a descriptor for each.  The files
@@ -186,17 +294,31 @@ Claim claim(const std::string& path) {
     const int err = errno;
     ::close(fd);
     ::close(dir_fd);
-    if (err == EADDRINUSE) return {true, holder_of(addr, len)};
+    if (err == EADDRINUSE) return held_by_other(addr, len, probe_address(addr, len).holder);
     return {};
   }
-  // Listening lets a refused run learn the holder's process id.
-  ::listen(fd, 64);
+  // Listening lets a refused run learn the holder's process id, for as
+  // many refused runs as the queue takes (they are never accepted).
+  ::listen(fd, SOMAXCONN);
   held().emplace(id, fd);
   if (!held_dirs().emplace(dir_id, dir_fd).second) ::close(dir_fd);
   // No other run writes the file now: a temporary of it is one that a
   // killed run left.
   units::remove_left_temporaries(target);
   return {};
+}
+
+Claim probe(const std::string& path) {
+  const std::string target = units::write_target(path);
+  struct stat st;
+  if (target.empty() || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return {};
+  const std::string id = identity_of(target);
+  if (id.empty() || held().count(id) != 0) return {};
+  sockaddr_un addr;
+  const socklen_t len = address(id, addr);
+  const Claim got = probe_address(addr, len);
+  if (!got.taken) return {};
+  return held_by_other(addr, len, got.holder);
 }
 
 }  // namespace velk::claims

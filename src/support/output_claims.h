@@ -12,11 +12,15 @@
 
 namespace velk::claims {
 
-// What claim() found.  taken: another process holds the file (holder: its
-// process id, 0 when it could not be learnt).
+// What claim() or probe() found.  taken: another process holds the file
+// (holder: its process id, 0 when it could not be learnt).  ancestor: the
+// holder is an ancestor of this process (holder: its process id), which is
+// no conflict, so taken is false; this process then holds no claim on the
+// file.
 struct Claim {
   bool taken = false;
   pid_t holder = 0;
+  bool ancestor = false;
 };
 
 // Claims the file that path names for writing (the file its name leads to,
@@ -25,8 +29,14 @@ struct Claim {
 // claimed (they are written in place, by any number of runs).  A name whose
 // directory does not exist, or a claim the system cannot make (no Unix
 // sockets, no descriptor left), is passed as not taken: the opening then
-// goes as it would without the claim.
+// goes as it would without the claim.  A file an ancestor of this process
+// holds (a run whose shell command started this one, and waits for it) is
+// not taken: this process goes on without the claim.
 Claim claim(const std::string& path);
+
+// Whether another process holds the claim of the file that path names, as
+// claim() says, without taking it (a removal holds nothing afterwards).
+Claim probe(const std::string& path);
 
 // The identity of the file a name stands for: the device and inode of its
 // directory and its last component, so that every name of one directory

@@ -1,12 +1,18 @@
 // Tests of the claims a run holds on the files it writes (one writer run per
-// file, the holder's process id told to a refused run) and of the line the
+// file, the holder's process id told to a refused run, no conflict with an
+// ancestor, a probe that takes no claim) and of the line the
 // signal handler writes on the files a run finished before the signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +121,127 @@ TEST(OutputClaims, OwnClaimIsOwnAgainAndKilledHolderBlocksNothing) {
   ::waitpid(holder.pid, nullptr, 0);
   holder.pid = -1;
   EXPECT_FALSE(velk::claims::claim(killed).taken);
+}
+
+// Connects to the abstract socket whose name ends in "/" and the file's
+// name (found in /proc/net/unix) until its queue takes no more.
+bool fill_queue(const std::string& file) {
+  std::ifstream table("/proc/net/unix");
+  std::string line, address;
+  while (std::getline(table, line)) {
+    const std::size_t at = line.find(" @");
+    if (at != std::string::npos && line.size() > file.size() + 1 &&
+        line.compare(line.size() - file.size() - 1, std::string::npos, "/" + file) == 0)
+      address = line.substr(at + 2);
+  }
+  if (address.empty()) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path + 1, address.data(), address.size());
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+  for (int i = 0; i < 70000; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) return err == EAGAIN;
+  }
+  return false;
+}
+
+// What a process started by this one finds of its claims (a job's shell
+// command running a second job): the test below, run in a new process of
+// this program by run_child, which names the file and the ancestor.
+TEST(OutputClaimsChild, AncestorsClaimIsNoConflict) {
+  const char* name = std::getenv("VELK_CLAIMS_NAME");
+  const char* ancestor = std::getenv("VELK_CLAIMS_ANCESTOR");
+  if (name == nullptr || ancestor == nullptr) GTEST_SKIP() << "run in a process started by the OutputClaims tests";
+  const pid_t holder = static_cast<pid_t>(std::atoi(ancestor));
+  if (std::getenv("VELK_CLAIMS_FILL") != nullptr) {
+    // The holder never accepts: connected to often enough, its queue is
+    // full and it names nobody (somaxconn is 4096 on current kernels).
+    ASSERT_TRUE(fill_queue(fs::path(name).filename().string()));
+  }
+  const velk::claims::Claim probed = velk::claims::probe(name);
+  EXPECT_FALSE(probed.taken);
+  EXPECT_TRUE(probed.ancestor);
+  EXPECT_EQ(probed.holder, holder);
+  const velk::claims::Claim claimed = velk::claims::claim(name);
+  EXPECT_FALSE(claimed.taken);
+  EXPECT_TRUE(claimed.ancestor);
+  EXPECT_EQ(claimed.holder, holder);
+}
+
+// Runs the test above in a new process of this program, directly or
+// through /bin/sh (the holder then its grandparent); its exit status.
+int run_child(const std::string& name, bool through_shell, bool fill_queue) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  const std::string ancestor = std::to_string(::getpid());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VELK_CLAIMS_NAME", name.c_str(), 1);
+    ::setenv("VELK_CLAIMS_ANCESTOR", ancestor.c_str(), 1);
+    if (fill_queue) ::setenv("VELK_CLAIMS_FILL", "1", 1);
+    const char* filter = "--gtest_filter=OutputClaimsChild.*";
+    if (through_shell)
+      ::execl("/bin/sh", "sh", "-c", "\"$0\" \"$1\"; exit $?", exe.c_str(), filter, static_cast<char*>(nullptr));
+    else
+      ::execl(exe.c_str(), exe.c_str(), filter, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(OutputClaims, AncestorsClaimIsNoConflict) {
+  // Names of each shape of abstract address: the identity itself (with
+  // blanks, with a line end, which /proc/net/unix prints as they are), and
+  // a hashed one.
+  struct Case {
+    const char* what;
+    std::string name;
+    bool through_shell, fill_queue;
+  };
+  const std::vector<Case> cases = {
+      {"the parent", "anc.pdb", false, false},
+      {"the grandparent, through the shell", "anc.pdb", true, false},
+      {"a name with blanks", "a name with blanks.pdb", true, false},
+      {"a name with a line end", "line\nend.pdb", false, false},
+      {"a hashed name", std::string(200, 'h'), true, false},
+      {"the holder's queue full", "queue.pdb", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = scratch_path(c.name);
+    ASSERT_FALSE(velk::claims::claim(name).taken);
+    EXPECT_EQ(run_child(name, c.through_shell, c.fill_queue), 0);
+  }
+}
+
+// A probe (before a removal) finds another process's claim and names it,
+// passes this process's own claims and unclaimed names, and takes no
+// claim: another process claims the name after it.
+TEST(OutputClaims, ProbeFindsHoldersAndTakesNoClaim) {
+  const std::string mine = scratch_path("mine.pdb");
+  ASSERT_FALSE(velk::claims::claim(mine).taken);
+  EXPECT_FALSE(velk::claims::probe(mine).taken);
+
+  const std::string held = scratch_path("held.pdb");
+  {
+    Holder holder({held});
+    const velk::claims::Claim got = velk::claims::probe(held);
+    EXPECT_TRUE(got.taken);
+    EXPECT_FALSE(got.ancestor);
+    EXPECT_EQ(got.holder, holder.pid);
+  }
+  const std::string free_name = scratch_path("free.pdb");
+  touch(free_name);
+  EXPECT_FALSE(velk::claims::probe(free_name).taken);
+  EXPECT_FALSE(velk::claims::probe(held).taken);  // its holder has ended
+  Holder after({free_name});                     // fails the test if taken
+  EXPECT_TRUE(velk::claims::probe(free_name).taken);
+  EXPECT_FALSE(velk::claims::probe("/dev/null").taken);
 }
 
 // A directory removed while a run holds a file of it: the directories made
