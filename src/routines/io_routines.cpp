@@ -584,23 +584,25 @@ void UNPREPFIL(std::string_view name, bool compressed) {
 }
 
 namespace {
-bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
-                            std::optional<int> stop);
+bool refused_as_held(const velk::claims::Claim& claim, const std::string& path, std::string_view tag,
+                     bool report, std::optional<int> stop);
 }  // namespace
 
 void DELETE_FILE(std::string_view name) {
   // A file that this process could open for writing is removed; others stay
   // without a message.  The open log is kept by what it is, under any name
   // ("./job.log", a link): the record of the run is never taken away, and a
-  // warning says so while the run goes on.  A file another run writes is
-  // not taken from it (888).
+  // warning says so while the run goes on.  A file another run holds is
+  // not taken from it (888); the removal takes no hold itself, so that a
+  // job's shell command, or a later run, may make the file again.
   const std::string path = disk_name(name);
   if (velk::units::same_file(6, path)) {
     WRTMSG(869, "delete_file", {.I1 = 6, .S1 = path});
     return;
   }
   if (path.empty() || ::access(path.c_str(), W_OK) != 0) return;
-  if (!claimed_by_another_run(0, path, "delete_file", true, std::nullopt)) velk::signal_end::remove_now(path);
+  if (!refused_as_held(velk::claims::probe(path), path, "delete_file", true, std::nullopt))
+    velk::signal_end::remove_now(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -652,26 +654,40 @@ std::string open_failure(const std::string& path, int err) {
   return err != 0 ? std::strerror(err) : "the file could not be opened";
 }
 
-// A file that another run on this machine writes (it holds the file's
-// claim, output_claims.h) is neither opened to write, written nor removed:
-// message 888 names the file and the other run's process, and true is
-// returned.  This run's claim on the file is taken otherwise.  The log is
-// claimed as the first output of a run: two runs of one job in one
-// directory would write one log, so the second, refused, says so on
-// standard error (the log is the other run's) and ends at once with status
-// 1, before it writes anything.
+// A file that another run holds (it has written it or opened it to write,
+// output_claims.h) is neither opened to write, written nor removed by this
+// run: message 888 names the file and the other run's
+// process, and true is returned.  A hold of a run that started this one
+// through its shell command, and waits for it, is no conflict.
+bool refused_as_held(const velk::claims::Claim& claim, const std::string& path, std::string_view tag,
+                     bool report, std::optional<int> stop) {
+  if (!claim.taken) return false;
+  const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
+  if (report) WRTMSG(888, tag, {.stop = stop, .S1 = path, .S2 = holder});
+  return true;
+}
+
+// As refused_as_held, this run's claim on the file taken otherwise.  The
+// log is claimed as the first output of a run.  One script run twice at
+// once (its outputs named by an environment variable, or by the folder it
+// is run from) gives both runs one log: the second takes the log as one
+// that cannot be opened, keeps its messages on standard output, says so on
+// standard error (message 889, the log and the run that holds it) and goes
+// on; its outputs are refused at their own openings if they are the other
+// run's.  The log of a run whose shell command started this one is held
+// alike: that run writes it again once this one ends.
 bool claimed_by_another_run(int unit, const std::string& path, std::string_view tag, bool report,
                             std::optional<int> stop) {
   const velk::claims::Claim claim = velk::claims::claim(path);
-  if (!claim.taken) return false;
-  const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
   if (unit == 6 && !velk::units::is_open(6)) {
-    message_to_stderr(888, tag, {.S1 = path, .S2 = holder},
-                      "openf5__888E> Another run is writing this file (file, process): " + path + " " + holder);
-    velk::end_run(1);
+    if (!claim.taken && !claim.ancestor) return false;
+    const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
+    message_to_stderr(889, tag, {.S1 = path, .S2 = holder},
+                      "openf5__889W> Another run holds this log; this run's log goes to standard output "
+                      "(log, process): " + path + " " + holder);
+    return true;
   }
-  if (report) WRTMSG(888, tag, {.stop = stop, .S1 = path, .S2 = holder});
-  return true;
+  return refused_as_held(claim, path, tag, report, stop);
 }
 
 void open_unit(int unit, const std::string& work, std::string_view status, std::string_view access,
@@ -711,16 +727,17 @@ void open_unit(int unit, const std::string& work, std::string_view status, std::
   const int recl = formatted ? MSG_BUFFER : 0;
 
   // The open log is never written over through another unit: an opening
-  // that would write it (any status but OLD, or appending) is refused; an
-  // OLD opening reads it and cannot write it.  The file is compared by
-  // what it is, not by its name.
+  // that would write it (NEW, REPLACE, appending) is refused; an OLD
+  // opening reads it and cannot write it; one at the default status reads
+  // it as any existing file, until its first write, which is refused
+  // (start_writing).  The file is compared by what it is, not by its name.
   const bool log_file = unit != 6 && st != velk::units::Status::Scratch && velk::units::same_file(6, path);
-  if (log_file && (st != velk::units::Status::Old || append)) {
+  if (log_file && (append || (st != velk::units::Status::Old && st != velk::units::Status::Unknown))) {
     if (report) WRTMSG(878, "openf5", {.stop = stop, .I1 = unit, .S1 = path});
     ios = OPEN_FAILED;
     return;
   }
-  if (log_file) {
+  if (log_file && st == velk::units::Status::Old) {
     if (!velk::units::open(unit, path, velk::units::Access::Read, formatted)) {
       if (report) WRTMSG(228, "openf5", {.stop = stop, .I1 = ios, .S1 = path, .S2 = open_failure(path, errno)});
       ios = OPEN_FAILED;

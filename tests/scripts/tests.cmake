@@ -65,3 +65,14 @@ if(TARGET velk7v7)
             ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/..)
   set_tests_properties(script.outputs_one_run PROPERTIES TIMEOUT 300)
 endif()
+
+# Runs that share files without a conflict: a job's shell command running a
+# job on the files its parent wrote or removed, one script run twice at
+# once (the second keeps its log on standard output), and the run's own
+# log read at the default status (its first write refused).
+if(TARGET velk7v7)
+  add_test(NAME script.outputs_related_runs
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_related_runs.sh $<TARGET_FILE:velk7v7>
+            ${CMAKE_SOURCE_DIR}/lib/libs.lib ${CMAKE_CURRENT_LIST_DIR}/..)
+  set_tests_properties(script.outputs_related_runs PROPERTIES TIMEOUT 300)
+endif()
