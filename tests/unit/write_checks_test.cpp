@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io_test_support.h"
@@ -736,7 +738,6 @@ TEST_F(WriteChecks, OpeningThatWouldWriteTheLogIsRefused) {
     int ios;
   } cases[] = {
       {"unit6.out", "REPLACE", "SEQUENTIAL", IO_ROUTINES::OPEN_FAILED},
-      {"./unit6.out", "UNKNOWN", "SEQUENTIAL", IO_ROUTINES::OPEN_FAILED},
       {"hard.log", "UNKNOWN", "APPEND", IO_ROUTINES::OPEN_FAILED},
       {"soft.log", "OLD", "APPEND", IO_ROUTINES::OPEN_FAILED},
       {"unit6.out", "NEW", "SEQUENTIAL", IO_ROUTINES::OPEN_EXISTS},
@@ -757,16 +758,23 @@ TEST_F(WriteChecks, OpeningThatWouldWriteTheLogIsRefused) {
     u::close(31);
   }
   EXPECT_EQ(count_msg(878), refused);
-  // OLD reads the log and cannot write it.
-  int ios = -1;
-  IO_ROUTINES::OPENF5(31, "soft.log", "OLD", "SEQUENTIAL", "FORMATTED", 3, 1, ios);
-  ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
-  std::string line;
-  ASSERT_EQ(u::read_line(31, line), 0);
-  EXPECT_EQ(line, "first line of the log");
-  EXPECT_FALSE(u::write_line(31, "over the log"));
-  u::close(31);
-  EXPECT_EQ(unit6().front(), "first line of the log");
+  // OLD, and the default status, read the log and cannot write it: the
+  // default status's first write is refused (878).
+  for (const auto& [name, status] : {std::pair{"soft.log", "OLD"}, std::pair{"./unit6.out", "UNKNOWN"}}) {
+    SCOPED_TRACE(status);
+    int ios = -1;
+    IO_ROUTINES::OPENF5(31, name, status, "SEQUENTIAL", "FORMATTED", 3, 1, ios);
+    ASSERT_EQ(ios, IO_ROUTINES::OPEN_OK);
+    std::string line;
+    ASSERT_EQ(u::read_line(31, line), 0);
+    EXPECT_EQ(line, "first line of the log");
+    u::write_line(31, "over the log");
+    u::close(31);
+  }
+  EXPECT_EQ(count_msg(878), refused + 1);
+  const std::vector<std::string> log = unit6();
+  EXPECT_EQ(log.front(), "first line of the log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "over the log"), 0);
   EXPECT_EQ(read_file("d/unit6.out"), "");
 }
 
