@@ -56,9 +56,10 @@ if(TARGET velk7v7 AND TARGET grevo)
 endif()
 
 # One writer run per file: a second run that would write a file another run
-# writes (its log, an output) is refused while the first goes on, a killed
-# run blocks nothing, one run writes its own files again, and a run ended
-# by a signal names the files it finished.
+# holds is refused while the first goes on (a log held by another run
+# leaves the second's messages on its standard output), a killed run blocks
+# nothing, one run writes its own files again, and a run ended by a signal
+# names the files it finished.
 if(TARGET velk7v7)
   add_test(NAME script.outputs_one_run
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../outputs_one_run.sh $<TARGET_FILE:velk7v7>
