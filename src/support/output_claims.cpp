@@ -302,9 +302,6 @@ Claim claim(const std::string& path) {
   ::listen(fd, SOMAXCONN);
   held().emplace(id, fd);
   if (!held_dirs().emplace(dir_id, dir_fd).second) ::close(dir_fd);
-  // No other run writes the file now: a temporary of it is one that a
-  // killed run left.
-  units::remove_left_temporaries(target);
   return {};
 }
 

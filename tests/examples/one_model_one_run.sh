@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Two runs of one model name at once, as a user starts them by mistake: the
 # modelling example started in its folder, and while it works the same job
-# again (refused by its log: 888 on standard error) and a copy of it under
-# another job name (refused at its first file of the model: 888 in its
-# log), each with status 1 while the first goes on; the first run's model
+# again (its log the first run's: 889 on standard error, its messages on
+# standard output, then refused at its first file of the model: 888 there)
+# and a copy of it under another job name (refused at its first file of
+# the model: 888 in its log), each with status 1 while the first goes on; the first run's model
 # is atom for atom the model of the job run alone.  Then a run killed by
 # SIGKILL while it works blocks nothing: the copy runs to its end and
 # writes that model too.
@@ -47,9 +48,11 @@ start
 run model_cytc
 rc=$?
 [ $rc = 1 ] || fail "the same job again: exit status $rc, expected 1"
-grep -Eq "^openf5__888E> Another run on this machine is writing this file" model_cytc.err &&
-  grep -Eq "\(file, process\): +model_cytc\.log +$pid\$" model_cytc.err ||
-  fail "the same job again: no 888 naming model_cytc.log and $pid on standard error: $(head -3 model_cytc.err)"
+grep -Eq "^openf5__889W> Another run holds this log" model_cytc.err &&
+  grep -Eq "\(log, process\): +model_cytc\.log +$pid\$" model_cytc.err ||
+  fail "the same job again: no 889 naming model_cytc.log and $pid on standard error: $(head -3 model_cytc.err)"
+grep -Eq "\(file, process\): +cytc_target\.[a-z.]+ +$pid\$" model_cytc.out ||
+  fail "the same job again: no 888 naming a file of cytc_target and $pid on standard output: $(grep -A2 'E>' model_cytc.out | head -5)"
 run copy
 rc=$?
 [ $rc = 1 ] || fail "the copy: exit status $rc, expected 1"
