@@ -98,15 +98,16 @@ case_twice_at_once() {
   local rows=(
     "by a variable|common common|job|OUT=a OUT=b|out_a.txt out_a.ali|out_b.txt out_b.ali"
     "from two folders|t1 t2|../common/job|OUT=x OUT=x|out_x.txt out_x.ali|out_x.txt out_x.ali"
-    "one output name|common common|job|OUT=a OUT=a|out_a.txt out_a.ali|-")
-  local row what dirs jobname envs outs1 outs2 d1 d2 log f rc1 rc2
+    "one output name|common common|job|OUT=a OUT=a|out_a.txt out_a.ali|-"
+    "one output name, errors not stopping|common common|job|OUT=a OUT=a|out_a.txt out_a.ali|-|99")
+  local row what dirs jobname envs outs1 outs2 raised d1 d2 log f rc1 rc2
   for row in "${rows[@]}"; do
-    IFS='|' read -r what dirs jobname envs outs1 outs2 <<< "$row"
+    IFS='|' read -r what dirs jobname envs outs1 outs2 raised <<< "$row"
     read -r d1 d2 <<< "$dirs"
     name="twice_at_once $what"
     rm -rf "$work/twice"
     enter twice/common
-    job job "OPEN IO_UNIT = 21, TEXT_FILE = 'out_\${OUT}.txt', STATUS = 'REPLACE'" \
+    job job "SET STOP_ON_ERROR = ${raised:-1}" "OPEN IO_UNIT = 21, TEXT_FILE = 'out_\${OUT}.txt', STATUS = 'REPLACE'" \
       "WRITE IO_UNIT = 21, OUTPUT_VALUES = 'before the wait'" \
       "READ_ALIGNMENT FILE = 'in.ali', ALIGN_CODES = 'all'" "WRITE_ALIGNMENT FILE = 'out_\${OUT}.ali'" \
       "SYSTEM COMMAND = 'touch waiting_\$PPID; while [ ! -e go ]; do sleep 0.02; done'" \
@@ -142,6 +143,9 @@ case_twice_at_once() {
       expect_rc 1
       expect_line second.out "^openf5__888E> Another run holds this file"
       expect_line second.out "\(file, process\): +out_a\.txt +$pid_first\$"
+      # It ends there, STOP_ON_ERROR raised or not: it takes no name the
+      # first run has not come to yet.
+      [ ! -e "waiting_$pid_second" ] || bad "the second run went on to its shell command"
     else
       expect_rc 0
       for f in $outs2; do [ -s "$f" ] || bad "the second run did not write $d2/$f"; done

@@ -659,11 +659,18 @@ std::string open_failure(const std::string& path, int err) {
 // run: message 888 names the file and the other run's
 // process, and true is returned.  A hold of a run that started this one
 // through its shell command, and waits for it, is no conflict.
+// A run whose log another run holds (message 889) and that is then refused
+// an output is that run's job started twice: it ends at once, whatever
+// STOP_ON_ERROR says, so that it takes none of the names the other run has
+// not come to yet.
+bool g_log_of_another_run = false;
+
 bool refused_as_held(const velk::claims::Claim& claim, const std::string& path, std::string_view tag,
                      bool report, std::optional<int> stop) {
   if (!claim.taken) return false;
   const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
   if (report) WRTMSG(888, tag, {.stop = stop, .S1 = path, .S2 = holder});
+  if (g_log_of_another_run) velk::end_run(1);
   return true;
 }
 
@@ -681,6 +688,7 @@ bool claimed_by_another_run(int unit, const std::string& path, std::string_view 
   const velk::claims::Claim claim = velk::claims::claim(path);
   if (unit == 6 && !velk::units::is_open(6)) {
     if (!claim.taken && !claim.ancestor) return false;
+    g_log_of_another_run = claim.taken;
     const std::string holder = claim.holder > 0 ? std::to_string(claim.holder) : std::string("unknown");
     message_to_stderr(889, tag, {.S1 = path, .S2 = holder},
                       "openf5__889W> Another run holds this log; this run's log goes to standard output "
