@@ -142,11 +142,6 @@ void drop_output(int u);
 // returned, errno EACCES.
 std::string write_target(const std::string& path);
 
-// Removes the temporary files that a run ended by SIGKILL left beside
-// target: those of target's own name (".<name>.velk-<hash>-<slot>", made by
-// this user) whose maker certainly ended (its lock on the file is gone).
-// A temporary another process still writes, and every other file, stays.
-void remove_left_temporaries(const std::string& target);
 // True when the two names name one file: the same file when both exist
 // (links included), else the same path once "." and ".." are resolved and
 // the links of existing directories followed.  An empty name is no file.

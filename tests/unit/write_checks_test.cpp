@@ -23,6 +23,7 @@
 
 #include "io_test_support.h"
 #include "routines/io_routines.h"
+#include "support/output_files.h"
 #include "support/signal_end.h"
 #include "support/stop.h"
 #include "support/units.h"
@@ -542,7 +543,7 @@ TEST_F(WriteChecks, LeftTemporariesAreRemovedOnlyWhenTheirMakerEnded) {
     const std::string temp = hidden.empty() ? std::string() : fs::path(hidden[0]).filename().string();
     // While the unit writes, its temporary is locked: another look at it
     // (a new descriptor, as another process's) keeps it.
-    u::remove_left_temporaries(name);
+    velk::output_files::remove_left_temporaries(name);
     EXPECT_TRUE(fs::exists(temp));
     EXPECT_TRUE(u::close(31));
     EXPECT_FALSE(fs::exists(temp));
