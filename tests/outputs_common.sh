@@ -1,5 +1,6 @@
 # Checks shared by the output scripts (kept_outputs.sh, outputs_guarded.sh,
-# outputs_kept_whole.sh, outputs_links.sh), sourced by each after it defines
+# outputs_kept_whole.sh, outputs_links.sh, outputs_one_run.sh,
+# outputs_related_runs.sh), sourced by each after it defines
 # bad and show.  The variant runs in the current directory; rc holds the
 # program's exit status.
 
@@ -22,4 +23,10 @@ keep() { kept=$(for f in "$@"; do printf '%s ' "$f"; cksum < "$f"; done); kept_n
 kept_as_were() {
   [ "$(for f in "${kept_names[@]}"; do printf '%s ' "$f"; cksum < "$f" 2>/dev/null; done)" = "$kept" ] ||
     bad "a file that existed changed: ${kept_names[*]}"
+}
+# A job file <name>.top of the lines given, one an argument.
+job() {  # job <name> <lines...>
+  local n=$1
+  shift
+  printf '%s\n' "$@" > "$n.top"
 }

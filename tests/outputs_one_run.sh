@@ -25,12 +25,6 @@ enter() {  # enter <directory>
   mkdir -p "$work/$1" && cd "$work/$1" || exit 1
   cp "$tests/scripts/align2d_fix_pos.ali" in.ali
 }
-# A job file: its lines, one an argument.
-job() {  # job <name> <lines...>
-  local n=$1
-  shift
-  printf '%s\n' "$@" > "$n.top"
-}
 # velk7v7 on <job>.top: its log <job>.log, its standard output and error
 # in <job>.out and <job>.err.
 run() {  # run <job>

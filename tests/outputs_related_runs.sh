@@ -29,11 +29,6 @@ enter() {  # enter <directory>
   mkdir -p "$work/$1" && cd "$work/$1" || exit 1
   cp "$tests/scripts/align2d_fix_pos.ali" in.ali
 }
-job() {  # job <name> <lines...>
-  local n=$1
-  shift
-  printf '%s\n' "$@" > "$n.top"
-}
 # velk7v7 on <job>: standard output and error in <job>.out and <job>.err.
 run() {  # run <job>
   timeout 120 "$velk" "$1" < /dev/null > "$1.out" 2> "$1.err"
